@@ -1,0 +1,23 @@
+# quorvex_add_test(<name> SOURCES a.cpp ... [LIBS lib ...] [LABELS l ...]
+#                  [RESOURCE_LOCK lock] [TIMEOUT seconds] [ENV VAR=VALUE ...])
+# One executable per call; each gtest case is registered with CTest. Every test
+# runs with HOME and XDG_CONFIG_HOME under its own scratch folder so no test
+# touches the user's real data.
+function(quorvex_add_test name)
+  cmake_parse_arguments(T "" "RESOURCE_LOCK;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} quorvex_test_support GTest::gtest GTest::gmock Threads::Threads quorvex_warnings)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  set(scratch ${CMAKE_BINARY_DIR}/test-home/${name})
+  set(props ENVIRONMENT "HOME=${scratch};XDG_CONFIG_HOME=${scratch}/.config;XDG_CACHE_HOME=${scratch}/.cache;QUORVEX_TEST_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY};QUORVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};${T_ENV}")
+  list(APPEND props TIMEOUT ${T_TIMEOUT})
+  if(T_LABELS)
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  if(T_RESOURCE_LOCK)
+    list(APPEND props RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+endfunction()

@@ -1,0 +1,105 @@
+#include "test_support.h"
+#include "util/logger.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <sys/stat.h>
+
+using namespace quorvex;
+using quorvex::test::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+// The logger is process-wide; each test points it at its own file.
+struct LoggerFixture : ::testing::Test {
+    TempDir tmp;
+    util::Logger& log = util::Logger::instance();
+    fs::path file = tmp / "quorvex-debug.log";
+    void TearDown() override {
+        log.setSink({});
+        log.init((tmp / "closed.log").string());
+    }
+};
+} // namespace
+
+TEST(LoggerFormat, TimestampHasThreeDigitMillis) {
+    std::string t = util::Logger::timestamp(1700000000, 8);
+    EXPECT_TRUE(std::regex_match(t, std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.008)"))) << t;
+    EXPECT_EQ(util::Logger::timestamp(1700000000, 999).substr(20), "999");
+}
+
+TEST_F(LoggerFixture, LineFormatFileAndSink) {
+    std::vector<std::string> seen;
+    ASSERT_TRUE(log.init(file.string()));
+    log.setSink([&](const std::string& m) { seen.push_back(m); });
+    log.log("abc\n");
+    log.log("[INFO] %s=%d", "height", 42);
+
+    std::string content = quorvex::test::readFile(file);
+    std::regex line(R"(=== Logger initialized ===\n\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} \| abc\n\n)"
+                    R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} \| \[INFO\] height=42\n)");
+    EXPECT_TRUE(std::regex_match(content, line)) << content;
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], "abc\n");
+    EXPECT_EQ(seen[1], "[INFO] height=42");
+
+    struct stat st{};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(LoggerFixture, LongMessageIsCutTo4095Bytes) {
+    ASSERT_TRUE(log.init(file.string()));
+    std::string captured;
+    log.setSink([&](const std::string& m) { captured = m; });
+    std::string big(5000, 'x');
+    log.log("%s", big.c_str());
+    EXPECT_EQ(captured.size(), 4095u);
+}
+
+TEST_F(LoggerFixture, RolloverOnlyAboveTenMiB) {
+    struct Case {
+        std::uint64_t size;
+        bool rolled;
+    } cases[] = {{util::Logger::kRolloverBytes, false}, {util::Logger::kRolloverBytes + 1, true}};
+    for (const auto& c : cases) {
+        fs::remove(file);
+        quorvex::test::writeFile(file.string() + ".1", "older");
+        quorvex::test::writeFile(file, "");
+        fs::resize_file(file, c.size);
+        ASSERT_TRUE(log.init(file.string()));
+        if (c.rolled) {
+            EXPECT_EQ(fs::file_size(file.string() + ".1"), c.size);
+            EXPECT_EQ(quorvex::test::readFile(file), "=== Logger initialized ===\n");
+        } else {
+            EXPECT_EQ(quorvex::test::readFile(file.string() + ".1"), "older");
+            EXPECT_GT(fs::file_size(file), c.size);
+        }
+    }
+}
+
+TEST_F(LoggerFixture, FailedInitStillFeedsSink) {
+    // A folder in place of the file: the open fails even for root.
+    fs::create_directories(file);
+    EXPECT_FALSE(log.init(file.string()));
+    std::string captured;
+    log.setSink([&](const std::string& m) { captured = m; });
+    log.log("still here");
+    EXPECT_EQ(captured, "still here");
+}
+
+TEST_F(LoggerFixture, SinkThatLogsDoesNotDeadlock) {
+    ASSERT_TRUE(log.init(file.string()));
+    int calls = 0;
+    log.setSink([&](const std::string&) {
+        ++calls;
+        util::Logger::instance().log("from inside the sink");
+    });
+    log.log("outer");
+    EXPECT_EQ(calls, 1);
+    std::string content = quorvex::test::readFile(file);
+    EXPECT_NE(content.find("| outer"), std::string::npos);
+    EXPECT_EQ(content.find("from inside the sink"), std::string::npos);
+}

@@ -1,0 +1,205 @@
+#include "test_support.h"
+#include "util/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace quorvex;
+using quorvex::test::ScopedEnv;
+using quorvex::test::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+mode_t modeOf(const fs::path& p) {
+    struct stat st{};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0);
+    return st.st_mode & 07777;
+}
+} // namespace
+
+TEST(PlatformFolders, FollowXdgConfigHome) {
+    ScopedEnv xdg("XDG_CONFIG_HOME", "/srv/cfg/");
+    EXPECT_EQ(util::Platform::getConfigDir(), "/srv/cfg/Corvalune/");
+    EXPECT_EQ(util::Platform::getDaemonDataDir(), "/srv/cfg/Velmora/QUORVEX/");
+    EXPECT_EQ(util::Platform::getLiteWalletDir(), "/srv/cfg/nimbrellite/");
+    EXPECT_EQ(util::Platform::getAppDataPath(), "/srv/cfg/Corvalune");
+}
+
+TEST(PlatformFolders, FallBackToHomeConfig) {
+    struct Case {
+        const char* xdg;
+        const char* home;
+        const char* config;
+    } cases[] = {
+        {nullptr, "/home/ana", "/home/ana/.config/Corvalune/"},
+        {"", "/home/ana", "/home/ana/.config/Corvalune/"},
+        {"relative/dir", "/home/ana", "/home/ana/.config/Corvalune/"},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
+        ScopedEnv home("HOME", c.home);
+        EXPECT_EQ(util::Platform::getConfigDir(), c.config);
+        EXPECT_EQ(util::Platform::getAppDataPath(), "/home/ana/.config/Corvalune");
+        EXPECT_EQ(util::Platform::getHomeDir(), "/home/ana");
+    }
+}
+
+TEST(PlatformFolders, HomeFromPasswordDatabaseWhenUnset) {
+    ScopedEnv home("HOME", nullptr);
+    std::string dir = util::Platform::getHomeDir();
+    EXPECT_FALSE(dir.empty());
+    EXPECT_EQ(dir.front(), '/');
+}
+
+TEST(PlatformFolders, ExecutableDirIsTestBinaryFolder) {
+    std::string dir = util::Platform::getExecutableDir();
+    ASSERT_FALSE(dir.empty());
+    EXPECT_NE(dir.back(), '/');
+    EXPECT_TRUE(fs::exists(fs::path(dir)));
+    EXPECT_TRUE(fs::equivalent(fs::path(dir), fs::read_symlink("/proc/self/exe").parent_path()));
+}
+
+TEST(PlatformEnsureDirectory, CreatesPrivateTreeAndReportsErrors) {
+    TempDir tmp;
+    std::string err;
+    EXPECT_FALSE(util::Platform::ensureDirectory("", &err));
+    EXPECT_EQ(err, "Cannot create directory: empty path.");
+
+    fs::path deep = tmp / "a" / "b" / "c";
+    EXPECT_TRUE(util::Platform::ensureDirectory(deep.string(), &err));
+    EXPECT_TRUE(fs::is_directory(deep));
+    EXPECT_EQ(modeOf(tmp / "a"), 0700u);
+    EXPECT_EQ(modeOf(deep), 0700u);
+    EXPECT_TRUE(util::Platform::ensureDirectory(deep.string(), &err));  // existing
+
+    quorvex::test::writeFile(tmp / "file", "x");
+    err.clear();
+    EXPECT_FALSE(util::Platform::ensureDirectory((tmp / "file").string(), &err));
+    EXPECT_NE(err.find("Cannot create " + (tmp / "file").string() + ": "), std::string::npos);
+    EXPECT_NE(err.find(". Check permissions / free space."), std::string::npos);
+    EXPECT_FALSE(util::Platform::ensureDirectory((tmp / "file" / "sub").string(), nullptr));
+}
+
+TEST(PlatformWriteFileAtomic, WritesPrivateFileAndCreatesFolder) {
+    TempDir tmp;
+    fs::path target = tmp / "new" / "settings.json";
+    ASSERT_TRUE(util::Platform::writeFileAtomic(target.string(), std::string("a\0b\n", 4)));
+    EXPECT_EQ(quorvex::test::readFile(target), std::string("a\0b\n", 4));
+    EXPECT_EQ(modeOf(target), 0600u);
+    EXPECT_FALSE(fs::exists(target.string() + ".tmp"));
+
+    // A stale temporary file from an earlier crash is replaced.
+    quorvex::test::writeFile(target.string() + ".tmp", "stale stale stale");
+    ASSERT_TRUE(util::Platform::writeFileAtomic(target.string(), "fresh"));
+    EXPECT_EQ(quorvex::test::readFile(target), "fresh");
+    EXPECT_FALSE(fs::exists(target.string() + ".tmp"));
+}
+
+TEST(PlatformWriteFileAtomic, TempLinkIsNeverFollowed) {
+    TempDir tmp;
+    fs::path victim = tmp / "victim";
+    quorvex::test::writeFile(victim, "precious");
+    fs::path target = tmp / "out.json";
+    fs::create_symlink(victim, target.string() + ".tmp");
+    ASSERT_TRUE(util::Platform::writeFileAtomic(target.string(), "data"));
+    EXPECT_EQ(quorvex::test::readFile(victim), "precious");
+    EXPECT_EQ(quorvex::test::readFile(target), "data");
+}
+
+TEST(PlatformWriteFileAtomic, FailedMoveLeavesTargetAndNoTemp) {
+    // The target is a non-empty folder: the rename must fail even for root.
+    TempDir tmp;
+    fs::path target = tmp / "occupied";
+    fs::create_directories(target / "inside");
+    EXPECT_FALSE(util::Platform::writeFileAtomic(target.string(), "data"));
+    EXPECT_TRUE(fs::is_directory(target / "inside"));
+    EXPECT_FALSE(fs::exists(target.string() + ".tmp"));
+}
+
+TEST(PlatformWriteFileAtomic, UnopenableTempFails) {
+    // The parent is a file, so nothing can be created beneath it.
+    TempDir tmp;
+    quorvex::test::writeFile(tmp / "plain", "x");
+    EXPECT_FALSE(util::Platform::writeFileAtomic((tmp / "plain" / "f.json").string(), "data"));
+    EXPECT_EQ(quorvex::test::readFile(tmp / "plain"), "x");
+}
+
+TEST(PlatformDeleteFile, MissingFileAndMissingFolder) {
+    TempDir tmp;
+    quorvex::test::writeFile(tmp / "f", "x");
+    EXPECT_TRUE(util::Platform::deleteFile((tmp / "f").string()));
+    EXPECT_FALSE(fs::exists(tmp / "f"));
+    EXPECT_TRUE(util::Platform::deleteFile((tmp / "f").string()));
+    EXPECT_FALSE(util::Platform::deleteFile((tmp / "nodir" / "f").string()));
+    fs::create_directories(tmp / "d" / "x");
+    EXPECT_FALSE(util::Platform::deleteFile((tmp / "d").string()));  // a folder is not deleted
+}
+
+TEST(PlatformFileSize, SizesAndText) {
+    TempDir tmp;
+    fs::path big = tmp / "sparse";
+    {
+        quorvex::test::writeFile(big, "");
+        fs::resize_file(big, 5368709120ULL);  // sparse, takes no space
+    }
+    EXPECT_EQ(util::Platform::getFileSize(big.string()), 5368709120ULL);
+    EXPECT_EQ(util::Platform::getFileSize((tmp / "missing").string()), 0u);
+
+    struct Case {
+        std::uint64_t bytes;
+        const char* text;
+    } cases[] = {
+        {0, "0 bytes"},           {1, "1 bytes"},           {1023, "1023 bytes"},
+        {1024, "1.00 KB"},        {1536, "1.50 KB"},        {1048575, "1024.00 KB"},
+        {1048576, "1.00 MB"},     {1073741823, "1024.00 MB"}, {1073741824, "1.00 GB"},
+        {5368709120ULL, "5.00 GB"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(util::Platform::formatFileSize(c.bytes), c.text) << c.bytes;
+}
+
+TEST(PlatformOpen, SchemeRulesAndArgvHandOff) {
+    TempDir tmp;
+    // A stand-in opener records its single argument, proving no shell is involved.
+    fs::path script = tmp / "opener";
+    fs::path record = tmp / "record";
+    quorvex::test::writeFile(script, "#!/bin/sh\nprintf '%s' \"$1\" > \"" + record.string() + "\"\n");
+    fs::permissions(script, fs::perms::owner_all);
+    util::Platform::setOpenerForTesting(script.string());
+
+    struct Case {
+        const char* url;
+        bool accepted;
+    } cases[] = {
+        {"", false},
+        {"ftp://example.org", false},
+        {"file:///etc/passwd", false},
+        {"quorvex.example", false},
+        {"http:/", false},
+        {"HTTPS://Explorer.Quorvex.Example/tx/ab", true},
+        {"Http://a.quorvex.example/$(touch x); `id`", true},
+        {"http://", true},
+    };
+    for (const auto& c : cases) {
+        fs::remove(record);
+        EXPECT_EQ(util::Platform::openUrl(c.url), c.accepted) << c.url;
+        if (c.accepted) {
+            for (int i = 0; i < 500 && !fs::exists(record); ++i) usleep(10000);
+            EXPECT_EQ(quorvex::test::readFile(record), c.url);
+        }
+    }
+
+    fs::path folder = tmp / "to" / "open";
+    fs::remove(record);
+    EXPECT_TRUE(util::Platform::openFolder(folder.string(), true));
+    EXPECT_TRUE(fs::is_directory(folder));
+    for (int i = 0; i < 500 && !fs::exists(record); ++i) usleep(10000);
+    EXPECT_EQ(quorvex::test::readFile(record), folder.string());
+    EXPECT_FALSE(util::Platform::openFolder("", true));
+
+    util::Platform::setOpenerForTesting((tmp / "no-such-program").string());
+    EXPECT_FALSE(util::Platform::openUrl("https://quorvex.example"));
+    util::Platform::setOpenerForTesting("xdg-open");
+}
