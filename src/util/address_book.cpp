@@ -1,0 +1,199 @@
+#include "util/address_book.h"
+
+#include "util/logger.h"
+#include "util/platform.h"
+#include "util/store_file.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace quorvex {
+
+using util::Platform;
+using json = nlohmann::json;
+
+namespace {
+
+bool scopesOverlap(const std::string& listed, const std::string& given) {
+    return listed.empty() || listed == "global" || given.empty() || given == "global" || listed == given;
+}
+
+// Reads one optional string key; false when it is present with another type.
+bool readString(const json& obj, const char* key, std::string& out) {
+    auto it = obj.find(key);
+    if (it == obj.end()) return true;
+    if (!it->is_string()) return false;
+    out = it->get<std::string>();
+    return true;
+}
+
+} // namespace
+
+std::string AddressBook::getDefaultPath() {
+    return (std::filesystem::path(Platform::getConfigDir()) / "addressbook.json").string();
+}
+
+bool AddressBook::isSafeAvatar(const std::string& avatar) {
+    if (avatar.compare(0, 4, "img:") != 0) return true;
+    const std::string name = avatar.substr(4);
+    return !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
+           name.find("..") == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+bool AddressBook::load() {
+    path = getDefaultPath();
+    try {
+        std::ifstream in(path);
+        if (!in.is_open()) {
+            // A file that is there but can't be read is not an empty book.
+            if (!util::pathExists(path)) return true;
+            throw std::runtime_error(std::string("cannot open ") + path + ": " + std::strerror(errno));
+        }
+        json root;
+        in >> root;  // one value; whatever follows it is not read
+
+        entries.clear();
+        std::size_t skipped = 0;
+        std::size_t unsafeAvatars = 0;
+        if (root.is_object()) {
+            auto list = root.find("entries");
+            if (list != root.end() && list->is_array()) {
+                for (const auto& element : *list) {
+                    try {
+                        if (!element.is_object()) {
+                            ++skipped;
+                            continue;
+                        }
+                        AddressBookEntry entry;
+                        if (!readString(element, "label", entry.label) ||
+                            !readString(element, "address", entry.address) ||
+                            !readString(element, "notes", entry.notes) ||
+                            !readString(element, "scope", entry.scope) ||
+                            !readString(element, "avatar", entry.avatar)) {
+                            ++skipped;
+                            continue;
+                        }
+                        if (entry.address.empty()) continue;
+                        if (!isSafeAvatar(entry.avatar)) {
+                            // Keep the contact; the picture name could point outside its folder.
+                            entry.avatar.clear();
+                            ++unsafeAvatars;
+                        }
+                        entries.push_back(std::move(entry));
+                    } catch (...) {
+                        ++skipped;
+                    }
+                }
+            }
+        }
+        if (skipped > 0) QLOG("Address book: skipped %zu malformed entr%s\n", skipped, skipped == 1 ? "y" : "ies");
+        if (unsafeAvatars > 0) QLOG("Address book: ignored %zu unsafe avatar file name(s)\n", unsafeAvatars);
+        QLOG("Address book loaded: %zu entries\n", entries.size());
+        ++revision;
+        unreadableFile_.clear();
+        return true;
+    } catch (const std::exception& e) {
+        QLOG("Error loading address book: %s\n", e.what());
+        unreadableFile_ = path;
+        return false;
+    }
+}
+
+bool AddressBook::save() {
+    try {
+        if (path.empty()) path = getDefaultPath();
+
+        json root;
+        root["entries"] = json::array();
+        for (const auto& entry : entries) {
+            json item;
+            item["label"] = entry.label;
+            item["address"] = entry.address;
+            item["notes"] = entry.notes;
+            item["scope"] = entry.scope.empty() ? std::string("global") : entry.scope;
+            if (!entry.avatar.empty()) item["avatar"] = entry.avatar;
+            root["entries"].push_back(std::move(item));
+        }
+        const std::string text = root.dump(2, ' ', false, json::error_handler_t::strict);
+
+        if (!unreadableFile_.empty() && unreadableFile_ == path) {
+            std::string keptAs, error;
+            if (!util::setAsideUnreadable(path, &keptAs, &error)) {
+                QLOG("Could not set aside unreadable address book %s: %s\n", path.c_str(), error.c_str());
+                return false;
+            }
+            if (!keptAs.empty()) QLOG("Address book: unreadable file kept as %s\n", keptAs.c_str());
+            unreadableFile_.clear();
+        }
+
+        if (!Platform::writeFileAtomic(path, text)) {
+            QLOG("Could not write address book: %s\n", path.c_str());
+            return false;
+        }
+        QLOG("Address book saved: %zu entries\n", entries.size());
+        return true;
+    } catch (const std::exception& e) {
+        QLOG("Error saving address book: %s\n", e.what());
+        return false;
+    }
+}
+
+bool AddressBook::add(const AddressBookEntry& entry) {
+    if (isDuplicate(entry.address, entry.scope, -1) || !isSafeAvatar(entry.avatar)) return false;
+    entries.push_back(entry);
+    ++revision;
+    return save();
+}
+
+bool AddressBook::update(std::size_t index, const AddressBookEntry& entry) {
+    if (index >= entries.size()) return false;
+    if (isDuplicate(entry.address, entry.scope, static_cast<int>(index)) || !isSafeAvatar(entry.avatar))
+        return false;
+    entries[index] = entry;
+    ++revision;
+    return save();
+}
+
+bool AddressBook::remove(std::size_t index) {
+    if (index >= entries.size()) return false;
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(index));
+    ++revision;
+    return save();
+}
+
+int AddressBook::findByAddress(const std::string& address) const {
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].address == address) return static_cast<int>(i);
+    return -1;
+}
+
+bool AddressBook::isDuplicate(const std::string& address, const std::string& scope, int skipIndex) const {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (static_cast<int>(i) == skipIndex) continue;
+        if (entries[i].address == address && scopesOverlap(entries[i].scope, scope)) return true;
+    }
+    return false;
+}
+
+int AddressBook::adoptLegacyScopes(const std::string& scope) {
+    if (scope.empty()) return 0;
+    int changed = 0;
+    for (auto& entry : entries) {
+        if (entry.scope.empty() || entry.scope == "global" || entry.scope.compare(0, 2, "w:") == 0) continue;
+        entry.scope = scope;
+        ++changed;
+    }
+    if (changed > 0) {
+        ++revision;
+        save();
+    }
+    return changed;
+}
+
+} // namespace quorvex

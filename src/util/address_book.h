@@ -1,0 +1,54 @@
+#pragma once
+// The user's contacts, kept in addressbook.json in the program data folder.
+// Main thread only; every change rewrites the whole file at once.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quorvex {
+
+struct AddressBookEntry {
+    std::string label;
+    std::string address;
+    std::string notes;
+    std::string scope = "global";  // "global", "w:<32 hex>" or an older form
+    std::string avatar;            // "", "icon:<name>" or "img:<file name>"
+};
+
+class AddressBook {
+public:
+    std::vector<AddressBookEntry> entries;
+    std::uint64_t revision = 0;  // raised on every parsed load and every change
+    std::string path;            // set by load; by save only while empty
+
+    static std::string getDefaultPath();
+
+    // True when the file is absent or was parsed; false when it could not be
+    // read, in which case the unreadable file is set aside before the next save.
+    bool load();
+    bool save();
+
+    // False when the address clashes (isDuplicate) or the avatar is unsafe.
+    bool add(const AddressBookEntry& entry);
+    bool update(std::size_t index, const AddressBookEntry& entry);
+    bool remove(std::size_t index);
+
+    int findByAddress(const std::string& address) const;
+    // Same address with overlapping scopes; the entry at skipIndex is not
+    // considered (-1 considers all).
+    bool isDuplicate(const std::string& address, const std::string& scope, int skipIndex) const;
+    // Moves scopes that are not empty, not "global" and not "w:..." to scope.
+    int adoptLegacyScopes(const std::string& scope);
+
+    // An "img:" avatar must name a plain file in the avatar folder: no folder
+    // separators, no "..", not empty. Other forms are not file names.
+    static bool isSafeAvatar(const std::string& avatar);
+
+private:
+    // The file that failed to load, set aside (renamed) before the next save
+    // so that save never replaces contacts it could not read.
+    std::string unreadableFile_;
+};
+
+} // namespace quorvex

@@ -1,0 +1,311 @@
+// Address book: duplicate rule, file reading and writing, legacy scopes and
+// the keeping of a file that could not be read.
+#include "util/address_book.h"
+#include "util/logger.h"
+#include "util/platform.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using quorvex::AddressBook;
+using quorvex::AddressBookEntry;
+using quorvex::util::Logger;
+namespace fs = std::filesystem;
+namespace qt = quorvex::test;
+
+namespace {
+
+const std::string kWalletA = "w:0123456789abcdef0123456789abcdef";
+const std::string kWalletB = "w:fedcba9876543210fedcba9876543210";
+
+AddressBookEntry entry(const std::string& label, const std::string& address, const std::string& scope = "global",
+                       const std::string& avatar = "") {
+    AddressBookEntry e;
+    e.label = label;
+    e.address = address;
+    e.scope = scope;
+    e.avatar = avatar;
+    return e;
+}
+
+class AddressBookTest : public ::testing::Test {
+protected:
+    AddressBookTest() : home_(tmp_.path()) {
+        Logger::instance().setSink([this](const std::string& m) {
+            std::lock_guard<std::mutex> g(lock_);
+            log_.push_back(m);
+        });
+    }
+    ~AddressBookTest() override { Logger::instance().setSink({}); }
+
+    std::string file() const { return AddressBook::getDefaultPath(); }
+    void writeBook(const std::string& text) {
+        fs::create_directories(fs::path(file()).parent_path());
+        qt::writeFile(file(), text);
+    }
+    bool logged(const std::string& line) {
+        std::lock_guard<std::mutex> g(lock_);
+        for (const auto& l : log_)
+            if (l == line) return true;
+        return false;
+    }
+    std::vector<std::string> corruptCopies() {
+        std::vector<std::string> out;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(fs::path(file()).parent_path(), ec))
+            if (e.path().filename().string().rfind("addressbook.json.corrupt-", 0) == 0)
+                out.push_back(e.path().string());
+        return out;
+    }
+
+    qt::TempDir tmp_;
+    qt::ScopedHome home_;
+    std::mutex lock_;
+    std::vector<std::string> log_;
+};
+
+} // namespace
+
+TEST_F(AddressBookTest, DefaultEntryAndPath) {
+    AddressBookEntry e;
+    EXPECT_EQ(e.scope, "global");
+    EXPECT_TRUE(e.label.empty() && e.address.empty() && e.notes.empty() && e.avatar.empty());
+    EXPECT_EQ(file(), quorvex::util::Platform::getConfigDir() + "addressbook.json");
+}
+
+TEST_F(AddressBookTest, DuplicateRuleByScope) {
+    struct Case {
+        std::string storedScope, newScope;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {kWalletA, "global", false}, {"global", kWalletA, false}, {kWalletA, kWalletB, true},
+        {kWalletA, kWalletA, false}, {"", kWalletA, false},       {kWalletA, "", false},
+        {"legacy", "other", true},   {"legacy", "legacy", false},
+    };
+    for (const auto& c : cases) {
+        AddressBook book;
+        ASSERT_TRUE(book.add(entry("one", "zs1same", c.storedScope)));
+        EXPECT_EQ(book.add(entry("two", "zs1same", c.newScope)), c.accepted)
+            << "'" << c.storedScope << "' then '" << c.newScope << "'";
+        EXPECT_EQ(book.entries.size(), c.accepted ? 2u : 1u);
+    }
+}
+
+TEST_F(AddressBookTest, UpdateSkipsItselfAndRefusesClashes) {
+    AddressBook book;
+    ASSERT_TRUE(book.add(entry("a", "zs1a", kWalletA)));
+    ASSERT_TRUE(book.add(entry("b", "zs1b", kWalletA)));
+    auto before = book.revision;
+
+    auto renamed = book.entries[0];
+    renamed.label = "alice";
+    EXPECT_TRUE(book.update(0, renamed));
+    EXPECT_EQ(book.entries[0].label, "alice");
+    EXPECT_EQ(book.revision, before + 1);
+
+    EXPECT_FALSE(book.update(1, entry("b2", "zs1a", "global")));
+    EXPECT_EQ(book.entries[1].label, "b");
+    EXPECT_FALSE(book.update(2, entry("x", "zs1x")));
+    EXPECT_FALSE(book.remove(2));
+    EXPECT_EQ(book.revision, before + 1);
+
+    EXPECT_TRUE(book.remove(0));
+    ASSERT_EQ(book.entries.size(), 1u);
+    EXPECT_EQ(book.entries[0].label, "b");
+    EXPECT_EQ(book.findByAddress("zs1b"), 0);
+    EXPECT_EQ(book.findByAddress("zs1a"), -1);
+}
+
+TEST_F(AddressBookTest, SavesSortedTwoSpaceJsonAndReadsItBack) {
+    AddressBook book;
+    ASSERT_TRUE(book.add(entry("Ünïcode", "zs1abc", "", "icon:account_balance")));
+    ASSERT_TRUE(book.add(entry("plain", "t1xyz", kWalletA)));
+    const std::string expected =
+        "{\n"
+        "  \"entries\": [\n"
+        "    {\n"
+        "      \"address\": \"zs1abc\",\n"
+        "      \"avatar\": \"icon:account_balance\",\n"
+        "      \"label\": \"Ünïcode\",\n"
+        "      \"notes\": \"\",\n"
+        "      \"scope\": \"global\"\n"
+        "    },\n"
+        "    {\n"
+        "      \"address\": \"t1xyz\",\n"
+        "      \"label\": \"plain\",\n"
+        "      \"notes\": \"\",\n"
+        "      \"scope\": \"" + kWalletA + "\"\n"
+        "    }\n"
+        "  ]\n"
+        "}";
+    EXPECT_EQ(qt::readFile(file()), expected);
+    EXPECT_TRUE(logged("Address book saved: 2 entries\n"));
+    EXPECT_EQ(fs::status(file()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    AddressBook again;
+    ASSERT_TRUE(again.load());
+    ASSERT_EQ(again.entries.size(), 2u);
+    EXPECT_EQ(again.entries[0].scope, "global");
+    EXPECT_EQ(again.entries[0].label, "Ünïcode");
+    EXPECT_EQ(again.revision, 1u);
+    EXPECT_TRUE(logged("Address book loaded: 2 entries\n"));
+}
+
+TEST_F(AddressBookTest, MissingFileIsAnEmptyBook) {
+    AddressBook book;
+    EXPECT_TRUE(book.load());
+    EXPECT_TRUE(book.entries.empty());
+    EXPECT_EQ(book.revision, 0u);
+    EXPECT_EQ(book.path, file());
+}
+
+TEST_F(AddressBookTest, MalformedElementsAreSkippedAndCounted) {
+    struct Case {
+        std::string json;
+        std::size_t loaded;
+        std::string skippedLine;  // empty: no such line
+    };
+    const std::vector<Case> cases = {
+        {R"({"entries":["text", 5, {"label":"no address"}]})", 0, "Address book: skipped 2 malformed entries\n"},
+        {R"({"entries":[true]})", 0, "Address book: skipped 1 malformed entry\n"},
+        {R"({"entries":[{"address":"zs1a","label":7},{"address":"zs1b"}]})", 1,
+         "Address book: skipped 1 malformed entry\n"},
+        {R"({"entries":[{"address":"zs1a","scope":null}]})", 0, "Address book: skipped 1 malformed entry\n"},
+        {R"([1,2,3])", 0, ""},
+        {R"({"entries":{"address":"zs1a"}})", 0, ""},
+        {R"({"entries":[{"address":"zs1a"}]} trailing text)", 1, ""},
+    };
+    for (const auto& c : cases) {
+        writeBook(c.json);
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            log_.clear();
+        }
+        AddressBook book;
+        EXPECT_TRUE(book.load()) << c.json;
+        EXPECT_EQ(book.entries.size(), c.loaded) << c.json;
+        EXPECT_EQ(book.revision, 1u) << c.json;
+        if (!c.skippedLine.empty()) {
+            EXPECT_TRUE(logged(c.skippedLine)) << c.json;
+        }
+        EXPECT_TRUE(logged("Address book loaded: " + std::to_string(c.loaded) + " entries\n")) << c.json;
+    }
+}
+
+TEST_F(AddressBookTest, ScopeKeyMissingOrEmpty) {
+    writeBook(R"({"entries":[{"address":"zs1a"},{"address":"zs1b","scope":""}]})");
+    AddressBook book;
+    ASSERT_TRUE(book.load());
+    ASSERT_EQ(book.entries.size(), 2u);
+    EXPECT_EQ(book.entries[0].scope, "global");
+    EXPECT_EQ(book.entries[1].scope, "");
+    ASSERT_TRUE(book.save());
+    EXPECT_NE(qt::readFile(file()).find("\"scope\": \"global\"\n    }\n  ]"), std::string::npos);
+}
+
+TEST_F(AddressBookTest, EmptyAddressIsSavedButDroppedOnLoad) {
+    AddressBook book;
+    ASSERT_TRUE(book.add(entry("nobody", "")));
+    AddressBook again;
+    ASSERT_TRUE(again.load());
+    EXPECT_TRUE(again.entries.empty());
+}
+
+TEST_F(AddressBookTest, LegacyScopesAdoption) {
+    AddressBook book;
+    for (const auto& scope : {std::string("global"), std::string(""), kWalletB, std::string("legacy")})
+        book.entries.push_back(entry("x", "zs1" + scope, scope));
+    EXPECT_EQ(book.adoptLegacyScopes(""), 0);
+    EXPECT_EQ(book.revision, 0u);
+    EXPECT_FALSE(fs::exists(file()));
+
+    EXPECT_EQ(book.adoptLegacyScopes(kWalletA), 1);
+    EXPECT_EQ(book.entries[0].scope, "global");
+    EXPECT_EQ(book.entries[1].scope, "");
+    EXPECT_EQ(book.entries[2].scope, kWalletB);
+    EXPECT_EQ(book.entries[3].scope, kWalletA);
+    EXPECT_EQ(book.revision, 1u);
+    EXPECT_TRUE(fs::exists(file()));
+}
+
+TEST_F(AddressBookTest, UnreadableFileIsKeptBeforeTheFirstSave) {
+    const std::string broken = R"({"entries":[{"address":"zs1precious"})";
+    for (const std::string& content : {broken, std::string()}) {
+        for (const auto& old : corruptCopies()) fs::remove(old);
+        writeBook(content);
+        AddressBook book;
+        EXPECT_FALSE(book.load());
+        EXPECT_TRUE(book.entries.empty());
+        EXPECT_EQ(book.revision, 0u);
+        // Nothing is moved until something would overwrite the file.
+        EXPECT_TRUE(corruptCopies().empty());
+
+        ASSERT_TRUE(book.add(entry("new", "zs1new")));
+        auto copies = corruptCopies();
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(qt::readFile(copies[0]), content);
+        EXPECT_NE(qt::readFile(file()).find("zs1new"), std::string::npos);
+
+        // Only the first save sets the file aside.
+        ASSERT_TRUE(book.add(entry("newer", "zs1newer")));
+        EXPECT_EQ(corruptCopies().size(), 1u);
+    }
+}
+
+TEST_F(AddressBookTest, UnsafeAvatarNamesAreRefused) {
+    struct Case {
+        std::string avatar;
+        bool safe;
+    };
+    const std::vector<Case> cases = {
+        {"", true},           {"icon:account_balance", true}, {"img:ab12cd.png", true},
+        {"img:../x.png", false}, {"img:a/b.png", false},      {"img:a\\b.png", false},
+        {"img:..", false},    {"img:", false},                {"img:x..png", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AddressBook::isSafeAvatar(c.avatar), c.safe) << c.avatar;
+        AddressBook book;
+        EXPECT_EQ(book.add(entry("x", "zs1x", "global", c.avatar)), c.safe) << c.avatar;
+    }
+
+    AddressBook book;
+    ASSERT_TRUE(book.add(entry("x", "zs1x")));
+    EXPECT_FALSE(book.update(0, entry("x", "zs1x", "global", "img:../../etc/passwd")));
+    EXPECT_TRUE(book.entries[0].avatar.empty());
+
+    writeBook(R"({"entries":[{"address":"zs1a","avatar":"img:../../secret"}]})");
+    AddressBook loaded;
+    ASSERT_TRUE(loaded.load());
+    ASSERT_EQ(loaded.entries.size(), 1u);
+    EXPECT_TRUE(loaded.entries[0].avatar.empty());
+}
+
+TEST_F(AddressBookTest, FailedWriteKeepsTheChangeInMemory) {
+    AddressBook book;
+    // A plain file where the folder should be: the write fails even for root.
+    qt::writeFile(tmp_.path() / "occupied", "x");
+    book.path = (tmp_.path() / "occupied" / "addressbook.json").string();
+    EXPECT_FALSE(book.add(entry("x", "zs1x")));
+    EXPECT_EQ(book.entries.size(), 1u);
+    EXPECT_EQ(book.revision, 1u);
+    EXPECT_TRUE(logged("Could not write address book: " + book.path + "\n"));
+}
+
+TEST_F(AddressBookTest, InvalidUtf8MakesTheSaveFail) {
+    AddressBook book;
+    EXPECT_FALSE(book.add(entry("bad \xff label", "zs1x")));
+    EXPECT_EQ(book.entries.size(), 1u);
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        for (const auto& l : log_) found = found || l.rfind("Error saving address book: ", 0) == 0;
+    }
+    EXPECT_TRUE(found);
+}
