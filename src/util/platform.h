@@ -4,6 +4,7 @@
 // roaming application-data folder.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quorvex::util {
 
@@ -39,6 +40,40 @@ public:
 
     // The program that openUrl/openFolder start ("xdg-open"); tests point it elsewhere.
     static void setOpenerForTesting(const std::string& program);
+
+    // Processes and system information (platform_process.cpp). None of these
+    // logs or throws; a failure gives 0, -1 or an empty text.
+
+    // Memory in MiB: installed (cached after the first success), in use
+    // (total minus available), this process's resident set, and the summed
+    // resident sets of every running node daemon ("quorvexd", any letter case).
+    static double getTotalRamMB();
+    static double getUsedRamMB();
+    static double getSelfMemoryMB();
+    static double getDaemonMemoryMB();
+    // Summed resident sets of the processes whose name equals name ignoring ASCII case.
+    static double getProcessMemoryMBByName(const std::string& name);
+    // Seconds since the last keyboard or mouse input on the X display; 0 when
+    // there is no display or no screen-saver extension.
+    static int getIdleSeconds();
+
+    // Runs a program without a shell and returns what it wrote to standard
+    // output (and standard error when mergeStderr). argv[0] is looked up on
+    // PATH when it has no '/'. A child that cannot start gives "" and exit
+    // code -1; a child ended by a signal leaves the exit code at -1. No time-out.
+    static std::string runCommand(const std::vector<std::string>& argv, bool mergeStderr, int* exitCode = nullptr);
+    // The same for a fixed command line split at blanks; quotes are not
+    // interpreted, so anything carrying a path or a user value uses argv.
+    static std::string runCommand(const std::string& commandLine, bool mergeStderr, int* exitCode = nullptr);
+    // Full path of an executable found on PATH, or "".
+    static std::string findExecutableOnPath(const std::string& name);
+
+    // Load of the first NVIDIA card in percent, or -1. Looks for nvidia-smi on
+    // PATH once per process; without it nothing is started afterwards.
+    static int getGpuUtilization();
+    // Leading integer of nvidia-smi's answer when within 0..100, else -1.
+    static int parseGpuUtilization(const std::string& output);
+    static void resetGpuProbeForTesting();
 
 private:
     static std::string configBase();  // $XDG_CONFIG_HOME or home + "/.config", no trailing '/'

@@ -1,0 +1,252 @@
+// Processes and system information: command capture without a shell, PATH
+// lookup, the GPU probe with a stand-in nvidia-smi, /proc memory figures and
+// the idle time.
+#include "util/platform.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+using quorvex::util::Platform;
+namespace fs = std::filesystem;
+namespace qt = quorvex::test;
+
+namespace {
+
+void writeScript(const fs::path& p, const std::string& body) {
+    qt::writeFile(p, "#!/bin/sh\n" + body);
+    fs::permissions(p, fs::perms::owner_all);
+}
+
+// A child started and ended by the test itself, by its id.
+class Child {
+public:
+    Child(const std::string& program, const std::vector<std::string>& args) {
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    }
+    ~Child() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            int status = 0;
+            while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+std::string procText(pid_t pid, const char* what) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + what);
+    std::string s;
+    std::getline(in, s);
+    return s;
+}
+
+double rssMB(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    return 0;
+}
+
+} // namespace
+
+TEST(RunCommand, CapturesOutputAndExitCode) {
+    struct Case {
+        bool merge;
+        std::string output;
+    };
+    for (const auto& c : {Case{false, "out"}, Case{true, "outerr"}}) {
+        int code = 0;
+        std::string out = Platform::runCommand({"sh", "-c", "printf out; printf err >&2; exit 3"}, c.merge, &code);
+        EXPECT_EQ(out, c.output);
+        EXPECT_EQ(code, 3);
+    }
+    int code = 0;
+    EXPECT_EQ(Platform::runCommand({"sh", "-c", "printf only-err >&2"}, false, &code), "");
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Platform::runCommand({"sh", "-c", "printf only-err >&2"}, true, &code), "only-err");
+    EXPECT_EQ(Platform::runCommand(std::vector<std::string>{"true"}, false), "");
+}
+
+TEST(RunCommand, ProgramThatCannotStart) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"/nonexistent/program"}, {"no-such-program-quorvex-test"}, {}, {""}};
+    for (const auto& argv : cases) {
+        int code = 7;
+        EXPECT_EQ(Platform::runCommand(argv, true, &code), "");
+        EXPECT_EQ(code, -1);
+    }
+    int code = 7;
+    EXPECT_EQ(Platform::runCommand(std::string("no-such-program-quorvex-test --x"), false, &code), "");
+    EXPECT_EQ(code, -1);
+    EXPECT_EQ(Platform::runCommand(std::string("   "), false, &code), "");
+    EXPECT_EQ(code, -1);
+}
+
+TEST(RunCommand, NoShellIsInvolved) {
+    // Shell syntax reaches the program as plain text.
+    EXPECT_EQ(Platform::runCommand(std::string("echo $HOME;id `x` | y"), false), "$HOME;id `x` | y\n");
+    EXPECT_EQ(Platform::runCommand(std::string("  printf \t%s-%s  a   b "), false), "a-b");
+    EXPECT_EQ(Platform::runCommand({"printf", "%s", "a path with blanks; rm -rf /"}, false),
+              "a path with blanks; rm -rf /");
+}
+
+TEST(RunCommand, ReadsOutputLargerThanThePipe) {
+    int code = -5;
+    std::string out = Platform::runCommand({"head", "-c", "1048576", "/dev/zero"}, false, &code);
+    EXPECT_EQ(out.size(), 1048576u);
+    EXPECT_EQ(code, 0);
+}
+
+TEST(RunCommand, ChildGetsNoTerminalInput) {
+    int code = -5;
+    EXPECT_EQ(Platform::runCommand(std::vector<std::string>{"cat"}, false, &code), "");
+    EXPECT_EQ(code, 0);
+}
+
+TEST(RunCommand, ChildEndedBySignalHasNoExitCode) {
+    int code = 0;
+    EXPECT_EQ(Platform::runCommand({"sh", "-c", "printf before; kill -9 $$"}, false, &code), "before");
+    EXPECT_EQ(code, -1);
+}
+
+TEST(RunCommand, SeveralThreadsAtOnce) {
+    std::vector<std::string> results(8);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < results.size(); ++i)
+        threads.emplace_back([i, &results] {
+            results[i] = Platform::runCommand({"printf", "%s", "thread-" + std::to_string(i)}, false);
+        });
+    for (auto& t : threads) t.join();
+    for (std::size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], "thread-" + std::to_string(i));
+}
+
+TEST(FindExecutable, SearchesPathOnly) {
+    qt::TempDir dir;
+    writeScript(dir / "tool-a", "exit 0\n");
+    qt::writeFile(dir / "not-exec", "x");
+    fs::create_directories(dir / "a-folder");
+    qt::ScopedEnv path("PATH", (":" + dir.str() + "::/nonexistent").c_str());
+    EXPECT_EQ(Platform::findExecutableOnPath("tool-a"), (dir / "tool-a").string());
+    EXPECT_EQ(Platform::findExecutableOnPath("not-exec"), "");
+    EXPECT_EQ(Platform::findExecutableOnPath("a-folder"), "");
+    EXPECT_EQ(Platform::findExecutableOnPath("sh"), "");
+    EXPECT_EQ(Platform::findExecutableOnPath(""), "");
+    EXPECT_EQ(Platform::findExecutableOnPath((dir / "tool-a").string()), (dir / "tool-a").string());
+}
+
+TEST(Gpu, ParsesTheLeadingNumberOfTheFirstLine) {
+    struct Case {
+        const char* output;
+        int expected;
+    };
+    const Case cases[] = {{"37\n", 37}, {"100", 100}, {"101", -1}, {"-3\n", -1},    {"abc", 0},
+                          {"[N/A]", 0}, {"12\n85\n", 12}, {"", -1}, {"  42 %", 42}, {"0", 0}};
+    for (const auto& c : cases) EXPECT_EQ(Platform::parseGpuUtilization(c.output), c.expected) << c.output;
+}
+
+TEST(Gpu, UsesNvidiaSmiFoundOnPathAndProbesOnce) {
+    qt::TempDir dir;
+    qt::ScopedEnv path("PATH", (dir.str() + ":/usr/bin:/bin").c_str());
+    Platform::resetGpuProbeForTesting();
+    EXPECT_EQ(Platform::getGpuUtilization(), -1);
+
+    // Appearing later changes nothing: the probe is not repeated.
+    writeScript(dir / "nvidia-smi",
+                "[ \"$1 $2\" = \"--query-gpu=utilization.gpu --format=csv,noheader,nounits\" ] || { echo 99; exit; }\n"
+                "printf '%s' \"$FAKE_GPU_LOAD\"\n");
+    qt::ScopedEnv load("FAKE_GPU_LOAD", "37\n");
+    EXPECT_EQ(Platform::getGpuUtilization(), -1);
+
+    Platform::resetGpuProbeForTesting();
+    EXPECT_EQ(Platform::getGpuUtilization(), 37);
+    {
+        qt::ScopedEnv two("FAKE_GPU_LOAD", "12\n85\n");
+        EXPECT_EQ(Platform::getGpuUtilization(), 12);
+    }
+    {
+        qt::ScopedEnv high("FAKE_GPU_LOAD", "101");
+        EXPECT_EQ(Platform::getGpuUtilization(), -1);
+    }
+    {
+        qt::ScopedEnv none("FAKE_GPU_LOAD", "");
+        EXPECT_EQ(Platform::getGpuUtilization(), -1);
+    }
+    Platform::resetGpuProbeForTesting();
+}
+
+TEST(Memory, SystemAndOwnFigures) {
+    double total = Platform::getTotalRamMB();
+    EXPECT_GT(total, 0.0);
+    EXPECT_EQ(Platform::getTotalRamMB(), total);
+    double used = Platform::getUsedRamMB();
+    EXPECT_GT(used, 0.0);
+    EXPECT_LE(used, total);
+    double self = Platform::getSelfMemoryMB();
+    EXPECT_GT(self, 0.0);
+    EXPECT_LT(self, total);
+    EXPECT_GE(Platform::getDaemonMemoryMB(), 0.0);
+}
+
+TEST(Memory, SumsProcessesByNameIgnoringCase) {
+    const std::string sleep = Platform::findExecutableOnPath("sleep");
+    ASSERT_FALSE(sleep.empty());
+    qt::TempDir dir;
+    fs::create_symlink(sleep, dir / "qvxmemprobe");
+    fs::create_symlink(sleep, dir / "QVXMEMPROBE");
+    EXPECT_EQ(Platform::getProcessMemoryMBByName("qvxmemprobe"), 0.0);
+
+    Child a((dir / "qvxmemprobe").string(), {"600"});
+    Child b((dir / "QVXMEMPROBE").string(), {"600"});
+    ASSERT_GT(a.pid(), 0);
+    ASSERT_GT(b.pid(), 0);
+    // The name shows once each child has replaced its image.
+    while (procText(a.pid(), "comm") != "qvxmemprobe" || procText(b.pid(), "comm") != "QVXMEMPROBE")
+        std::this_thread::yield();
+
+    double sum = Platform::getProcessMemoryMBByName("QvxMemProbe");
+    double direct = rssMB(a.pid()) + rssMB(b.pid());
+    EXPECT_GT(sum, 0.0);
+    EXPECT_NEAR(sum, direct, 1.0);
+    EXPECT_EQ(Platform::getProcessMemoryMBByName("qvxmemprob"), 0.0);
+}
+
+TEST(Idle, NoDisplayGivesZero) {
+    {
+        qt::ScopedEnv display("DISPLAY", nullptr);
+        EXPECT_EQ(Platform::getIdleSeconds(), 0);
+    }
+    {
+        qt::ScopedEnv display("DISPLAY", ":65000");
+        EXPECT_EQ(Platform::getIdleSeconds(), 0);
+        EXPECT_EQ(Platform::getIdleSeconds(), 0);
+    }
+}
+
+TEST(Idle, ReadsTheDisplayWhenThereIsOne) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no X display";
+    EXPECT_GE(Platform::getIdleSeconds(), 0);
+}
