@@ -1,4 +1,4 @@
-// Expected data for the English table checks, taken from the product documents.
+// Expected data for the English table checks: texts that are fixed word for word.
 #pragma once
 #include <cstddef>
 
@@ -217,7 +217,7 @@ inline constexpr Position kAreaStarts[] = {
 };
 
 struct Verbatim { const char* key; const char* text; };
-// Texts the product documents give word for word; the text in force for each key.
+// Fixed texts, as the loaded table must hold them (the later text for a repeated key).
 inline constexpr Verbatim kVerbatim[] = {
     {"overview", "Overview"},
     {"chat", "Chat"},

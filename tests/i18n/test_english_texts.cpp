@@ -187,11 +187,11 @@ TEST(EnglishTexts, SignatureCensus) {
     }
     EXPECT_EQ(pairsWithConversions, 142u);
 
-    // The formatted texts read exactly as documented.
+    // The formatted texts are fixed word for word, not just by their conversions.
     for (const auto& f : english_expect::kFormatted)
         EXPECT_STREQ(kEnglishTexts[f.position - 1].text, f.text) << f.key;
 
-    // The examples the format rule is explained with.
+    // Reference strings for the conversion reading.
     EXPECT_EQ(signatureOf("Syncing %.1f%% (%d left, %.0f blk/s, ~%s)"), "fifp");
     EXPECT_EQ(signatureOf("Showing %d\u2013%d of %d transactions (total: %zu)"), "iiii");
     EXPECT_EQ(signatureOf("Blur amount (0% = off, 100% = maximum)"), "??");
