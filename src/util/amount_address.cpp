@@ -1,0 +1,185 @@
+#include "util/amount_address.h"
+
+#include <sodium.h>
+
+#include <array>
+#include <charconv>
+#include <cstring>
+
+namespace quorvex::util {
+
+namespace {
+
+constexpr std::string_view kBase58Alphabet = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";
+constexpr std::string_view kBech32Alphabet = "qpzry9x8gf2tvdw0s3jn54khce6mua7l";
+
+constexpr std::size_t kBase58CheckMin = 5;
+constexpr std::size_t kBase58CheckMax = 256;
+constexpr std::size_t kBech32Min = 8;
+// Sapling addresses are longer than BIP-173's 90 characters.
+constexpr std::size_t kBech32Max = 200;
+// Digits after the point beyond which a double's expansion holds only zeros.
+constexpr int kMaxSignificantDecimals = 1100;
+
+constexpr std::array<int8_t, 256> makeBase58Map() {
+    std::array<int8_t, 256> map{};
+    for (auto& v : map) v = -1;
+    for (std::size_t i = 0; i < kBase58Alphabet.size(); ++i)
+        map[static_cast<unsigned char>(kBase58Alphabet[i])] = static_cast<int8_t>(i);
+    return map;
+}
+constexpr auto kBase58Map = makeBase58Map();
+
+constexpr std::array<int8_t, 256> makeBech32Map() {
+    std::array<int8_t, 256> map{};
+    for (auto& v : map) v = -1;
+    for (std::size_t i = 0; i < kBech32Alphabet.size(); ++i)
+        map[static_cast<unsigned char>(kBech32Alphabet[i])] = static_cast<int8_t>(i);
+    return map;
+}
+constexpr auto kBech32Map = makeBech32Map();
+
+void doubleSha256(const std::uint8_t* data, std::size_t len, unsigned char out[crypto_hash_sha256_BYTES]) {
+    unsigned char first[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(first, data, len);
+    crypto_hash_sha256(out, first, sizeof(first));
+}
+
+// Runs steps 1 to 5 of the Base58Check decode; the payload is handed out only
+// when the checksum matches.
+bool base58CheckPayload(std::string_view text, std::vector<std::uint8_t>& payload) {
+    if (text.size() < kBase58CheckMin || text.size() > kBase58CheckMax) return false;
+    std::vector<std::uint8_t> decoded;
+    if (!base58Decode(text, decoded)) return false;
+    if (decoded.size() <= 4) return false;
+    const std::size_t n = decoded.size() - 4;
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    doubleSha256(decoded.data(), n, digest);
+    if (std::memcmp(digest, decoded.data() + n, 4) != 0) return false;
+    decoded.resize(n);
+    payload = std::move(decoded);
+    return true;
+}
+
+std::uint32_t bech32Polymod(const std::vector<std::uint8_t>& values) {
+    static constexpr std::uint32_t kGen[5] = {0x3b6a57b2, 0x26508e6d, 0x1ea119fa, 0x3d4233dd, 0x2a1462b3};
+    std::uint32_t chk = 1;
+    for (std::uint8_t v : values) {
+        std::uint32_t top = chk >> 25;
+        chk = ((chk & 0x1ffffff) << 5) ^ v;
+        for (int i = 0; i < 5; ++i)
+            if ((top >> i) & 1) chk ^= kGen[i];
+    }
+    return chk;
+}
+
+std::string asciiLower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+} // namespace
+
+std::string formatAmount(double value, int decimals) {
+    if (decimals < 0) decimals = 0;
+    const int precision = decimals > kMaxSignificantDecimals ? kMaxSignificantDecimals : decimals;
+    // Enough for the 309 integer digits of the largest double, sign and point.
+    std::string buf(static_cast<std::size_t>(precision) + 330, '\0');
+    auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, precision);
+    buf.resize(static_cast<std::size_t>(res.ptr - buf.data()));
+    if (decimals > precision && res.ec == std::errc() && buf.find('.') != std::string::npos)
+        buf.append(static_cast<std::size_t>(decimals - precision), '0');
+    return buf;
+}
+
+bool base58Decode(std::string_view text, std::vector<std::uint8_t>& out) {
+    std::vector<std::uint8_t> number; // little-endian
+    std::size_t leadingOnes = 0;
+    bool inLeading = true;
+    for (char ch : text) {
+        const int value = kBase58Map[static_cast<unsigned char>(ch)];
+        if (value < 0) return false;
+        if (inLeading && ch == '1') {
+            ++leadingOnes;
+        } else {
+            inLeading = false;
+        }
+        unsigned carry = static_cast<unsigned>(value);
+        for (auto& byte : number) {
+            carry += static_cast<unsigned>(byte) * 58u;
+            byte = static_cast<std::uint8_t>(carry & 0xff);
+            carry >>= 8;
+        }
+        while (carry > 0) {
+            number.push_back(static_cast<std::uint8_t>(carry & 0xff));
+            carry >>= 8;
+        }
+    }
+    std::vector<std::uint8_t> result(leadingOnes, 0);
+    result.insert(result.end(), number.rbegin(), number.rend());
+    out = std::move(result);
+    return true;
+}
+
+bool base58CheckDecode(std::string_view text, std::vector<std::uint8_t>& payload) {
+    return base58CheckPayload(text, payload);
+}
+
+bool base58CheckValid(std::string_view text) {
+    std::vector<std::uint8_t> ignored;
+    return base58CheckPayload(text, ignored);
+}
+
+bool isTransparentAddress(std::string_view text) {
+    std::vector<std::uint8_t> payload;
+    return base58CheckPayload(text, payload) && payload.size() == 21;
+}
+
+bool isValidBech32(std::string_view text) {
+    if (text.size() < kBech32Min || text.size() > kBech32Max) return false;
+    bool lower = false, upper = false;
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x21 || c > 0x7e) return false;
+        if (c >= 'a' && c <= 'z') lower = true;
+        if (c >= 'A' && c <= 'Z') upper = true;
+    }
+    if (lower && upper) return false;
+    const std::string s = asciiLower(text);
+    const auto sep = s.rfind('1');
+    if (sep == std::string::npos || sep == 0) return false;
+    if (s.size() - sep - 1 < 6) return false;
+
+    std::vector<std::uint8_t> values;
+    values.reserve(sep * 2 + 1 + (s.size() - sep - 1));
+    for (std::size_t i = 0; i < sep; ++i) values.push_back(static_cast<std::uint8_t>(static_cast<unsigned char>(s[i]) >> 5));
+    values.push_back(0);
+    for (std::size_t i = 0; i < sep; ++i) values.push_back(static_cast<std::uint8_t>(static_cast<unsigned char>(s[i]) & 31));
+    for (std::size_t i = sep + 1; i < s.size(); ++i) {
+        const int v = kBech32Map[static_cast<unsigned char>(s[i])];
+        if (v < 0) return false;
+        values.push_back(static_cast<std::uint8_t>(v));
+    }
+    // 1 is the Bech32 constant; Bech32m texts end up elsewhere and are refused.
+    return bech32Polymod(values) == 1;
+}
+
+std::string getBech32Hrp(std::string_view text) {
+    if (!isValidBech32(text)) return {};
+    std::string s = asciiLower(text);
+    s.resize(s.rfind('1'));
+    return s;
+}
+
+bool isShieldedAddress(std::string_view text) {
+    const std::string hrp = getBech32Hrp(text);
+    return hrp == "zs" || hrp == "ztestsapling" || hrp == "zregtestsapling";
+}
+
+bool isValidAddress(std::string_view text) {
+    return isTransparentAddress(text) || isShieldedAddress(text);
+}
+
+} // namespace quorvex::util

@@ -1,0 +1,34 @@
+#pragma once
+// Amount text and address checks. Pure functions: no state, no logging, no
+// exceptions (beyond out-of-memory); safe on any thread.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvex::util {
+
+// Fixed-point text with exactly `decimals` digits after '.', independent of
+// the locale (a negative count counts as 0, which prints no decimal point).
+std::string formatAmount(double value, int decimals);
+
+// Plain Base58; a leading '1' is a zero byte. On failure `out` is untouched.
+bool base58Decode(std::string_view text, std::vector<std::uint8_t>& out);
+// Base58Check (5 to 256 characters, double SHA-256 checksum); gives the payload.
+bool base58CheckDecode(std::string_view text, std::vector<std::uint8_t>& payload);
+bool base58CheckValid(std::string_view text);
+
+// Base58Check text with a 21-byte payload; the version byte is not examined.
+bool isTransparentAddress(std::string_view text);
+
+// BIP-173 Bech32 (not Bech32m), 8 to 200 characters.
+bool isValidBech32(std::string_view text);
+// The human-readable part in lower case, or "" when the text is not valid Bech32.
+std::string getBech32Hrp(std::string_view text);
+
+// Sapling address of any network: HRP "zs", "ztestsapling" or "zregtestsapling".
+bool isShieldedAddress(std::string_view text);
+// Transparent or shielded.
+bool isValidAddress(std::string_view text);
+
+} // namespace quorvex::util

@@ -1,0 +1,48 @@
+#pragma once
+// The outside hosts the program knows by name, kept in one place so that the
+// settings defaults, the light-wallet server list, mining and the market page
+// never disagree about them.
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace quorvex::util::hosts {
+
+// Block explorer whose transaction and address pages the browser opens.
+inline constexpr std::string_view kExplorerHost = "explorer.quorvex.example";
+inline constexpr std::string_view kExplorerTxUrl = "https://explorer.quorvex.example/tx/";
+inline constexpr std::string_view kExplorerAddressUrl = "https://explorer.quorvex.example/address/";
+
+// Mining pool: the bare host and the default pool address (host:port).
+inline constexpr std::string_view kPoolHost = "pool.quorvex.example";
+inline constexpr std::string_view kPoolPort = "3433";
+inline constexpr std::string_view kPoolUrl = "pool.quorvex.example:3433";
+
+// The exchange listed first on the market page; its display name is also the
+// default of the `selected_exchange` setting.
+inline constexpr std::string_view kFirstExchangeName = "Tradeport";
+inline constexpr std::string_view kFirstExchangeId = "tradeport";
+inline constexpr std::string_view kFirstExchangeSite = "https://tradeport.quorvex.example";
+inline constexpr std::string_view kFirstExchangeApiHost = "api.tradeport.quorvex.example";
+
+// Light-wallet server host; its seven siblings number the first label 1 to 7.
+inline constexpr std::string_view kLiteServerHost = "lite.quorvex.example";
+
+struct BuiltinLiteServer {
+    std::string_view url;
+    std::string_view label;
+};
+
+// The built-in light-wallet servers, in the order they are offered.
+inline constexpr std::array<BuiltinLiteServer, 8> kBuiltinLiteServers{{
+    {"https://lite.quorvex.example", "Quorvex Lite"},
+    {"https://lite1.quorvex.example", "Quorvex Lite 1"},
+    {"https://lite2.quorvex.example", "Quorvex Lite 2"},
+    {"https://lite3.quorvex.example", "Quorvex Lite 3"},
+    {"https://lite4.quorvex.example", "Quorvex Lite 4"},
+    {"https://lite5.quorvex.example", "Quorvex Lite 5"},
+    {"https://lite6.quorvex.example", "Quorvex Lite 6"},
+    {"https://lite7.quorvex.example", "Quorvex Lite 7"},
+}};
+
+} // namespace quorvex::util::hosts
