@@ -1,0 +1,601 @@
+#include "util/settings.h"
+
+#include "util/known_hosts.h"
+#include "util/logger.h"
+#include "util/platform.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cfloat>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace quorvex {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Legacy integer forms of `balance_layout`.
+const char* const kLegacyBalanceLayouts[] = {"classic",        "donut",  "consolidated", "dashboard", "vertical-stack",
+                                             "shield",         "timeline", "two-row",    "minimal"};
+
+const json* member(const json& j, const char* key) {
+    if (!j.is_object()) return nullptr;
+    auto it = j.find(key);
+    return it == j.end() ? nullptr : &*it;
+}
+
+// Low 32 bits of any JSON integer, signed or unsigned.
+int lowBits32(const json& v) {
+    const std::uint64_t raw = v.is_number_unsigned() ? v.get<std::uint64_t>()
+                                                     : static_cast<std::uint64_t>(v.get<std::int64_t>());
+    return static_cast<int>(static_cast<std::uint32_t>(raw));
+}
+
+// A double narrowed to float; magnitudes beyond float become infinities
+// rather than undefined behaviour.
+float toFloat(double d) {
+    if (std::isnan(d) || std::fabs(d) <= static_cast<double>(FLT_MAX)) return static_cast<float>(d);
+    return d > 0 ? HUGE_VALF : -HUGE_VALF;
+}
+
+double numberAsDouble(const json& v) { return v.get<double>(); }
+
+std::uint32_t toUint32(const json& v) {
+    if (v.is_number_integer()) return static_cast<std::uint32_t>(static_cast<unsigned>(lowBits32(v)));
+    const double d = v.get<double>();
+    if (!std::isfinite(d)) return 0;
+    if (d >= 0 && d < 4294967296.0) return static_cast<std::uint32_t>(d);
+    if (d > -9.2e18 && d < 9.2e18) return static_cast<std::uint32_t>(static_cast<std::int64_t>(d));
+    return 0;
+}
+
+void readStringList(const json& doc, const char* key, std::vector<std::string>& field) {
+    const json* v = member(doc, key);
+    if (!v || !v->is_array()) return;
+    field.clear();
+    for (const auto& e : *v)
+        if (e.is_string()) field.push_back(e.get<std::string>());
+}
+
+void readStringSet(const json& doc, const char* key, std::set<std::string>& field) {
+    const json* v = member(doc, key);
+    if (!v || !v->is_array()) return;
+    field.clear();
+    for (const auto& e : *v)
+        if (e.is_string()) field.insert(e.get<std::string>());
+}
+
+std::string unixSeconds() {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now).count());
+}
+
+} // namespace
+
+Settings::LiteWalletSettings::LiteWalletSettings() : servers(Settings::defaultLiteServers()) {
+    sticky_server_url = servers.front().url;
+}
+
+Settings::Settings()
+    : tx_explorer_url(util::hosts::kExplorerTxUrl),
+      address_explorer_url(util::hosts::kExplorerAddressUrl),
+      selected_exchange(util::hosts::kFirstExchangeName),
+      pool_url(util::hosts::kPoolUrl) {}
+
+Settings::~Settings() = default;
+
+std::vector<Settings::LiteServer> Settings::defaultLiteServers() {
+    std::vector<LiteServer> list;
+    list.reserve(util::hosts::kBuiltinLiteServers.size());
+    for (const auto& s : util::hosts::kBuiltinLiteServers) list.push_back({std::string(s.url), std::string(s.label), true});
+    return list;
+}
+
+std::string Settings::getDefaultPath() {
+    return (fs::path(util::Platform::getConfigDir()) / "settings.json").string();
+}
+
+bool Settings::load() { return loadFrom(getDefaultPath()); }
+
+bool Settings::save() {
+    if (path.empty()) path = getDefaultPath();
+    return saveTo(path);
+}
+
+// ---- readers ----
+
+void Settings::readString(const json& j, const char* key, std::string& field) {
+    if (const json* v = member(j, key); v && v->is_string()) field = v->get<std::string>();
+}
+
+void Settings::readBool(const json& j, const char* key, bool& field) {
+    if (const json* v = member(j, key); v && v->is_boolean()) field = v->get<bool>();
+}
+
+void Settings::readInt(const json& j, const char* key, int& field) {
+    if (const json* v = member(j, key); v && v->is_number_integer()) field = lowBits32(*v);
+}
+
+void Settings::readFloat(const json& j, const char* key, float& field) {
+    if (const json* v = member(j, key); v && v->is_number()) field = toFloat(numberAsDouble(*v));
+}
+
+// ---- loading ----
+
+bool Settings::loadFrom(const std::string& filePath) {
+    path = filePath;
+    std::ifstream in(filePath, std::ios::binary);
+    if (!in.is_open()) return false;
+
+    std::vector<std::string> typeErrors;
+    try {
+        json doc;
+        in >> doc; // one value; whatever follows it is not read
+        readDocument(doc, typeErrors);
+        if (const json* v = member(doc, "settings_version"); v && v->is_string()) loadedVersion = v->get<std::string>();
+    } catch (const std::exception& e) {
+        util::Logger::instance().log("Failed to parse settings: %s\n", e.what());
+        in.close();
+        const std::string quarantined = filePath + ".corrupt-" + unixSeconds();
+        std::error_code ec;
+        fs::rename(filePath, quarantined, ec);
+        if (!ec) util::Logger::instance().log("Quarantined corrupt settings to %s\n", quarantined.c_str());
+        return false;
+    }
+    in.close();
+
+    if (!typeErrors.empty()) {
+        // The rest of the file is good; keep a copy of the original for the
+        // user and let the App rewrite the repaired record.
+        for (const auto& key : typeErrors)
+            util::Logger::instance().log("[ERROR] Settings: '%s' has a value of the wrong type — kept its default\n",
+                                         key.c_str());
+        const std::string copy = filePath + ".corrupt-" + unixSeconds();
+        std::error_code ec;
+        bool kept = fs::exists(copy, ec);
+        if (!kept) {
+            std::ifstream src(filePath, std::ios::binary);
+            std::ostringstream bytes;
+            if (src.is_open()) {
+                bytes << src.rdbuf();
+                kept = util::Platform::writeFileAtomic(copy, bytes.str());
+            }
+        }
+        if (kept)
+            util::Logger::instance().log("[ERROR] Settings: original file kept as %s; other settings loaded, will re-save\n",
+                                         copy.c_str());
+        else
+            util::Logger::instance().log("[ERROR] Settings: could not keep a copy of the original file as %s\n",
+                                         copy.c_str());
+        needsResave = true;
+    }
+
+    if (loadedVersion != kSettingsVersion) {
+        util::Logger::instance().log("Settings version %s differs from wallet %s — will re-save\n",
+                                     loadedVersion.empty() ? "(none)" : loadedVersion.c_str(), kSettingsVersion);
+        needsResave = true;
+    }
+    return true;
+}
+
+void Settings::readDocument(const json& doc, std::vector<std::string>& typeErrors) {
+    if (!doc.is_object()) return;
+    const json& j = doc;
+
+    readString(j, "theme", theme);
+    readBool(j, "save_ztxs", save_ztxs);
+    readBool(j, "auto_shield", auto_shield);
+    readBool(j, "use_tor", use_tor);
+    readBool(j, "allow_custom_fees", allow_custom_fees);
+    if (const json* v = member(j, "default_fee"); v && v->is_number()) default_fee = numberAsDouble(*v);
+    readBool(j, "fetch_prices", fetch_prices);
+    readString(j, "tx_explorer_url", tx_explorer_url);
+    readString(j, "address_explorer_url", address_explorer_url);
+    readString(j, "language", language);
+    readString(j, "skin_id", skin_id);
+    readString(j, "chat_reply_zaddr", chat_reply_zaddr);
+    readStringList(j, "muted_chat_cids", muted_chat_cids);
+    readStringList(j, "hidden_chat_cids", hidden_chat_cids);
+    if (const json* v = member(j, "blocked_chat_convs"); v && v->is_array()) {
+        blocked_chat_convs.clear();
+        for (const auto& e : *v) {
+            if (!e.is_object()) continue;
+            auto cid = e.find("cid");
+            if (cid == e.end() || !cid->is_string()) continue;
+            BlockedConversation conv{cid->get<std::string>(), {}};
+            if (auto name = e.find("name"); name != e.end()) {
+                if (name->is_string()) conv.name = name->get<std::string>();
+                else typeErrors.push_back("blocked_chat_convs.name");
+            }
+            blocked_chat_convs.push_back(std::move(conv));
+        }
+    }
+    readBool(j, "chat_emoji_color", chat_emoji_color);
+    readFloat(j, "chat_poll_rate_sec", chat_poll_rate_sec);
+    if (chat_poll_rate_sec >= 15.0f) chat_poll_rate_sec = 15.0f;
+    if (chat_poll_rate_sec <= 0.5f) chat_poll_rate_sec = 0.5f;
+    readInt(j, "chat_bubble_style", chat_bubble_style);
+    if (chat_bubble_style < 0 || chat_bubble_style > 2) chat_bubble_style = 0;
+    readInt(j, "chat_bubble_accent", chat_bubble_accent);
+    if (chat_bubble_accent < 0 || chat_bubble_accent > 5) chat_bubble_accent = 0;
+    readInt(j, "chat_density", chat_density);
+    if (chat_density < 0 || chat_density > 1) chat_density = 0;
+    readFloat(j, "chat_font_scale", chat_font_scale);
+    if (chat_font_scale >= 1.5f) chat_font_scale = 1.5f;
+    if (chat_font_scale <= 0.8f) chat_font_scale = 0.8f;
+    readInt(j, "chat_time_format", chat_time_format);
+    if (chat_time_format < 0 || chat_time_format > 2) chat_time_format = 0;
+    readBool(j, "chat_enter_sends", chat_enter_sends);
+    readInt(j, "time_format", time_format);
+    if (time_format < 0 || time_format > 1) time_format = 0;
+    readBool(j, "acrylic_enabled", acrylic_enabled);
+    readInt(j, "acrylic_quality", acrylic_quality);
+    readFloat(j, "blur_multiplier", blur_multiplier);
+    readFloat(j, "noise_opacity", noise_opacity);
+    readBool(j, "gradient_background", gradient_background);
+    if (const json* v = member(j, "ui_opacity")) {
+        if (v->is_number()) ui_opacity = toFloat(numberAsDouble(*v));
+        else if (v->is_boolean()) ui_opacity = v->get<bool>() ? 1.0f : 0.0f;
+        else typeErrors.push_back("ui_opacity");
+    } else if (const json* legacy = member(j, "reduced_transparency")) {
+        if (!legacy->is_boolean()) typeErrors.push_back("reduced_transparency");
+        else if (legacy->get<bool>()) ui_opacity = 1.0f;
+    }
+    readFloat(j, "window_opacity", window_opacity);
+    if (const json* v = member(j, "balance_layout")) {
+        if (v->is_string()) {
+            balance_layout = v->get<std::string>();
+        } else if (v->is_number_integer()) {
+            const bool neg = v->is_number_integer() && !v->is_number_unsigned() && v->get<std::int64_t>() < 0;
+            if (!neg) {
+                const std::uint64_t idx = v->is_number_unsigned() ? v->get<std::uint64_t>()
+                                                                  : static_cast<std::uint64_t>(v->get<std::int64_t>());
+                if (idx <= 8) balance_layout = kLegacyBalanceLayouts[idx];
+            }
+        }
+    }
+    readInt(j, "portfolio_style", portfolio_style);
+    if (portfolio_style < 0 || portfolio_style > 2) portfolio_style = 0;
+    readInt(j, "contacts_view_mode", contacts_view_mode);
+    if (contacts_view_mode < 0 || contacts_view_mode > 2) contacts_view_mode = 0;
+    readInt(j, "contacts_avatar_shape", contacts_avatar_shape);
+    if (contacts_avatar_shape < 0 || contacts_avatar_shape > 2) contacts_avatar_shape = 0;
+    readFloat(j, "contacts_list_scale", contacts_list_scale);
+    if (contacts_list_scale >= 1.5f) contacts_list_scale = 1.5f;
+    if (contacts_list_scale <= 0.8f) contacts_list_scale = 0.8f;
+    readBool(j, "animate_avatars", animate_avatars);
+    readBool(j, "scanline_enabled", scanline_enabled);
+    readBool(j, "console_line_accents", console_line_accents);
+    readBool(j, "console_text_color", console_text_color);
+    readFloat(j, "console_zoom", console_zoom);
+    if (!(console_zoom >= 0.25f && console_zoom <= 4.0f)) console_zoom = 1.0f;
+    readBool(j, "console_auto_focus", console_auto_focus);
+    readStringSet(j, "hidden_addresses", hidden_addresses);
+    readStringSet(j, "favorite_addresses", favorite_addresses);
+    if (const json* v = member(j, "address_meta"); v && v->is_object()) {
+        address_meta.clear();
+        for (auto it = v->begin(); it != v->end(); ++it) {
+            AddressMeta meta;
+            const json& e = it.value();
+            if (e.is_object()) {
+                if (auto f = e.find("label"); f != e.end() && f->is_string()) meta.label = f->get<std::string>();
+                if (auto f = e.find("icon"); f != e.end() && f->is_string()) meta.icon = f->get<std::string>();
+                if (auto f = e.find("order"); f != e.end() && f->is_number_integer()) meta.order = lowBits32(*f);
+                if (auto f = e.find("mining"); f != e.end() && f->is_boolean()) meta.mining = f->get<bool>();
+            }
+            address_meta[it.key()] = std::move(meta);
+        }
+    }
+    readBool(j, "wizard_completed", wizard_completed);
+    readBool(j, "seed_backup_reminded", seed_backup_reminded);
+    readBool(j, "large_wallet_warned", large_wallet_warned);
+    readStringSet(j, "empty_wallet_warning_acked", empty_wallet_warning_acked);
+    readBool(j, "encryption_pending", encryption_pending);
+    if (const json* v = member(j, "daemon_update_prompted_size"); v && v->is_number_integer())
+        daemon_update_prompted_size = v->is_number_unsigned() ? static_cast<std::int64_t>(v->get<std::uint64_t>())
+                                                              : v->get<std::int64_t>();
+    readString(j, "active_wallet_file", active_wallet_file);
+    readBool(j, "seed_migration_pending", seed_migration_pending);
+    readString(j, "seed_migration_dest", seed_migration_dest);
+    readString(j, "seed_migration_temp_dir", seed_migration_temp_dir);
+    readString(j, "seed_migration_sweep_txid", seed_migration_sweep_txid);
+    readString(j, "seed_migration_sweep_opid", seed_migration_sweep_opid);
+    readBool(j, "seed_migration_sweep_submitted", seed_migration_sweep_submitted);
+    readInt(j, "auto_lock_timeout", auto_lock_timeout);
+    readInt(j, "unlock_duration", unlock_duration);
+    readBool(j, "pin_enabled", pin_enabled);
+    readBool(j, "keep_daemon_running", keep_daemon_running);
+    readBool(j, "stop_external_daemon", stop_external_daemon);
+    readInt(j, "max_connections", max_connections);
+    readBool(j, "stratum_host_enabled", stratum_host_enabled);
+    readString(j, "stratum_allowip", stratum_allowip);
+
+    if (const json* lw = member(j, "lite_wallet"); lw && lw->is_object()) {
+        LiteWalletSettings& l = lite_wallet;
+        if (const json* v = member(*lw, "server_selection_mode"))
+            l.server_selection_mode = (v->is_string() && (*v == "random" || *v == "Random")) ? 1 : 0;
+        readString(*lw, "sticky_server_url", l.sticky_server_url);
+        readString(*lw, "chain_name", l.chain_name);
+        if (l.chain_name != "main" && l.chain_name != "test" && l.chain_name != "regtest") {
+            l.chain_name = "main";
+            needsResave = true;
+        }
+        if (const json* v = member(*lw, "random_selection_seed"); v && v->is_number_integer()) {
+            if (v->is_number_unsigned()) l.random_selection_seed = v->get<std::uint64_t>();
+            else {
+                const std::int64_t s = v->get<std::int64_t>();
+                l.random_selection_seed = s < 0 ? 0 : static_cast<std::uint64_t>(s);
+            }
+        }
+        readBool(*lw, "persist_selected_server", l.persist_selected_server);
+        if (const json* v = member(*lw, "servers"); v && v->is_array()) {
+            l.servers.clear();
+            for (const auto& e : *v) {
+                if (!e.is_object()) continue;
+                LiteServer s;
+                if (auto f = e.find("url"); f != e.end() && f->is_string()) s.url = f->get<std::string>();
+                if (auto f = e.find("label"); f != e.end() && f->is_string()) s.label = f->get<std::string>();
+                if (auto f = e.find("enabled"); f != e.end() && f->is_boolean()) s.enabled = f->get<bool>();
+                l.servers.push_back(std::move(s));
+            }
+            // Built-in servers the file lacks come back, in built-in order.
+            for (auto& builtin : defaultLiteServers()) {
+                bool present = false;
+                for (const auto& s : l.servers)
+                    if (s.url == builtin.url) { present = true; break; }
+                if (!present) l.servers.push_back(std::move(builtin));
+            }
+        }
+        if (const json* v = member(*lw, "rollout_override"); v && v->is_string()) {
+            const std::string s = v->get<std::string>();
+            l.rollout_override = (s == "force_on" || s == "force_off") ? s : "auto";
+        }
+        readString(*lw, "install_id", l.install_id);
+        readStringSet(*lw, "hidden_servers", l.hidden_servers);
+    }
+
+    readBool(j, "verbose_logging", verbose_logging);
+    readStringSet(j, "debug_categories", debug_categories);
+    readBool(j, "theme_effects_enabled", theme_effects_enabled);
+    readBool(j, "low_spec_mode", low_spec_mode);
+    readBool(j, "reduce_motion", reduce_motion);
+    readString(j, "selected_exchange", selected_exchange);
+    readString(j, "selected_pair", selected_pair);
+    readInt(j, "chart_interval", chart_interval);
+    readInt(j, "chart_style", chart_style);
+    readString(j, "pool_url", pool_url);
+    if (pool_url == util::hosts::kPoolHost) pool_url = std::string(util::hosts::kPoolUrl);
+    readString(j, "pool_algo", pool_algo);
+    readString(j, "pool_worker", pool_worker);
+    readInt(j, "pool_threads", pool_threads);
+    readBool(j, "pool_tls", pool_tls);
+    readBool(j, "pool_hugepages", pool_hugepages);
+    readBool(j, "pool_mode", pool_mode);
+    if (const json* v = member(j, "pool_select_mode"))
+        pool_select_mode = (v->is_string() && (*v == "auto_balance" || *v == "auto")) ? 1 : 0;
+    readBool(j, "mine_when_idle", mine_when_idle);
+    readString(j, "xmrig_version", xmrig_version);
+    if (const json* v = member(j, "mine_idle_delay"); v && v->is_number_integer()) {
+        mine_idle_delay = lowBits32(*v);
+        if (mine_idle_delay < 30) mine_idle_delay = 30;
+    }
+    readBool(j, "idle_thread_scaling", idle_thread_scaling);
+    readInt(j, "idle_threads_active", idle_threads_active);
+    readInt(j, "idle_threads_idle", idle_threads_idle);
+    readBool(j, "idle_gpu_aware", idle_gpu_aware);
+    readStringList(j, "saved_pool_urls", saved_pool_urls);
+    readStringList(j, "saved_pool_workers", saved_pool_workers);
+
+    if (const json* v = member(j, "portfolio_entries"); v && v->is_array()) {
+        portfolio_entries.clear();
+        for (const auto& e : *v) {
+            if (!e.is_object()) continue;
+            PortfolioEntry p;
+            readString(e, "label", p.label);
+            readString(e, "icon", p.icon);
+            readString(e, "manual_currency", p.manual_currency);
+            readStringList(e, "addresses", p.addresses);
+            if (auto f = e.find("color"); f != e.end() && f->is_number()) p.color = toUint32(*f);
+            if (auto f = e.find("manual_price"); f != e.end() && f->is_number()) p.manual_price = numberAsDouble(*f);
+            readInt(e, "outline_opacity", p.outline_opacity);
+            readInt(e, "price_basis", p.price_basis);
+            readInt(e, "sparkline_interval", p.sparkline_interval);
+            readBool(e, "show_qrvx", p.show_qrvx);
+            readBool(e, "show_value", p.show_value);
+            readBool(e, "show_24h", p.show_24h);
+            readBool(e, "show_sparkline", p.show_sparkline);
+            if (auto f = e.find("scope"); f != e.end()) {
+                if (f->is_string()) p.scope = f->get<std::string>();
+                else typeErrors.push_back("portfolio_entries.scope");
+            }
+            readInt(e, "grid_col", p.grid_col);
+            readInt(e, "grid_row", p.grid_row);
+            readInt(e, "grid_w", p.grid_w);
+            readInt(e, "grid_h", p.grid_h);
+            if (!p.label.empty()) portfolio_entries.push_back(std::move(p));
+        }
+    }
+
+    if (const json* v = member(j, "font_scale"); v && v->is_number()) {
+        font_scale = toFloat(numberAsDouble(*v));
+        if (font_scale >= 1.5f) font_scale = 1.5f;
+        if (font_scale < 1.0f) font_scale = 1.0f;
+    }
+    readInt(j, "window_width", window_width);
+    readInt(j, "window_height", window_height);
+}
+
+// ---- saving ----
+
+json Settings::toJson() const {
+    json j = json::object();
+    j["theme"] = theme;
+    j["skin_id"] = skin_id;
+    j["chat_reply_zaddr"] = chat_reply_zaddr;
+    j["muted_chat_cids"] = muted_chat_cids;
+    j["hidden_chat_cids"] = hidden_chat_cids;
+    json blocked = json::array();
+    for (const auto& b : blocked_chat_convs) blocked.push_back({{"cid", b.cid}, {"name", b.name}});
+    j["blocked_chat_convs"] = std::move(blocked);
+    j["chat_emoji_color"] = chat_emoji_color;
+    j["chat_poll_rate_sec"] = static_cast<double>(chat_poll_rate_sec);
+    j["chat_bubble_style"] = chat_bubble_style;
+    j["chat_bubble_accent"] = chat_bubble_accent;
+    j["chat_density"] = chat_density;
+    j["chat_font_scale"] = static_cast<double>(chat_font_scale);
+    j["chat_time_format"] = chat_time_format;
+    j["chat_enter_sends"] = chat_enter_sends;
+    j["time_format"] = time_format;
+    j["save_ztxs"] = save_ztxs;
+    j["auto_shield"] = auto_shield;
+    j["use_tor"] = use_tor;
+    j["allow_custom_fees"] = allow_custom_fees;
+    j["default_fee"] = default_fee;
+    j["fetch_prices"] = fetch_prices;
+    j["tx_explorer_url"] = tx_explorer_url;
+    j["address_explorer_url"] = address_explorer_url;
+    j["language"] = language;
+    j["acrylic_enabled"] = acrylic_enabled;
+    j["acrylic_quality"] = acrylic_quality;
+    j["blur_multiplier"] = static_cast<double>(blur_multiplier);
+    j["noise_opacity"] = static_cast<double>(noise_opacity);
+    j["gradient_background"] = gradient_background;
+    j["ui_opacity"] = static_cast<double>(ui_opacity);
+    j["window_opacity"] = static_cast<double>(window_opacity);
+    j["balance_layout"] = balance_layout;
+    j["portfolio_style"] = portfolio_style;
+    j["contacts_view_mode"] = contacts_view_mode;
+    j["contacts_avatar_shape"] = contacts_avatar_shape;
+    j["contacts_list_scale"] = static_cast<double>(contacts_list_scale);
+    j["animate_avatars"] = animate_avatars;
+    j["scanline_enabled"] = scanline_enabled;
+    j["console_line_accents"] = console_line_accents;
+    j["console_text_color"] = console_text_color;
+    j["console_zoom"] = static_cast<double>(console_zoom);
+    j["console_auto_focus"] = console_auto_focus;
+    j["hidden_addresses"] = hidden_addresses;
+    j["favorite_addresses"] = favorite_addresses;
+    json meta = json::object();
+    for (const auto& [addr, m] : address_meta) {
+        if (m.empty()) continue;
+        json e = json::object();
+        if (!m.label.empty()) e["label"] = m.label;
+        if (!m.icon.empty()) e["icon"] = m.icon;
+        if (m.order >= 0) e["order"] = m.order;
+        if (m.mining) e["mining"] = true;
+        meta[addr] = std::move(e);
+    }
+    j["address_meta"] = std::move(meta);
+    j["wizard_completed"] = wizard_completed;
+    j["seed_backup_reminded"] = seed_backup_reminded;
+    j["large_wallet_warned"] = large_wallet_warned;
+    j["empty_wallet_warning_acked"] = empty_wallet_warning_acked;
+    j["encryption_pending"] = encryption_pending;
+    j["daemon_update_prompted_size"] = daemon_update_prompted_size;
+    j["active_wallet_file"] = active_wallet_file;
+    j["seed_migration_pending"] = seed_migration_pending;
+    j["seed_migration_dest"] = seed_migration_dest;
+    j["seed_migration_temp_dir"] = seed_migration_temp_dir;
+    j["seed_migration_sweep_txid"] = seed_migration_sweep_txid;
+    j["seed_migration_sweep_opid"] = seed_migration_sweep_opid;
+    j["seed_migration_sweep_submitted"] = seed_migration_sweep_submitted;
+    j["auto_lock_timeout"] = auto_lock_timeout;
+    j["unlock_duration"] = unlock_duration;
+    j["pin_enabled"] = pin_enabled;
+    j["keep_daemon_running"] = keep_daemon_running;
+    j["stop_external_daemon"] = stop_external_daemon;
+    j["max_connections"] = max_connections;
+    j["stratum_host_enabled"] = stratum_host_enabled;
+    j["stratum_allowip"] = stratum_allowip;
+
+    json lw = json::object();
+    lw["server_selection_mode"] = lite_wallet.server_selection_mode == 1 ? "random" : "sticky";
+    lw["sticky_server_url"] = lite_wallet.sticky_server_url;
+    lw["chain_name"] = lite_wallet.chain_name;
+    lw["random_selection_seed"] = lite_wallet.random_selection_seed;
+    lw["persist_selected_server"] = lite_wallet.persist_selected_server;
+    lw["rollout_override"] = lite_wallet.rollout_override;
+    lw["install_id"] = lite_wallet.install_id;
+    json servers = json::array();
+    for (const auto& s : lite_wallet.servers) servers.push_back({{"url", s.url}, {"label", s.label}, {"enabled", s.enabled}});
+    lw["servers"] = std::move(servers);
+    lw["hidden_servers"] = lite_wallet.hidden_servers;
+    j["lite_wallet"] = std::move(lw);
+
+    json entries = json::array();
+    for (const auto& p : portfolio_entries) {
+        json e = json::object();
+        e["label"] = p.label;
+        e["addresses"] = p.addresses;
+        e["icon"] = p.icon;
+        e["color"] = p.color;
+        e["outline_opacity"] = p.outline_opacity;
+        e["price_basis"] = p.price_basis;
+        e["manual_price"] = p.manual_price;
+        e["manual_currency"] = p.manual_currency;
+        e["show_qrvx"] = p.show_qrvx;
+        e["show_value"] = p.show_value;
+        e["show_24h"] = p.show_24h;
+        e["show_sparkline"] = p.show_sparkline;
+        e["sparkline_interval"] = p.sparkline_interval;
+        e["scope"] = p.scope;
+        e["grid_col"] = p.grid_col;
+        e["grid_row"] = p.grid_row;
+        e["grid_w"] = p.grid_w;
+        e["grid_h"] = p.grid_h;
+        entries.push_back(std::move(e));
+    }
+    j["portfolio_entries"] = std::move(entries);
+
+    j["verbose_logging"] = verbose_logging;
+    j["debug_categories"] = debug_categories;
+    j["theme_effects_enabled"] = theme_effects_enabled;
+    j["low_spec_mode"] = low_spec_mode;
+    j["reduce_motion"] = reduce_motion;
+    j["selected_exchange"] = selected_exchange;
+    j["selected_pair"] = selected_pair;
+    j["chart_interval"] = chart_interval;
+    j["chart_style"] = chart_style;
+    j["pool_url"] = pool_url;
+    j["pool_algo"] = pool_algo;
+    j["pool_worker"] = pool_worker;
+    j["pool_threads"] = pool_threads;
+    j["pool_tls"] = pool_tls;
+    j["pool_hugepages"] = pool_hugepages;
+    j["pool_mode"] = pool_mode;
+    j["pool_select_mode"] = pool_select_mode == 1 ? "auto_balance" : "manual";
+    j["xmrig_version"] = xmrig_version;
+    j["mine_when_idle"] = mine_when_idle;
+    j["mine_idle_delay"] = mine_idle_delay;
+    j["idle_thread_scaling"] = idle_thread_scaling;
+    j["idle_threads_active"] = idle_threads_active;
+    j["idle_threads_idle"] = idle_threads_idle;
+    j["idle_gpu_aware"] = idle_gpu_aware;
+    j["saved_pool_urls"] = saved_pool_urls;
+    j["saved_pool_workers"] = saved_pool_workers;
+    j["font_scale"] = static_cast<double>(font_scale);
+    if (window_width > 0 && window_height > 0) {
+        j["window_width"] = window_width;
+        j["window_height"] = window_height;
+    }
+    j["settings_version"] = kSettingsVersion;
+    return j;
+}
+
+bool Settings::saveTo(const std::string& filePath) const {
+    try {
+        const std::string text = toJson().dump(4); // strict UTF-8: bad text throws
+        return util::Platform::writeFileAtomic(filePath, text);
+    } catch (const std::exception& e) {
+        util::Logger::instance().log("Failed to save settings: %s\n", e.what());
+        return false;
+    }
+}
+
+} // namespace quorvex
