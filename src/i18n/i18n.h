@@ -1,0 +1,83 @@
+#pragma once
+// The translation service: every user-visible text is looked up by key.
+// English is built in and is the base under every other language; eight
+// languages are carried inside the program, and a file res/lang/<code>.json
+// (in the working folder, then beside the program) replaces the carried text
+// of its language, English included.
+//
+// Loads run on the main thread; other threads may translate while no load
+// runs. A text that holds printf conversions is a format string whose
+// conversions are those of its English text; any other text must be drawn
+// and logged as it is, never used as a format.
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace quorvex::util {
+
+class I18n {
+public:
+    using Language = std::pair<std::string, std::string>; // code, display name
+
+    static I18n& instance();
+
+    // The text of key, the key itself (the same pointer) when unknown, "" for
+    // nullptr. The pointer stays valid until the next successful load.
+    const char* translate(const char* key) const;
+
+    // True when the table now holds the language of code. Codes other than two
+    // lower-case letters are refused without touching any file.
+    bool loadLanguage(const std::string& code);
+
+    const std::vector<Language>& getAvailableLanguages() const { return languages_; }
+    const std::string& getCurrentLanguage() const { return current_; }
+    std::size_t size() const { return table_.size(); }
+
+    // One class letter per printf conversion: f floating, i integer or
+    // character, p string or pointer, ? anything else.
+    static std::string formatSignature(std::string_view text);
+    static bool isValidLanguageCode(std::string_view code);
+
+    // Test hooks: the folder taken as the program's folder, and carried texts
+    // that replace the built-in ones (an empty text counts as none).
+    void setExecutableDirForTesting(std::optional<std::string> dir);
+    void setCarriedTextForTesting(const std::string& code, std::optional<std::string> text);
+
+    I18n(const I18n&) = delete;
+    I18n& operator=(const I18n&) = delete;
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+    using Table = std::unordered_map<std::string, std::string, Hash, std::equal_to<>>;
+
+    I18n();
+    void addLanguage(const std::string& code, const std::string& name);
+    void loadBuiltinEnglish();
+    // Empties the table for "en" (a file replaces English), else English.
+    void resetBase(const std::string& code);
+    void mergeTranslations(const nlohmann::json& doc);
+    std::string executableDir() const;
+    // The carried text of code, empty when there is none.
+    std::string_view carriedText(const std::string& code) const;
+
+    std::string current_ = "en";
+    Table table_;
+    std::vector<Language> languages_;
+    Table english_;              // the built-in table, repeated keys resolved
+    Table englishSignatures_;    // signature of each English text
+    std::optional<std::string> exeDirOverride_;
+    std::map<std::string, std::string> carriedOverride_;
+};
+
+} // namespace quorvex::util

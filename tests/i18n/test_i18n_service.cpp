@@ -1,0 +1,358 @@
+#include "i18n/i18n.h"
+
+#include "english_table.h"
+#include "i18n/embedded_languages.h"
+#include "test_support.h"
+#include "util/logger.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <set>
+
+using quorvex::test::TempDir;
+using quorvex::test::writeFile;
+using quorvex::util::I18n;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::size_t englishDistinctKeys() {
+    std::set<std::string> keys;
+    for (std::size_t i = 0; i < quorvex::i18n::kEnglishTextCount; ++i) keys.insert(quorvex::i18n::kEnglishTexts[i].key);
+    return keys.size();
+}
+
+std::string english(const char* key) {
+    const char* text = nullptr;
+    for (std::size_t i = 0; i < quorvex::i18n::kEnglishTextCount; ++i)
+        if (std::strcmp(quorvex::i18n::kEnglishTexts[i].key, key) == 0) text = quorvex::i18n::kEnglishTexts[i].text;
+    return text ? text : "";
+}
+
+// Every test starts in an empty working folder with an empty program folder,
+// no carried-text overrides and English loaded; log messages are collected.
+class I18nTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        oldCwd_ = fs::current_path();
+        fs::create_directories(cwd.path());
+        fs::create_directories(exe.path());
+        fs::current_path(cwd.path());
+        auto& i = I18n::instance();
+        i.setExecutableDirForTesting(exe.str());
+        for (const char* code : {"es", "zh", "ru", "de", "fr", "pt", "ja", "ko"}) i.setCarriedTextForTesting(code, std::nullopt);
+        ASSERT_TRUE(i.loadLanguage("en"));
+        quorvex::util::Logger::instance().setSink([this](const std::string& m) { log.push_back(m); });
+    }
+    void TearDown() override {
+        quorvex::util::Logger::instance().setSink({});
+        fs::current_path(oldCwd_);
+        auto& i = I18n::instance();
+        i.setExecutableDirForTesting(std::nullopt);
+        for (const char* code : {"es", "zh", "ru", "de", "fr", "pt", "ja", "ko"}) i.setCarriedTextForTesting(code, std::nullopt);
+        i.loadLanguage("en");
+    }
+    const char* tr(const char* key) { return I18n::instance().translate(key); }
+    bool logHas(const std::string& needle) const {
+        for (const auto& l : log)
+            if (l.find(needle) != std::string::npos) return true;
+        return false;
+    }
+
+    TempDir cwd;
+    TempDir exe;
+    std::vector<std::string> log;
+
+private:
+    fs::path oldCwd_;
+};
+
+} // namespace
+
+TEST_F(I18nTest, LanguageListInOrder) {
+    const std::vector<I18n::Language> expected = {
+        {"en", "English"}, {"es", "Español"},   {"zh", "中文"},    {"ru", "Русский"}, {"de", "Deutsch"},
+        {"fr", "Français"}, {"pt", "Português"}, {"ja", "日本語"}, {"ko", "한국어"}};
+    EXPECT_EQ(I18n::instance().getAvailableLanguages(), expected);
+}
+
+TEST_F(I18nTest, TranslateLooksUpWithFallbackToTheKey) {
+    EXPECT_STREQ(tr(nullptr), "");
+    const char* missing = "no_such_key_anywhere";
+    EXPECT_EQ(tr(missing), missing);
+    EXPECT_STREQ(tr("overview"), "Overview");
+    EXPECT_STREQ(tr("lite_unlock_failed"), "Unlock failed — wrong passphrase?");
+    EXPECT_STREQ(tr("about"), "About");
+    EXPECT_STREQ(tr("mig_to"), "To: ");
+    EXPECT_EQ(I18n::instance().size(), englishDistinctKeys());
+    EXPECT_EQ(I18n::instance().getCurrentLanguage(), "en");
+}
+
+TEST(I18nSignature, Table) {
+    struct Case { const char* text; const char* sig; };
+    const Case cases[] = {
+        {"Syncing %.1f%% (%d left, %.0f blk/s, ~%s)", "fifp"},
+        {"Showing %d–%d of %d transactions (total: %zu)", "iiii"},
+        {"Blur amount (0% = off, 100% = maximum)", "??"},
+        {"", ""},
+        {"plain text", ""},
+        {"100%%", ""},
+        {"ends with %", ""},
+        {"ends in a prefix %-08.3l", ""},
+        {"%*d and %-*.*f", "if"},
+        {"%lld %llu %02d %c %x %X %o %i %u", "iiiiiiiii"},
+        {"%A %E %F %G %a %e %g %Lf %+.8f", "fffffffff"},
+        {"%p %s %5.2s", "ppp"},
+        {"%n %S %C %b %!", "?????"},
+        {"%\xC3\xA9", "?"},
+        {"%hhd %jd %td %zd %qd", "iiiii"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(I18n::formatSignature(c.text), c.sig) << c.text;
+}
+
+TEST(I18nCode, OnlyTwoLowerCaseLetters) {
+    for (const char* ok : {"en", "de", "xx"}) EXPECT_TRUE(I18n::isValidLanguageCode(ok)) << ok;
+    for (const char* bad : {"", "e", "eng", "EN", "d1", "../x", "de/", ".."}) EXPECT_FALSE(I18n::isValidLanguageCode(bad)) << bad;
+}
+
+TEST_F(I18nTest, UnknownCodeChangesNothing) {
+    ASSERT_TRUE(I18n::instance().loadLanguage("de"));
+    const std::size_t before = I18n::instance().size();
+    log.clear();
+    EXPECT_FALSE(I18n::instance().loadLanguage("xx"));
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(I18n::instance().getCurrentLanguage(), "de");
+    EXPECT_EQ(I18n::instance().size(), before);
+}
+
+TEST_F(I18nTest, BadCodeNeverFormsAPath) {
+    writeFile(cwd / "res/evil.json", R"({"overview": "HACKED"})");
+    writeFile(cwd / "res/lang/DE.json", R"({"overview": "HACKED"})");
+    for (const char* code : {"../evil", "DE", "", "deu"}) {
+        EXPECT_FALSE(I18n::instance().loadLanguage(code)) << code;
+    }
+    EXPECT_STREQ(tr("overview"), "Overview");
+    EXPECT_EQ(I18n::instance().getCurrentLanguage(), "en");
+    EXPECT_TRUE(logHas("[WARN] i18n: ignoring a language code"));
+}
+
+TEST_F(I18nTest, EnglishWithoutFileIsTheBuiltInTable) {
+    EXPECT_TRUE(I18n::instance().loadLanguage("en"));
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(I18n::instance().size(), englishDistinctKeys());
+}
+
+TEST_F(I18nTest, EnglishFileReplacesTheWholeTable) {
+    writeFile(cwd / "res/lang/en.json", R"({"overview": "Home", "send": "Pay", "brand_new": "New"})");
+    ASSERT_TRUE(I18n::instance().loadLanguage("en"));
+    EXPECT_EQ(I18n::instance().size(), 3u);
+    EXPECT_STREQ(tr("overview"), "Home");
+    EXPECT_STREQ(tr("brand_new"), "New");
+    EXPECT_STREQ(tr("receive"), "receive");
+    EXPECT_TRUE(logHas("Loaded language file: res/lang/en.json (3 strings)\n"));
+}
+
+TEST_F(I18nTest, EnglishFileCannotChangeConversions) {
+    writeFile(cwd / "res/lang/en.json", R"({"overview": "Home %s", "sb_syncing_eta": "Sync %d", "time_hours_ago": "%i h"})");
+    ASSERT_TRUE(I18n::instance().loadLanguage("en"));
+    EXPECT_STREQ(tr("overview"), "Overview");
+    EXPECT_EQ(tr("sb_syncing_eta"), english("sb_syncing_eta"));
+    EXPECT_STREQ(tr("time_hours_ago"), "%i h");
+    EXPECT_TRUE(logHas("i18n: dropping 'overview' — format mismatch (\"Home %s\" vs English)\n"));
+}
+
+TEST_F(I18nTest, CarriedLanguageOverEnglish) {
+    I18n::instance().setCarriedTextForTesting("de", R"({"overview": "Übersicht", "wallets_add": "Hinzufügen"})");
+    ASSERT_TRUE(I18n::instance().loadLanguage("de"));
+    EXPECT_EQ(I18n::instance().getCurrentLanguage(), "de");
+    EXPECT_STREQ(tr("overview"), "Übersicht");
+    EXPECT_STREQ(tr("wallets_add"), "Hinzufügen");
+    EXPECT_STREQ(tr("send"), "Send");
+    const std::size_t n = englishDistinctKeys() + 1;
+    EXPECT_EQ(I18n::instance().size(), n);
+    EXPECT_TRUE(logHas("Loaded embedded language: de (" + std::to_string(n) + " strings)\n"));
+
+    // English again removes what the language added.
+    ASSERT_TRUE(I18n::instance().loadLanguage("en"));
+    EXPECT_STREQ(tr("overview"), "Overview");
+    EXPECT_STREQ(tr("wallets_add"), "wallets_add");
+    EXPECT_EQ(I18n::instance().size(), englishDistinctKeys());
+}
+
+TEST_F(I18nTest, CarriedTextsAreTheBuildsLanguageFiles) {
+    const fs::path langDir = fs::path(__FILE__).parent_path().parent_path().parent_path() / "res/lang";
+    ASSERT_EQ(quorvex::i18n::kEmbeddedLanguageCount, 8u);
+    const char* order[] = {"es", "zh", "ru", "de", "fr", "pt", "ja", "ko"};
+    for (std::size_t i = 0; i < 8; ++i) {
+        const auto& lang = quorvex::i18n::kEmbeddedLanguages[i];
+        EXPECT_STREQ(lang.code, order[i]);
+        const fs::path file = langDir / (std::string(lang.code) + ".json");
+        if (!fs::exists(file)) {
+            EXPECT_EQ(lang.size, 0u);
+            continue;
+        }
+        const std::string bytes = quorvex::test::readFile(file);
+        ASSERT_EQ(lang.size, bytes.size()) << lang.code;
+        EXPECT_EQ(std::memcmp(lang.data, bytes.data(), bytes.size()), 0) << lang.code;
+        log.clear();
+        EXPECT_TRUE(I18n::instance().loadLanguage(lang.code)) << lang.code;
+        EXPECT_TRUE(logHas(std::string("Loaded embedded language: ") + lang.code)) << lang.code;
+        EXPECT_FALSE(logHas("i18n: dropping")) << lang.code;
+    }
+}
+
+TEST_F(I18nTest, CarriedTextMustEndAfterItsValue) {
+    ASSERT_TRUE(I18n::instance().loadLanguage("en"));
+    I18n::instance().setCarriedTextForTesting("fr", R"({"overview": "Aperçu"} trailing)");
+    EXPECT_FALSE(I18n::instance().loadLanguage("fr"));
+    EXPECT_TRUE(logHas("Error parsing embedded language fr: "));
+    EXPECT_EQ(I18n::instance().getCurrentLanguage(), "en");
+    EXPECT_STREQ(tr("overview"), "Overview");
+    I18n::instance().setCarriedTextForTesting("fr", "{\"overview\": \"Aperçu\"}\n \t\r\n");
+    EXPECT_TRUE(I18n::instance().loadLanguage("fr"));
+    I18n::instance().setCarriedTextForTesting("fr", "");
+    ASSERT_TRUE(I18n::instance().loadLanguage("en"));
+    EXPECT_FALSE(I18n::instance().loadLanguage("fr")) << "an empty carried text counts as none";
+}
+
+TEST_F(I18nTest, FileMayHaveTextAfterItsValue) {
+    writeFile(cwd / "res/lang/es.json", "\xEF\xBB\xBF{\"overview\": \"Resumen\"} whatever follows");
+    ASSERT_TRUE(I18n::instance().loadLanguage("es"));
+    EXPECT_STREQ(tr("overview"), "Resumen");
+}
+
+TEST_F(I18nTest, WorkingFolderFileWinsAndReplacesTheCarriedText) {
+    I18n::instance().setCarriedTextForTesting("es", R"({"overview": "carried", "send": "carried"})");
+    writeFile(cwd / "res/lang/es.json", R"({"overview": "from cwd"})");
+    writeFile(exe / "res/lang/es.json", R"({"overview": "beside program"})");
+    ASSERT_TRUE(I18n::instance().loadLanguage("es"));
+    EXPECT_STREQ(tr("overview"), "from cwd");
+    EXPECT_STREQ(tr("send"), "Send");
+    EXPECT_TRUE(logHas("Loaded language file: res/lang/es.json (" + std::to_string(englishDistinctKeys()) + " strings)"));
+}
+
+TEST_F(I18nTest, BrokenWorkingFolderFileFallsThrough) {
+    I18n::instance().setCarriedTextForTesting("de", R"({"overview": "carried"})");
+    writeFile(cwd / "res/lang/de.json", "{broken");
+    writeFile(exe / "res/lang/de.json", R"({"overview": "beside program"})");
+    ASSERT_TRUE(I18n::instance().loadLanguage("de"));
+    EXPECT_TRUE(logHas("Error parsing language file res/lang/de.json: "));
+    EXPECT_TRUE(logHas("Loaded language file: " + exe.str() + "/res/lang/de.json"));
+    EXPECT_STREQ(tr("overview"), "beside program");
+
+    // Both broken: the carried text is used.
+    writeFile(exe / "res/lang/de.json", "");
+    log.clear();
+    ASSERT_TRUE(I18n::instance().loadLanguage("de"));
+    EXPECT_TRUE(logHas("Error parsing language file " + exe.str() + "/res/lang/de.json: "));
+    EXPECT_STREQ(tr("overview"), "carried");
+}
+
+TEST_F(I18nTest, SameFolderReportsTheBrokenFileTwice) {
+    I18n::instance().setExecutableDirForTesting(cwd.str());
+    writeFile(cwd / "res/lang/de.json", "[1, 2");
+    I18n::instance().setCarriedTextForTesting("de", R"({"overview": "carried"})");
+    ASSERT_TRUE(I18n::instance().loadLanguage("de"));
+    int errors = 0;
+    for (const auto& l : log)
+        if (l.rfind("Error parsing language file ", 0) == 0) ++errors;
+    EXPECT_EQ(errors, 2);
+    EXPECT_STREQ(tr("overview"), "carried");
+}
+
+TEST_F(I18nTest, OneMemberFileOverEnglishNotOverTheCarriedText) {
+    I18n::instance().setCarriedTextForTesting("es", R"({"overview": "carried", "send": "carried"})");
+    writeFile(exe / "res/lang/es.json", R"({"send": "Enviar"})");
+    ASSERT_TRUE(I18n::instance().loadLanguage("es"));
+    EXPECT_STREQ(tr("send"), "Enviar");
+    EXPECT_STREQ(tr("overview"), "Overview");
+}
+
+TEST_F(I18nTest, SignatureRulesWhenMerging) {
+    struct Case { const char* key; const char* text; bool taken; };
+    const Case cases[] = {
+        {"sb_syncing_eta", "Sync %.1f%% (%i übrig, %.0f B/s, ~%s)", true},
+        {"sb_syncing_eta", "Sync %5.1f%% (%d, %.0f, ~%s)", true},
+        {"sb_syncing_eta", "Sync %d%% (%.1f, %.0f, ~%s)", false},  // swapped
+        {"sb_syncing_eta", "Sync %.1f%% (%d, %.0f)", false},        // %s left out
+        {"sb_syncing_eta", "Sync %.1f%% (%d, %.0f, ~%s) %d", false}, // one more
+        {"sb_syncing_eta", "", false},                               // conversions lost
+        {"tt_blur", "Unschärfe (0 % = aus, 100 % = maximal)", true},
+        {"tt_blur", "Unschärfe (0%s aus, 100% = maximal)", false},
+        {"overview", "", true},                                      // plain text may be empty
+        {"overview", "Übersicht %s", false},                         // but gains no conversions
+        {"not_in_english", "Neu", true},
+        {"not_in_english_fmt", "Neu %d", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " <- " + c.text);
+        nlohmann::json doc = {{c.key, c.text}};
+        I18n::instance().setCarriedTextForTesting("de", doc.dump());
+        log.clear();
+        ASSERT_TRUE(I18n::instance().loadLanguage("de"));
+        const std::string shown = tr(c.key);
+        if (c.taken) {
+            EXPECT_EQ(shown, c.text);
+            EXPECT_FALSE(logHas("i18n: dropping"));
+        } else {
+            const std::string en = english(c.key);
+            EXPECT_EQ(shown, en.empty() ? std::string(c.key) : en);
+            EXPECT_TRUE(logHas(std::string("i18n: dropping '") + c.key + "' — format mismatch (\"" + c.text +
+                               "\" vs English)\n"));
+        }
+    }
+}
+
+TEST_F(I18nTest, DroppedLinesComeInKeyOrder) {
+    I18n::instance().setCarriedTextForTesting("ja", R"({"time_hours_ago": "%s", "overview": "%d", "about": "%f"})");
+    ASSERT_TRUE(I18n::instance().loadLanguage("ja"));
+    std::vector<std::string> keys;
+    for (const auto& l : log)
+        if (l.rfind("i18n: dropping '", 0) == 0) keys.push_back(l.substr(16, l.find('\'', 16) - 16));
+    EXPECT_EQ(keys, (std::vector<std::string>{"about", "overview", "time_hours_ago"}));
+}
+
+TEST_F(I18nTest, OnlyStringMembersCount) {
+    struct Case { const char* doc; std::size_t added; std::function<void()> check; };
+    const std::size_t n = englishDistinctKeys();
+    const Case cases[] = {
+        {R"({"overview": 1, "send": true, "receive": null, "history": [1], "section": {"inner": "x"}})", 0,
+         [&] {
+             EXPECT_STREQ(tr("overview"), "Overview");
+             EXPECT_STREQ(tr("inner"), "inner");
+         }},
+        {R"(["zero", "one", 2])", 2, [&] { EXPECT_STREQ(tr("1"), "one"); }},
+        {R"("lonely")", 1, [&] { EXPECT_STREQ(tr(""), "lonely"); }},
+        {"42", 0, [] {}},
+        {"null", 0, [] {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.doc);
+        writeFile(cwd / "res/lang/pt.json", c.doc);
+        ASSERT_TRUE(I18n::instance().loadLanguage("pt"));
+        EXPECT_EQ(I18n::instance().size(), n + c.added);
+        EXPECT_EQ(I18n::instance().getCurrentLanguage(), "pt");
+        c.check();
+    }
+    // An English file of numbers only leaves an empty table.
+    writeFile(cwd / "res/lang/en.json", R"({"overview": 1})");
+    log.clear();
+    ASSERT_TRUE(I18n::instance().loadLanguage("en"));
+    EXPECT_EQ(I18n::instance().size(), 0u);
+    EXPECT_TRUE(logHas("Loaded language file: res/lang/en.json (0 strings)\n"));
+}
+
+TEST_F(I18nTest, ReloadInvalidatesNothingOnFailure) {
+    writeFile(cwd / "res/lang/ko.json", R"({"overview": "개요"})");
+    ASSERT_TRUE(I18n::instance().loadLanguage("ko"));
+    const char* before = tr("overview");
+    writeFile(cwd / "res/lang/ko.json", "{");
+    I18n::instance().setCarriedTextForTesting("ko", "{");
+    EXPECT_FALSE(I18n::instance().loadLanguage("ko"));
+    EXPECT_EQ(tr("overview"), before) << "a failed load leaves the table alone";
+    EXPECT_STREQ(before, "개요");
+}
