@@ -11,7 +11,12 @@ function(quorvex_add_test name)
     set(T_TIMEOUT 120)
   endif()
   set(scratch ${CMAKE_BINARY_DIR}/test-home/${name})
-  set(props ENVIRONMENT "HOME=${scratch};XDG_CONFIG_HOME=${scratch}/.config;XDG_CACHE_HOME=${scratch}/.cache;QUORVEX_TEST_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY};QUORVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};${T_ENV}")
+  set(env "HOME=${scratch}" "XDG_CONFIG_HOME=${scratch}/.config" "XDG_CACHE_HOME=${scratch}/.cache"
+      "QUORVEX_TEST_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}" "QUORVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+      "QUORVEX_NO_DIALOGS=1" ${T_ENV})
+  # The list must reach the generated test file as one value.
+  string(REPLACE ";" "\\;" env "${env}")
+  set(props ENVIRONMENT "${env}")
   list(APPEND props TIMEOUT ${T_TIMEOUT})
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
