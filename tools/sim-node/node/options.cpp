@@ -1,0 +1,115 @@
+#include "node/options.h"
+
+#include "common/util.h"
+
+#include <cstdlib>
+#include <fstream>
+
+namespace quorvex::simnode {
+
+void Options::parseCommandLine(int argc, char** argv) {
+    for (int i = 0; i < argc; ++i) argv_.emplace_back(argv[i]);
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a.empty() || a[0] != '-') {
+            unexpected_.push_back(a);
+            continue;
+        }
+        a.erase(0, a[1] == '-' ? 2 : 1);
+        std::string name = a, value = "1";
+        if (auto eq = a.find('='); eq != std::string::npos) {
+            name = a.substr(0, eq);
+            value = a.substr(eq + 1);
+        }
+        if (startsWith(name, "no") && name.size() > 2 && a.find('=') == std::string::npos &&
+            name != "notarizations") {
+            name = name.substr(2);
+            value = "0";
+        }
+        args_[name].push_back(value);
+    }
+}
+
+void Options::loadConfig(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) return;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string key = line.substr(0, eq);
+        while (!key.empty() && (key.back() == ' ' || key.back() == '\t' || key.back() == '\r')) key.pop_back();
+        std::string value = line.substr(eq + 1);
+        size_t b = value.find_first_not_of(" \t");
+        value = b == std::string::npos ? "" : value.substr(b);
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r'))
+            value.pop_back();
+        conf_[key].push_back(value);
+    }
+}
+
+bool Options::has(const std::string& name) const { return args_.count(name) || conf_.count(name); }
+
+std::string Options::get(const std::string& name, const std::string& def) const {
+    if (auto it = args_.find(name); it != args_.end() && !it->second.empty()) return it->second.back();
+    if (auto it = conf_.find(name); it != conf_.end() && !it->second.empty()) return it->second.back();
+    return def;
+}
+
+std::vector<std::string> Options::getAll(const std::string& name) const {
+    std::vector<std::string> out;
+    if (auto it = conf_.find(name); it != conf_.end()) out = it->second;
+    if (auto it = args_.find(name); it != args_.end()) out.insert(out.end(), it->second.begin(), it->second.end());
+    return out;
+}
+
+int64_t Options::getInt(const std::string& name, int64_t def) const {
+    if (!has(name)) return def;
+    try {
+        return std::stoll(get(name));
+    } catch (...) {
+        return def;
+    }
+}
+
+bool Options::parseBool(const std::string& v) {
+    std::string l = toLower(trim(v));
+    return l == "1" || l == "true" || l == "yes" || l == "on";
+}
+
+bool Options::getBool(const std::string& name, bool def) const { return has(name) ? parseBool(get(name)) : def; }
+
+std::string Options::simOptionName(const std::string& name) {
+    std::string out = "sim";
+    for (char c : name)
+        if (c != '_') out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    return out;
+}
+
+bool Options::hasSim(const std::string& name) const {
+    return has(simOptionName(name)) || std::getenv(("QUORVEX_SIM_" + name).c_str()) != nullptr;
+}
+
+std::string Options::getSim(const std::string& name, const std::string& def) const {
+    std::string opt = simOptionName(name);
+    if (has(opt)) return get(opt);
+    if (const char* v = std::getenv(("QUORVEX_SIM_" + name).c_str())) return v;
+    return def;
+}
+
+int64_t Options::getSimInt(const std::string& name, int64_t def) const {
+    std::string v = getSim(name);
+    if (v.empty()) return def;
+    try {
+        return std::stoll(v);
+    } catch (...) {
+        return def;
+    }
+}
+
+bool Options::getSimBool(const std::string& name, bool def) const {
+    return hasSim(name) ? parseBool(getSim(name)) : def;
+}
+
+} // namespace quorvex::simnode
