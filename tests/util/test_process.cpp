@@ -214,23 +214,31 @@ TEST(Memory, SumsProcessesByNameIgnoringCase) {
     const std::string sleep = Platform::findExecutableOnPath("sleep");
     ASSERT_FALSE(sleep.empty());
     qt::TempDir dir;
-    fs::create_symlink(sleep, dir / "qvxmemprobe");
-    fs::create_symlink(sleep, dir / "QVXMEMPROBE");
-    EXPECT_EQ(Platform::getProcessMemoryMBByName("qvxmemprobe"), 0.0);
+    // Names of this run only, so a parallel run of the same test can't count.
+    const std::string lower = "qvxm" + std::to_string(::getpid());
+    const std::string upper = "QVXM" + std::to_string(::getpid());
+    const std::string mixed = "QvXm" + std::to_string(::getpid());
+    fs::create_symlink(sleep, dir / lower);
+    fs::create_symlink(sleep, dir / upper);
+    EXPECT_EQ(Platform::getProcessMemoryMBByName(lower), 0.0);
 
-    Child a((dir / "qvxmemprobe").string(), {"600"});
-    Child b((dir / "QVXMEMPROBE").string(), {"600"});
+    Child a((dir / lower).string(), {"600"});
+    Child b((dir / upper).string(), {"600"});
     ASSERT_GT(a.pid(), 0);
     ASSERT_GT(b.pid(), 0);
     // The name shows once each child has replaced its image.
-    while (procText(a.pid(), "comm") != "qvxmemprobe" || procText(b.pid(), "comm") != "QVXMEMPROBE")
+    while (procText(a.pid(), "comm") != lower || procText(b.pid(), "comm") != upper)
         std::this_thread::yield();
 
-    double sum = Platform::getProcessMemoryMBByName("QvxMemProbe");
-    double direct = rssMB(a.pid()) + rssMB(b.pid());
+    // A child may still be loading while it is measured: its resident set
+    // only grows then, so the figure lies between a reading before and after.
+    double before = rssMB(a.pid()) + rssMB(b.pid());
+    double sum = Platform::getProcessMemoryMBByName(mixed);
+    double after = rssMB(a.pid()) + rssMB(b.pid());
     EXPECT_GT(sum, 0.0);
-    EXPECT_NEAR(sum, direct, 1.0);
-    EXPECT_EQ(Platform::getProcessMemoryMBByName("qvxmemprob"), 0.0);
+    EXPECT_GE(sum, before - 0.01);
+    EXPECT_LE(sum, after + 0.01);
+    EXPECT_EQ(Platform::getProcessMemoryMBByName(lower.substr(0, lower.size() - 1)), 0.0);
 }
 
 TEST(Idle, NoDisplayGivesZero) {
