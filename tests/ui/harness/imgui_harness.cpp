@@ -1,0 +1,173 @@
+#include "harness/imgui_harness.h"
+
+#include <cstdint>
+#include <stdexcept>
+
+namespace quorvex::test {
+
+ImGuiHarness::ImGuiHarness(ImGuiHarnessOptions options) : options_(options) {
+    previous_ = ImGui::GetCurrentContext();
+    context_ = ImGui::CreateContext();
+    ImGui::SetCurrentContext(context_);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // never read or write imgui.ini from a test
+    io.LogFilename = nullptr;
+    io.BackendPlatformName = "quorvex_headless";
+    io.BackendRendererName = "quorvex_headless";
+    // The atlas is built on the CPU; serveTextureRequests stands in for the
+    // GPU upload, so glyphs of any size can be baked on demand as in the app.
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
+    io.BackendFlags |= ImGuiBackendFlags_HasMouseCursors;
+    io.DisplaySize = options_.displaySize;
+    io.DeltaTime = options_.deltaTime;
+    if (options_.defaultFont) io.Fonts->AddFontDefault();
+}
+
+ImGuiHarness::~ImGuiHarness() {
+    if (!context_) return;
+    ImGui::SetCurrentContext(context_);
+    if (inFrame_) ImGui::EndFrame();
+    ImGui::DestroyContext(context_);
+    ImGui::SetCurrentContext(previous_ != context_ ? previous_ : nullptr);
+}
+
+ImGuiIO& ImGuiHarness::io() {
+    ImGui::SetCurrentContext(context_);
+    return ImGui::GetIO();
+}
+
+void ImGuiHarness::beginFrame() {
+    if (inFrame_) throw std::logic_error("ImGuiHarness: frame already open");
+    ImGui::SetCurrentContext(context_);
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = options_.displaySize;
+    io.DeltaTime = options_.deltaTime;
+    ImGui::NewFrame();
+    inFrame_ = true;
+}
+
+void ImGuiHarness::endFrame() {
+    if (!inFrame_) throw std::logic_error("ImGuiHarness: no frame open");
+    ImGui::SetCurrentContext(context_);
+    ImGui::Render();
+    serveTextureRequests();
+    inFrame_ = false;
+    ++frames_;
+}
+
+void ImGuiHarness::runFrame(const Ui& ui) {
+    beginFrame();
+    if (ui) ui();
+    endFrame();
+}
+
+void ImGuiHarness::runFrames(int count, const Ui& ui) {
+    for (int i = 0; i < count; ++i) runFrame(ui);
+}
+
+void ImGuiHarness::serveTextureRequests() {
+    for (ImTextureData* tex : ImGui::GetPlatformIO().Textures) {
+        switch (tex->Status) {
+        case ImTextureStatus_WantCreate:
+            tex->SetTexID(static_cast<ImTextureID>(static_cast<std::intptr_t>(nextTextureId_++)));
+            tex->SetStatus(ImTextureStatus_OK);
+            ++texturesCreated_;
+            break;
+        case ImTextureStatus_WantUpdates:
+            tex->SetStatus(ImTextureStatus_OK);
+            break;
+        case ImTextureStatus_WantDestroy:
+            tex->SetTexID(ImTextureID_Invalid);
+            tex->SetStatus(ImTextureStatus_Destroyed);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+ImDrawData* ImGuiHarness::drawData() const {
+    ImGui::SetCurrentContext(context_);
+    return ImGui::GetDrawData();
+}
+
+void ImGuiHarness::moveMouse(ImVec2 pos, const Ui& ui) {
+    io().AddMousePosEvent(pos.x, pos.y);
+    runFrame(ui);
+}
+
+void ImGuiHarness::mouseDown(int button, const Ui& ui) {
+    io().AddMouseButtonEvent(button, true);
+    runFrame(ui);
+}
+
+void ImGuiHarness::mouseUp(int button, const Ui& ui) {
+    io().AddMouseButtonEvent(button, false);
+    runFrame(ui);
+}
+
+void ImGuiHarness::click(ImVec2 pos, const Ui& ui, int button) {
+    moveMouse(pos, ui);
+    mouseDown(button, ui);
+    mouseUp(button, ui);
+}
+
+void ImGuiHarness::doubleClick(ImVec2 pos, const Ui& ui) {
+    moveMouse(pos, ui);
+    for (int i = 0; i < 2; ++i) {
+        mouseDown(0, ui);
+        mouseUp(0, ui);
+    }
+}
+
+void ImGuiHarness::wheel(float dy, const Ui& ui) {
+    io().AddMouseWheelEvent(0.0f, dy);
+    runFrame(ui);
+}
+
+void ImGuiHarness::typeText(const std::string& utf8, const Ui& ui) {
+    io().AddInputCharactersUTF8(utf8.c_str());
+    // Characters arrive over as many frames as the queue trickles them.
+    runFrames(static_cast<int>(utf8.size()) + 1, ui);
+}
+
+void ImGuiHarness::pressKey(ImGuiKey key, const Ui& ui, ImGuiKeyChord mods) {
+    ImGuiIO& io = this->io();
+    const bool ctrl = (mods & ImGuiMod_Ctrl) != 0;
+    const bool shift = (mods & ImGuiMod_Shift) != 0;
+    const bool alt = (mods & ImGuiMod_Alt) != 0;
+    const bool super = (mods & ImGuiMod_Super) != 0;
+    if (ctrl) io.AddKeyEvent(ImGuiMod_Ctrl, true);
+    if (shift) io.AddKeyEvent(ImGuiMod_Shift, true);
+    if (alt) io.AddKeyEvent(ImGuiMod_Alt, true);
+    if (super) io.AddKeyEvent(ImGuiMod_Super, true);
+    io.AddKeyEvent(key, true);
+    runFrame(ui);
+    io.AddKeyEvent(key, false);
+    if (ctrl) io.AddKeyEvent(ImGuiMod_Ctrl, false);
+    if (shift) io.AddKeyEvent(ImGuiMod_Shift, false);
+    if (alt) io.AddKeyEvent(ImGuiMod_Alt, false);
+    if (super) io.AddKeyEvent(ImGuiMod_Super, false);
+    runFrames(2, ui);
+}
+
+void ImGuiHarness::markLastItem(const std::string& name) {
+    ImGui::SetCurrentContext(context_);
+    items_[name] = ItemRect{ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
+}
+
+bool ImGuiHarness::itemRect(const std::string& name, ImVec2& min, ImVec2& max) const {
+    auto it = items_.find(name);
+    if (it == items_.end()) return false;
+    min = it->second.min;
+    max = it->second.max;
+    return true;
+}
+
+ImVec2 ImGuiHarness::itemCenter(const std::string& name) const {
+    ImVec2 min, max;
+    if (!itemRect(name, min, max)) return ImVec2(-1.0f, -1.0f);
+    return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f);
+}
+
+}  // namespace quorvex::test

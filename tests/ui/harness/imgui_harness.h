@@ -1,0 +1,102 @@
+#pragma once
+// A headless Dear ImGui for tests: its own context, a font atlas built on the
+// CPU (texture requests are acknowledged without a GPU), a fixed display size
+// and frame time, and helpers that drive frames and input.
+//
+//   quorvex::test::ImGuiHarness h;                 // 1280 x 720, 60 fps
+//   bool pressed = false;
+//   auto ui = [&] {
+//       ImGui::Begin("w");
+//       pressed |= ImGui::Button("OK");
+//       h.markLastItem("ok");
+//       ImGui::End();
+//   };
+//   h.runFrame(ui);
+//   h.click(h.itemCenter("ok"), ui);
+//
+// Input follows ImGui's event queue: every helper queues events and runs the
+// frames needed for them to take effect.
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+#include <imgui.h>
+
+namespace quorvex::test {
+
+struct ImGuiHarnessOptions {
+    ImVec2 displaySize{1280.0f, 720.0f};
+    float deltaTime = 1.0f / 60.0f;
+    // Load ImGui's built-in font into the atlas.
+    bool defaultFont = true;
+};
+
+// Screen rectangle of a marked item.
+struct ItemRect {
+    ImVec2 min;
+    ImVec2 max;
+};
+
+class ImGuiHarness {
+public:
+    using Ui = std::function<void()>;
+
+    explicit ImGuiHarness(ImGuiHarnessOptions options = {});
+    ~ImGuiHarness();
+    ImGuiHarness(const ImGuiHarness&) = delete;
+    ImGuiHarness& operator=(const ImGuiHarness&) = delete;
+
+    ImGuiContext* context() const { return context_; }
+    ImGuiIO& io();
+
+    void setDisplaySize(ImVec2 size) { options_.displaySize = size; }
+    ImVec2 displaySize() const { return options_.displaySize; }
+    void setDeltaTime(float seconds) { options_.deltaTime = seconds; }
+
+    // One frame: NewFrame, ui (may be empty), Render, texture requests served.
+    void runFrame(const Ui& ui = {});
+    void runFrames(int count, const Ui& ui = {});
+    // The split form, for tests that need to look inside a frame.
+    void beginFrame();
+    void endFrame();
+    bool inFrame() const { return inFrame_; }
+
+    // Input. Each runs frames with ui until ImGui has seen the events.
+    void moveMouse(ImVec2 pos, const Ui& ui = {});
+    void mouseDown(int button = 0, const Ui& ui = {});
+    void mouseUp(int button = 0, const Ui& ui = {});
+    // Move there, press and release: a click that ImGui buttons report.
+    void click(ImVec2 pos, const Ui& ui, int button = 0);
+    void doubleClick(ImVec2 pos, const Ui& ui);
+    void wheel(float dy, const Ui& ui = {});
+    // UTF-8 text into the focused text field.
+    void typeText(const std::string& utf8, const Ui& ui = {});
+    // A key press and release with optional modifiers (ImGuiMod_Ctrl, ...).
+    void pressKey(ImGuiKey key, const Ui& ui = {}, ImGuiKeyChord mods = 0);
+
+    // Call inside ui right after a widget to remember its rectangle under a
+    // name; the rectangle of the latest frame that marked it is kept.
+    void markLastItem(const std::string& name);
+    bool itemRect(const std::string& name, ImVec2& min, ImVec2& max) const;
+    // Centre of a marked item; (-1, -1) when nothing was marked by that name.
+    ImVec2 itemCenter(const std::string& name) const;
+
+    int frameCount() const { return frames_; }
+    ImDrawData* drawData() const;
+    // Number of textures the renderer was asked to create so far.
+    int texturesCreated() const { return texturesCreated_; }
+
+private:
+    void serveTextureRequests();
+
+    ImGuiHarnessOptions options_;
+    ImGuiContext* context_ = nullptr;
+    ImGuiContext* previous_ = nullptr;
+    bool inFrame_ = false;
+    int frames_ = 0;
+    int texturesCreated_ = 0;
+    int nextTextureId_ = 1;
+    std::unordered_map<std::string, ItemRect> items_;
+};
+
+}  // namespace quorvex::test
