@@ -11,12 +11,11 @@ function(quorvex_add_test name)
     set(T_TIMEOUT 120)
   endif()
   set(scratch ${CMAKE_BINARY_DIR}/test-home/${name})
-  set(env "HOME=${scratch}" "XDG_CONFIG_HOME=${scratch}/.config" "XDG_CACHE_HOME=${scratch}/.cache"
-      "QUORVEX_TEST_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}" "QUORVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-      "QUORVEX_NO_DIALOGS=1" ${T_ENV})
-  # The list must reach the generated test file as one value.
-  string(REPLACE ";" "\\;" env "${env}")
-  set(props ENVIRONMENT "${env}")
+  # gtest_discover_tests splits list-valued properties on CMake 3.25, so the
+  # environment rides on an `env` launcher instead.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+    "env;HOME=${scratch};XDG_CONFIG_HOME=${scratch}/.config;XDG_CACHE_HOME=${scratch}/.cache;QUORVEX_TEST_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY};QUORVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};QUORVEX_NO_DIALOGS=1;${T_ENV}")
+  set(props "")
   list(APPEND props TIMEOUT ${T_TIMEOUT})
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
