@@ -3,11 +3,13 @@
 #include "rpc/call_source.h"
 #include "rpc/connection.h"
 #include "rpc/wipe.h"
+#include "util/base64.h"
 #include "util/logger.h"
 
 #include <curl/curl.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -37,7 +39,8 @@ bool looksLikeWarmup(const std::string& text) {
     return false;
 }
 
-// The compact request object; member order id, jsonrpc, method, params.
+// The request object. The library keeps members sorted by key, which is
+// exactly the wire order: id, jsonrpc, method, params.
 json buildRequest(const std::string& method, const json& params) {
     json request = json::object();
     request["id"] = kRequestId;
@@ -140,11 +143,7 @@ bool RPCClient::connect(const std::string& host, const std::string& port, const 
         userPass.reserve(user.size() + 1 + password.size());
         userPass.append(user).append(":").append(password);
         if (!credential_.empty()) wipeString(credential_);
-        const std::size_t encodedSize = sodium_base64_ENCODED_LEN(userPass.size(), sodium_base64_VARIANT_ORIGINAL);
-        credential_.resize(encodedSize);  // encoded text plus its terminator
-        sodium_bin2base64(credential_.data(), encodedSize, reinterpret_cast<const unsigned char*>(userPass.data()),
-                          userPass.size(), sodium_base64_VARIANT_ORIGINAL);
-        credential_.resize(encodedSize - 1);
+        credential_ = util::base64Encode(userPass);  // moved in: no stray copy
     }
 
     transfer_->url = std::string(useTls ? "https://" : "http://") + host + ":" + port + "/";
@@ -167,6 +166,7 @@ bool RPCClient::connect(const std::string& host, const std::string& port, const 
 
     const bool local = Connection::isLocalHost(host);
     curl_easy_setopt(h, CURLOPT_URL, transfer_->url.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, transfer_->headers);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Transfer::write);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, transfer_.get());

@@ -1,6 +1,7 @@
 // The JSON-RPC client against an in-process stand-in node.
 #include "rpc/rpc_client.h"
 #include "test_node.h"
+#include "test_support.h"
 #include "util/logger.h"
 
 #include <gtest/gtest.h>
@@ -326,6 +327,20 @@ TEST(RpcClient, ResponseCapIsInclusive) {
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()).rfind("RPC request failed: ", 0), 0u) << e.what();
     }
+}
+
+TEST(RpcClient, LocalNodeBypassesEnvironmentProxy) {
+    // A proxy that would refuse everything: reaching the node proves it was skipped.
+    const std::string proxy = "http://127.0.0.1:" + test::closedPort();
+    quorvex::test::ScopedEnv httpProxy("http_proxy", proxy.c_str());
+    quorvex::test::ScopedEnv httpsProxy("HTTPS_PROXY", proxy.c_str());
+    quorvex::test::ScopedEnv allProxy("ALL_PROXY", proxy.c_str());
+    quorvex::test::ScopedEnv noProxy("no_proxy", nullptr);
+    quorvex::test::ScopedEnv noProxyUpper("NO_PROXY", nullptr);
+    ScriptedNode node;
+    RPCClient client;
+    EXPECT_TRUE(client.connect("127.0.0.1", node.port(), "u", "p")) << client.getLastConnectError();
+    EXPECT_TRUE(client.connect("localhost", node.port(), "u", "p")) << client.getLastConnectError();
 }
 
 TEST(RpcClient, TlsUsesHttpsWithCertificateChecks) {

@@ -46,6 +46,7 @@ public:
             }
             handler_(seen, res);
         });
+        server_.set_tcp_nodelay(true);  // answers go out at once, not after a delayed ACK
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
     }
