@@ -1,0 +1,331 @@
+// The node process with the simulated node on private ports and data folders.
+#include "daemon/embedded_daemon.h"
+#include "node_test_support.h"
+#include "rpc/rpc_client.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+using quorvex::daemon::EmbeddedDaemon;
+using State = EmbeddedDaemon::State;
+namespace fs = std::filesystem;
+namespace qt = quorvex::test;
+
+namespace {
+
+class NodeProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qt::disableCoreFiles();
+        dataDir_ = home_.path() / "node";
+        fs::create_directories(dataDir_);
+        port_ = qt::freeLoopbackPort();
+    }
+
+    // An isolated object: it never looks at other node processes or at 21769.
+    void prepare(EmbeddedDaemon& d) {
+        d.setIsolated(true);
+        d.setIsolatedDataDir(dataDir_.string());
+        d.setExtraArguments({"-rpcport=" + std::to_string(port_), "-rpcuser=tester", "-rpcpassword=secret-pw",
+                             "-simcontrol=1"});
+        d.setStateCallback([this](State s, const std::string& m) {
+            std::lock_guard<std::mutex> guard(lock_);
+            states_.push_back(s);
+            messages_.push_back(m);
+        });
+    }
+
+    bool waitForOutput(EmbeddedDaemon& d, const std::string& text) {
+        return qt::waitUntil([&] { return d.getOutput().find(text) != std::string::npos; });
+    }
+
+    std::string bindingLine() const { return "Binding RPC on address 127.0.0.1 port " + std::to_string(port_); }
+
+    void connect(quorvex::rpc::RPCClient& client) {
+        ASSERT_TRUE(client.connect("127.0.0.1", std::to_string(port_), "tester", "secret-pw"));
+    }
+
+    std::vector<State> states() {
+        std::lock_guard<std::mutex> guard(lock_);
+        return states_;
+    }
+    std::vector<std::string> messages() {
+        std::lock_guard<std::mutex> guard(lock_);
+        return messages_;
+    }
+
+    qt::TempDir home_;
+    qt::ScopedHome scopedHome_{home_.path()};
+    qt::ScopedEnv noWarmup_{"QUORVEX_SIM_WARMUP_MS", "0"};
+    fs::path dataDir_;
+    int port_ = 0;
+    std::mutex lock_;
+    std::vector<State> states_;
+    std::vector<std::string> messages_;
+};
+
+} // namespace
+
+TEST_F(NodeProcess, LaunchesWatchesAndStops) {
+    qt::writeFile(dataDir_ / "debug.log", "line written before the launch\n");
+    // An open descriptor without close-on-exec must not reach the node.
+    const fs::path marker = home_.path() / "marker-file";
+    qt::writeFile(marker, "m");
+    int inheritable = ::open(marker.c_str(), O_RDONLY);
+    ASSERT_GE(inheritable, 0);
+
+    EmbeddedDaemon d;
+    prepare(d);
+    ASSERT_TRUE(d.start(qt::nodeProgram().string()));
+    ::close(inheritable);
+    EXPECT_EQ(d.getState(), State::Running);
+    EXPECT_TRUE(d.isRunning());
+    const pid_t pid = d.processId();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(waitForOutput(d, bindingLine()));
+    EXPECT_EQ(d.getOutput().find("line written before the launch"), std::string::npos);
+    EXPECT_EQ(d.lastTailPath(), (dataDir_ / "debug.log").string());
+
+    const std::string procDir = "/proc/" + std::to_string(pid);
+    for (int fd : {0, 1, 2}) EXPECT_EQ(qt::linkTarget(procDir + "/fd/" + std::to_string(fd)), "/dev/null") << fd;
+    for (const auto& entry : fs::directory_iterator(procDir + "/fd"))
+        EXPECT_NE(qt::linkTarget(entry.path().string()), marker.string());
+    EXPECT_EQ(fs::canonical(qt::linkTarget(procDir + "/cwd")), fs::canonical(qt::binDir()));
+    EXPECT_GT(d.getMemoryUsageMB(), 0.0);
+
+    const std::string cmd = d.lastCommandLine();
+    EXPECT_EQ(cmd.rfind("\"" + qt::nodeProgram().string() + "\" -tls=only -clientname=Corvalune", 0), 0u) << cmd;
+    EXPECT_NE(cmd.find(" -datadir=" + dataDir_.string() + " -rpcport="), std::string::npos) << cmd;
+
+    // Starting again while it runs launches nothing.
+    EXPECT_TRUE(d.start(qt::nodeProgram().string()));
+    EXPECT_EQ(d.processId(), pid);
+
+    quorvex::rpc::RPCClient client;
+    connect(client);
+    client.call("stop", nlohmann::json::array());
+    client.disconnect();
+    d.stop(20000);
+
+    EXPECT_EQ(d.getState(), State::Stopped);
+    EXPECT_FALSE(d.isRunning());
+    EXPECT_EQ(d.getCrashCount(), 0);
+    EXPECT_TRUE(qt::processGone(pid));  // reaped, not a zombie
+    EXPECT_NE(d.getOutput().find("Shutdown: done"), std::string::npos);
+    EXPECT_EQ(states(), (std::vector<State>{State::Starting, State::Running, State::Stopping, State::Stopped}));
+    EXPECT_EQ(messages().front(), "Looking for quorvexd binary...");
+    EXPECT_EQ(messages().back(), "quorvexd stopped");
+}
+
+TEST_F(NodeProcess, ReportsACrashWithItsExitHint) {
+    struct Case {
+        const char* how;
+        std::string hint;
+    };
+    const std::vector<Case> cases = {
+        {"3", "exit code: 3"},
+        {"abort", "SIGABRT (signal 6)"},
+    };
+    for (const auto& c : cases) {
+        qt::ScopedEnv crash("QUORVEX_SIM_CRASH_MS", "0");
+        qt::ScopedEnv code("QUORVEX_SIM_CRASH_CODE", c.how);
+        qt::ScopedEnv line("QUORVEX_SIM_CRASH_LOG", "simulated fatal error: disk on fire");
+        EmbeddedDaemon d;
+        prepare(d);
+        ASSERT_TRUE(d.start(qt::nodeProgram().string()));
+        ASSERT_TRUE(qt::waitUntil([&] { return d.getState() == State::Error; }));
+        const std::string report = d.getLastError();
+        EXPECT_EQ(report.rfind("quorvexd exited unexpectedly (" + c.hint, 0), 0u) << report;
+        EXPECT_NE(report.find("\n\nLaunch details:\n  Binary: " + qt::nodeProgram().string() + "\n  Working dir: " +
+                              qt::binDir().string() + "\n  Command: \""),
+                  std::string::npos)
+            << report;
+        EXPECT_NE(report.find("\n  Binary size: " + std::to_string(fs::file_size(qt::nodeProgram())) + " bytes"),
+                  std::string::npos);
+        EXPECT_NE(report.find("\n  debug.log new bytes: "), std::string::npos);
+        EXPECT_NE(report.find("\n\nDaemon output:\n"), std::string::npos);
+        EXPECT_NE(report.find("disk on fire"), std::string::npos);
+        EXPECT_EQ(d.getCrashCount(), 1);
+        EXPECT_FALSE(d.isRunning());
+        EXPECT_EQ(states().back(), State::Error);
+        EXPECT_EQ(messages().back(), report);
+
+        d.stop(1000);
+        EXPECT_EQ(d.getState(), State::Stopped);
+        EXPECT_EQ(d.getCrashCount(), 1);
+        EXPECT_EQ(d.getLastError(), report);  // kept after the stop
+        std::lock_guard<std::mutex> guard(lock_);
+        states_.clear();
+        messages_.clear();
+    }
+}
+
+TEST_F(NodeProcess, StartsAgainAfterACrash) {
+    EmbeddedDaemon d;
+    prepare(d);
+    {
+        qt::ScopedEnv crash("QUORVEX_SIM_CRASH_MS", "0");
+        ASSERT_TRUE(d.start(qt::nodeProgram().string()));
+        ASSERT_TRUE(qt::waitUntil([&] { return d.getState() == State::Error; }));
+    }
+    // Relaunch from Error without a stop in between: the new process is watched too.
+    d.setIsolatedDataDir(dataDir_.string());
+    d.setExtraArguments({"-rpcport=" + std::to_string(port_), "-rpcuser=tester", "-rpcpassword=secret-pw"});
+    ASSERT_TRUE(d.start(qt::nodeProgram().string()));
+    const pid_t pid = d.processId();
+    ASSERT_TRUE(waitForOutput(d, bindingLine()));
+    {
+        quorvex::rpc::RPCClient client;
+        connect(client);
+        client.call("stop", nlohmann::json::array());
+    }
+    // The monitor notices the exit the node chose; with no stop request it is a crash.
+    ASSERT_TRUE(qt::waitUntil([&] { return !d.isRunning(); }));
+    EXPECT_TRUE(qt::processGone(pid));
+    ASSERT_TRUE(qt::waitUntil([&] { return d.getCrashCount() == 2; }));
+    EXPECT_EQ(d.getLastError().rfind("quorvexd exited unexpectedly (exit code: 0)", 0), 0u);
+    d.stop(1000);
+    EXPECT_EQ(d.getState(), State::Stopped);
+}
+
+TEST_F(NodeProcess, NodeIgnoringStopIsTerminatedThenKilled) {
+    qt::ScopedEnv ignore("QUORVEX_SIM_IGNORE_STOP", "2");
+    EmbeddedDaemon d;
+    prepare(d);
+    ASSERT_TRUE(d.start(qt::nodeProgram().string()));
+    const pid_t pid = d.processId();
+    ASSERT_TRUE(waitForOutput(d, bindingLine()));
+    {
+        quorvex::rpc::RPCClient client;
+        connect(client);
+        client.call("stop", nlohmann::json::array());  // answered, ignored
+    }
+    qt::LogCapture log;
+    d.stop(300);
+    EXPECT_TRUE(log.contains("Waiting up to 300 ms for tracked daemon process to exit..."));
+    EXPECT_TRUE(log.contains("Timeout \xE2\x80\x94 forcing daemon termination..."));
+    EXPECT_EQ(d.getState(), State::Stopped);
+    EXPECT_EQ(d.getCrashCount(), 0);  // an exit that stop caused is no crash
+    EXPECT_FALSE(d.isRunning());
+    EXPECT_TRUE(qt::processGone(pid));
+    // The polite signal came first; the node shrugged it off.
+    EXPECT_NE(d.getOutput().find("Received signal 15 (ignored)"), std::string::npos);
+}
+
+TEST_F(NodeProcess, ShrunkDebugLogIsReadFromItsStart) {
+    EmbeddedDaemon d;
+    prepare(d);
+    ASSERT_TRUE(d.start(qt::nodeProgram().string()));
+    ASSERT_TRUE(waitForOutput(d, bindingLine()));
+    fs::resize_file(dataDir_ / "debug.log", 0);
+    quorvex::rpc::RPCClient client;
+    connect(client);
+    client.call("sim_log", nlohmann::json::array({"after the log was replaced"}));
+    EXPECT_TRUE(waitForOutput(d, "after the log was replaced"));
+    client.call("stop", nlohmann::json::array());
+    client.disconnect();
+    d.stop(20000);
+    EXPECT_EQ(d.getCrashCount(), 0);
+}
+
+TEST_F(NodeProcess, MissingOrUnrunnableProgram) {
+    {
+        EmbeddedDaemon d;
+        prepare(d);
+        d.setRescanOnNextStart(true);
+        EXPECT_FALSE(d.start((home_.path() / "no-such-quorvexd").string()));
+        EXPECT_EQ(d.getState(), State::Error);
+        EXPECT_EQ(d.getLastError(),
+                  "quorvexd binary not found.\n\nTo use embedded daemon, place quorvexd in the same directory as the "
+                  "wallet.\n\nAlternatively, start quorvexd manually and the wallet will connect to it.");
+        EXPECT_TRUE(d.isRescanOnNextStart());  // a start that stopped early leaves it armed
+    }
+    {
+        const fs::path notExecutable = home_.path() / "quorvexd";
+        qt::writeFile(notExecutable, "not a program");
+        fs::permissions(notExecutable, fs::perms::owner_read | fs::perms::owner_write);
+        EmbeddedDaemon d;
+        prepare(d);
+        EXPECT_FALSE(d.start(notExecutable.string()));
+        EXPECT_EQ(d.getState(), State::Error);
+        EXPECT_EQ(d.getLastError(), "posix_spawn failed with error 13: Permission denied");
+        EXPECT_FALSE(d.isRunning());
+    }
+}
+
+TEST_F(NodeProcess, StopWithoutAProcess) {
+    {
+        qt::LogCapture log;
+        EmbeddedDaemon d;
+        d.stop(0);
+        EXPECT_TRUE(log.contains("No quorvexd process found \xE2\x80\x94 daemon may have already exited"));
+        EXPECT_EQ(d.getState(), State::Stopped);
+    }
+    {
+        qt::LogCapture log;
+        EmbeddedDaemon d;
+        d.setIsolated(true);
+        d.stop(0);
+        EXPECT_FALSE(log.contains("No quorvexd process found"));
+        EXPECT_EQ(d.getState(), State::Stopped);
+    }
+}
+
+// A program that merely carries the node's name is never taken for our node,
+// even when it runs on the main node's data folder.
+TEST_F(NodeProcess, SameNamedForeignProgramIsLeftAlone) {
+    const fs::path copyDir = home_.path() / "elsewhere";
+    fs::create_directories(copyDir);
+    const fs::path copy = copyDir / "quorvexd";
+    fs::copy_file(qt::nodeProgram(), copy);
+    const std::string portArg = "-rpcport=" + std::to_string(port_);
+    std::vector<char*> argv = {const_cast<char*>(copy.c_str()), const_cast<char*>(portArg.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t foreign = 0;
+    ASSERT_EQ(::posix_spawn(&foreign, copy.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    const fs::path mainLog = fs::path(home_.path()) / ".config/Velmora/QUORVEX/debug.log";
+    ASSERT_TRUE(qt::waitUntil([&] {
+        return fs::exists(mainLog) && qt::readFile(mainLog).find("Binding RPC") != std::string::npos;
+    }));
+
+    EXPECT_EQ(EmbeddedDaemon::findDaemonProcessId(), 0u);
+    {
+        qt::LogCapture log;
+        EmbeddedDaemon d;
+        d.stop(0);
+        EXPECT_TRUE(log.contains("No quorvexd process found"));
+    }
+    EXPECT_EQ(::kill(foreign, 0), 0);  // still running
+
+    ::kill(foreign, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(foreign, &status, 0), foreign);
+}
+
+TEST(NodePorts, ProbeAndOwnerOfAFreePort) {
+    int port = qt::freeLoopbackPort();
+    EXPECT_FALSE(EmbeddedDaemon::probeLocalPort(port));
+    EXPECT_EQ(EmbeddedDaemon::describePortOwner(port), "unknown (no PID found for port " + std::to_string(port) + ")");
+    qt::Listener listener(AF_INET, port);
+    ASSERT_TRUE(listener.ok());
+    EXPECT_TRUE(EmbeddedDaemon::isPortInUse(port));
+    EXPECT_EQ(EmbeddedDaemon::describePortOwner(port),
+              "PID " + std::to_string(::getpid()) + " (" + quorvex::test::readFile("/proc/self/comm").substr(
+                  0, quorvex::test::readFile("/proc/self/comm").size() - 1) + ")");
+    EXPECT_FALSE(EmbeddedDaemon::probeLocalPort(0));
+    EXPECT_FALSE(EmbeddedDaemon::probeLocalPort(70000));
+}
