@@ -76,6 +76,13 @@ APT_PACKAGES=(
   fonts-noto-color-emoji
   fonts-material-design-icons-iconfont
   python3-fonttools
+  # the miner (xmrig) build, see its section below; Build-Depends of
+  # Debian's xmrig source package without OpenCL and the man page tools
+  libuv1-dev
+  libssl-dev
+  libhwloc-dev
+  rapidjson-dev
+  libfmt-dev
 )
 
 # --- source-built packages --------------------------------------------------
@@ -372,6 +379,64 @@ build_source_packages() {
     log "$name $FETCHED_VERSION built into $out ($((SECONDS - started)) s)"
   done
   rm -rf "$PREFIX/build"
+}
+
+# --- the miner: xmrig ----------------------------------------------------------
+# The real XMRig, built from Debian's source package the way Debian's own
+# rules build it: unpacked with dpkg-source so Debian's patches apply (among
+# them the one that makes donation 0% by default), the bundled fmt and
+# rapidjson replaced by the system headers, KawPow off, and no GPU back ends.
+# Installed as bin/xmrig in its folder of the cache prefix; the wallet build
+# embeds that file.
+XMRIG_CMAKE_ARGS=(
+  -DCMAKE_BUILD_TYPE=None
+  -DWITH_KAWPOW=OFF
+  -DWITH_OPENCL=OFF -DWITH_CUDA=OFF -DWITH_NVML=OFF -DWITH_ADL=OFF
+)
+RECIPE_xmrig="1 ${XMRIG_CMAKE_ARGS[*]}"
+SOURCE_PACKAGES+=("xmrig|xmrig|6.22.2+dfsg-2|6.22.")
+
+build_xmrig() {
+  local src=$1 out=$2 build=$PREFIX/build/xmrig
+  # Without Debian's patches (the upstream-tarball fallback) the miner would
+  # donate hash power by default: refuse rather than ship that.
+  grep -q 'kDefaultDonateLevel = 0;' "$src/src/donate.h" \
+    && grep -q 'kMinimumDonateLevel = 0;' "$src/src/donate.h" \
+    || die "xmrig: Debian's donation patch is not applied; not building a miner that donates by default"
+  [[ -d /usr/include/fmt && -d /usr/include/rapidjson ]] \
+    || die "xmrig: needs the system fmt and rapidjson headers (libfmt-dev, rapidjson-dev)"
+  rm -rf "$src/src/3rdparty/fmt" "$src/src/3rdparty/rapidjson"
+  ln -s /usr/include/fmt "$src/src/3rdparty/fmt"
+  ln -s /usr/include/rapidjson "$src/src/3rdparty/rapidjson"
+
+  # Debian's compiler and linker flags (hardening=+all, CPPFLAGS folded in).
+  local cppflags cflags cxxflags ldflags
+  cppflags=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS)
+  cflags="$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CFLAGS) $cppflags"
+  cxxflags="$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS) $cppflags"
+  ldflags=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)
+  local launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+
+  rm -rf "$build"
+  local t0=$SECONDS
+  log "xmrig: configuring"
+  CFLAGS=$cflags CXXFLAGS=$cxxflags LDFLAGS=$ldflags \
+    cmake -S "$src" -B "$build" -G Ninja "${launcher[@]}" "${XMRIG_CMAKE_ARGS[@]}" \
+    >"$PREFIX/logs/xmrig-build.log" 2>&1 \
+    || { tail -n 30 "$PREFIX/logs/xmrig-build.log" >&2; die "xmrig: configure failed"; }
+  log "xmrig: configured in $((SECONDS - t0)) s; building with $JOBS jobs"
+  cmake --build "$build" -j "$JOBS" >>"$PREFIX/logs/xmrig-build.log" 2>&1 \
+    || { tail -n 30 "$PREFIX/logs/xmrig-build.log" >&2; die "xmrig: build failed"; }
+  "$build/xmrig" --version >>"$PREFIX/logs/xmrig-build.log" 2>&1 \
+    || die "xmrig: the built program does not run (see $PREFIX/logs/xmrig-build.log)"
+  mkdir -p "$out/bin"
+  # Stripped: the wallet carries this file inside itself.
+  strip --strip-unneeded -o "$out/bin/xmrig" "$build/xmrig"
+  chmod 0755 "$out/bin/xmrig"
+  cp "$src/LICENSE" "$out/" 2>/dev/null || true
+  cp "$src/debian/copyright" "$out/copyright" 2>/dev/null || true
+  rm -rf "$build" "$src"
 }
 
 # --- main ---------------------------------------------------------------------
