@@ -332,6 +332,7 @@ void Node::runRescan(int from, int64_t ms) {
     if (from < 0) from = 0;
     if (from > tip) from = tip;
     setRescan(true, 0);
+    if (rescanHook) rescanHook(from);
     log.logf("Rescanning from height %d", from);
     log.logf("Rescanning last %d blocks (from block %d)...", tip - from + 1, from);
     int64_t start = nowMillis();
@@ -389,6 +390,7 @@ void Node::housekeeping() {
             nextNet = 0;
         }
         logNewTips();
+        if (tick) tick();
         std::unique_lock<std::mutex> lk(stopMu_);
         stopCv_.wait_for(lk, std::chrono::milliseconds(50), [this] { return stop_.load(); });
     }

@@ -127,6 +127,8 @@ public:
     std::atomic<int64_t> networkBlockMs{0};
     std::atomic<int> longestChainOverride{0};
     std::function<std::string()> minerAddress; // the wallet installs its own
+    std::function<void()> tick;                // the wallet's timers (operations, relock)
+    std::function<void(int)> rescanHook;       // a rescan from a height: the wallet looks again
     std::string networkAddress() const;        // coinbase of blocks nobody in this node mined
     std::vector<Block> mineBlocks(int n, const std::string& address);
     // Writes an UpdateTip line (with "height=") for every block not yet logged.

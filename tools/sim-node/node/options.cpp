@@ -10,21 +10,19 @@ namespace quorvex::simnode {
 void Options::parseCommandLine(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) argv_.emplace_back(argv[i]);
     for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a.empty() || a[0] != '-') {
-            unexpected_.push_back(a);
+        const std::string arg = argv[i];
+        if (arg.empty() || arg[0] != '-') {
+            unexpected_.push_back(arg);
             continue;
         }
-        a.erase(0, a[1] == '-' ? 2 : 1);
-        std::string name = a, value = "1";
-        if (auto eq = a.find('='); eq != std::string::npos) {
-            name = a.substr(0, eq);
-            value = a.substr(eq + 1);
-        }
-        if (startsWith(name, "no") && name.size() > 2 && a.find('=') == std::string::npos &&
-            name != "notarizations") {
-            name = name.substr(2);
-            value = "0";
+        const size_t skip = arg.size() > 1 && arg[1] == '-' ? 2 : 1;
+        const size_t eq = arg.find('=');
+        std::string name = eq == std::string::npos ? arg.substr(skip) : arg.substr(skip, eq - skip);
+        std::string value = eq == std::string::npos ? std::string("1") : arg.substr(eq + 1);
+        // "-nofoo" means "-foo=0".
+        if (eq == std::string::npos && name.size() > 2 && name.compare(0, 2, "no") == 0 && name != "notarizations") {
+            args_[std::string(name.begin() + 2, name.end())].push_back("0");
+            continue;
         }
         args_[name].push_back(value);
     }

@@ -1,0 +1,419 @@
+// The simulated node's wallet, driven over HTTP as the wallet drives it: sends
+// with memos between two nodes, operations, encryption, keys, seed phrases.
+#include "sim_node_harness.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <sys/wait.h>
+#include <thread>
+
+using namespace quorvex::test;
+using namespace quorvex::test::simnode;
+namespace fs = std::filesystem;
+
+namespace {
+
+void fastWallet(SimNode& n) {
+    n.env["QUORVEX_SIM_OP_MS"] = "50";
+    n.env["QUORVEX_SIM_COINBASE_MATURITY"] = "1";
+    n.env["QUORVEX_SIM_RESCAN_MS"] = "50";
+    n.args.push_back("-usemnemonic=1");
+    n.args.push_back("-experimentalfeatures");
+    n.args.push_back("-developerencryptwallet");
+    n.args.push_back("-exportdir=" + n.dir().string());
+}
+
+// Polls an operation until it ends; returns its status entry.
+json waitOp(SimNode& n, const std::string& opid, std::set<std::string>* seen = nullptr) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        json st = n.call("z_getoperationstatus", {json::array({opid})});
+        if (st.size() == 1) {
+            std::string s = st[0]["status"];
+            if (seen) seen->insert(s);
+            if (s == "success" || s == "failed") return st[0];
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return json();
+}
+
+void waitRescanDone(SimNode& n) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (n.call("getrescaninfo")["rescanning"] == true && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+// A node with shielded funds: mines to its transparent address and shields it.
+std::string fundShielded(SimNode& n, int blocks = 2) {
+    std::string z = n.call("z_getnewaddress");
+    n.call("getnewaddress");
+    n.call("sim_mine", {blocks});
+    json r = n.call("z_shieldcoinbase", {"*", z, 0.0001, 50});
+    json st = waitOp(n, r["opid"]);
+    EXPECT_EQ(st["status"], "success") << st.dump();
+    n.call("sim_mine", {1});
+    return z;
+}
+
+} // namespace
+
+TEST(SimWallet, MemoBetweenTwoNodesOnOneNetwork) {
+    TempDir tmp;
+    fs::create_directories(tmp / "net");
+    SimNode a(tmp / "a"), b(tmp / "b");
+    for (SimNode* n : {&a, &b}) {
+        fastWallet(*n);
+        n->env["QUORVEX_SIM_NETWORK"] = (tmp / "net").string();
+    }
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
+    std::string za = fundShielded(a);
+    std::string zb = b.call("z_getnewaddress");
+    EXPECT_EQ(b.call("getblockcount"), a.call("getblockcount")); // one chain
+
+    json outputs = json::array({{{"address", zb}, {"amount", "1.50000000"}, {"memo", "utf8:hello from a"}}});
+    std::string opid = a.call("z_sendmany", json::parse(R"([")" + za + R"(", )" + outputs.dump() + R"(, 1, 1e-4])"));
+    json st = waitOp(a, opid);
+    ASSERT_EQ(st["status"], "success") << st.dump();
+    std::string txid = st["result"]["txid"];
+    a.call("sim_mine", {1});
+
+    json recv = b.call("z_listreceivedbyaddress", {zb, 0});
+    ASSERT_EQ(recv.size(), 1u);
+    EXPECT_EQ(recv[0]["txid"], txid);
+    EXPECT_EQ(recv[0]["memoStr"], "hello from a");
+    EXPECT_DOUBLE_EQ(recv[0]["amount"].get<double>(), 1.5);
+    EXPECT_EQ(recv[0]["change"], false);
+    EXPECT_EQ(recv[0]["confirmations"], 1);
+    EXPECT_EQ(b.call("z_gettotalbalance")["private"], "1.50000000");
+    EXPECT_EQ(b.call("z_getbalance", {zb, 1}), 1.5);
+
+    // The receiver sees an incoming output, the sender an outgoing one with its memo.
+    json vb = b.call("z_viewtransaction", {txid});
+    ASSERT_EQ(vb["outputs"].size(), 1u);
+    EXPECT_EQ(vb["outputs"][0]["outgoing"], false);
+    json va = a.call("z_viewtransaction", {txid});
+    bool outgoing = false;
+    for (auto& o : va["outputs"])
+        if (o["address"] == zb) {
+            outgoing = o["outgoing"];
+            EXPECT_EQ(o["memoStr"], "hello from a");
+        }
+    EXPECT_TRUE(outgoing);
+    EXPECT_EQ(va["spends"][0]["address"], za);
+    json sent = a.call("z_listsentbyaddress", {za, 0});
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back()["txid"], txid);
+    EXPECT_EQ(sent.back()["sends"]["saplingSends"][0]["address"], zb);
+    // The sender's change comes back to its own address, marked as change.
+    bool change = false;
+    for (auto& r : a.call("z_listreceivedbyaddress", {za, 0}))
+        if (r["txid"] == txid) change = r["change"];
+    EXPECT_TRUE(change);
+    // The other node knows nothing of a transaction that is not its own.
+    std::string shieldTx = a.call("z_listreceivedbyaddress", {za, 0})[0]["txid"];
+    EXPECT_EQ(b.errorCode("z_viewtransaction", {shieldTx}), -5);
+
+    // A memo credited directly by the steering method.
+    b.call("sim_credit", {zb, "0.25", "direct memo"});
+    bool found = false;
+    for (auto& r : b.call("z_listreceivedbyaddress", {zb, 1})) found = found || r.value("memoStr", "") == "direct memo";
+    EXPECT_TRUE(found);
+    a.stop();
+    b.stop();
+}
+
+TEST(SimWallet, SendErrorsAndOperationLifecycle) {
+    TempDir tmp;
+    SimNode n(tmp / "node");
+    fastWallet(n);
+    ASSERT_TRUE(n.start());
+    std::string z = fundShielded(n);
+    std::string t = n.call("getaddressesbyaccount", {""})[0];
+    std::string other = n.call("z_getnewaddress");
+
+    struct Bad {
+        json outputs;
+        int code;
+    };
+    std::string longMemo = "utf8:" + std::string(513, 'x');
+    for (const Bad& c : {Bad{json::array({{{"address", t}, {"amount", 1}, {"memo", "utf8:hi"}}}), -8},
+                         Bad{json::array({{{"address", other}, {"amount", 1}, {"memo", longMemo}}}), -8},
+                         Bad{json::array({{{"address", "zs1notanaddress"}, {"amount", 1}}}), -5},
+                         Bad{json::array({{{"address", other}, {"amount", -1}}}), -8},
+                         Bad{json::array(), -8}})
+        EXPECT_EQ(n.errorCode("z_sendmany", {z, c.outputs, 1, 0.0001}), c.code) << c.outputs.dump();
+    EXPECT_EQ(n.errorCode("z_sendmany", {"zs1x", json::array({{{"address", other}, {"amount", 1}}})}), -5);
+
+    // A memo of exactly 512 bytes is fine.
+    std::string opid = n.call("z_sendmany", {z, json::array({{{"address", other}, {"amount", "0.1"},
+                                                              {"memo", "utf8:" + std::string(512, 'm')}}}), 1, 0.0001});
+    std::set<std::string> seen;
+    EXPECT_EQ(waitOp(n, opid, &seen)["status"], "success");
+    for (auto& s : seen) EXPECT_TRUE(s == "queued" || s == "executing" || s == "success") << s;
+
+    // Not enough funds: the operation fails with the node's message.
+    opid = n.call("z_sendmany", {z, json::array({{{"address", other}, {"amount", "1000"}}}), 1, 0.0001});
+    json st = waitOp(n, opid);
+    EXPECT_EQ(st["status"], "failed");
+    std::string msg = st["error"]["message"];
+    EXPECT_NE(msg.find("Insufficient shielded funds, have "), std::string::npos) << msg;
+    EXPECT_NE(msg.find(", need 1000.0001"), std::string::npos) << msg;
+
+    // Steered failure of the next operation, flat and nested id lists, results.
+    n.call("sim_failop", {"missing sapling anchor", -4});
+    opid = n.call("z_sendmany", {z, json::array({{{"address", other}, {"amount", "0.1"}}})});
+    st = waitOp(n, opid);
+    EXPECT_EQ(st["error"]["message"], "missing sapling anchor");
+    EXPECT_EQ(n.call("z_getoperationstatus", {json::array({opid})}).size(), 1u);
+    EXPECT_EQ(n.call("z_getoperationstatus", {opid}).size(), 1u);
+    EXPECT_GE(n.call("z_getoperationstatus").size(), 3u);
+    EXPECT_EQ(n.call("z_getoperationresult", {json::array({opid})}).size(), 1u);
+    EXPECT_EQ(n.call("z_getoperationstatus", {opid}).size(), 0u);
+
+    // A forgotten operation is no longer listed.
+    n.call("sim_setopms", {600000});
+    opid = n.call("z_sendmany", {z, json::array({{{"address", other}, {"amount", "0.1"}}})});
+    EXPECT_EQ(n.call("z_getoperationstatus", {opid})[0]["status"], "queued");
+    EXPECT_EQ(n.call("sim_forgetop", {opid}), 1);
+    EXPECT_EQ(n.call("z_getoperationstatus", {opid}).size(), 0u);
+
+    // Merge everything into one address.
+    n.call("sim_setopms", {50});
+    n.call("sim_mine", {2});
+    json m = n.call("z_mergetoaddress", {json::array({"ANY_TADDR", "ANY_SAPLING"}), other, 0.0001, 0, 0});
+    EXPECT_GT(m["mergingUTXOs"].get<int>() + m["mergingNotes"].get<int>(), 1);
+    EXPECT_EQ(waitOp(n, m["opid"])["status"], "success");
+    EXPECT_EQ(n.errorCode("z_shieldcoinbase", {"*", other, 0.0001, 50}), -6); // nothing left to shield
+    n.stop();
+}
+
+TEST(SimWallet, EncryptionLifecycle) {
+    TempDir tmp;
+    SimNode n(tmp / "node");
+    fastWallet(n);
+    ASSERT_TRUE(n.start());
+    std::string z = n.call("z_getnewaddress");
+    std::string t = n.call("getnewaddress");
+    EXPECT_FALSE(n.call("getwalletinfo").contains("unlocked_until"));
+    EXPECT_EQ(n.errorCode("walletpassphrase", {"x", 60}), -15);
+    EXPECT_EQ(n.errorCode("walletlock"), -15);
+
+    std::string reply = n.call("encryptwallet", {"correct horse"});
+    EXPECT_NE(reply.find("wallet encrypted"), std::string::npos);
+    int st = n.waitExit();
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+    std::string raw = readFile(n.dir() / "wallet.dat");
+    EXPECT_NE(raw.find("csapzkey"), std::string::npos);
+    EXPECT_NE(raw.find("mkey"), std::string::npos);
+    EXPECT_EQ(raw.find(std::string("\x07sapzkey", 8)), std::string::npos);
+
+    ASSERT_TRUE(n.start());
+    json info = n.call("getwalletinfo");
+    ASSERT_TRUE(info.contains("unlocked_until"));
+    EXPECT_EQ(info["unlocked_until"], 0);
+    EXPECT_EQ(n.call("z_listaddresses")[0], z); // addresses stay readable
+    EXPECT_EQ(n.errorCode("z_exportkey", {z}), -13);
+    EXPECT_EQ(n.errorCode("dumpprivkey", {t}), -13);
+    EXPECT_EQ(n.errorCode("z_exportviewingkey", {z}), -13);
+    EXPECT_EQ(n.errorCode("z_exportmnemonic"), -13);
+    EXPECT_EQ(n.errorCode("z_getnewaddress"), -13);
+    EXPECT_EQ(n.errorCode("z_sendmany", {z, json::array({{{"address", z}, {"amount", 0}}})}), -13);
+    EXPECT_EQ(n.errorCode("z_importwallet", {"/nonexistent"}), -13);
+    EXPECT_EQ(n.errorCode("walletpassphrase", {"wrong", 60}), -14);
+    EXPECT_EQ(n.errorCode("encryptwallet", {"again"}), -15);
+
+    n.call("walletpassphrase", {"correct horse", 600});
+    n.call("walletpassphrase", {"correct horse", 600}); // already unlocked: fine
+    EXPECT_GT(n.call("getwalletinfo")["unlocked_until"].get<int64_t>(), 0);
+    EXPECT_EQ(n.call("z_exportkey", {z}).get<std::string>().rfind("secret-extended-key-main1", 0), 0u);
+    n.call("walletlock");
+    EXPECT_EQ(n.call("getwalletinfo")["unlocked_until"], 0);
+    EXPECT_EQ(n.errorCode("z_exportkey", {z}), -13);
+
+    EXPECT_EQ(n.errorCode("walletpassphrasechange", {"wrong", "new pass"}), -14);
+    n.call("walletpassphrasechange", {"correct horse", "new pass"});
+    EXPECT_EQ(n.errorCode("walletpassphrase", {"correct horse", 60}), -14);
+    n.call("walletpassphrase", {"new pass", 1});
+    // The unlock runs out by itself.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (n.call("getwalletinfo")["unlocked_until"] != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(n.call("getwalletinfo")["unlocked_until"], 0);
+    n.stop();
+}
+
+TEST(SimWallet, KeyExportImportRoundTrip) {
+    TempDir tmp;
+    fs::create_directories(tmp / "net");
+    SimNode a(tmp / "a"), b(tmp / "b"), c(tmp / "c");
+    for (SimNode* n : {&a, &b, &c}) {
+        fastWallet(*n);
+        n->env["QUORVEX_SIM_NETWORK"] = (tmp / "net").string();
+    }
+    ASSERT_TRUE(a.start());
+    std::string z = a.call("z_getnewaddress"), t = a.call("getnewaddress");
+    a.call("sim_credit", {z, 2, "to z"});
+    int creditHeight = a.call("getblockcount");
+    a.call("sim_credit", {t, 1});
+    a.call("sim_mine", {2});
+    std::string zkey = a.call("z_exportkey", {z}), tkey = a.call("dumpprivkey", {t});
+    std::string vkey = a.call("z_exportviewingkey", {z});
+    EXPECT_EQ(vkey.rfind("zivks1", 0), 0u);
+    EXPECT_EQ(zkey.rfind("secret-extended-key-main1", 0), 0u);
+
+    ASSERT_TRUE(b.start());
+    EXPECT_EQ(b.errorCode("z_importkey", {"secret-extended-key-main1xyz", "yes"}), -5);
+    EXPECT_EQ(b.errorCode("importprivkey", {"notakey"}), -5);
+    EXPECT_EQ(b.errorCode("z_importviewingkey", {"zivks1bad"}), -5);
+    json imported = b.call("z_importkey", {zkey, "yes", creditHeight});
+    EXPECT_EQ(imported["address"], z);
+    EXPECT_EQ(b.call("importprivkey", {tkey, "", true}), t);
+    EXPECT_EQ(b.call("z_getbalance", {z, 1}), 2.0);
+    EXPECT_EQ(b.call("z_listreceivedbyaddress", {z, 1})[0]["memoStr"], "to z");
+    EXPECT_EQ(b.call("z_exportkey", {z}), zkey);
+    EXPECT_EQ(b.call("dumpprivkey", {t}), tkey);
+    EXPECT_EQ(b.call("z_validateaddress", {z})["ismine"], true);
+
+    // A viewing key sees the funds but cannot spend them.
+    ASSERT_TRUE(c.start());
+    // A start height above the payment hides it until a rescan.
+    EXPECT_EQ(c.call("z_importviewingkey", {vkey, "yes", creditHeight + 1})["address"], z);
+    EXPECT_EQ(c.call("z_gettotalbalance", {1, true})["private"], "0.00000000");
+    waitRescanDone(c);
+    c.call("rescan", {0});
+    EXPECT_EQ(c.call("z_listaddresses").size(), 0u);
+    EXPECT_EQ(c.call("z_listaddresses", {true})[0], z);
+    json v = c.call("z_validateaddress", {z});
+    EXPECT_EQ(v["ismine"], false);
+    EXPECT_EQ(v["iswatchonly"], true);
+    EXPECT_EQ(c.call("z_gettotalbalance")["private"], "0.00000000");
+    EXPECT_EQ(c.call("z_gettotalbalance", {1, true})["private"], "2.00000000");
+    EXPECT_EQ(c.errorCode("z_exportkey", {z}), -4);
+    EXPECT_EQ(c.errorCode("z_sendmany", {z, json::array({{{"address", z}, {"amount", 1}}})}), -5);
+    // The spending key turns the watched address into an owned one.
+    EXPECT_EQ(c.call("z_importkey", {zkey, "no"})["address"], z);
+    EXPECT_EQ(c.call("z_validateaddress", {z})["ismine"], true);
+
+    // The whole wallet as a key file.
+    for (auto bad : {"../escape", "a.b", "with/slash", ""})
+        EXPECT_NE(a.errorCode("z_exportwallet", {bad}), 0) << bad;
+    std::string path = a.call("z_exportwallet", {"backup1"});
+    EXPECT_EQ(fs::path(path), a.dir() / "backup1");
+    EXPECT_NE(a.errorCode("z_exportwallet", {"backup1"}), 0); // no overwrite
+    std::string text = readFile(path);
+    EXPECT_NE(text.find(zkey), std::string::npos);
+    EXPECT_NE(text.find(tkey), std::string::npos);
+
+    SimNode d(tmp / "d");
+    fastWallet(d);
+    d.env["QUORVEX_SIM_NETWORK"] = (tmp / "net").string();
+    ASSERT_TRUE(d.start());
+    d.call("z_importwallet", {path});
+    EXPECT_EQ(d.call("z_listaddresses")[0], z);
+    EXPECT_EQ(d.call("getaddressesbyaccount", {""})[0], t);
+    EXPECT_EQ(d.call("z_getbalance", {z, 1}), 2.0);
+    for (SimNode* n : {&a, &b, &c, &d}) n->stop();
+}
+
+TEST(SimWallet, SeedPhraseAndLegacyWallets) {
+    TempDir tmp;
+    SimNode seed(tmp / "seed");
+    fastWallet(seed);
+    ASSERT_TRUE(seed.start());
+    json m = seed.call("z_exportmnemonic");
+    std::string words = m["mnemonic"];
+    EXPECT_EQ(std::count(words.begin(), words.end(), ' '), 23);
+    seed.stop();
+
+    SimNode legacy(tmp / "legacy");
+    legacy.args.push_back("-usemnemonic=0");
+    ASSERT_TRUE(legacy.start());
+    std::string msg;
+    EXPECT_NE(legacy.errorCode("z_exportmnemonic", json::array(), &msg), 0);
+    EXPECT_NE(msg.find("not derived from a mnemonic"), std::string::npos) << msg;
+    legacy.stop();
+
+    SimNode old(tmp / "old");
+    old.env["QUORVEX_SIM_TOO_OLD"] = "1";
+    old.args.push_back("-usemnemonic=1");
+    ASSERT_TRUE(old.start());
+    EXPECT_EQ(old.errorCode("z_exportmnemonic"), -32601);
+    old.stop();
+
+    // The isolated seed node's start: four config lines, no network, a fresh seed wallet.
+    SimNode iso(tmp / "iso");
+    iso.args = {"-usemnemonic=1", "-connect=0", "-listen=0", "-maxconnections=0"};
+    writeFile(iso.dir() / "QUORVEX.conf", "rpcuser=" + iso.user + "\nrpcpassword=" + iso.password + "\nrpcport=" +
+                                              std::to_string(iso.port()) + "\nserver=1\n");
+    ASSERT_TRUE(iso.start());
+    EXPECT_TRUE(iso.call("getinfo").is_object());
+    EXPECT_TRUE(iso.call("z_exportmnemonic")["mnemonic"].is_string());
+    EXPECT_EQ(iso.call("z_getnewaddress").get<std::string>().rfind("zs1", 0), 0u);
+    EXPECT_EQ(iso.call("getpeerinfo").size(), 0u);
+    EXPECT_EQ(iso.errorCode("sim_mine"), -32601);
+    iso.stop();
+    EXPECT_TRUE(fs::exists(iso.dir() / "wallet.dat"));
+}
+
+TEST(SimWallet, HistoryListingsAndBalances) {
+    TempDir tmp;
+    SimNode n(tmp / "node");
+    fastWallet(n);
+    n.env["QUORVEX_SIM_COINBASE_MATURITY"] = "3";
+    ASSERT_TRUE(n.start());
+    std::string t = n.call("getnewaddress");
+    n.call("sim_mine", {3});
+    json page = n.call("listtransactions", {"", 1000, 0});
+    ASSERT_EQ(page.size(), 3u);
+    std::multiset<std::string> cats;
+    for (auto& e : page) cats.insert(e["category"].get<std::string>());
+    EXPECT_EQ(cats.count("generate"), 1u);
+    EXPECT_EQ(cats.count("immature"), 2u);
+    EXPECT_EQ(page[0]["address"], t);
+    EXPECT_EQ(n.call("listtransactions", {"", 2, 0}).size(), 2u);
+    EXPECT_EQ(n.call("listtransactions", {"", 2, 2}).size(), 1u);
+    EXPECT_EQ(n.call("listtransactions", {"", 2, 2})[0]["txid"], page[0]["txid"]); // oldest
+    EXPECT_EQ(n.call("z_gettotalbalance")["transparent"], "3.00000000");
+
+    n.call("sim_credit", {t, "1.25"});
+    json last = n.call("listtransactions", {"", 1, 0})[0];
+    EXPECT_EQ(last["category"], "receive");
+    EXPECT_DOUBLE_EQ(last["amount"].get<double>(), 1.25);
+    json u = n.call("listunspent", {0});
+    bool hasCredit = false;
+    for (auto& e : u) hasCredit = hasCredit || e["amount"] == 1.25;
+    EXPECT_TRUE(hasCredit);
+
+    // A transparent send shows as "send" with a negative amount and the fee.
+    std::string foreign = n.call("sim_info")["network"]; // empty; use another node's address shape instead
+    (void)foreign;
+    SimNode other(tmp / "other");
+    ASSERT_TRUE(other.start());
+    std::string theirs = other.call("getnewaddress");
+    other.stop();
+    std::string opid = n.call("z_sendmany", {t, json::array({{{"address", theirs}, {"amount", 0.5}}}), 1, 0.0001});
+    ASSERT_EQ(waitOp(n, opid)["status"], "success");
+    json sends = n.call("listtransactions", {"", 1, 0});
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_EQ(sends[0]["category"], "send");
+    EXPECT_DOUBLE_EQ(sends[0]["amount"].get<double>(), -0.5);
+    EXPECT_DOUBLE_EQ(sends[0]["fee"].get<double>(), -0.0001);
+    EXPECT_EQ(sends[0]["confirmations"], 0);
+    json g = n.call("gettransaction", {sends[0]["txid"]});
+    EXPECT_DOUBLE_EQ(g["amount"].get<double>(), -0.5);
+    EXPECT_EQ(g["details"][0]["category"], "send");
+    EXPECT_EQ(n.errorCode("gettransaction", {std::string(64, '0')}), -5);
+
+    json zu = n.call("z_listunspent", {0, 9999999, false});
+    EXPECT_TRUE(zu.is_array());
+    EXPECT_EQ(n.call("z_autoshieldstatus")["autoshield"], false);
+    json info = n.call("getinfo");
+    EXPECT_TRUE(info["balance"].is_number());
+    n.stop();
+}
