@@ -1,0 +1,372 @@
+#pragma once
+// The application controller: one object that owns every long-lived piece of
+// the GUI's state. main() builds it on its stack, calls init(), drives it each
+// frame and destroys it last. Pages and dialogs get a pointer to it, read its
+// members and act through its methods.
+//
+// This file holds the object itself: its members, construction, teardown and
+// the accessors that belong to no single feature. The feature actions live in
+// app_*.cpp files beside this one and in the subsystems they serve.
+//
+// Members are grouped by role, in the order in which they are constructed.
+// Each group starts with a "// ---- <role> ----" line; a feature adds its
+// members inside its own group so the construction order stays as designed.
+// Groups without members yet belong to subsystems that join later.
+#include "app/app_types.h"
+#include "rpc/connection.h"
+#include "util/address_book.h"
+#include "util/async_task_manager.h"
+#include "util/wallet_index.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+namespace quorvex {
+
+class Settings;
+
+namespace rpc {
+class RPCClient;
+class RPCWorker;
+} // namespace rpc
+
+namespace daemon {
+class DaemonController;
+class EmbeddedDaemon;
+} // namespace daemon
+
+class App {
+public:
+    // A payment request handed over from a URI, consumed by the send page.
+    struct PaymentRequest {
+        bool present = false;
+        std::string address;
+        double amount = 0.0;
+        std::string memo;
+        std::string label;
+    };
+
+    // What the history page's loading line is computed from.
+    struct TransactionLoadingFacts {
+        bool connected = false;
+        bool warmingUp = false;
+        bool encrypted = false;
+        bool locked = false;
+        bool transactionJobInFlight = false;
+        bool fullTransactionRefreshRequested = false;
+        std::size_t sendsBeingEnriched = 0;
+        bool firstFullPassDone = false;
+        std::size_t shieldedAddresses = 0;
+        std::size_t shieldedScannedThisPass = 0;
+        bool transactionListEmpty = true;
+    };
+
+    static constexpr std::size_t kExportKeyResultSize = 256;
+    static constexpr std::size_t kImportKeyInputSize = 512;
+    // How long one node memory figure is reused, in seconds of UI time.
+    static constexpr double kDaemonMemoryCacheSeconds = 1.5;
+
+    App();
+    // Stops the mining-control worker, the RPC workers and the background
+    // tasks (each may still be using the App), then wipes the secrets.
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+    App(App&&) = delete;
+    App& operator=(App&&) = delete;
+
+    // ---- Accessors and small operations (main thread unless noted) ----
+
+    // The fast lane's client when it exists and is connected, else the main
+    // lane's; null before the main lane exists.
+    rpc::RPCClient* interactiveRpc() const;
+    // The fast lane's worker when its client is connected and the worker
+    // exists, else the main lane's; null before the main lane exists.
+    rpc::RPCWorker* interactiveWorker() const;
+    // The node process held by the controller; null without a controller.
+    daemon::EmbeddedDaemon* embeddedDaemon() const;
+    bool isDaemonRunning() const;
+    // The node's memory in MiB, measured at most once per 1.5 s of UI time.
+    double daemonMemoryMB();
+
+    // Copy of the node status line. Any thread.
+    std::string daemonStatusText() const;
+    // Any thread (the node's monitor thread writes it).
+    void setDaemonStatusText(std::string text);
+
+    // True while a worker holds results that update() has not drained.
+    bool hasPendingRpcWork() const;
+    // Drops the node output produced so far while the managed node runs.
+    void skipPendingDaemonOutput();
+
+    void setCurrentPage(NavPage page);
+    // Sidebar order 0..9 (Overview, Send, Receive, History, Mining, Network,
+    // Market, Console, Explorer, Settings); other indexes do nothing.
+    void setCurrentPageByIndex(int index);
+
+    // True when the node data folder, or its "blocks" folder, is missing or
+    // its state cannot be read.
+    static bool isFirstRun();
+
+    // Clears sendSubmitting once every trace of the send has settled.
+    void clearSendSubmittingIfSettled();
+    // Status-bar text of the running transaction work (translated).
+    std::string transactionProgressText() const;
+    // The history page's loading line for a set of facts (translated); empty
+    // when nothing is loading.
+    static std::string transactionLoadingLine(const TransactionLoadingFacts& facts);
+
+    // Zeroes seedMigrationPhrase, seedPhrase (their lengths stay), then
+    // exportKeyResult and importKeyInput. Harmless to repeat.
+    void wipeSecretBuffers();
+    // Wipes seedMigrationPhrase and empties it.
+    void wipeMigrationSeedText();
+    // Called after a light-wallet server setting was saved; nothing to do here.
+    void onLiteServerSettingsChanged() {}
+
+    // ---- Mining-control worker ----
+    // Runs miner start/stop tasks one at a time, in posting order, on one
+    // thread started by the first post. Posts after a stop are dropped.
+    void postMiningControl(std::function<void()> task);
+    // Sets the stop flag, wakes the worker and joins it (waiting for a running
+    // task); queued tasks never run. Safe to repeat. From inside a task it only
+    // stops: the thread is joined by the next call from outside.
+    void stopMiningControlWorker();
+    bool isMiningControlThreadJoinable() const;
+
+    // ---- UI time ----
+    // Seconds of ImGui time (0 without an ImGui context), or the test clock.
+    double uiTime() const;
+    void setUiClockForTesting(std::function<double()> clock);
+
+    // ======================= Members, by role =======================
+
+    // ---- Node connection, main lane ----
+    std::unique_ptr<rpc::RPCClient> rpcClient;
+    std::unique_ptr<rpc::RPCWorker> rpcWorker;
+
+    // ---- Node connection, fast lane for frequent small queries ----
+    std::unique_ptr<rpc::RPCClient> fastRpcClient;
+    std::unique_ptr<rpc::RPCWorker> fastRpcWorker;
+
+    // ---- Connection settings ----
+    rpc::ConnectionConfig connectionConfig;
+
+    // ---- Settings ----
+    std::unique_ptr<Settings> settings;
+
+    // ---- Light wallet ----
+
+    // ---- Memo chat state ----
+
+    // ---- Sidebar count cache of the main-window render ----
+
+    // ---- Node memory cache ----
+    double daemonMemoryCacheMB = 0.0;
+    double daemonMemorySampleTime = 0.0;  // seconds of UI time
+
+    // ---- Memo chat sending state ----
+
+    // ---- Requests consumed by the frame ----
+    bool fontRebuildRequested = false;
+    bool liteFirstRunDismissed = false;
+    bool liteUnlockRequested = false;
+
+    // ---- Node and miner processes ----
+    std::unique_ptr<daemon::DaemonController> daemonController;
+
+private:
+    // ---- Mining-control worker ----
+    std::thread miningControlThread;
+    mutable std::mutex miningControlMutex;
+    std::condition_variable miningControlCv;
+    std::deque<std::function<void()>> miningControlQueue;
+    bool miningControlStop = false;
+
+public:
+    // ---- Pool statistics ----
+
+    // ---- Pool auto-selection bookkeeping ----
+    std::mt19937 rng;
+
+    // ---- Market and exchange refresh state ----
+
+    // ---- Background tasks ----
+    util::AsyncTaskManager tasks;
+
+    // ---- Antivirus help dialog ----
+    bool antivirusHelpOpen = false;
+
+    // ---- Node and wallet picture ----
+
+    // ---- Shutdown ----
+    std::atomic<bool> shuttingDown{false};
+
+    // ---- Node maintenance and wallet switching ----
+    std::atomic<bool> daemonRestartInProgress{false};
+
+    // ---- Shutdown overlay and window flags ----
+    bool demoWindowOpen = false;
+    bool settingsWindowOpen = false;
+    bool aboutDialogOpen = false;
+    bool helpDialogOpen = false;
+    bool importKeyDialogOpen = false;
+    bool exportKeyDialogOpen = false;
+    bool backupDialogOpen = false;
+    bool seedBackupDialogOpen = false;
+
+    // ---- Seed backup dialog ----
+    std::string seedPhrase;  // secret
+
+    // ---- Seed reminders and large-wallet warning ----
+
+    // ---- Seed migration ----
+    bool seedMigrationDialogOpen = false;
+    std::string seedMigrationPhrase;  // secret
+    double seedMigrationRemaining = -1.0;
+
+    // ---- Node update prompt ----
+    bool daemonUpdatePromptOpen = false;
+    std::uint64_t daemonUpdateBundledSize = 0;
+
+    // ---- Managed node ----
+    bool useEmbeddedDaemon = true;  // no operation changes it
+
+    // ---- Node status line ----
+    mutable std::mutex daemonStatusMutex;
+    std::string daemonStatus;
+
+    // ---- Node memory source ----
+    std::string daemonMemorySource;  // "embedded" or "process scan"
+
+    // ---- Node output ----
+    std::size_t daemonOutputCursor = 0;
+
+    // ---- Key dialogs ----
+    char exportKeyResult[kExportKeyResultSize] = {};  // secret
+    bool exportKeyFetching = false;
+    bool exportKeyFailed = false;
+    char importKeyInput[kImportKeyInputSize] = {};  // secret
+    std::string exportKeyAddress;
+    int importKeyKind = 0;  // 0 spending key, 1 viewing key
+    char importScanHeight[16] = {};
+    char sweepDestination[128] = {};
+    bool importInProgress = false;
+    bool importDone = false;
+    std::string importResultMessage;
+    std::string importedAddress;
+    bool sweepEnabled = false;
+    int sweepDestinationMode = 0;  // 0 new shielded address, 1 chosen address
+    int sweepState = 0;            // 0 idle, 1 running, 2 done, 3 failed
+    std::string sweepStatus;
+    std::string sweptTxid;
+    std::string sweptToAddress;
+
+    // ---- Connection status ----
+    std::string connectionStatus = "Disconnected";
+    bool connectInFlight = false;
+
+    // ---- Refresh pacing ----
+
+    // ---- Clipboard auto-clear ----
+    std::uint64_t clipboardHash = 0;
+    double clipboardClearAt = 0.0;  // seconds of UI time
+
+    // ---- Alerts ----
+    std::uint64_t alertsSeenCount = 0;
+
+    // ---- Page ----
+    NavPage currentPage = NavPage::Overview;
+
+    // ---- Screenshot sweep ----
+
+    // ---- Main-window render cache ----
+
+    // ---- Theme images ----
+
+    // ---- Console ----
+
+    // ---- Payment request ----
+    PaymentRequest pendingPaymentRequest;
+
+    // ---- Refresh scheduling ----
+
+    // ---- Mining info polling ----
+
+    // ---- Transaction refresh bookkeeping ----
+    int lastTransactionCount = -1;
+
+    // ---- Refresh requests ----
+    bool addressRefreshRequested = true;
+    bool fullTransactionRefreshRequested = false;
+
+    // ---- Rescan tracking ----
+    bool rescanPollInFlight = false;
+    bool rescanObserved = false;
+
+    // ---- Send tracking ----
+    bool opStatusPollInFlight = false;
+    bool sendSubmitting = false;
+    int pendingOperations = 0;
+    std::vector<std::string> pendingOperationIds;
+    std::unordered_set<std::string> sendsBeingEnriched;
+
+    // ---- First-run wizard ----
+    WizardPhase wizardPhase = WizardPhase::None;
+
+    // ---- Deferred encryption ----
+
+    // ---- Decrypt dialog, key import status ----
+
+    // ---- Wizard worker state ----
+
+    // ---- PIN vault ----
+
+    // ---- Transaction history cache ----
+
+    // ---- Address book ----
+    AddressBook addressBook;
+
+    // ---- Wallet index ----
+    WalletIndex walletIndex;
+
+    // ---- Remembered passphrase ----
+
+    // ---- Lock screen ----
+
+    // ---- Encryption dialog ----
+
+    // ---- PIN dialogs ----
+
+    // ---- Decrypt dialog ----
+
+    // ---- Wizard inputs ----
+
+    // ---- User activity ----
+    std::chrono::steady_clock::time_point lastActivityTime;
+
+    // ---- Idle mining ----
+
+private:
+    // Whether a job of the refresh service is running (1 addresses,
+    // 2 transactions).
+    bool refreshJobInFlight(int job) const;
+    void miningControlLoop();
+    void stopRpcLanes();
+
+    std::function<double()> uiClock_;
+};
+
+} // namespace quorvex

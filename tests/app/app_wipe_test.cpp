@@ -1,0 +1,113 @@
+// The App's secrets are zero after wipeSecretBuffers and when their memory is
+// given back. This program's allocator (app_wipe_alloc.cpp) copies a watched
+// block at the moment it is freed.
+#include "app/app.h"
+#include "app_wipe_alloc.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool allZero(const unsigned char* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (p[i] != 0) return false;
+    }
+    return true;
+}
+
+bool allZero(const char* p, std::size_t n) { return allZero(reinterpret_cast<const unsigned char*>(p), n); }
+
+std::size_t offsetIn(const void* object, const void* member) {
+    return reinterpret_cast<std::uintptr_t>(member) - reinterpret_cast<std::uintptr_t>(object);
+}
+
+// Where the two fixed buffers sit inside every App, measured on a separate one.
+struct BufferOffsets {
+    std::size_t exportKeyResult;
+    std::size_t importKeyInput;
+};
+BufferOffsets secretBufferOffsets() {
+    quorvex::App probe;
+    return {offsetIn(&probe, probe.exportKeyResult), offsetIn(&probe, probe.importKeyInput)};
+}
+
+} // namespace
+
+namespace quorvex {
+namespace {
+
+// Longer than any in-object string buffer, so the text lives on the heap.
+const std::string kSeed(240, 'w');
+const std::string kMigrationSeed(300, 'm');
+
+void fillSecrets(App& app) {
+    app.seedPhrase = kSeed;
+    app.seedMigrationPhrase = kMigrationSeed;
+    std::memset(app.exportKeyResult, 0xA5, sizeof(app.exportKeyResult));
+    std::memset(app.importKeyInput, 0x5A, sizeof(app.importKeyInput));
+}
+
+TEST(AppWipe, EveryBufferZeroAfterWipe) {
+    App app;
+    fillSecrets(app);
+    app.wipeSecretBuffers();
+
+    ASSERT_EQ(app.seedPhrase.size(), kSeed.size());
+    ASSERT_EQ(app.seedMigrationPhrase.size(), kMigrationSeed.size());
+    EXPECT_TRUE(allZero(app.seedPhrase.data(), app.seedPhrase.size()));
+    EXPECT_TRUE(allZero(app.seedMigrationPhrase.data(), app.seedMigrationPhrase.size()));
+    EXPECT_TRUE(allZero(app.exportKeyResult, sizeof(app.exportKeyResult)));
+    EXPECT_TRUE(allZero(app.importKeyInput, sizeof(app.importKeyInput)));
+    EXPECT_EQ(sizeof(app.exportKeyResult), 256u);
+    EXPECT_EQ(sizeof(app.importKeyInput), 512u);
+}
+
+TEST(AppWipe, EmptySeedsAndRepeatedWipe) {
+    App app;
+    std::memset(app.exportKeyResult, 0xA5, sizeof(app.exportKeyResult));
+    std::memset(app.importKeyInput, 0x5A, sizeof(app.importKeyInput));
+    app.wipeSecretBuffers();
+    app.wipeSecretBuffers();
+    EXPECT_TRUE(app.seedPhrase.empty());
+    EXPECT_TRUE(app.seedMigrationPhrase.empty());
+    EXPECT_TRUE(allZero(app.exportKeyResult, sizeof(app.exportKeyResult)));
+    EXPECT_TRUE(allZero(app.importKeyInput, sizeof(app.importKeyInput)));
+}
+
+TEST(AppWipe, EveryBufferZeroWhenDestroyed) {
+    const BufferOffsets at = secretBufferOffsets();
+    auto* app = new App();
+    fillSecrets(*app);
+    const bool watching = wipe_watch::watch(0, app, sizeof(App)) &&
+                          wipe_watch::watch(1, app->seedPhrase.data(), kSeed.size()) &&
+                          wipe_watch::watch(2, app->seedMigrationPhrase.data(), kMigrationSeed.size());
+
+    delete app;
+
+    ASSERT_TRUE(watching);
+    for (std::size_t slot = 0; slot < 3; ++slot) ASSERT_TRUE(wipe_watch::freed(slot)) << "slot " << slot;
+    EXPECT_TRUE(allZero(wipe_watch::copyOf(0) + at.exportKeyResult, App::kExportKeyResultSize));
+    EXPECT_TRUE(allZero(wipe_watch::copyOf(0) + at.importKeyInput, App::kImportKeyInputSize));
+    EXPECT_TRUE(allZero(wipe_watch::copyOf(1), kSeed.size()));
+    EXPECT_TRUE(allZero(wipe_watch::copyOf(2), kMigrationSeed.size()));
+}
+
+TEST(AppWipe, MigrationSeedWipedWhenDiscarded) {
+    App app;
+    app.seedMigrationPhrase = kMigrationSeed;
+    ASSERT_TRUE(wipe_watch::watch(3, app.seedMigrationPhrase.data(), kMigrationSeed.size()));
+
+    app.wipeMigrationSeedText();
+    EXPECT_TRUE(app.seedMigrationPhrase.empty());
+    // Giving the spare room back frees the old block: it must hold zeros.
+    app.seedMigrationPhrase.shrink_to_fit();
+    ASSERT_TRUE(wipe_watch::freed(3));
+    EXPECT_TRUE(allZero(wipe_watch::copyOf(3), kMigrationSeed.size()));
+}
+
+} // namespace
+} // namespace quorvex
