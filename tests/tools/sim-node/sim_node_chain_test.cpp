@@ -212,3 +212,16 @@ TEST(SimNodeChain, CliUsesConfigOrCookie) {
         node.stop();
     }
 }
+
+TEST(SimNodeChain, UnreadableBlockDatabaseNeedsAReindex) {
+    TempDir tmp;
+    SimNode node(tmp / "node");
+    writeFile(node.dir() / "blocks" / "simchain.json", "{ not a chain");
+    EXPECT_FALSE(node.start());
+    EXPECT_NE(node.readLog().find("Error loading block database"), std::string::npos);
+    EXPECT_NE(node.stderrText().find("Error loading block database"), std::string::npos);
+    node.args.push_back("-reindex");
+    ASSERT_TRUE(node.start());
+    EXPECT_EQ(node.call("getblockcount"), 0);
+    node.stop();
+}

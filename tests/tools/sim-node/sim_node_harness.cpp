@@ -154,9 +154,12 @@ bool SimNode::running() {
     return true;
 }
 
-bool SimNode::start(bool waitReady) {
+bool SimNode::start(bool wait) {
     launch();
-    if (!waitReady) return true;
+    return wait ? waitReady() : true;
+}
+
+bool SimNode::waitReady() {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
         if (!running()) {

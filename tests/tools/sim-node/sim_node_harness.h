@@ -42,7 +42,9 @@ public:
     std::map<std::string, std::string> env = {{"QUORVEX_SIM_WARMUP_MS", "0"}};
 
     // Starts the process; waits (bounded) until it answers HTTP. False when it died.
-    bool start(bool waitReady = true);
+    bool start(bool wait = true);
+    // Waits (bounded) until the launched process answers HTTP; false when it died.
+    bool waitReady();
     // Launches without waiting; returns the pid.
     pid_t launch();
     // Waits for the process to end; returns the exit status as waitpid gives it, -1 on time-out.

@@ -8,6 +8,8 @@
 #include <csignal>
 #include <fstream>
 #include <regex>
+#include <chrono>
+#include <thread>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -97,6 +99,33 @@ TEST(SimNodeProcess, CookieWhenConfigHasNoPassword) {
     EXPECT_EQ(node.call("getblockcount"), 0);
     node.stop();
     EXPECT_FALSE(fs::exists(cookie));
+}
+
+TEST(SimNodeProcess, WritesAConfigWhenThereIsNone) {
+    TempDir tmp;
+    SimNode node(tmp / "node");
+    fs::remove(node.dir() / "QUORVEX.conf");
+    node.args.push_back("-rpcport=" + std::to_string(node.port()));
+    node.launch();
+    std::string conf;
+    for (int i = 0; i < 500 && conf.find("rpcpassword=") == std::string::npos; ++i) {
+        conf = readFile(node.dir() / "QUORVEX.conf");
+        if (conf.find("rpcpassword=") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(conf.find("rpcpassword=pass"), std::string::npos);
+    auto value = [&](const std::string& key) {
+        size_t b = conf.find(key + "=") + key.size() + 1;
+        return conf.substr(b, conf.find('\n', b) - b);
+    };
+    node.user = value("rpcuser");
+    node.password = value("rpcpassword");
+    ASSERT_TRUE(node.waitReady());
+    EXPECT_EQ(node.call("getblockcount"), 0);
+    EXPECT_FALSE(fs::exists(node.dir() / ".cookie"));
+    struct stat st {};
+    ASSERT_EQ(::stat((node.dir() / "QUORVEX.conf").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    node.stop();
 }
 
 TEST(SimNodeProcess, WarmupAnswersMinus28ExceptStop) {

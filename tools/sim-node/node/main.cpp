@@ -84,6 +84,15 @@ int main(int argc, char** argv) {
 
     std::string conf = o.get("conf", "QUORVEX.conf");
     node.confPath = conf.front() == '/' ? conf : dir + conf;
+    bool createdConf = false;
+    if (!o.has("conf") && !fs::exists(node.confPath)) {
+        // Like the real node on its first run: a config with fresh credentials.
+        std::string text = "rpcuser=user" + randomAlnum(10) + "\nrpcpassword=pass" + randomAlnum(32) +
+                           "\nrpcport=" + o.get("rpcport", "21769") + "\nserver=1\ntxindex=1\nrpcworkqueue=256\n"
+                           "rpcallowip=127.0.0.1\nrpcbind=127.0.0.1\n";
+        createdConf = writeFileAtomic(node.confPath, text, 0600);
+        wipe(text);
+    }
     o.loadConfig(node.confPath);
 
     // One node per data folder.
@@ -101,6 +110,7 @@ int main(int argc, char** argv) {
     for (auto& u : o.unexpected()) node.log.line("Ignoring unexpected command-line token: " + u);
     node.log.line("Using data directory " + dir);
     node.log.line("Using config file " + node.confPath);
+    if (createdConf) node.log.line("Created config file " + node.confPath);
 
     // Settings.
     node.controlEnabled = o.getSimBool("CONTROL", false);
@@ -129,7 +139,15 @@ int main(int argc, char** argv) {
     writeFileAtomic(dir + "chainstate/CURRENT", "MANIFEST-000001\n", 0600);
     std::string chainFile = node.networkDir.empty() ? dir + "blocks/simchain.json" : node.networkDir + "/chain.json";
     std::string err;
-    if (!node.chain.open(chainFile, err)) return fail(err, &node.log);
+    if (!node.chain.open(chainFile, err)) {
+        if (!o.getBool("reindex", false)) return fail(err, &node.log);
+        // A reindex starts over from what can be read: here, from the genesis block.
+        node.log.line(err);
+        std::error_code ec;
+        fs::rename(chainFile, chainFile + ".corrupt", ec);
+        node.log.line("Block database unreadable; rebuilding it from scratch");
+        if (!node.chain.open(chainFile, err)) return fail(err, &node.log);
+    }
     node.logNewTips(); // remembers the tip we start from
     int64_t initBlocks = o.getSimInt("INIT_BLOCKS", 0);
     if (initBlocks > node.chain.height()) node.mineBlocks(static_cast<int>(initBlocks - node.chain.height()), "");

@@ -524,8 +524,13 @@ void SimWallet::tick() {
             op.run = nullptr;
         }
     }
-    WalletView v = view();
-    noteTxTimes(v);
+    // Received times are noted only when the chain or the key set changed.
+    uint64_t gen = node.chain.generation();
+    size_t keys = tkeys.size() + zkeys.size();
+    if (gen == seenGeneration_ && keys == seenKeys_) return;
+    seenGeneration_ = gen;
+    seenKeys_ = keys;
+    noteTxTimes(view());
 }
 
 void SimWallet::backgroundRescan(int from) {

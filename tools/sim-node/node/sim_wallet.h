@@ -135,6 +135,8 @@ public:
     void backgroundRescan(int from);
 
 private:
+    uint64_t seenGeneration_ = 0;
+    size_t seenKeys_ = 0;
     void registerHistoryMethods();
     void registerOperationMethods();
     void registerKeyMethods();
