@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include <imgui_internal.h>
+
 #include "harness/imgui_harness.h"
 #include "main/acrylic.h"
 
@@ -333,6 +335,65 @@ TEST_F(AcrylicDraw, TintFallbackAddsGrainFromTheNoiseTexture) {
     EXPECT_EQ(draw(m)[1], IM_COL32(255, 255, 255, 37));  // 37.5 truncates
     IA::SetNoiseOpacity(0.0f);
     EXPECT_EQ(draw(m).size(), 1u);
+}
+
+} // namespace
+} // namespace quorvex::ui
+
+namespace quorvex::ui {
+namespace {
+
+bool hasVertexColor(ImDrawList* list, ImU32 color) {
+    for (const ImDrawVert& v : list->VtxBuffer)
+        if (v.col == color) return true;
+    return false;
+}
+
+// Every Begin/End pair leaves ImGui's colour stack as it found it, draws the
+// material behind the content and hides ImGui's own background.
+TEST_F(AcrylicDraw, PopupWindowAndChildHelpersBalanceTheColourStack) {
+    AcrylicMaterial m;
+    m.fallbackColor = ImVec4(0.2f, 0.4f, 0.6f, 1.0f);
+    const ImU32 fill = ImGui::ColorConvertFloat4ToU32(m.fallbackColor);
+    bool popupOpen = false, modalOpen = false, windowDrawn = false, childDrawn = false, scrim = false;
+    const ImVec4 popupBg = ImGui::GetStyle().Colors[ImGuiCol_PopupBg];
+
+    auto ui = [&] {
+        ImGui::SetNextWindowPos(ImVec2(20, 20));
+        ImGui::SetNextWindowSize(ImVec2(300, 200));
+        if (IA::BeginAcrylicWindow("glass", nullptr, ImGuiWindowFlags_NoSavedSettings, m)) {
+            windowDrawn = hasVertexColor(ImGui::GetWindowDrawList(), fill);
+            if (IA::BeginAcrylicChild("inner", ImVec2(120, 80), ImGuiChildFlags_None, ImGuiWindowFlags_None, m))
+                childDrawn = hasVertexColor(ImGui::GetWindowDrawList(), fill);
+            IA::EndAcrylicChild();
+            ImGui::Button("item");
+            if (ImGui::GetFrameCount() == 2) ImGui::OpenPopup("menu");
+            if (IA::BeginAcrylicPopup("menu", ImGuiWindowFlags_None, m)) {
+                popupOpen = hasVertexColor(ImGui::GetWindowDrawList(), fill);
+                ImGui::TextUnformatted("entry");
+                if (ImGui::GetFrameCount() >= 4) ImGui::CloseCurrentPopup();
+                IA::EndAcrylicPopup();
+            }
+            if (ImGui::GetFrameCount() == 6) ImGui::OpenPopup("modal");
+            if (IA::BeginAcrylicPopupModal("modal", nullptr, ImGuiWindowFlags_None, m)) {
+                modalOpen = hasVertexColor(ImGui::GetWindowDrawList(), fill);
+                scrim = hasVertexColor(ImGui::GetWindowDrawList(), IM_COL32(255, 255, 255, 12));
+                ImGui::TextUnformatted("sure?");
+                IA::EndAcrylicPopup();
+            }
+        }
+        IA::EndAcrylicWindow();
+        IA::DrawAcrylicBar(40.0f, m);
+    };
+    harness_.runFrames(10, ui);
+    EXPECT_TRUE(windowDrawn);
+    EXPECT_TRUE(childDrawn);
+    EXPECT_TRUE(popupOpen);
+    EXPECT_TRUE(modalOpen);
+    EXPECT_TRUE(scrim);
+    const ImVec4 after = ImGui::GetStyle().Colors[ImGuiCol_PopupBg];
+    EXPECT_EQ(after.w, popupBg.w);
+    EXPECT_EQ(ImGui::GetCurrentContext()->ColorStack.Size, 0);
 }
 
 } // namespace
