@@ -59,6 +59,8 @@ def open_face(path, index=None, face_name=None):
 
 def write_atomic(font, output):
     # Ninja must never see a half-written font: write beside it, then rename.
+    # The head table keeps its dates so equal inputs give equal bytes.
+    font.recalcTimestamp = False
     tmp = output + ".tmp"
     font.save(tmp)
     os.replace(tmp, output)
@@ -227,7 +229,9 @@ def cmd_pickaxe(args):
     fb.setupNameTable({"familyName": "Quorvex Pickaxe", "styleName": "Regular"})
     fb.setupOS2(sTypoAscender=ascent, sTypoDescender=descent, usWinAscent=ascent, usWinDescent=-descent)
     fb.setupPost()
-    fb.font["head"].fontRevision = 1.0
+    head = fb.font["head"]
+    head.fontRevision = 1.0
+    head.created = head.modified = 0
     write_atomic(fb.font, args.output)
 
 
