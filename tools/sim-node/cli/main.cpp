@@ -16,7 +16,7 @@
 QUORVEX_SIM_VERSION_TAG("Quorvex RPC client")
 
 using namespace quorvex::simnode;
-using json = nlohmann::json;
+using json = nlohmann::ordered_json;
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 namespace quorvex::simnode {
 
-using json = nlohmann::json;
+using json = nlohmann::ordered_json; // answers keep the order a real node writes
 
 constexpr int64_t kCoin = 100000000;
 constexpr int64_t kBlockReward = 3 * kCoin; // -ac_reward=300000000

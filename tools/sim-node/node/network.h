@@ -9,7 +9,7 @@
 
 namespace quorvex::simnode {
 
-using json = nlohmann::json;
+using json = nlohmann::ordered_json; // answers keep the order a real node writes
 
 struct Ban {
     int64_t bannedUntil = 0;

@@ -20,7 +20,7 @@
 
 namespace quorvex::simnode {
 
-using json = nlohmann::json;
+using json = nlohmann::ordered_json; // answers keep the order a real node writes
 
 class Wallet;
 

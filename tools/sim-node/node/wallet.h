@@ -7,7 +7,7 @@ namespace quorvex::simnode {
 class Wallet {
 public:
     virtual ~Wallet() = default;
-    virtual void fillInfo(nlohmann::json& info) = 0;
+    virtual void fillInfo(nlohmann::ordered_json& info) = 0;
 };
 
 } // namespace quorvex::simnode
