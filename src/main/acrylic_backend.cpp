@@ -360,6 +360,9 @@ void AcrylicBackend::createTargets() {
     if (ownsContext() && viewportWidth_ > 0 && viewportHeight_ > 0) {
         releaseTarget(captureTex_, captureFbo_);
         captureWidth_ = captureHeight_ = 0;
+        // The new texture holds nothing yet: surfaces show the tint until the
+        // next capture rather than a blur of undefined pixels.
+        hasCapture_ = false;
         if (createTarget(viewportWidth_, viewportHeight_, GL_RGBA8, captureTex_, captureFbo_)) {
             captureWidth_ = viewportWidth_;
             captureHeight_ = viewportHeight_;
@@ -466,7 +469,7 @@ void AcrylicBackend::capture(bool counted) {
 }
 
 void AcrylicBackend::applyBlur(float radius, bool absolute) {
-    if (!blurTex_[0] || !blurTex_[1] || !captureTex_ || !program_ || !ownsContext()) return;
+    if (!hasCapture_ || !blurTex_[0] || !blurTex_[1] || !captureTex_ || !program_ || !ownsContext()) return;
     const float r = acrylic::effectiveRadius(radius, absolute, settings.blurMultiplier);
     if (!acrylic::needsReblur(blurValid_, r, lastRadius_)) return;
     const int quality = settings.quality;

@@ -253,6 +253,13 @@ TEST_P(AcrylicGpu, BlurIsReusedUntilCaptureOrRadiusChanges) {
     EXPECT_FALSE(backend_.blurValid());
     backend_.applyBlur(10.05f, false);
     EXPECT_EQ(backend_.blurCount(), 3u);
+
+    // New targets hold no capture: nothing is blurred until the next copy.
+    backend_.resize(kWidth - 20, kHeight);
+    EXPECT_FALSE(backend_.hasCapture());
+    EXPECT_EQ(backend_.captureCountdown(), 2);
+    backend_.applyBlur(10.05f, false);
+    EXPECT_EQ(backend_.blurCount(), 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Qualities, AcrylicGpu, testing::Values(1, 2, 3),
