@@ -1,4 +1,4 @@
-# quorvex_add_test(<name> SOURCES a.cpp ... [LIBS lib ...] [LABELS l ...]
+# quorvex_add_test(<name> SOURCES a.cpp ... [LIBS lib ...] [LABELS label]
 #                  [RESOURCE_LOCK lock] [TIMEOUT seconds] [ENV VAR=VALUE ...])
 # One executable per call; each gtest case is registered with CTest. Every test
 # runs with HOME and XDG_CONFIG_HOME under its own scratch folder so no test
