@@ -109,6 +109,10 @@ TEST(SimWallet, MemoBetweenTwoNodesOnOneNetwork) {
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back()["txid"], txid);
     EXPECT_EQ(sent.back()["sends"]["saplingSends"][0]["address"], zb);
+    // Also by the address paid, which is not the sender's own (how a sweep is found again).
+    json toB = a.call("z_listsentbyaddress", {zb, 0});
+    ASSERT_EQ(toB.size(), 1u);
+    EXPECT_EQ(toB[0]["txid"], txid);
     // The sender's change comes back to its own address, marked as change.
     bool change = false;
     for (auto& r : a.call("z_listreceivedbyaddress", {za, 0}))

@@ -4,6 +4,8 @@
 #include "node/sim_wallet.h"
 #include "node/wallet_util.h"
 
+#include <set>
+
 namespace quorvex::simnode {
 
 namespace {
@@ -181,43 +183,51 @@ void SimWallet::registerHistoryMethods() {
               return out;
           });
 
-    n.add("z_listsentbyaddress", "Wallet", "z_listsentbyaddress \"address\" ( minconf )\n\nReturn the transactions that spent notes of a shielded address, with their outputs.",
+    // The wallet's sends that spent funds of the address or paid the address (which
+    // need not be ours: a sweep to another wallet is found this way).
+    n.add("z_listsentbyaddress", "Wallet", "z_listsentbyaddress \"address\" ( minconf )\n\nReturn this wallet's transactions that spent from or paid an address, with their outputs.",
           [w](const json& p) {
               std::string a = strParam(p, 0);
               int64_t minconf = intParam(p, 1, 1);
-              if (!isSaplingAddress(a)) throw RpcError(RPC_INVALID_ADDRESS_OR_KEY, "Invalid zaddr.");
+              if (!isSaplingAddress(a) && !isTransparentAddress(a))
+                  throw RpcError(RPC_INVALID_ADDRESS_OR_KEY, "Invalid address: " + a);
               Lock lk(w->mu);
-              if (!w->findZ(a))
-                  throw RpcError(RPC_INVALID_ADDRESS_OR_KEY,
-                                 "From address does not belong to this node, zaddr spending key or viewing key not found.");
               WalletView v = w->view();
               json out = json::array();
               for (auto& tx : v.txs) {
-                  bool fromA = false;
-                  for (auto& nf : tx.spends) {
-                      auto it = v.notesByNullifier.find(nf);
-                      if (it != v.notesByNullifier.end() && it->second.address == a) fromA = true;
-                  }
+                  if (!v.sentBy.count(tx.txid)) continue;
+                  std::set<std::string> sources;
+                  for (auto& nf : tx.spends)
+                      if (auto it = v.notesByNullifier.find(nf); it != v.notesByNullifier.end())
+                          sources.insert(it->second.address);
+                  for (auto& in : tx.vin)
+                      if (auto it = v.utxosByOutpoint.find(in.txid + ":" + std::to_string(in.vout));
+                          it != v.utxosByOutpoint.end())
+                          sources.insert(it->second.address);
+                  bool pays = false;
+                  for (auto& o : tx.outputs) pays = pays || o.address == a;
+                  for (auto& o : tx.vout) pays = pays || o.address == a;
                   TxFacts f = factsOf(*w, v, tx);
-                  if (!fromA || f.conf < minconf) continue;
+                  if ((!sources.count(a) && !pays) || f.conf < minconf) continue;
                   json tsends = json::array(), zsends = json::array();
-                  for (auto& o : tx.vout) tsends.push_back({{"address", o.address}, {"amount", -coins(o.value)}, {"vout", o.n}});
+                  for (auto& o : tx.vout)
+                      if (!sources.count(o.address))
+                          tsends.push_back({{"address", o.address}, {"amount", -coins(o.value)}, {"vout", o.n}});
                   for (size_t i = 0; i < tx.outputs.size(); ++i) {
                       const auto& o = tx.outputs[i];
-                      if (o.address == a) continue; // change
+                      if (sources.count(o.address)) continue; // change
                       json s = {{"address", o.address}, {"amount", -coins(o.value)}, {"outindex", static_cast<int>(i)}};
                       addMemo(s, o.memo);
                       zsends.push_back(s);
                   }
-                  json e = {{"txid", tx.txid},
-                            {"confirmations", f.conf},
-                            {"rawconfirmations", f.conf},
-                            {"blockheight", tx.height},
-                            {"blocktime", f.blocktime},
-                            {"time", f.time},
-                            {"fee", coins(tx.fee)},
-                            {"sends", {{"transparentSends", tsends}, {"saplingSends", zsends}}}};
-                  out.push_back(e);
+                  out.push_back({{"txid", tx.txid},
+                                 {"confirmations", f.conf},
+                                 {"rawconfirmations", f.conf},
+                                 {"blockheight", tx.height},
+                                 {"blocktime", f.blocktime},
+                                 {"time", f.time},
+                                 {"fee", coins(tx.fee)},
+                                 {"sends", {{"transparentSends", tsends}, {"saplingSends", zsends}}}});
               }
               return out;
           });
