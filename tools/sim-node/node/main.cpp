@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     // Chain data: the files the wallet's maintenance actions count.
     for (auto sub : {"blocks", "chainstate", "database", "notarizations"}) {
         std::error_code ec;
-        fs::create_directories(dir + sub, ec);
+        if (fs::create_directories(dir + sub, ec)) ::chmod((dir + sub).c_str(), 0700);
     }
     for (auto f : {"peers.dat", "fee_estimates.dat", "banlist.dat", "db.log"}) touch(dir + f);
     if (o.getBool("reindex", false)) {
