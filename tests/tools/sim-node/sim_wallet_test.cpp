@@ -384,6 +384,7 @@ TEST(SimWallet, HistoryListingsAndBalances) {
     EXPECT_EQ(n.call("listtransactions", {"", 2, 2}).size(), 1u);
     EXPECT_EQ(n.call("listtransactions", {"", 2, 2})[0]["txid"], page[0]["txid"]); // oldest
     EXPECT_EQ(n.call("z_gettotalbalance")["transparent"], "3.00000000");
+    EXPECT_EQ(n.call("listunspent", {0}).size(), 1u); // immature coinbase is not listed
 
     n.call("sim_credit", {t, "1.25"});
     json last = n.call("listtransactions", {"", 1, 0})[0];

@@ -162,6 +162,7 @@ void SimWallet::registerMethods() {
               json out = json::array();
               for (auto& u : w->view().utxos) {
                   if (u.spent || u.conf < minconf || u.conf > maxconf) continue;
+                  if (u.coinbase && u.conf < w->maturity) continue; // not spendable yet, as on the real node
                   if (!filter.empty() && !filter.count(u.address)) continue;
                   out.push_back({{"txid", u.txid},
                                  {"vout", u.vout},
@@ -171,7 +172,7 @@ void SimWallet::registerMethods() {
                                  {"amount", coins(u.value)},
                                  {"amountZat", u.value},
                                  {"confirmations", u.conf},
-                                 {"spendable", !u.coinbase || u.conf >= w->maturity}});
+                                 {"spendable", true}});
               }
               return out;
           });
