@@ -78,7 +78,8 @@ public:
     void setReindexOnNextStart(bool v) { reindexNext_.store(v); }
     bool isReindexOnNextStart() const { return reindexNext_.load(); }
 
-    // Must not call stop() on this object (it may run on the monitor thread).
+    // Runs on the thread making the transition, the monitor thread included
+    // (also from the destructor): it must not call start() or stop() here.
     void setStateCallback(StateCallback callback) { stateCallback_ = std::move(callback); }
 
     // Node settings, written before start on the caller's thread.
