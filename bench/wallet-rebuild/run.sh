@@ -69,20 +69,22 @@ salvage() { # output flag
     local out=$1 flag=$2 t0 t1 status
     rm -f "$out"
     t0=$(now)
-    set +o pipefail
+    # A salvage stream may end mid-pair; the loader's complaint is no reason to stop.
+    set +o pipefail +e
     if [[ $flag == -R ]]; then
         # -R prints pairs ahead of its first header; the loader needs the header first.
-        timeout "$LIMIT" db5.3_dump -R "$DAMAGED" 2>/dev/null | sed -n '/^VERSION=/,$p' | timeout "$LIMIT" db5.3_load "$out"
+        timeout -k 5 "$LIMIT" db5.3_dump -R "$DAMAGED" 2>/dev/null | sed -n '/^VERSION=/,$p' |
+            timeout -k 5 "$LIMIT" db5.3_load "$out" 2>/dev/null
         status=${PIPESTATUS[0]}
     else
-        timeout "$LIMIT" db5.3_dump -r "$DAMAGED" 2>/dev/null | timeout "$LIMIT" db5.3_load "$out"
+        timeout -k 5 "$LIMIT" db5.3_dump -r "$DAMAGED" 2>/dev/null | timeout -k 5 "$LIMIT" db5.3_load "$out" 2>/dev/null
         status=${PIPESTATUS[0]}
     fi
-    set -o pipefail
+    set -o pipefail -e
     t1=$(now)
     local note
     note=$("$HELPER" verify "$out")
-    [[ $status == 124 ]] && note="stopped after ${LIMIT} s: $note"
+    if [[ $status == 124 || $status == 137 ]]; then note="stopped after ${LIMIT} s: $note"; fi
     report "db5.3_dump $flag | db5.3_load" "$(elapsed "$t0" "$t1")" "$note"
 }
 salvage "$WORK/out-dump-r.dat" -r
