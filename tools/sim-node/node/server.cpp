@@ -5,7 +5,9 @@
 #include <httplib.h>
 #include <sodium.h>
 
-#include <future>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace quorvex::simnode {
 
@@ -38,6 +40,7 @@ struct RpcServer::Impl {
     httplib::Server v4, v6;
     bool haveV6 = false;
     std::thread t4, t6;
+    std::atomic<int> inFlight{0};
     explicit Impl(Node& n) : node(n) {}
 
     bool authorised(const httplib::Request& req) {
@@ -85,6 +88,11 @@ struct RpcServer::Impl {
     }
 
     void handle(const httplib::Request& req, httplib::Response& res) {
+        struct Count {
+            std::atomic<int>& n;
+            explicit Count(std::atomic<int>& c) : n(c) { ++n; }
+            ~Count() { --n; }
+        } count(inFlight);
         if (!authorised(req)) {
             res.status = 401;
             res.set_header("WWW-Authenticate", "Basic realm=\"jsonrpc\"");
@@ -166,20 +174,15 @@ void RpcServer::start() {
 void RpcServer::shutdown() {
     impl_->v4.stop();
     if (impl_->haveV6) impl_->v6.stop();
-    // Answers in flight (the stop reply itself) finish within the keep-alive time.
-    // The process ends right after this, so a straggler is left behind rather than waited for.
-    auto joinBounded = [](std::thread& t) {
-        if (!t.joinable()) return;
-        auto done = std::make_shared<std::promise<void>>();
-        auto fut = done->get_future();
-        std::thread([&t, done] {
-            t.join();
-            done->set_value();
-        }).detach();
-        fut.wait_for(std::chrono::seconds(3));
-    };
-    joinBounded(impl_->t4);
-    joinBounded(impl_->t6);
+    // The listening sockets are closed now. Answers still being computed (the stop
+    // reply among them) get time to finish; idle keep-alive connections are not
+    // waited for, since the process ends right after this.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (impl_->inFlight.load() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30)); // lets the last reply leave the socket
+    impl_->t4.detach();
+    if (impl_->t6.joinable()) impl_->t6.detach();
 }
 
 } // namespace quorvex::simnode
