@@ -1,0 +1,327 @@
+// Skin activation, the built-in fallback, image resolution and the gradient
+// background.
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "harness/imgui_harness.h"
+#include "skin_fixture.h"
+#include "ui/theme/color_scheme.h"
+#include "ui/theme/ui_schema.h"
+
+namespace quorvex::test {
+namespace {
+
+using ui::SkinInfo;
+using ui::SkinManager;
+using ui::UISchema;
+
+constexpr ImU32 rgb(unsigned v) { return IM_COL32((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF, 0xFF); }
+
+const char* const kBaseText = R"(
+[theme]
+name = "Quorvex"
+dark = true
+images = { background_image = "backgrounds/texture/qrvx_bg.png", logo = "logos/logo_Corvalune_dark.png" }
+[theme.palette]
+--primary = "#D32F2F"
+--background = "#0C0606"
+[fonts]
+h1 = 20.0
+[sidebar]
+only-base = 5.0
+)";
+
+class SkinActivation : public SkinWorld {
+protected:
+    void SetUp() override {
+        SkinWorld::SetUp();
+        installShipped(kBaseText);
+        ASSERT_TRUE(schema.loadFile((shippedDir() / "ui.toml").string()));
+        manager.setImageCallback([this](const std::string& bg, const std::string& logo) {
+            published.emplace_back(bg, logo);
+        });
+    }
+    void refresh() {
+        manager.refresh();
+        log.clear();
+    }
+    std::string img(const std::string& rel) const { return (shippedImages() / rel).string(); }
+
+    ImGuiHarness imgui;
+    UISchema schema;
+    SkinManager manager{schema};
+    std::vector<std::pair<std::string, std::string>> published;
+};
+
+TEST_F(SkinActivation, BaseThemeOnlyReloadsTheBase) {
+    refresh();
+    ASSERT_TRUE(manager.setActiveSkin("dark"));
+    ASSERT_EQ(schema.overlayPath(), (shippedDir() / "dark.toml").string());
+
+    log.clear();
+    ASSERT_TRUE(manager.setActiveSkin("quorvex"));
+    EXPECT_EQ(schema.overlayPath(), "");
+    EXPECT_EQ(schema.currentPath(), (shippedDir() / "ui.toml").string());
+    EXPECT_EQ(schema.themeName(), "Quorvex");
+    EXPECT_FALSE(log.anyStartsWith("[UISchema] Merged overlay"));
+    EXPECT_TRUE(log.contains("[UISchema] Hot-reload: re-applied colors to ImGui"));
+    EXPECT_TRUE(log.contains("[SkinManager] Activated skin: quorvex (Quorvex)"));
+    EXPECT_EQ(ui::GetColorScheme().primary, rgb(0xD32F2F));
+    EXPECT_EQ(manager.activeSkinId(), "quorvex");
+}
+
+TEST_F(SkinActivation, ThemeMergesOverAFreshBase) {
+    writeFile(userDir() / "first.toml", themeText("First", true, "", "#010203", "[sidebar]\nfirst-only = 1.0\n"));
+    writeFile(userDir() / "partial.toml", themeText("Partial", false, "", "#123456", "[fonts]\nh1 = 30.0\n"));
+    refresh();
+
+    ASSERT_TRUE(manager.setActiveSkin("first"));
+    EXPECT_FLOAT_EQ(schema.get("sidebar", "first-only").size, 1.0f);
+    ASSERT_TRUE(manager.setActiveSkin("partial"));
+
+    EXPECT_EQ(schema.themeName(), "Partial");
+    EXPECT_FLOAT_EQ(schema.get("fonts", "h1").size, 30.0f);
+    EXPECT_FLOAT_EQ(schema.get("sidebar", "only-base").size, 5.0f) << "what the theme leaves out comes from the base";
+    EXPECT_LT(schema.get("sidebar", "first-only").size, 0.0f) << "the previous theme is gone";
+    EXPECT_EQ(ui::GetColorScheme().primary, rgb(0x123456));
+    EXPECT_EQ(effectReloads, 2);
+    EXPECT_GE(captureInvalidations, 2);
+    // No images of its own: the base schema's texts are published.
+    ASSERT_EQ(published.size(), 2u);
+    EXPECT_EQ(published.back(),
+              std::make_pair(std::string("backgrounds/texture/qrvx_bg.png"), std::string("logos/logo_Corvalune_dark.png")));
+}
+
+TEST_F(SkinActivation, ImagesResolveAgainstTheImageFolder) {
+    touchImage(shippedImages() / "backgrounds/texture/dune_bg.png");
+    writeFile(userDir() / "pics" / "theme.toml",
+              themeText("Pics", true, "background_image = \"bg/a.png\", logo = \"/nowhere/logo.png\""));
+    touchImage(userDir() / "pics" / "img" / "bg" / "a.png");
+    writeFile(userDir() / "single.toml", themeText("Single", true, "background_image = \"b.png\", logo = \"l.png\""));
+    touchImage(userDir() / "l.png");
+    refresh();
+
+    ASSERT_TRUE(manager.setActiveSkin("dune"));
+    EXPECT_EQ(published.back(), std::make_pair(img("backgrounds/texture/dune_bg.png"),
+                                               std::string("logos/logo_Corvalune_light.png")));
+    EXPECT_EQ(manager.findById("dune")->backgroundPath, img("backgrounds/texture/dune_bg.png"));
+    EXPECT_EQ(manager.findById("dune")->logoPath, "logos/logo_Corvalune_light.png");
+    EXPECT_TRUE(log.contains("[SkinManager] Resolved images (gradient=off): bg='" +
+                             img("backgrounds/texture/dune_bg.png") + "', logo='logos/logo_Corvalune_light.png'"));
+
+    ASSERT_TRUE(manager.setActiveSkin("pics"));
+    EXPECT_EQ(published.back(), std::make_pair((userDir() / "pics" / "img" / "bg" / "a.png").string(),
+                                               std::string("/nowhere/logo.png")));
+    ASSERT_TRUE(manager.setActiveSkin("single"));
+    EXPECT_EQ(published.back(), std::make_pair(std::string("b.png"), (userDir() / "l.png").string()));
+}
+
+TEST_F(SkinActivation, ImageFolderOfEachKindOfEntry) {
+    SkinInfo shipped;
+    shipped.shipped = true;
+    shipped.path = (shippedDir() / "dark.toml").string();
+    SkinInfo pathless;
+    pathless.shipped = true;
+    SkinInfo folder;
+    folder.path = "/u/themes/x/theme.toml";
+    folder.directory = "/u/themes/x";
+    SkinInfo file;
+    file.path = "/u/themes/y.toml";
+    EXPECT_EQ(SkinManager::imageDirFor(&shipped), shippedImages());
+    EXPECT_EQ(SkinManager::imageDirFor(&pathless), shippedImages());
+    EXPECT_EQ(SkinManager::imageDirFor(nullptr), shippedImages());
+    EXPECT_EQ(SkinManager::imageDirFor(&folder), fs::path("/u/themes/x/img"));
+    EXPECT_EQ(SkinManager::imageDirFor(&file), fs::path("/u/themes"));
+}
+
+// --- gradient ---------------------------------------------------------------
+
+struct GradientCase {
+    const char* label;
+    const char* background;
+    bool dark;
+    std::vector<const char*> files;  // below the image folder
+    const char* expected;            // below the image folder when "@"-prefixed, else a bare text
+};
+
+class GradientResolution : public ::testing::TestWithParam<GradientCase> {};
+
+TEST_P(GradientResolution, VariantThenGenericThenText) {
+    const GradientCase& c = GetParam();
+    TempDir dir;
+    for (const char* f : c.files) {
+        fs::create_directories((dir / f).parent_path());
+        writeFile(dir / f, "png");
+    }
+    const std::string got = SkinManager::resolveGradientBackground(c.background, dir.path(), c.dark);
+    const std::string want = c.expected[0] == '@' ? (dir.path() / (c.expected + 1)).string() : c.expected;
+    EXPECT_EQ(got, want) << c.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backgrounds, GradientResolution,
+    ::testing::Values(
+        GradientCase{"variant", "backgrounds/texture/dune_bg.png", false,
+                     {"backgrounds/gradient/gradient_dune_bg.png", "backgrounds/gradient/light_gradient.png"},
+                     "@backgrounds/gradient/gradient_dune_bg.png"},
+        GradientCase{"light generic", "backgrounds/texture/dune_bg.png", false,
+                     {"backgrounds/gradient/light_gradient.png", "backgrounds/gradient/dark_gradient.png"},
+                     "@backgrounds/gradient/light_gradient.png"},
+        GradientCase{"jade has no variant", "backgrounds/texture/jade_bg.png", true,
+                     {"backgrounds/gradient/dark_gradient.png"}, "@backgrounds/gradient/dark_gradient.png"},
+        GradientCase{"light without light generic", "backgrounds/texture/dune_bg.png", false,
+                     {"backgrounds/gradient/dark_gradient.png"}, "backgrounds/gradient/gradient_dune_bg.png"},
+        GradientCase{"nothing on disk", "any/where/pic.jpg", true, {}, "backgrounds/gradient/gradient_pic.jpg"}));
+
+TEST_F(SkinActivation, GradientSwitchRepublishesTheActiveImages) {
+    touchImage(shippedImages() / "backgrounds/gradient/gradient_dark_bg.png");
+    refresh();
+    ASSERT_TRUE(manager.setActiveSkin("dark"));
+    published.clear();
+    log.clear();
+    const int invalidationsBefore = captureInvalidations;
+    const auto generation = schema.generation();
+
+    manager.setGradientMode(false);  // no change: nothing happens
+    EXPECT_TRUE(published.empty());
+    EXPECT_TRUE(log.lines.empty());
+
+    manager.setGradientMode(true);
+    EXPECT_TRUE(manager.gradientMode());
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_EQ(published[0].first, img("backgrounds/gradient/gradient_dark_bg.png"));
+    EXPECT_TRUE(log.anyStartsWith("[SkinManager] Resolved images (gradient=on): bg='"));
+    EXPECT_EQ(captureInvalidations, invalidationsBefore + 1);
+    EXPECT_EQ(schema.generation(), generation) << "the schema is not touched";
+
+    manager.setGradientMode(false);
+    EXPECT_EQ(published.back().first, "backgrounds/texture/dark_bg.png") << "texture missing: relative text";
+}
+
+TEST_F(SkinActivation, GradientSwitchWithoutActiveEntryOnlyStoresTheFlag) {
+    manager.setGradientMode(true);  // catalogue empty
+    EXPECT_TRUE(manager.gradientMode());
+    EXPECT_TRUE(published.empty());
+}
+
+TEST_F(SkinActivation, ReapplyImagesLeavesTheSchemaAlone) {
+    refresh();
+    ASSERT_TRUE(manager.setActiveSkin("jade"));
+    const auto generation = schema.generation();
+    const int effects = effectReloads;
+    published.clear();
+    manager.reapplyImages("jade");
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_EQ(published[0].first, "backgrounds/texture/jade_bg.png");
+    EXPECT_EQ(schema.generation(), generation);
+    EXPECT_EQ(effectReloads, effects);
+    manager.reapplyImages("gone");  // no entry: the shipped image folder, still published
+    EXPECT_EQ(published.size(), 2u);
+}
+
+// --- refusals and fallbacks ----------------------------------------------------
+
+TEST_F(SkinActivation, UnknownAndInvalidSkinsChangeNothing) {
+    writeFile(userDir() / "nopal.toml", "[theme]\nname = \"No Palette\"\n");
+    refresh();
+    ASSERT_TRUE(manager.setActiveSkin("dark"));
+    const auto generation = schema.generation();
+    const ImU32 primary = ui::GetColorScheme().primary;
+    published.clear();
+    log.clear();
+
+    EXPECT_FALSE(manager.setActiveSkin("nope"));
+    EXPECT_TRUE(log.contains("[SkinManager] Skin not found: nope"));
+    EXPECT_FALSE(manager.setActiveSkin("nopal"));
+    EXPECT_TRUE(log.contains("[SkinManager] Skin is invalid: nopal (Missing theme.palette table)"));
+
+    EXPECT_EQ(manager.activeSkinId(), "dark");
+    EXPECT_EQ(schema.generation(), generation);
+    EXPECT_EQ(ui::GetColorScheme().primary, primary);
+    EXPECT_TRUE(published.empty());
+}
+
+TEST_F(SkinActivation, BrokenShippedThemeActivatesThroughTheBuiltinLook) {
+    refresh();
+    writeFile(shippedDir() / "dark.toml", "[theme\nname = ");
+    ASSERT_TRUE(manager.setActiveSkin("dark"));
+    EXPECT_TRUE(log.contains("[SkinManager] Loaded via built-in theme fallback: dark"));
+    EXPECT_TRUE(log.contains("[SkinManager] Activated skin: dark (Dark)"));
+    EXPECT_EQ(manager.activeSkinId(), "dark");
+    EXPECT_EQ(ui::GetColorScheme().primary, ui::DarkColorScheme().primary);
+    EXPECT_EQ(schema.themeName(), "Quorvex") << "the reloaded base stays in the schema";
+    ASSERT_FALSE(published.empty());
+    EXPECT_EQ(published.back().first, "backgrounds/texture/qrvx_bg.png");
+}
+
+TEST_F(SkinActivation, FailedActivationKeepsThePreviousSkinOnScreen) {
+    writeFile(userDir() / "prev.toml", themeText("Prev", true, "", "#123456"));
+    writeFile(userDir() / "mine.toml", themeText("Mine", true, "", "#654321"));
+    refresh();
+    ASSERT_TRUE(manager.setActiveSkin("prev"));
+    writeFile(userDir() / "mine.toml", "[theme\n");  // broken after the scan
+    published.clear();
+    log.clear();
+    const int effects = effectReloads;
+
+    EXPECT_FALSE(manager.setActiveSkin("mine"));
+    EXPECT_TRUE(log.contains("[SkinManager] Failed to load skin: mine"));
+    EXPECT_TRUE(log.contains("[SkinManager] Kept previous skin: prev"));
+    EXPECT_EQ(manager.activeSkinId(), "prev");
+    EXPECT_EQ(schema.overlayPath(), (userDir() / "prev.toml").string());
+    EXPECT_EQ(schema.themeName(), "Prev");
+    EXPECT_EQ(ui::GetColorScheme().primary, rgb(0x123456)) << "look and active id agree";
+    EXPECT_TRUE(published.empty());
+    EXPECT_EQ(effectReloads, effects);
+}
+
+TEST_F(SkinActivation, FailedActivationRestoresABuiltinFallbackLook) {
+    writeFile(userDir() / "mine.toml", themeText("Mine"));
+    refresh();
+    writeFile(shippedDir() / "light.toml", "[theme\n");
+    ASSERT_TRUE(manager.setActiveSkin("light"));  // through the built-in light look
+    writeFile(userDir() / "mine.toml", "[theme\n");
+
+    EXPECT_FALSE(manager.setActiveSkin("mine"));
+    EXPECT_EQ(manager.activeSkinId(), "light");
+    EXPECT_EQ(ui::GetColorScheme().primary, ui::LightColorScheme().primary);
+}
+
+TEST_F(SkinActivation, WithoutABaseTheThemeIsLoadedWhole) {
+    UISchema empty;
+    SkinManager fresh(empty);
+    writeFile(userDir() / "solo.toml", themeText("Solo", true, "", "#0A0B0C"));
+    fresh.refresh();
+    ASSERT_TRUE(fresh.setActiveSkin("solo"));
+    EXPECT_EQ(empty.currentPath(), (userDir() / "solo.toml").string());
+    EXPECT_EQ(empty.overlayPath(), "");
+    EXPECT_EQ(ui::GetColorScheme().primary, rgb(0x0A0B0C));
+}
+
+TEST_F(SkinActivation, PathlessBaseWithoutSchemaUsesTheBuiltinLook) {
+    fs::remove(shippedDir() / "ui.toml");
+    UISchema empty;
+    SkinManager fresh(empty);
+    fresh.refresh();
+    ASSERT_EQ(fresh.findById("quorvex")->path, "");
+    ASSERT_TRUE(fresh.setActiveSkin("quorvex"));
+    EXPECT_TRUE(log.contains("[SkinManager] Loaded via built-in theme fallback: quorvex"));
+    EXPECT_EQ(ui::GetColorScheme().primary, ui::QuorvexColorScheme().primary);
+}
+
+TEST_F(SkinActivation, PathlessBaseWithEmbeddedSchemaReloadsIt) {
+    fs::remove(shippedDir() / "ui.toml");
+    UISchema embedded;
+    ASSERT_TRUE(embedded.loadFromString(kBaseText, "embedded"));
+    SkinManager fresh(embedded);
+    fresh.refresh();
+    ASSERT_TRUE(fresh.setActiveSkin("dark"));
+    ASSERT_TRUE(fresh.setActiveSkin("quorvex"));
+    EXPECT_EQ(embedded.overlayPath(), "");
+    EXPECT_EQ(embedded.themeName(), "Quorvex");
+    EXPECT_EQ(ui::GetColorScheme().primary, rgb(0xD32F2F));
+}
+
+}  // namespace
+}  // namespace quorvex::test
