@@ -1,6 +1,8 @@
 #include "rebuild_reader.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 #include <exception>
 #include <utility>
 
@@ -8,7 +10,7 @@ namespace quorvex::wallet {
 
 namespace {
 
-constexpr const char* kKeyRecordTypes[] = {
+constexpr std::string_view kKeyRecordTypes[] = {
     "key", "wkey", "ckey", "zkey", "czkey", "sapzkey", "csapzkey", "hdseed", "chdseed",
 };
 
@@ -41,8 +43,8 @@ bool isKeyOrSeedRecord(const std::uint8_t* key, std::size_t keyLength) {
     if (keyLength == 0) return false;
     std::size_t n = key[0];
     if (n < 2 || n > 20 || keyLength < n + 1) return false;
-    for (const char* type : kKeyRecordTypes)
-        if (isRecordType(n, key + 1, type)) return true;
+    for (std::string_view type : kKeyRecordTypes)
+        if (type.size() == n && std::memcmp(key + 1, type.data(), n) == 0) return true;
     return false;
 }
 
@@ -52,6 +54,13 @@ WalletReadResult readWalletRecords(WalletImage image, WalletWalkLimits limits) {
     if (!image.ok()) return result;
     result.image = std::move(image);
     try {
+        // Room for the most pairs the image could hold: untouched address
+        // space costs nothing, while growing a million-entry list copies it.
+        std::uint64_t most = std::min<std::uint64_t>(limits.leafPairs, result.image.bytesRead() / 4);
+        try {
+            result.records.reserve(std::size_t(most));
+        } catch (const std::bad_alloc&) {
+        }
         RecordCollector collector(result);
         result.ok = walkWalletRecords(result.image, collector, limits);
     } catch (const std::exception&) {
