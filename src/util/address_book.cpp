@@ -6,12 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
-#include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <stdexcept>
 
 namespace quorvex {
 
@@ -49,14 +45,8 @@ bool AddressBook::isSafeAvatar(const std::string& avatar) {
 bool AddressBook::load() {
     path = getDefaultPath();
     try {
-        std::ifstream in(path);
-        if (!in.is_open()) {
-            // A file that is there but can't be read is not an empty book.
-            if (!util::pathExists(path)) return true;
-            throw std::runtime_error(std::string("cannot open ") + path + ": " + std::strerror(errno));
-        }
         json root;
-        in >> root;  // one value; whatever follows it is not read
+        if (!util::readStoreFile(path, root)) return true;
 
         entries.clear();
         std::size_t skipped = 0;
@@ -122,20 +112,7 @@ bool AddressBook::save() {
         }
         const std::string text = root.dump(2, ' ', false, json::error_handler_t::strict);
 
-        if (!unreadableFile_.empty() && unreadableFile_ == path) {
-            std::string keptAs, error;
-            if (!util::setAsideUnreadable(path, &keptAs, &error)) {
-                QLOG("Could not set aside unreadable address book %s: %s\n", path.c_str(), error.c_str());
-                return false;
-            }
-            if (!keptAs.empty()) QLOG("Address book: unreadable file kept as %s\n", keptAs.c_str());
-            unreadableFile_.clear();
-        }
-
-        if (!Platform::writeFileAtomic(path, text)) {
-            QLOG("Could not write address book: %s\n", path.c_str());
-            return false;
-        }
+        if (!util::writeStoreFile(path, text, unreadableFile_, "address book")) return false;
         QLOG("Address book saved: %zu entries\n", entries.size());
         return true;
     } catch (const std::exception& e) {

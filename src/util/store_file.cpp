@@ -1,8 +1,16 @@
 #include "util/store_file.h"
 
+#include "util/logger.h"
+#include "util/platform.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <stdexcept>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -36,6 +44,38 @@ bool setAsideUnreadable(const std::string& path, std::string* keptAs, std::strin
     }
     if (error) *error = "no free name to keep the file under";
     return false;
+}
+
+bool readStoreFile(const std::string& path, nlohmann::json& root) {
+    std::ifstream in(path);
+    if (!in.is_open()) {
+        // A file that is there but can't be read is not an empty store.
+        if (!pathExists(path)) return false;
+        throw std::runtime_error(std::string("cannot open ") + path + ": " + std::strerror(errno));
+    }
+    in >> root;  // one value; whatever follows it is not read
+    return true;
+}
+
+bool writeStoreFile(const std::string& path, const std::string& text, std::string& unreadableFile, const char* name) {
+    if (!unreadableFile.empty() && unreadableFile == path) {
+        std::string keptAs, error;
+        if (!setAsideUnreadable(path, &keptAs, &error)) {
+            QLOG("Could not set aside unreadable %s %s: %s\n", name, path.c_str(), error.c_str());
+            return false;
+        }
+        if (!keptAs.empty()) {
+            std::string title = name;
+            title[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(title[0])));
+            QLOG("%s: unreadable file kept as %s\n", title.c_str(), keptAs.c_str());
+        }
+        unreadableFile.clear();
+    }
+    if (!Platform::writeFileAtomic(path, text)) {
+        QLOG("Could not write %s: %s\n", name, path.c_str());
+        return false;
+    }
+    return true;
 }
 
 } // namespace quorvex::util

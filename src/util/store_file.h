@@ -1,5 +1,7 @@
 #pragma once
 // Helpers shared by the small JSON stores (address book, wallet index).
+#include <nlohmann/json_fwd.hpp>
+
 #include <string>
 
 namespace quorvex::util {
@@ -12,5 +14,15 @@ bool setAsideUnreadable(const std::string& path, std::string* keptAs, std::strin
 
 // True when something (of any kind) exists at path, without following a link.
 bool pathExists(const std::string& path);
+
+// Reads the first JSON value of a store file into root. False when there is
+// no file at all (an empty store); throws when a file is there but cannot be
+// opened or parsed, so a load never mistakes it for an empty one.
+bool readStoreFile(const std::string& path, nlohmann::json& root);
+
+// Writes a store's text atomically. A file that the last load could not read
+// is set aside first so this save never replaces it. `name` is the store's
+// name in the log ("address book"); false (after logging) on failure.
+bool writeStoreFile(const std::string& path, const std::string& text, std::string& unreadableFile, const char* name);
 
 } // namespace quorvex::util

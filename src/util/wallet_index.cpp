@@ -7,14 +7,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <limits>
-#include <stdexcept>
 
 namespace quorvex {
 
@@ -52,14 +48,8 @@ bool WalletIndex::load() {
     entries.clear();
     extraFolders.clear();
     try {
-        std::ifstream in(path);
-        if (!in.is_open()) {
-            // A file that is there but can't be read is not an empty index.
-            if (!util::pathExists(path)) return true;
-            throw std::runtime_error(std::string("cannot open ") + path + ": " + std::strerror(errno));
-        }
         json root;
-        in >> root;  // one value; whatever follows it is not read
+        if (!util::readStoreFile(path, root)) return true;
 
         if (root.is_object()) {
             auto list = root.find("entries");
@@ -121,21 +111,7 @@ bool WalletIndex::save() {
         root["extraFolders"] = extraFolders;
         const std::string text = root.dump(2, ' ', false, json::error_handler_t::strict);
 
-        if (!unreadableFile_.empty() && unreadableFile_ == path) {
-            std::string keptAs, error;
-            if (!util::setAsideUnreadable(path, &keptAs, &error)) {
-                QLOG("Could not set aside unreadable wallet index %s: %s\n", path.c_str(), error.c_str());
-                return false;
-            }
-            if (!keptAs.empty()) QLOG("Wallet index: unreadable file kept as %s\n", keptAs.c_str());
-            unreadableFile_.clear();
-        }
-
-        if (!Platform::writeFileAtomic(path, text)) {
-            QLOG("Could not write wallet index: %s\n", path.c_str());
-            return false;
-        }
-        return true;
+        return util::writeStoreFile(path, text, unreadableFile_, "wallet index");
     } catch (const std::exception& e) {
         QLOG("Error saving wallet index: %s\n", e.what());
         return false;
