@@ -1,21 +1,20 @@
 // Address book: duplicate rule, file reading and writing, legacy scopes and
 // the keeping of a file that could not be read.
 #include "util/address_book.h"
-#include "util/logger.h"
 #include "util/platform.h"
 
+#include "log_capture.h"
+#include "store_test_util.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <vector>
 
 using quorvex::AddressBook;
 using quorvex::AddressBookEntry;
-using quorvex::util::Logger;
 namespace fs = std::filesystem;
 namespace qt = quorvex::test;
 
@@ -36,38 +35,16 @@ AddressBookEntry entry(const std::string& label, const std::string& address, con
 
 class AddressBookTest : public ::testing::Test {
 protected:
-    AddressBookTest() : home_(tmp_.path()) {
-        Logger::instance().setSink([this](const std::string& m) {
-            std::lock_guard<std::mutex> g(lock_);
-            log_.push_back(m);
-        });
-    }
-    ~AddressBookTest() override { Logger::instance().setSink({}); }
+    AddressBookTest() : home_(tmp_.path()) {}
 
     std::string file() const { return AddressBook::getDefaultPath(); }
-    void writeBook(const std::string& text) {
-        fs::create_directories(fs::path(file()).parent_path());
-        qt::writeFile(file(), text);
-    }
-    bool logged(const std::string& line) {
-        std::lock_guard<std::mutex> g(lock_);
-        for (const auto& l : log_)
-            if (l == line) return true;
-        return false;
-    }
-    std::vector<std::string> corruptCopies() {
-        std::vector<std::string> out;
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(fs::path(file()).parent_path(), ec))
-            if (e.path().filename().string().rfind("addressbook.json.corrupt-", 0) == 0)
-                out.push_back(e.path().string());
-        return out;
-    }
+    void writeBook(const std::string& text) { qt::writeStore(file(), text); }
+    bool logged(const std::string& line) { return log_.has(line); }
+    std::vector<std::string> corruptCopies() { return qt::corruptCopiesOf(file()); }
 
     qt::TempDir tmp_;
     qt::ScopedHome home_;
-    std::mutex lock_;
-    std::vector<std::string> log_;
+    qt::LogCapture log_;
 };
 
 } // namespace
@@ -184,10 +161,7 @@ TEST_F(AddressBookTest, MalformedElementsAreSkippedAndCounted) {
     };
     for (const auto& c : cases) {
         writeBook(c.json);
-        {
-            std::lock_guard<std::mutex> g(lock_);
-            log_.clear();
-        }
+        log_.clear();
         AddressBook book;
         EXPECT_TRUE(book.load()) << c.json;
         EXPECT_EQ(book.entries.size(), c.loaded) << c.json;
@@ -302,10 +276,5 @@ TEST_F(AddressBookTest, InvalidUtf8MakesTheSaveFail) {
     AddressBook book;
     EXPECT_FALSE(book.add(entry("bad \xff label", "zs1x")));
     EXPECT_EQ(book.entries.size(), 1u);
-    bool found = false;
-    {
-        std::lock_guard<std::mutex> g(lock_);
-        for (const auto& l : log_) found = found || l.rfind("Error saving address book: ", 0) == 0;
-    }
-    EXPECT_TRUE(found);
+    EXPECT_TRUE(log_.hasPrefix("Error saving address book: "));
 }

@@ -1,7 +1,8 @@
 // Background task runner: waits, cancels, exceptions and reaping. Every
 // ordering is driven by latches; nothing waits on the clock.
 #include "util/async_task_manager.h"
-#include "util/logger.h"
+
+#include "log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,36 +10,14 @@
 #include <atomic>
 #include <functional>
 #include <latch>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 using quorvex::util::AsyncTaskManager;
-using quorvex::util::Logger;
 
 namespace {
-
-// Collects log messages for the lifetime of the object.
-class LogCapture {
-public:
-    LogCapture() {
-        Logger::instance().setSink([this](const std::string& m) {
-            std::lock_guard<std::mutex> g(lock_);
-            lines_.push_back(m);
-        });
-    }
-    ~LogCapture() { Logger::instance().setSink({}); }
-    std::vector<std::string> lines() {
-        std::lock_guard<std::mutex> g(lock_);
-        return lines_;
-    }
-
-private:
-    std::mutex lock_;
-    std::vector<std::string> lines_;
-};
 
 void waitUntilFinished(AsyncTaskManager& mgr, const std::string& name) {
     while (mgr.isRunning(name)) std::this_thread::yield();
@@ -118,7 +97,7 @@ TEST(AsyncTaskManager, ExceptionsAreLoggedWithTheTaskName) {
         {"y", [] { throw 42; }, "[AsyncTask:y] failed with unknown exception\n"},
     };
     for (const auto& c : cases) {
-        LogCapture capture;
+        quorvex::test::LogCapture capture;
         AsyncTaskManager mgr;
         mgr.submit(c.name, [&](const AsyncTaskManager::Token&) { c.thrower(); });
         waitUntilFinished(mgr, c.name);

@@ -1,17 +1,15 @@
 // Single-instance lock: refusal of a second holder, release, and the lock
 // going away with the process that held it (children it left included).
-#include "util/logger.h"
 #include "util/single_instance.h"
 
+#include "log_capture.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
-#include <mutex>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -20,7 +18,6 @@
 
 extern char** environ;
 
-using quorvex::util::Logger;
 using quorvex::util::SingleInstance;
 namespace fs = std::filesystem;
 namespace qt = quorvex::test;
@@ -29,23 +26,13 @@ namespace {
 
 class SingleInstanceTest : public ::testing::Test {
 protected:
-    SingleInstanceTest() : home_(tmp_.path()) {
-        Logger::instance().setSink([this](const std::string& m) {
-            std::lock_guard<std::mutex> g(lock_);
-            log_.push_back(m);
-        });
-    }
-    ~SingleInstanceTest() override { Logger::instance().setSink({}); }
+    SingleInstanceTest() : home_(tmp_.path()) {}
 
-    int count(const std::string& line) {
-        std::lock_guard<std::mutex> g(lock_);
-        return static_cast<int>(std::count(log_.begin(), log_.end(), line));
-    }
+    int count(const std::string& line) { return log_.count(line); }
 
     qt::TempDir tmp_;
     qt::ScopedHome home_;
-    std::mutex lock_;
-    std::vector<std::string> log_;
+    qt::LogCapture log_;
 };
 
 void waitFor(pid_t pid) {

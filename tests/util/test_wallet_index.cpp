@@ -1,24 +1,21 @@
 // Wallet index: equality rule, strict loading, file form, extra folders and
 // the keeping of a file that could not be read.
-#include "util/logger.h"
 #include "util/platform.h"
 #include "util/wallet_index.h"
 
+#include "log_capture.h"
+#include "store_test_util.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <limits>
-#include <mutex>
 #include <string>
 #include <vector>
 
 using quorvex::WalletIndex;
 using quorvex::WalletIndexEntry;
-using quorvex::util::Logger;
-namespace fs = std::filesystem;
 namespace qt = quorvex::test;
 
 namespace {
@@ -32,41 +29,17 @@ WalletIndexEntry walletEntry(const std::string& file) {
 
 class WalletIndexTest : public ::testing::Test {
 protected:
-    WalletIndexTest() : home_(tmp_.path()) {
-        Logger::instance().setSink([this](const std::string& m) {
-            std::lock_guard<std::mutex> g(lock_);
-            log_.push_back(m);
-        });
-    }
-    ~WalletIndexTest() override { Logger::instance().setSink({}); }
+    WalletIndexTest() : home_(tmp_.path()) {}
 
     std::string file() const { return WalletIndex::getDefaultPath(); }
-    void writeIndex(const std::string& text) {
-        fs::create_directories(fs::path(file()).parent_path());
-        qt::writeFile(file(), text);
-    }
-    bool loggedPrefix(const std::string& prefix) {
-        std::lock_guard<std::mutex> g(lock_);
-        for (const auto& l : log_)
-            if (l.rfind(prefix, 0) == 0) return true;
-        return false;
-    }
-    void clearLog() {
-        std::lock_guard<std::mutex> g(lock_);
-        log_.clear();
-    }
-    std::vector<std::string> corruptCopies() {
-        std::vector<std::string> out;
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(fs::path(file()).parent_path(), ec))
-            if (e.path().filename().string().rfind("wallets.json.corrupt-", 0) == 0) out.push_back(e.path().string());
-        return out;
-    }
+    void writeIndex(const std::string& text) { qt::writeStore(file(), text); }
+    bool loggedPrefix(const std::string& prefix) { return log_.hasPrefix(prefix); }
+    void clearLog() { log_.clear(); }
+    std::vector<std::string> corruptCopies() { return qt::corruptCopiesOf(file()); }
 
     qt::TempDir tmp_;
     qt::ScopedHome home_;
-    std::mutex lock_;
-    std::vector<std::string> log_;
+    qt::LogCapture log_;
 };
 
 } // namespace
