@@ -126,6 +126,17 @@ void Settings::readFloat(const json& j, const char* key, float& field) {
     if (const json* v = member(j, key); v && v->is_number()) field = toFloat(numberAsDouble(*v));
 }
 
+void Settings::readChoice(const json& j, const char* key, int& field, int last) {
+    readInt(j, key, field);
+    if (field < 0 || field > last) field = 0;
+}
+
+void Settings::readFloatClamped(const json& j, const char* key, float& field, float lo, float hi) {
+    readFloat(j, key, field);
+    if (field >= hi) field = hi;
+    if (field <= lo) field = lo;
+}
+
 // ---- loading ----
 
 bool Settings::loadFrom(const std::string& filePath) {
@@ -217,23 +228,14 @@ void Settings::readDocument(const json& doc, std::vector<std::string>& typeError
         }
     }
     readBool(j, "chat_emoji_color", chat_emoji_color);
-    readFloat(j, "chat_poll_rate_sec", chat_poll_rate_sec);
-    if (chat_poll_rate_sec >= 15.0f) chat_poll_rate_sec = 15.0f;
-    if (chat_poll_rate_sec <= 0.5f) chat_poll_rate_sec = 0.5f;
-    readInt(j, "chat_bubble_style", chat_bubble_style);
-    if (chat_bubble_style < 0 || chat_bubble_style > 2) chat_bubble_style = 0;
-    readInt(j, "chat_bubble_accent", chat_bubble_accent);
-    if (chat_bubble_accent < 0 || chat_bubble_accent > 5) chat_bubble_accent = 0;
-    readInt(j, "chat_density", chat_density);
-    if (chat_density < 0 || chat_density > 1) chat_density = 0;
-    readFloat(j, "chat_font_scale", chat_font_scale);
-    if (chat_font_scale >= 1.5f) chat_font_scale = 1.5f;
-    if (chat_font_scale <= 0.8f) chat_font_scale = 0.8f;
-    readInt(j, "chat_time_format", chat_time_format);
-    if (chat_time_format < 0 || chat_time_format > 2) chat_time_format = 0;
+    readFloatClamped(j, "chat_poll_rate_sec", chat_poll_rate_sec, 0.5f, 15.0f);
+    readChoice(j, "chat_bubble_style", chat_bubble_style, 2);
+    readChoice(j, "chat_bubble_accent", chat_bubble_accent, 5);
+    readChoice(j, "chat_density", chat_density, 1);
+    readFloatClamped(j, "chat_font_scale", chat_font_scale, 0.8f, 1.5f);
+    readChoice(j, "chat_time_format", chat_time_format, 2);
     readBool(j, "chat_enter_sends", chat_enter_sends);
-    readInt(j, "time_format", time_format);
-    if (time_format < 0 || time_format > 1) time_format = 0;
+    readChoice(j, "time_format", time_format, 1);
     readBool(j, "acrylic_enabled", acrylic_enabled);
     readInt(j, "acrylic_quality", acrylic_quality);
     readFloat(j, "blur_multiplier", blur_multiplier);
@@ -260,15 +262,10 @@ void Settings::readDocument(const json& doc, std::vector<std::string>& typeError
             }
         }
     }
-    readInt(j, "portfolio_style", portfolio_style);
-    if (portfolio_style < 0 || portfolio_style > 2) portfolio_style = 0;
-    readInt(j, "contacts_view_mode", contacts_view_mode);
-    if (contacts_view_mode < 0 || contacts_view_mode > 2) contacts_view_mode = 0;
-    readInt(j, "contacts_avatar_shape", contacts_avatar_shape);
-    if (contacts_avatar_shape < 0 || contacts_avatar_shape > 2) contacts_avatar_shape = 0;
-    readFloat(j, "contacts_list_scale", contacts_list_scale);
-    if (contacts_list_scale >= 1.5f) contacts_list_scale = 1.5f;
-    if (contacts_list_scale <= 0.8f) contacts_list_scale = 0.8f;
+    readChoice(j, "portfolio_style", portfolio_style, 2);
+    readChoice(j, "contacts_view_mode", contacts_view_mode, 2);
+    readChoice(j, "contacts_avatar_shape", contacts_avatar_shape, 2);
+    readFloatClamped(j, "contacts_list_scale", contacts_list_scale, 0.8f, 1.5f);
     readBool(j, "animate_avatars", animate_avatars);
     readBool(j, "scanline_enabled", scanline_enabled);
     readBool(j, "console_line_accents", console_line_accents);

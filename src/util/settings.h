@@ -212,6 +212,10 @@ private:
     static void readBool(const nlohmann::json& j, const char* key, bool& field);
     static void readInt(const nlohmann::json& j, const char* key, int& field);
     static void readFloat(const nlohmann::json& j, const char* key, float& field);
+    // A choice stored as an index: anything outside 0..last falls back to the first.
+    static void readChoice(const nlohmann::json& j, const char* key, int& field, int last);
+    // The value is pulled into [lo, hi] whether or not the key was read.
+    static void readFloatClamped(const nlohmann::json& j, const char* key, float& field, float lo, float hi);
 
     // Reads every key of a parsed document; wrongly typed values of the keys
     // listed in `typeErrors` keep their defaults.
