@@ -2,15 +2,14 @@
 #include "rpc/connection.h"
 #include "rpc/node_hosts.h"
 #include "rpc/rpc_client.h"
+#include "log_capture.h"
 #include "test_node.h"
 #include "test_support.h"
-#include "util/logger.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <filesystem>
-#include <mutex>
 #include <regex>
 #include <sstream>
 #include <sys/stat.h>
@@ -19,6 +18,7 @@ namespace quorvex::rpc {
 namespace {
 
 namespace fs = std::filesystem;
+using quorvex::rpc::test::LogCapture;
 using quorvex::test::readFile;
 using quorvex::test::ScopedEnv;
 using quorvex::test::ScopedHome;
@@ -37,27 +37,6 @@ std::vector<std::string> linesOf(const std::string& text) {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
-
-class LogCapture {
-public:
-    LogCapture() {
-        util::Logger::instance().setSink([this](const std::string& line) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            lines_.push_back(line);
-        });
-    }
-    ~LogCapture() { util::Logger::instance().setSink(nullptr); }
-    bool contains(const std::string& text) const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (const auto& l : lines_)
-            if (l.find(text) != std::string::npos) return true;
-        return false;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
 
 // A scratch home with the node data folder path worked out.
 class RpcConf : public ::testing::Test {

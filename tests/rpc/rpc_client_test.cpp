@@ -1,8 +1,8 @@
 // The JSON-RPC client against an in-process stand-in node.
 #include "rpc/rpc_client.h"
+#include "log_capture.h"
 #include "test_node.h"
 #include "test_support.h"
-#include "util/logger.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 namespace quorvex::rpc {
 namespace {
 
+using test::LogCapture;
 using test::SeenRequest;
 using test::TestNode;
 
@@ -44,28 +45,6 @@ private:
     std::pair<int, std::string> answer_{200, R"({"result":null,"error":null})"};
     std::optional<std::pair<int, std::string>> probe_;
     TestNode node_;
-};
-
-// Collects log lines for the duration of a test.
-class LogCapture {
-public:
-    LogCapture() {
-        util::Logger::instance().setSink([this](const std::string& line) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            lines_.push_back(line);
-        });
-    }
-    ~LogCapture() { util::Logger::instance().setSink(nullptr); }
-    bool contains(const std::string& text) const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (const auto& l : lines_)
-            if (l.find(text) != std::string::npos) return true;
-        return false;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
 };
 
 enum class Outcome { Result, Runtime, Rpc, JsonParse, JsonType };

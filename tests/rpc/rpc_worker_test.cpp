@@ -1,6 +1,7 @@
 // The RPC worker: task order, callback hand-over, stop and drain rules.
 #include "rpc/rpc_worker.h"
-#include "util/logger.h"
+
+#include "log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 namespace quorvex::rpc {
 namespace {
 
+using quorvex::rpc::test::LogCapture;
 using Callback = RPCWorker::MainThreadCallback;
 
 // A trail of labels, appended from any thread.
@@ -33,25 +35,6 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<std::string> items_;
-};
-
-class LogCapture {
-public:
-    LogCapture() {
-        util::Logger::instance().setSink([this](const std::string& line) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            lines_.push_back(line);
-        });
-    }
-    ~LogCapture() { util::Logger::instance().setSink(nullptr); }
-    std::vector<std::string> lines() const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return lines_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
 };
 
 RPCWorker::Task recordingTask(Trail& trail, const std::string& name) {
