@@ -233,4 +233,18 @@ void SimNode::stop() {
 std::string SimNode::readLog() const { return readFile(dir_ / "debug.log"); }
 std::string SimNode::stderrText() const { return readFile(dir_ / "stderr.txt"); }
 
+json waitOp(SimNode& n, const std::string& opid, std::set<std::string>* seen) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        json st = n.call("z_getoperationstatus", {json::array({opid})});
+        if (st.size() == 1) {
+            std::string s = st[0]["status"];
+            if (seen) seen->insert(s);
+            if (s == "success" || s == "failed") return st[0];
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return json();
+}
+
 } // namespace quorvex::test::simnode

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -75,6 +76,10 @@ private:
     int exitStatus_ = 0;
     bool exited_ = false;
 };
+
+// Polls an async operation (bounded) until it succeeds or fails; returns its
+// status entry, or null on time-out. seen collects every status it passed.
+json waitOp(SimNode& n, const std::string& opid, std::set<std::string>* seen = nullptr);
 
 struct RpcFailure : std::runtime_error {
     int code;

@@ -50,16 +50,6 @@ std::multimap<std::string, std::pair<std::string, std::string>> readRecords(cons
     return out;
 }
 
-json waitOp(SimNode& n, const std::string& opid) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        json st = n.call("z_getoperationstatus", {json::array({opid})});
-        if (st.size() == 1 && (st[0]["status"] == "success" || st[0]["status"] == "failed")) return st[0];
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return json();
-}
-
 // Addresses, a shielding and its confirmation: something of every record kind.
 void populate(SimNode& n) {
     std::string z = n.call("z_getnewaddress");

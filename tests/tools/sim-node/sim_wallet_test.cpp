@@ -26,21 +26,6 @@ void fastWallet(SimNode& n) {
     n.args.push_back("-exportdir=" + n.dir().string());
 }
 
-// Polls an operation until it ends; returns its status entry.
-json waitOp(SimNode& n, const std::string& opid, std::set<std::string>* seen = nullptr) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        json st = n.call("z_getoperationstatus", {json::array({opid})});
-        if (st.size() == 1) {
-            std::string s = st[0]["status"];
-            if (seen) seen->insert(s);
-            if (s == "success" || s == "failed") return st[0];
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return json();
-}
-
 void waitRescanDone(SimNode& n) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (n.call("getrescaninfo")["rescanning"] == true && std::chrono::steady_clock::now() < deadline)
