@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,16 +21,7 @@ namespace {
 
 std::map<std::string, std::string> readConf(const std::string& path) {
     std::map<std::string, std::string> out;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        auto eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        std::string key = line.substr(0, eq);
-        while (!key.empty() && (key.back() == ' ' || key.back() == '\t' || key.back() == '\r')) key.pop_back();
-        out[key] = trim(line.substr(eq + 1));
-    }
+    for (const auto& [key, value] : readConfLines(path)) out[key] = trim(value);
     return out;
 }
 

@@ -182,6 +182,21 @@ std::vector<std::string> split(const std::string& s, char sep) {
     return out;
 }
 
+std::vector<std::pair<std::string, std::string>> readConfLines(const std::string& path) {
+    std::vector<std::pair<std::string, std::string>> out;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string key = line.substr(0, eq);
+        while (!key.empty() && (key.back() == ' ' || key.back() == '\t' || key.back() == '\r')) key.pop_back();
+        out.emplace_back(std::move(key), line.substr(eq + 1));
+    }
+    return out;
+}
+
 std::string base64Encode(const std::string& in) {
     std::string out(sodium_base64_encoded_len(in.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
     sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(in.data()), in.size(),

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorvex::simnode {
@@ -34,6 +35,11 @@ std::string trim(const std::string& s);
 std::string toLower(std::string s);
 bool startsWith(const std::string& s, const std::string& prefix);
 std::vector<std::string> split(const std::string& s, char sep);
+
+// The key=value lines of a config file in file order: '#' lines and lines
+// without '=' are skipped, keys lose trailing blanks, values are left as
+// written. A file that cannot be read has none.
+std::vector<std::pair<std::string, std::string>> readConfLines(const std::string& path);
 
 std::string base64Encode(const std::string& in);
 bool base64Decode(const std::string& in, std::string& out);

@@ -3,7 +3,6 @@
 #include "common/util.h"
 
 #include <cstdlib>
-#include <fstream>
 
 namespace quorvex::simnode {
 
@@ -29,16 +28,7 @@ void Options::parseCommandLine(int argc, char** argv) {
 }
 
 void Options::loadConfig(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) return;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        auto eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        std::string key = line.substr(0, eq);
-        while (!key.empty() && (key.back() == ' ' || key.back() == '\t' || key.back() == '\r')) key.pop_back();
-        std::string value = line.substr(eq + 1);
+    for (auto& [key, value] : readConfLines(path)) {
         size_t b = value.find_first_not_of(" \t");
         value = b == std::string::npos ? "" : value.substr(b);
         while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r'))
