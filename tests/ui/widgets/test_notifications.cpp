@@ -17,7 +17,7 @@ namespace {
 using namespace quorvex;
 using quorvex::test::alphaOf;
 using quorvex::test::ImGuiHarness;
-using quorvex::test::LogLines;
+using quorvex::test::LogCapture;
 using quorvex::test::resetWidgetGlobals;
 using quorvex::test::visibleColors;
 using ui::NotificationType;
@@ -102,7 +102,7 @@ TEST_P(NotificationReports, OnlyWarningsAndErrorsReachLogAndSink) {
     const ReportCase& c = GetParam();
     std::vector<std::pair<std::string, bool>> sunk;
     mgr.setSink([&](const std::string& line, bool isError) { sunk.emplace_back(line, isError); });
-    LogLines log;
+    LogCapture log;
     mgr.push("Disk 100% full", c.type, 1.0f);
     if (std::string(c.logLine).empty()) {
         EXPECT_TRUE(log.lines.empty());
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Table, NotificationReports, ::testing::Values(
     ReportCase{static_cast<NotificationType>(7), "", "", false}));
 
 TEST_F(Notifications, WithoutASinkWarningsAreStillLogged) {
-    LogLines log;
+    LogCapture log;
     mgr.warning("careful");
     EXPECT_EQ(log.lines, std::vector<std::string>{"[WARN] Notification: careful\n"});
 }

@@ -18,20 +18,9 @@
 #include "ui/theme/ui_schema.h"
 #include "ui/widgets/backend_hooks.h"
 #include "ui/widgets/glass.h"
-#include "util/logger.h"
+#include "../theme/log_capture.h"
 
 namespace quorvex::test {
-
-class LogLines {
-public:
-    LogLines() {
-        util::Logger::instance().setSink([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogLines() { util::Logger::instance().setSink({}); }
-    LogLines(const LogLines&) = delete;
-    LogLines& operator=(const LogLines&) = delete;
-    std::vector<std::string> lines;
-};
 
 // Resets every process-wide piece the painters read, and loads a schema.
 inline void resetWidgetGlobals(const std::string& schemaText = {}) {
