@@ -131,6 +131,32 @@ void setName(ImFontConfig& cfg, const char* format, const char* label, float siz
     std::snprintf(cfg.Name, sizeof(cfg.Name), format, label, size);
 }
 
+// A font of its own: pixel-snapped and oversampled across for crisper text.
+ImFontConfig ownFontConfig(const char* label, float pixelSize, const ImWchar* ranges) {
+    ImFontConfig cfg;
+    setName(cfg, "%s %.0fpx", label, pixelSize);
+    cfg.SizePixels = pixelSize;
+    cfg.PixelSnapH = true;
+    cfg.OversampleH = 2;
+    cfg.OversampleV = 1;
+    cfg.GlyphRanges = ranges;
+    return cfg;
+}
+
+// A source merged into the font added just before; its glyphs keep their own advance.
+ImFontConfig mergeFontConfig(const char* label, float pixelSize, const ImWchar* ranges) {
+    ImFontConfig merge;
+    setName(merge, "%s %.0fpx (merge)", label, pixelSize);
+    merge.MergeMode = true;
+    merge.SizePixels = pixelSize;
+    merge.PixelSnapH = true;
+    merge.OversampleH = 1;
+    merge.OversampleV = 1;
+    merge.GlyphMinAdvanceX = 0.0f;
+    merge.GlyphRanges = ranges;
+    return merge;
+}
+
 std::string upperAscii(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
@@ -239,13 +265,7 @@ bool Typography::build(ImGuiIO& io, float scale) {
 
 ImFont* Typography::loadStyleFont(int weight, float pixelSize, const char* displayName) {
     const Face face = faceFor(weight);
-    ImFontConfig cfg;
-    setName(cfg, "%s %.0fpx", face.label, pixelSize);
-    cfg.SizePixels = pixelSize;
-    cfg.PixelSnapH = true;
-    cfg.OversampleH = 2;
-    cfg.OversampleV = 1;
-    cfg.GlyphRanges = kTextRanges;
+    ImFontConfig cfg = ownFontConfig(face.label, pixelSize, kTextRanges);
     ImFont* font = addFont(atlas_, cfg, embeddedFontData(face.data));
     if (!font) {
         QLOG("Typography: Failed to load %s\n", displayName);
@@ -255,15 +275,7 @@ ImFont* Typography::loadStyleFont(int weight, float pixelSize, const char* displ
 
     const auto cjk = embeddedFontData(EmbeddedFont::Cjk);
     if (!cjk.empty()) {
-        ImFontConfig merge;
-        std::snprintf(merge.Name, sizeof(merge.Name), "NotoSansCJK %.0fpx (merge)", pixelSize);
-        merge.MergeMode = true;
-        merge.SizePixels = pixelSize;
-        merge.PixelSnapH = true;
-        merge.OversampleH = 1;
-        merge.OversampleV = 1;
-        merge.GlyphMinAdvanceX = 0.0f;
-        merge.GlyphRanges = kCjkRanges;
+        ImFontConfig merge = mergeFontConfig("NotoSansCJK", pixelSize, kCjkRanges);
         const auto bytes = static_cast<unsigned>(cjk.size());
         if (addFont(atlas_, merge, cjk)) {
             QLOG("Typography: Merged CJK (%u bytes) into %s OK\n", bytes, displayName);
@@ -277,15 +289,8 @@ ImFont* Typography::loadStyleFont(int weight, float pixelSize, const char* displ
         const auto mono = embeddedFontData(EmbeddedFont::EmojiMono);
         const bool useColour = colorEmoji && !colour.empty();
         if (useColour || !mono.empty()) {
-            ImFontConfig merge;
-            setName(merge, "%s %.0fpx (merge)", useColour ? "NotoColorEmoji" : "Symbola", pixelSize);
-            merge.MergeMode = true;
-            merge.SizePixels = pixelSize;
-            merge.PixelSnapH = true;
-            merge.OversampleH = 1;
-            merge.OversampleV = 1;
-            merge.GlyphMinAdvanceX = 0.0f;
-            merge.GlyphRanges = kEmojiRanges;
+            ImFontConfig merge =
+                mergeFontConfig(useColour ? "NotoColorEmoji" : "Symbola", pixelSize, kEmojiRanges);
             if (useColour) {
                 // Colour layers; the strikes are bitmaps FreeType cannot scale,
                 // so this source gets the resampling loader.
@@ -306,14 +311,8 @@ ImFont* Typography::loadStyleFont(int weight, float pixelSize, const char* displ
 }
 
 ImFont* Typography::loadIconFont(float pixelSize, const char* name) {
-    ImFontConfig cfg;
-    std::snprintf(cfg.Name, sizeof(cfg.Name), "MDIcons %.0fpx", pixelSize);
-    cfg.SizePixels = pixelSize;
-    cfg.PixelSnapH = true;
-    cfg.OversampleH = 2;
-    cfg.OversampleV = 1;
+    ImFontConfig cfg = ownFontConfig("MDIcons", pixelSize, kIconRanges);
     cfg.GlyphMinAdvanceX = pixelSize;
-    cfg.GlyphRanges = kIconRanges;
     ImFont* font = addFont(atlas_, cfg, embeddedFontData(EmbeddedFont::Icons));
     if (font) {
         QLOG("Typography: Loaded icon font %s (%.0fpx)\n", name, pixelSize);
@@ -329,14 +328,8 @@ ImFont* Typography::loadPickaxeFont(float pixelSize, const char* name) {
         QLOG("Typography: Pickaxe subset font is empty\n");
         return nullptr;
     }
-    ImFontConfig cfg;
-    std::snprintf(cfg.Name, sizeof(cfg.Name), "MDIPickaxe %.0fpx", pixelSize);
-    cfg.SizePixels = pixelSize;
-    cfg.PixelSnapH = true;
-    cfg.OversampleH = 2;
-    cfg.OversampleV = 1;
+    ImFontConfig cfg = ownFontConfig("MDIPickaxe", pixelSize, kPickaxeRanges);
     cfg.GlyphMinAdvanceX = pixelSize;
-    cfg.GlyphRanges = kPickaxeRanges;
     ImFont* font = addFont(atlas_, cfg, data);
     if (font) {
         QLOG("Typography: Loaded pickaxe font %s (%.0fpx)\n", name, pixelSize);
