@@ -21,23 +21,16 @@ constexpr std::size_t kBech32Max = 200;
 // Digits after the point beyond which a double's expansion holds only zeros.
 constexpr int kMaxSignificantDecimals = 1100;
 
-constexpr std::array<int8_t, 256> makeBase58Map() {
+// Each character's value in an alphabet; -1 for characters outside it.
+constexpr std::array<int8_t, 256> makeDigitMap(std::string_view alphabet) {
     std::array<int8_t, 256> map{};
     for (auto& v : map) v = -1;
-    for (std::size_t i = 0; i < kBase58Alphabet.size(); ++i)
-        map[static_cast<unsigned char>(kBase58Alphabet[i])] = static_cast<int8_t>(i);
+    for (std::size_t i = 0; i < alphabet.size(); ++i)
+        map[static_cast<unsigned char>(alphabet[i])] = static_cast<int8_t>(i);
     return map;
 }
-constexpr auto kBase58Map = makeBase58Map();
-
-constexpr std::array<int8_t, 256> makeBech32Map() {
-    std::array<int8_t, 256> map{};
-    for (auto& v : map) v = -1;
-    for (std::size_t i = 0; i < kBech32Alphabet.size(); ++i)
-        map[static_cast<unsigned char>(kBech32Alphabet[i])] = static_cast<int8_t>(i);
-    return map;
-}
-constexpr auto kBech32Map = makeBech32Map();
+constexpr auto kBase58Map = makeDigitMap(kBase58Alphabet);
+constexpr auto kBech32Map = makeDigitMap(kBech32Alphabet);
 
 void doubleSha256(const std::uint8_t* data, std::size_t len, unsigned char out[crypto_hash_sha256_BYTES]) {
     unsigned char first[crypto_hash_sha256_BYTES];
