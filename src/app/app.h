@@ -12,6 +12,9 @@
 // Each group starts with a "// ---- <role> ----" line; a feature adds its
 // members inside its own group so the construction order stays as designed.
 // Groups without members yet belong to subsystems that join later.
+#include "app/app_hooks.h"
+#include "app/app_rules.h"
+#include "app/app_shell_hooks.h"
 #include "app/app_types.h"
 #include "rpc/connection.h"
 #include "util/address_book.h"
@@ -150,6 +153,55 @@ public:
     // Seconds of ImGui time (0 without an ImGui context), or the test clock.
     double uiTime() const;
     void setUiClockForTesting(std::function<double()> clock);
+
+    // ---- Start-up (app_init.cpp) ----
+    // The one-time start-up, on the main thread before the first frame, with
+    // ImGui and the fonts in place: settings, saved font scale, user themes,
+    // last-used wallet check, UI schema, skin, language, the main RPC lane,
+    // then the first-run wizard or the first connection attempt. Returns true;
+    // an exception from a step reaches the caller.
+    bool init();
+    // Opens the node update prompt when the node program carried in this
+    // build differs in size from the installed one and that size was not
+    // offered before.
+    void checkBundledDaemonUpdate();
+    // Mirrors every log line and every warning or error toast to receiver
+    // until the App is destroyed.
+    void installConsoleMirror(ConsoleMirror::Receiver receiver);
+
+    // ---- Theme images (app_images.cpp) ----
+    // The skin manager's image hook: loads the theme background (an embedded
+    // image of the same file name wins), releases the previous one and
+    // invalidates the logos.
+    void loadThemeBackground(const std::string& backgroundPath);
+    // Rebuilds the header logo, the small logo and the coin icon when they
+    // were invalidated or the theme's dark flag or primary colour changed.
+    void ensureHeaderLogo();
+    // The program's logo, an SVG document with a 128 x 128 view box.
+    static const char* programLogoSvg();
+
+    // ---- Diagnostics report (app_diagnostics.cpp) ----
+    // Plain-text support summary: version, connection, wallet file, sync,
+    // node and log folder. No secrets, addresses or balances.
+    std::string buildDiagnosticsReport() const;
+
+    // ---- Clipboard auto-clear, payment URI, shortcuts (app_clipboard.cpp) ----
+    // Copies a secret and clears the clipboard 45 s later if it still holds it.
+    void copyToClipboardWithAutoClear(const std::string& text);
+    // Each frame: runs the clear once its deadline has passed.
+    void checkClipboardAutoClear();
+    // Empties the clipboard when it still holds the auto-clear text; forgets
+    // the pending clear either way.
+    void clearClipboardIfUnchanged();
+    // A payment URI from the command line becomes the send page's request.
+    void handlePaymentUri(const std::string& uri);
+    // Each frame: reads the keys and runs the window shortcuts.
+    void handleGlobalShortcuts();
+    // Runs decided shortcut actions in the order of the shortcut table.
+    void runShortcutActions(const ShortcutActions& actions);
+    // Forces an immediate refresh: every page timer due, the address and
+    // full transaction refresh requested, the history pass started over.
+    void refreshAllNow();
 
     // ======================= Members, by role =======================
 
@@ -291,12 +343,34 @@ public:
     NavPage currentPage = NavPage::Overview;
 
     // ---- Screenshot sweep ----
+    bool sweepDemoActive = false;  // demo data installed: no node update prompt
 
     // ---- Main-window render cache ----
 
     // ---- Theme images ----
+    // Installed by the shell before init(); see app_shell_hooks.h.
+    AppTextureApi textures;
+    AppEffectsControl effects;
+    ImTextureID themeBackgroundTexture = ImTextureID_Invalid;
+    ImTextureID headerLogoTexture = ImTextureID_Invalid;
+    int headerLogoWidth = 0;
+    int headerLogoHeight = 0;
+    bool logoLoaded = false;
+    bool logoDarkTheme = true;
+    std::uint32_t logoPrimaryColour = 0;
+    ImTextureID smallLogoTexture = ImTextureID_Invalid;
+    int smallLogoWidth = 0;
+    int smallLogoHeight = 0;
+    ImTextureID coinIconTexture = ImTextureID_Invalid;
+    int coinIconWidth = 0;
+    int coinIconHeight = 0;
+    // Last of the group: the hook goes before the textures it fills.
+    SkinImageHook skinImageHook;
 
     // ---- Console ----
+    // Keep below the console itself: it is destroyed first and takes the
+    // log and notification sinks down before the console goes.
+    ConsoleMirror consoleMirror;
 
     // ---- Payment request ----
     PaymentRequest pendingPaymentRequest;

@@ -1,0 +1,277 @@
+// App start-up: App::init, the node update check, the console mirror and the
+// small rules they follow.
+#include "app/app.h"
+
+#include "daemon/embedded_resources.h"
+#include "i18n/i18n.h"
+#include "rpc/rpc_client.h"
+#include "rpc/rpc_worker.h"
+#include "ui/theme/builtin_ui_schema.h"
+#include "ui/theme/skin_manager.h"
+#include "ui/theme/typography.h"
+#include "ui/theme/ui_schema.h"
+#include "ui/theme/user_themes.h"
+#include "ui/widgets/notifications.h"
+#include "util/logger.h"
+#include "util/platform.h"
+#include "util/settings.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+namespace quorvex {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kDefaultWalletFile = "wallet.dat";
+constexpr const char* kDefaultSkinId = "quorvex";
+constexpr float kMaxUserFontScale = 1.5f;
+constexpr float kMissingWalletToastSeconds = 20.0f;
+
+const char* tr(const char* key) { return util::I18n::instance().translate(key); }
+
+bool contains(std::string_view text, std::string_view word) { return text.find(word) != std::string_view::npos; }
+
+// A step whose owner is not part of this build yet: say so, do nothing.
+void logNotBuilt(const char* step) { QLOG("[App] %s: not part of this build yet - skipped\n", step); }
+
+}  // namespace
+
+// ---- Rules ----
+
+LogChannel classifyLogLine(std::string_view line) {
+    for (const char* word : {"[ERROR]", "error", "Error", "failed", "Failed"}) {
+        if (contains(line, word)) return LogChannel::Error;
+    }
+    for (const char* word : {"[WARN]", "warn"}) {
+        if (contains(line, word)) return LogChannel::Warning;
+    }
+    return LogChannel::App;
+}
+
+std::string_view trimLineEnd(std::string_view line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    return line;
+}
+
+std::optional<float> savedFontScaleToApply(float saved) {
+    if (!(saved > 1.0f)) return std::nullopt;  // also NaN
+    return std::min(saved, kMaxUserFontScale);
+}
+
+UiTomlRefresh refreshUiTomlOnDisk(const std::string& path, std::string_view builtinText, std::uintmax_t* diskSize) {
+    if (diskSize) *diskSize = 0;
+    std::error_code ec;
+    const bool exists = fs::exists(path, ec);
+    if (ec || !exists) return UiTomlRefresh::Missing;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec) return UiTomlRefresh::Kept;
+    if (diskSize) *diskSize = size;
+    if (size == builtinText.size()) return UiTomlRefresh::Kept;
+    return util::Platform::writeFileAtomic(path, std::string(builtinText)) ? UiTomlRefresh::Rewritten
+                                                                            : UiTomlRefresh::WriteFailed;
+}
+
+bool isBareFileName(std::string_view name) {
+    if (name.empty() || name == ".") return false;
+    if (name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) return false;
+    return !contains(name, "..");
+}
+
+std::string joinFolderAndName(std::string_view folder, std::string_view name) {
+    std::string out(folder);
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+    if (out != "/") out += '/';
+    out += name;
+    return out;
+}
+
+// ---- Console mirror ----
+
+ConsoleMirror::~ConsoleMirror() { uninstall(); }
+
+void ConsoleMirror::install(Receiver receiver) {
+    if (!receiver) return;
+    ui::NotificationManager::instance().setSink(
+        [receiver](const std::string& line, bool isError) { forwardNotification(receiver, line, isError); });
+    util::Logger::instance().setSink([receiver](const std::string& line) { forwardLogLine(receiver, line); });
+    installed_ = true;
+}
+
+void ConsoleMirror::uninstall() {
+    if (!installed_) return;
+    // The logger waits for a sink call in flight before it returns.
+    util::Logger::instance().setSink({});
+    ui::NotificationManager::instance().setSink({});
+    installed_ = false;
+}
+
+void ConsoleMirror::forwardLogLine(const Receiver& receiver, const std::string& line) {
+    const LogChannel channel = classifyLogLine(line);
+    const std::string_view text = trimLineEnd(line);
+    if (text.empty()) return;
+    receiver(std::string(text), channel);
+}
+
+void ConsoleMirror::forwardNotification(const Receiver& receiver, const std::string& line, bool isError) {
+    receiver(line, isError ? LogChannel::Error : LogChannel::Warning);
+}
+
+SkinImageHook::~SkinImageHook() { uninstall(); }
+
+void SkinImageHook::install(Hook hook) {
+    ui::SkinManager::instance().setImageCallback(std::move(hook));
+    installed_ = true;
+}
+
+void SkinImageHook::uninstall() {
+    if (!installed_) return;
+    ui::SkinManager::instance().setImageCallback({});
+    installed_ = false;
+}
+
+void App::installConsoleMirror(ConsoleMirror::Receiver receiver) { consoleMirror.install(std::move(receiver)); }
+
+// ---- Start-up ----
+
+bool App::init() {
+    QLOG("Initializing Corvalune...\n");
+
+    namespace res = EmbeddedResources;
+    if (res::hasEmbeddedResources() && res::needsResourceExtraction()) {
+        QLOG("First run - extracting bundled resources...\n");
+        res::extractEmbeddedResources();
+    }
+
+    settings = std::make_unique<Settings>();
+    if (!settings->load()) QLOG("Warning: Could not load settings, using defaults\n");
+
+    if (settings->chat_emoji_color) fontRebuildRequested = true;
+
+    if (settings->needsResave) {
+        QLOG("[INFO] Wallet upgraded — re-saving settings with new defaults\n");
+        settings->save();
+        settings->needsResave = false;
+    }
+
+    util::Logger::instance().verbose = settings->verbose_logging;
+    logNotBuilt("Console display options");
+
+    if (const std::optional<float> scale = savedFontScaleToApply(settings->font_scale)) {
+        ui::SetUserFontScale(*scale);
+        // Fonts can only be rebuilt inside an ImGui context; without one the
+        // pending request is served by the first pre-frame step.
+        if (ImGui::GetCurrentContext()) {
+            ui::Typography& typography = ui::Typography::instance();
+            typography.reload(ImGui::GetIO(), typography.dpiScale);
+            ui::fontAtlasRebuildRequested = false;
+        }
+        QLOG("App: Applied saved font scale %.1fx\n", static_cast<double>(settings->font_scale));
+    }
+
+    const std::string programDir = ui::SkinManager::programDir();
+    ui::ensureUserThemes(programDir, util::Platform::getAppDataPath());
+
+    std::string& walletFile = settings->active_wallet_file;
+    if (!walletFile.empty() && walletFile != kDefaultWalletFile) {
+        bool found = false;
+        if (isBareFileName(walletFile)) {
+            std::error_code ec;
+            found = fs::exists(joinFolderAndName(util::Platform::getDaemonDataDir(), walletFile), ec) && !ec;
+        } else {
+            // Only a plain name inside the node's folder is ever opened.
+            QLOG("[App] active wallet '%s' is not a plain file name\n", walletFile.c_str());
+        }
+        if (!found) {
+            const std::string missing = walletFile;
+            QLOG("[App] active wallet '%s' not found at startup — falling back to wallet.dat\n", missing.c_str());
+            walletFile = kDefaultWalletFile;
+            settings->save();
+            ui::NotificationManager::instance().warning(std::string(tr("appx_last_used_wallet_not_found_prefix")) +
+                                                            missing + tr("appx_last_used_wallet_not_found_suffix"),
+                                                        kMissingWalletToastSeconds);
+        }
+    }
+
+    logNotBuilt("PIN vault");
+
+    const std::string_view builtin = ui::builtinUiSchemaText();
+    const std::string uiTomlPath = joinFolderAndName(programDir, "res/themes/ui.toml");
+    {
+        std::uintmax_t diskSize = 0;
+        const UiTomlRefresh outcome = refreshUiTomlOnDisk(uiTomlPath, builtin, &diskSize);
+        if (outcome == UiTomlRefresh::Rewritten || outcome == UiTomlRefresh::WriteFailed) {
+            QLOG("[INFO] ui.toml on disk (%ju bytes) differs from embedded (%zu bytes) — updating\n", diskSize,
+                 builtin.size());
+        }
+        if (outcome == UiTomlRefresh::WriteFailed) QLOG("[App] Could not rewrite %s\n", uiTomlPath.c_str());
+    }
+
+    ui::UISchema& schema = ui::UISchema::instance();
+    {
+        std::error_code ec;
+        const bool present = fs::exists(uiTomlPath, ec) && !ec;
+        if (!present || !schema.loadFile(uiTomlPath)) schema.loadFromString(builtin, "embedded");
+    }
+
+    ui::SkinManager::setBundledThemeWriters({res::updateStaleBundledThemes, res::extractBundledThemes});
+    ui::SkinManager& skins = ui::SkinManager::instance();
+    skins.refresh();
+    skinImageHook.install(
+        [this](const std::string& backgroundPath, const std::string& /*logoPath*/) { loadThemeBackground(backgroundPath); });
+    const std::string skinId = settings->skin_id.empty() ? std::string(kDefaultSkinId) : settings->skin_id;
+    if (settings->gradient_background) skins.setGradientMode(true);
+    (void)skins.setActiveSkin(skinId);
+
+    if (!settings->language.empty()) (void)util::I18n::instance().loadLanguage(settings->language);
+
+    rpcWorker.reset();
+    rpcClient = std::make_unique<rpc::RPCClient>();
+    rpcWorker = std::make_unique<rpc::RPCWorker>();
+    rpcWorker->start();
+
+    logNotBuilt("Price and market refresh timer");
+    logNotBuilt("Miner version detection");
+    logNotBuilt("Pool statistics refresh");
+
+    // The console page is the only receiver; until it exists the log and the
+    // toasts reach the log file and standard output only.
+    QLOG("[App] Console mirror: no console in this build - log lines and notifications are not mirrored\n");
+
+    if (isFirstRun()) {
+        wizardPhase = WizardPhase::Appearance;
+        QLOG("First run detected — starting wizard\n");
+        logNotBuilt("First-run wizard");
+    } else {
+        QLOG("[App] First connection attempt: the connection code is not part of this build yet - not connecting\n");
+    }
+
+    addressBook.load();
+    walletIndex.load();
+
+    checkBundledDaemonUpdate();
+
+    QLOG("Initialization complete\n");
+    return true;
+}
+
+void App::checkBundledDaemonUpdate() {
+    if (sweepDemoActive || !settings) return;
+    const auto installed = EmbeddedResources::getInstalledDaemonInfo();
+    const auto carried = EmbeddedResources::getBundledDaemonInfo();
+    if (!installed.exists || !carried.available) return;
+    if (installed.size == carried.size) return;
+    if (carried.size == static_cast<std::uint64_t>(settings->daemon_update_prompted_size)) return;
+    daemonUpdateBundledSize = carried.size;
+    daemonUpdatePromptOpen = true;
+}
+
+}  // namespace quorvex

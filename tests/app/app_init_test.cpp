@@ -1,0 +1,235 @@
+// App::init against scratch folders: the program folder (res/themes), the
+// program data folder and the node data folder of a temporary home.
+#include "app/app.h"
+#include "harness/imgui_harness.h"
+#include "i18n/i18n.h"
+#include "rpc/rpc_client.h"
+#include "rpc/rpc_worker.h"
+#include "test_support.h"
+#include "ui/theme/builtin_ui_schema.h"
+#include "ui/theme/skin_manager.h"
+#include "ui/theme/typography.h"
+#include "ui/theme/ui_schema.h"
+#include "ui/widgets/notifications.h"
+#include "util/logger.h"
+#include "util/platform.h"
+#include "util/settings.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace quorvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LogLines {
+public:
+    LogLines() {
+        util::Logger::instance().setSink([this](const std::string& l) { lines.push_back(l); });
+    }
+    ~LogLines() { util::Logger::instance().setSink({}); }
+    bool has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+    bool any(const std::string& part) const {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != l.npos; });
+    }
+    std::vector<std::string> lines;
+};
+
+class AppInit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home_ = std::make_unique<test::ScopedHome>(root.path() / "home");
+        ui::SkinManager::setProgramDirOverride(prog().string());
+        fs::create_directories(prog() / "res" / "themes");
+        ui::NotificationManager::instance().clearHistory();
+        app = std::make_unique<App>();
+        app->textures.loadFromMemory = [this](const void*, std::size_t size, ImTextureID& t, int& w, int& h) {
+            ++backgroundLoads;
+            t = 7;
+            w = h = static_cast<int>(size);
+            return true;
+        };
+        app->textures.release = [](ImTextureID) {};
+        app->textures.embeddedImage = [](const std::string& name) -> std::optional<std::string_view> {
+            if (name == "qrvx_bg.png") return std::string_view("BG");
+            return std::nullopt;
+        };
+    }
+    void TearDown() override {
+        app.reset();  // takes its hooks out of the process-wide services
+        ui::SkinManager::setProgramDirOverride("");
+        home_.reset();
+    }
+
+    fs::path prog() const { return root.path() / "prog"; }
+    fs::path appData() const { return util::Platform::getAppDataPath(); }
+    fs::path uiToml() const { return prog() / "res" / "themes" / "ui.toml"; }
+    fs::path settingsFile() const { return Settings::getDefaultPath(); }
+    fs::path nodeDir() const { return util::Platform::getDaemonDataDir(); }
+
+    void writeSettings(const nlohmann::json& doc) {
+        fs::create_directories(settingsFile().parent_path());
+        test::writeFile(settingsFile(), doc.dump());
+    }
+
+    test::TempDir root;
+    test::ImGuiHarness harness;
+    std::unique_ptr<App> app;
+    int backgroundLoads = 0;
+
+private:
+    std::unique_ptr<test::ScopedHome> home_;
+};
+
+TEST_F(AppInit, UpgradedSettingsMissingWalletAndStaleUiToml) {
+    writeSettings({{"settings_version", "1.9.0"}, {"active_wallet_file", "old.dat"}, {"skin_id", ""}});
+    test::writeFile(uiToml(), std::string(ui::builtinUiSchemaText()) + "# one more line\n");
+    LogLines log;
+
+    ASSERT_TRUE(app->init());
+
+    // settings.json: re-saved for this version, wallet fallen back to wallet.dat.
+    const auto saved = nlohmann::json::parse(test::readFile(settingsFile()));
+    EXPECT_EQ(saved.at("settings_version"), Settings::kSettingsVersion);
+    EXPECT_EQ(saved.at("active_wallet_file"), "wallet.dat");
+    EXPECT_EQ(app->settings->active_wallet_file, "wallet.dat");
+    EXPECT_FALSE(app->settings->needsResave);
+    EXPECT_TRUE(log.has("[INFO] Wallet upgraded — re-saving settings with new defaults\n"));
+    EXPECT_TRUE(log.has("[App] active wallet 'old.dat' not found at startup — falling back to wallet.dat\n"));
+    const auto& toasts = ui::NotificationManager::instance().toasts();
+    ASSERT_FALSE(toasts.empty());
+    EXPECT_EQ(toasts.back().type, ui::NotificationType::Warning);
+    EXPECT_FLOAT_EQ(toasts.back().durationSec, 20.0f);
+    EXPECT_EQ(toasts.back().message,
+              "Your last-used wallet file (old.dat) was not found — opened the default wallet instead. If you moved "
+              "it, restore it and switch back from the wallet list.");
+
+    // res/themes/ui.toml: one line too long, so rewritten with the built-in text.
+    EXPECT_EQ(test::readFile(uiToml()), std::string(ui::builtinUiSchemaText()));
+    EXPECT_TRUE(log.any("[INFO] ui.toml on disk ("));
+    EXPECT_EQ(ui::UISchema::instance().currentPath().empty(), false);
+
+    // The user themes folder and the example theme.
+    EXPECT_TRUE(fs::is_directory(appData() / "themes"));
+    EXPECT_TRUE(fs::exists(appData() / "example" / "example_theme" / "theme.toml"));
+
+    // An empty skin_id activates the base theme, whose background reached the App.
+    EXPECT_EQ(ui::SkinManager::instance().activeSkinId(), "quorvex");
+    EXPECT_EQ(backgroundLoads, 1);
+    EXPECT_EQ(app->themeBackgroundTexture, ImTextureID{7});
+    EXPECT_TRUE(log.has("[App] Loaded theme background from embedded: qrvx_bg.png (2x2)\n"));
+
+    // The main lane exists and runs; nothing connects.
+    ASSERT_NE(app->rpcClient, nullptr);
+    ASSERT_NE(app->rpcWorker, nullptr);
+    EXPECT_FALSE(app->rpcClient->isConnected());
+    EXPECT_EQ(app->connectionStatus, "Disconnected");
+    EXPECT_TRUE(log.has("Initializing Corvalune...\n"));
+    EXPECT_TRUE(log.has("Initialization complete\n"));
+}
+
+TEST_F(AppInit, FirstStartWithNothingOnDisk) {
+    LogLines log;
+    ASSERT_TRUE(app->init());
+
+    EXPECT_TRUE(log.has("Warning: Could not load settings, using defaults\n"));
+    EXPECT_FALSE(fs::exists(settingsFile())) << "defaults are not written at start-up";
+    EXPECT_FALSE(fs::exists(uiToml())) << "a missing ui.toml is not created";
+    // The built-in text, loaded from memory ("embedded", re-read by the skin activation).
+    EXPECT_EQ(ui::UISchema::instance().currentPath().rfind("embedded", 0), 0u) << ui::UISchema::instance().currentPath();
+    EXPECT_TRUE(ui::UISchema::instance().hasEmbeddedText());
+    EXPECT_TRUE(fs::is_directory(appData() / "themes"));
+
+    // No node data folder: the wizard starts and no connection is attempted.
+    EXPECT_EQ(app->wizardPhase, WizardPhase::Appearance);
+    EXPECT_TRUE(log.has("First run detected — starting wizard\n"));
+    EXPECT_FALSE(log.any("First connection attempt"));
+    EXPECT_TRUE(app->fontRebuildRequested) << "chat_emoji_color is on by default";
+    EXPECT_FALSE(app->daemonUpdatePromptOpen);
+}
+
+TEST_F(AppInit, ExistingChainAndPresentWalletFile) {
+    fs::create_directories(nodeDir() / "blocks");
+    test::writeFile(nodeDir() / "mine.dat", "wallet");
+    writeSettings({{"settings_version", Settings::kSettingsVersion},
+                   {"active_wallet_file", "mine.dat"},
+                   {"chat_emoji_color", false},
+                   {"language", "de"},
+                   {"verbose_logging", true}});
+    test::writeFile(uiToml(), std::string(ui::builtinUiSchemaText()));
+    const auto before = fs::last_write_time(settingsFile());
+    LogLines log;
+
+    ASSERT_TRUE(app->init());
+
+    EXPECT_EQ(app->wizardPhase, WizardPhase::None);
+    EXPECT_TRUE(log.any("First connection attempt"));
+    EXPECT_EQ(app->settings->active_wallet_file, "mine.dat");
+    EXPECT_EQ(fs::last_write_time(settingsFile()), before) << "nothing to save";
+    EXPECT_FALSE(log.any("ui.toml on disk"));
+    EXPECT_EQ(ui::UISchema::instance().currentPath(), uiToml().string());
+    EXPECT_FALSE(app->fontRebuildRequested);
+    EXPECT_TRUE(util::Logger::instance().verbose);
+    EXPECT_EQ(util::I18n::instance().getCurrentLanguage(), "de");
+
+    util::Logger::instance().verbose = false;
+    util::I18n::instance().loadLanguage("en");
+}
+
+TEST_F(AppInit, WalletNameThatLeavesTheNodeFolderFallsBack) {
+    fs::create_directories(nodeDir());
+    test::writeFile(nodeDir().parent_path().parent_path() / "escape.dat", "x");
+    writeSettings({{"settings_version", Settings::kSettingsVersion}, {"active_wallet_file", "../escape.dat"}});
+    LogLines log;
+    ASSERT_TRUE(app->init());
+    EXPECT_EQ(app->settings->active_wallet_file, "wallet.dat");
+    EXPECT_TRUE(log.has("[App] active wallet '../escape.dat' is not a plain file name\n"));
+}
+
+TEST_F(AppInit, SavedFontScaleRebuildsTheFonts) {
+    writeSettings({{"settings_version", Settings::kSettingsVersion}, {"font_scale", 1.3}});
+    LogLines log;
+    ASSERT_TRUE(app->init());
+    EXPECT_FLOAT_EQ(ui::userFontScale, 1.3f);
+    EXPECT_FLOAT_EQ(ui::atlasScale, 1.3f);
+    EXPECT_FALSE(ui::fontAtlasRebuildRequested);
+    EXPECT_TRUE(log.has("App: Applied saved font scale 1.3x\n"));
+    ui::SetUserFontScale(1.0f);
+}
+
+TEST_F(AppInit, UnitFontScaleChangesNothing) {
+    writeSettings({{"settings_version", Settings::kSettingsVersion}, {"font_scale", 1.0}});
+    const float before = ui::userFontScale;
+    LogLines log;
+    ASSERT_TRUE(app->init());
+    EXPECT_EQ(ui::userFontScale, before);
+    EXPECT_FALSE(log.any("Applied saved font scale"));
+}
+
+TEST_F(AppInit, ConsoleMirrorReachesTheReceiverUntilTheAppGoes) {
+    ASSERT_TRUE(app->init());
+    std::vector<std::pair<std::string, LogChannel>> lines;
+    app->installConsoleMirror([&](const std::string& l, LogChannel c) { lines.emplace_back(l, c); });
+    QLOG("Sync failed\r\n");
+    ui::NotificationManager::instance().warning("careful");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.front(), std::make_pair(std::string("Sync failed"), LogChannel::Error));
+    EXPECT_EQ(lines.back().second, LogChannel::Warning);
+    EXPECT_NE(lines.back().first.find("careful"), std::string::npos);
+
+    app.reset();
+    const std::size_t count = lines.size();
+    QLOG("after the App\n");
+    ui::NotificationManager::instance().error("after the App");
+    EXPECT_EQ(lines.size(), count);
+}
+
+}  // namespace
+}  // namespace quorvex
