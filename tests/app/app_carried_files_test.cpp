@@ -1,0 +1,98 @@
+// What the App takes from the files carried in the program: the node update
+// prompt and the images decoded straight from memory. Linked with the small
+// test set of carried files.
+#include "app/app.h"
+#include "daemon/embedded_resources.h"
+#include "test_support.h"
+#include "util/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace quorvex {
+namespace {
+
+namespace fs = std::filesystem;
+namespace res = EmbeddedResources;
+
+class CarriedFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home_ = std::make_unique<test::ScopedHome>(root.path());
+        ASSERT_TRUE(res::getBundledDaemonInfo().available);
+        carriedSize = res::getBundledDaemonInfo().size;
+        app.settings = std::make_unique<Settings>();
+    }
+    void installNode(std::uint64_t size) {
+        const fs::path p = fs::path(res::getDaemonDirectory()) / res::kDaemonName;
+        fs::create_directories(p.parent_path());
+        test::writeFile(p, std::string(size, '#'));
+    }
+
+    test::TempDir root;
+    std::uint64_t carriedSize = 0;
+    App app;
+
+private:
+    std::unique_ptr<test::ScopedHome> home_;
+};
+
+TEST_F(CarriedFiles, NodeUpdatePromptRule) {
+    struct Case {
+        const char* name;
+        std::int64_t installed;  // -1: none installed
+        std::int64_t promptedSize;
+        bool demo;
+        bool settings;
+        bool prompt;
+    };
+    const auto c = static_cast<std::int64_t>(carriedSize);
+    const Case cases[] = {
+        {"other size", c + 10, 0, false, true, true},
+        {"same size", c, 0, false, true, false},
+        {"this size was offered before", c + 10, c, false, true, false},
+        {"an older offer does not count", c + 10, c + 1, false, true, true},
+        {"nothing installed", -1, 0, false, true, false},
+        {"demo data installed", c + 10, 0, true, true, false},
+        {"no settings", c + 10, 0, false, false, false},
+    };
+    for (const auto& k : cases) {
+        fs::remove_all(res::getDaemonDirectory());
+        if (k.installed >= 0) installNode(static_cast<std::uint64_t>(k.installed));
+        app.daemonUpdatePromptOpen = false;
+        app.daemonUpdateBundledSize = 0;
+        app.sweepDemoActive = k.demo;
+        if (k.settings) {
+            app.settings = std::make_unique<Settings>();
+            app.settings->daemon_update_prompted_size = k.promptedSize;
+        } else {
+            app.settings.reset();
+        }
+        app.checkBundledDaemonUpdate();
+        EXPECT_EQ(app.daemonUpdatePromptOpen, k.prompt) << k.name;
+        EXPECT_EQ(app.daemonUpdateBundledSize, k.prompt ? carriedSize : 0u) << k.name;
+    }
+}
+
+TEST_F(CarriedFiles, ImagesComeFromTheProgramByDefault) {
+    std::string decoded;
+    app.textures.loadFromMemory = [&](const void* data, std::size_t size, ImTextureID& t, int& w, int& h) {
+        decoded.assign(static_cast<const char*>(data), size);
+        t = 1;
+        w = h = 1;
+        return true;
+    };
+    app.loadThemeBackground("/any/folder/dark_bg.png");
+    EXPECT_EQ(decoded, "image stand-in: dark_bg.png\n");
+    EXPECT_EQ(app.themeBackgroundTexture, ImTextureID{1});
+
+    decoded.clear();
+    app.loadThemeBackground("/any/folder/not_carried.png");
+    EXPECT_TRUE(decoded.empty());
+    EXPECT_EQ(app.themeBackgroundTexture, ImTextureID_Invalid);
+}
+
+}  // namespace
+}  // namespace quorvex
