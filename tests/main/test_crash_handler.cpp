@@ -1,0 +1,135 @@
+// The crash report of a dying child process and the redirection of its
+// standard streams. Each case forks, so the handlers never touch the test
+// process itself.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "platform/crash_handler.h"
+#include "platform/std_streams.h"
+#include "test_support.h"
+
+namespace quorvex::platform {
+namespace {
+
+void noCoreDumps() {
+    rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+}
+
+unsigned fileMode(const std::filesystem::path& p) {
+    struct stat st {};
+    if (stat(p.c_str(), &st) != 0) return 0;
+    return st.st_mode & 0777;
+}
+
+TEST(CrashReport, Format) {
+    char buf[512];
+    const std::size_t n = formatCrashReport(buf, sizeof(buf), false, 4242, SIGSEGV, 1,
+                                            reinterpret_cast<const void*>(0xdeadbeefULL));
+    EXPECT_EQ(std::string(buf, n),
+              "\n=== CRASH at PID 4242 ===\nSignal: 11 (SIGSEGV), code 1\nFault address: 0xdeadbeef\n"
+              "=== END CRASH INFO ===\n");
+    const std::size_t m = formatCrashReport(buf, sizeof(buf), true, 1, SIGABRT, -6, nullptr);
+    EXPECT_EQ(std::string(buf, m),
+              "\n=== CRASH DETECTED ===\nSignal: 6 (SIGABRT), code -6\nFault address: 0x0\n=== END CRASH INFO ===\n");
+    // A small buffer is cut, never overrun, and stays terminated.
+    char tiny[8];
+    EXPECT_EQ(formatCrashReport(tiny, sizeof(tiny), true, 1, SIGSEGV, 0, nullptr), 7u);
+    EXPECT_EQ(std::string(tiny), "\n=== CR");
+    EXPECT_STREQ(crashSignalName(SIGBUS), "SIGBUS");
+    EXPECT_STREQ(crashSignalName(SIGUSR1), "signal");
+}
+
+TEST(CrashHandler, SegfaultIsReportedAndStillEndsTheProcess) {
+    test::TempDir dir;
+    const auto crashLog = dir / "quorvex-crash.log";
+    const auto errLog = dir / "stderr.log";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        noCoreDumps();
+        const int fd = ::open(errLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, STDERR_FILENO);
+        if (!installCrashHandler(crashLog.string())) _exit(3);
+        volatile int* nowhere = nullptr;
+        *nowhere = 1;
+        _exit(4);  // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+
+    const std::string report = test::readFile(crashLog);
+    EXPECT_NE(report.find("=== CRASH at PID " + std::to_string(child) + " ==="), std::string::npos) << report;
+    EXPECT_NE(report.find("Signal: 11 (SIGSEGV)"), std::string::npos);
+    EXPECT_NE(report.find("Fault address: 0x0\n"), std::string::npos);
+    EXPECT_EQ(fileMode(crashLog), 0600u);
+    EXPECT_NE(test::readFile(errLog).find("=== CRASH DETECTED ==="), std::string::npos);
+}
+
+TEST(CrashHandler, AbortAppendsToAnExistingLog) {
+    test::TempDir dir;
+    const auto crashLog = dir / "quorvex-crash.log";
+    test::writeFile(crashLog, "earlier\n");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        noCoreDumps();
+        const int fd = ::open("/dev/null", O_WRONLY);
+        ::dup2(fd, STDERR_FILENO);
+        installCrashHandler(crashLog.string());
+        std::abort();
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGABRT);
+    const std::string report = test::readFile(crashLog);
+    EXPECT_EQ(report.rfind("earlier\n", 0), 0u);
+    EXPECT_NE(report.find("Signal: 6 (SIGABRT)"), std::string::npos) << report;
+}
+
+TEST(CrashHandler, RefusesAnOverlongPath) { EXPECT_FALSE(installCrashHandler(std::string(2000, 'x'))); }
+
+TEST(StdStreams, BothStreamsLandInOnePrivateFile) {
+    test::TempDir dir;
+    const auto log = dir / "quorvex-stdout.log";
+    test::writeFile(log, "old contents that must go\n");
+    ::chmod(log.c_str(), 0644);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!redirectStdStreams(log.string())) _exit(3);
+        std::printf("from stdout\n");
+        std::fflush(stdout);
+        std::fprintf(stderr, "from stderr\n");
+        std::printf("stdout again\n");
+        std::fflush(stdout);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(test::readFile(log), "from stdout\nfrom stderr\nstdout again\n");
+    EXPECT_EQ(fileMode(log), 0600u);
+}
+
+TEST(StdStreams, UnopenableFileLeavesTheStreams) {
+    test::TempDir dir;
+    EXPECT_FALSE(redirectStdStreams((dir / "no" / "such" / "dir.log").string()));
+}
+
+}  // namespace
+}  // namespace quorvex::platform
