@@ -1,0 +1,47 @@
+#pragma once
+// The wallet's activity log: short, time-stamped lines about what the wallet
+// did (syncs, sends, node maintenance), shown by the light-wallet views. One
+// process-wide log; any thread may append, readers take copies.
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace quorvex::wallet {
+
+class ActivityLog {
+public:
+    // Older lines fall off once this many are held.
+    static constexpr std::size_t kMaxLines = 500;
+
+    static ActivityLog& instance();
+
+    // Tests keep their own; the program uses instance().
+    ActivityLog() = default;
+    ActivityLog(const ActivityLog&) = delete;
+    ActivityLog& operator=(const ActivityLog&) = delete;
+
+    // Adds "HH:MM:SS  text" (local time) and counts the line.
+    void append(const std::string& text);
+    // Same, at a given local time.
+    void appendAt(const std::tm& localTime, const std::string& text);
+
+    // Copy of the held lines, oldest first.
+    std::vector<std::string> lines() const;
+    // Lines appended since the log was created, dropped ones included: a
+    // reader compares it with its last value to see whether anything is new.
+    std::uint64_t lineCounter() const;
+
+    // "HH:MM:SS  text".
+    static std::string formatLine(const std::tm& localTime, const std::string& text);
+
+private:
+    mutable std::mutex mutex_;
+    std::deque<std::string> lines_;
+    std::uint64_t counter_ = 0;
+};
+
+}  // namespace quorvex::wallet
