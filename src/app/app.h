@@ -203,6 +203,45 @@ public:
     // full transaction refresh requested, the history pass started over.
     void refreshAllNow();
 
+    // ==================== Frame-loop interface (app_frame.cpp) ====================
+    // What main's frame loop calls. Minimal until the App's pages and
+    // shutdown sequence replace them: update drains the RPC workers, render
+    // draws nothing, and shutdown is complete once the App's threads are
+    // told to stop.
+    // Before ImGui's new frame (and the place for font atlas rebuilds).
+    void preFrame();
+    // Per-frame logic and drawing; either may throw (the frame loop catches).
+    void update();
+    void render();
+    void renderShutdownOverlay();
+    bool isWalletSwitchInProgress() const;
+    bool isSendSubmitting() const;
+    int pendingSendCount() const;
+    // Operation ids still polled.
+    bool hasPendingOperations() const;
+    // The transaction refresh (job 2 of the refresh service) is running.
+    bool isTransactionRefreshInFlight() const;
+    // Starts the shutdown once; later calls do nothing.
+    void beginShutdown();
+    bool isShuttingDown() const;
+    // Shutdown requested, its work done and more than a second gone since.
+    bool isShutdownComplete() const;
+    // After the frame loop: ends the App's threads and disconnects.
+    void shutdownSynchronously();
+    // Screenshot sweep: one capture of the main window in the current theme.
+    void startFullUiSweep();
+    bool isScreenshotSweepActive() const;
+    bool isScreenshotCapturePending() const;
+    std::string screenshotPath() const;
+    void advanceScreenshotSweep();
+
+    std::atomic<bool> shutdownDone{false};
+    std::chrono::steady_clock::time_point shutdownStartTime{};
+    bool sweepActive = false;
+    bool sweepCapturePending = false;
+    std::string sweepScreenshotPath;
+    // ================== end of frame-loop interface ==================
+
     // ======================= Members, by role =======================
 
     // ---- Node connection, main lane ----

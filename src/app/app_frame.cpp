@@ -1,0 +1,101 @@
+// The App's side of the frame loop in its first, minimal form: the RPC
+// workers are drained, nothing is drawn, and shutdown is complete as soon as
+// it is asked for. The App's pages and shutdown sequence replace these
+// bodies.
+#include "app/app.h"
+
+#include <cctype>
+#include <chrono>
+
+#include "rpc/rpc_worker.h"
+#include "util/logger.h"
+#include "util/platform.h"
+#include "util/settings.h"
+
+namespace quorvex {
+
+namespace {
+
+// Theme ids come from the settings file: keep them to one safe path segment.
+std::string fileSegment(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        out.push_back(std::isalnum(u) || c == '-' || c == '_' ? c : '_');
+    }
+    return out.empty() ? std::string("default") : out;
+}
+
+}  // namespace
+
+void App::preFrame() {}
+
+void App::update() {
+    if (rpcWorker) rpcWorker->drainResults();
+    if (fastRpcWorker) fastRpcWorker->drainResults();
+}
+
+void App::render() {}
+
+void App::renderShutdownOverlay() {}
+
+bool App::isWalletSwitchInProgress() const { return false; }
+
+bool App::isSendSubmitting() const { return sendSubmitting; }
+
+int App::pendingSendCount() const { return pendingOperations; }
+
+bool App::hasPendingOperations() const { return !pendingOperationIds.empty(); }
+
+bool App::isTransactionRefreshInFlight() const { return refreshJobInFlight(2); }
+
+void App::beginShutdown() {
+    if (shuttingDown.exchange(true)) return;
+    shutdownStartTime = std::chrono::steady_clock::now();
+    QLOG("[App] Shutdown requested\n");
+    // Nothing to stop yet: no node or miner is managed.
+    shutdownDone = true;
+}
+
+bool App::isShuttingDown() const { return shuttingDown.load(); }
+
+bool App::isShutdownComplete() const {
+    if (!shuttingDown.load() || !shutdownDone.load()) return false;
+    return std::chrono::steady_clock::now() - shutdownStartTime > std::chrono::nanoseconds(999'999'999);
+}
+
+void App::shutdownSynchronously() {
+    stopMiningControlWorker();
+    stopRpcLanes();
+    tasks.cancelAll();
+    tasks.joinAll();
+    QLOG("[App] Shutdown complete\n");
+}
+
+void App::startFullUiSweep() {
+    const std::string theme = settings ? settings->theme : std::string("quorvex");
+    const std::string dir = util::Platform::getAppDataPath() + "/screenshots-full/main";
+    std::string error;
+    if (!util::Platform::ensureDirectory(dir, &error)) {
+        QLOG("[App] Screenshot sweep: cannot create %s: %s\n", dir.c_str(), error.c_str());
+        return;
+    }
+    sweepScreenshotPath = dir + "/" + fileSegment(theme) + ".png";
+    sweepActive = true;
+    sweepCapturePending = true;
+    QLOG("[App] Screenshot sweep started\n");
+}
+
+bool App::isScreenshotSweepActive() const { return sweepActive; }
+
+bool App::isScreenshotCapturePending() const { return sweepActive && sweepCapturePending; }
+
+std::string App::screenshotPath() const { return sweepScreenshotPath; }
+
+void App::advanceScreenshotSweep() {
+    sweepCapturePending = false;
+    sweepActive = false;
+    QLOG("[App] Screenshot sweep finished\n");
+}
+
+}  // namespace quorvex

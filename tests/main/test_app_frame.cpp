@@ -1,0 +1,64 @@
+// The App's side of the frame loop in its minimal form: the shutdown flags
+// and the one-capture screenshot sweep.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/app.h"
+#include "test_support.h"
+#include "util/settings.h"
+
+namespace quorvex {
+namespace {
+
+TEST(AppFrame, ShutdownStartsOnceAndIsNotCompleteAtOnce) {
+    App app;
+    EXPECT_FALSE(app.isShuttingDown());
+    EXPECT_FALSE(app.isShutdownComplete());
+    app.beginShutdown();
+    EXPECT_TRUE(app.isShuttingDown());
+    const auto started = app.shutdownStartTime;
+    app.beginShutdown();  // a second close request changes nothing
+    EXPECT_EQ(app.shutdownStartTime, started);
+    // Complete only after more than a second: the overlay gets its frames.
+    EXPECT_FALSE(app.isShutdownComplete());
+    app.shutdownStartTime -= std::chrono::milliseconds(1001);
+    EXPECT_TRUE(app.isShutdownComplete());
+    app.shutdownSynchronously();
+    app.shutdownSynchronously();  // harmless to repeat
+}
+
+TEST(AppFrame, SweepCapturesOnceIntoAThemeNamedFile) {
+    test::TempDir home;
+    const test::ScopedHome scoped(home.path());
+    App app;
+    app.settings = std::make_unique<Settings>();
+    app.settings->theme = "../dark/../x";
+    EXPECT_FALSE(app.isScreenshotSweepActive());
+    app.startFullUiSweep();
+    EXPECT_TRUE(app.isScreenshotSweepActive());
+    EXPECT_TRUE(app.isScreenshotCapturePending());
+    const std::string path = app.screenshotPath();
+    EXPECT_EQ(path, (home.path() / ".config" / "Corvalune" / "screenshots-full" / "main" / "___dark____x.png").string());
+    app.advanceScreenshotSweep();
+    EXPECT_FALSE(app.isScreenshotCapturePending());
+    EXPECT_FALSE(app.isScreenshotSweepActive());
+}
+
+TEST(AppFrame, BusyAccessorsFollowTheSendState) {
+    App app;
+    EXPECT_FALSE(app.isSendSubmitting());
+    EXPECT_EQ(app.pendingSendCount(), 0);
+    EXPECT_FALSE(app.hasPendingOperations());
+    app.sendSubmitting = true;
+    app.pendingOperations = 2;
+    app.pendingOperationIds.push_back("opid-1");
+    EXPECT_TRUE(app.isSendSubmitting());
+    EXPECT_EQ(app.pendingSendCount(), 2);
+    EXPECT_TRUE(app.hasPendingOperations());
+    EXPECT_FALSE(app.isTransactionRefreshInFlight());
+    EXPECT_FALSE(app.isWalletSwitchInProgress());
+}
+
+}  // namespace
+}  // namespace quorvex
