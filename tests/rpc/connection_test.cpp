@@ -18,7 +18,7 @@ namespace quorvex::rpc {
 namespace {
 
 namespace fs = std::filesystem;
-using quorvex::rpc::test::LogCapture;
+using quorvex::test::LogCapture;
 using quorvex::test::readFile;
 using quorvex::test::ScopedEnv;
 using quorvex::test::ScopedHome;
@@ -70,7 +70,7 @@ TEST_F(RpcConf, FirstReadCreatesTheDefaultFile) {
     EXPECT_EQ(config.dataDir, dataDir().string());
     EXPECT_TRUE(std::regex_match(config.rpcuser, std::regex("[a-zA-Z0-9]{16}"))) << config.rpcuser;
     EXPECT_TRUE(std::regex_match(config.rpcpassword, std::regex("[a-zA-Z0-9]{32}")));
-    EXPECT_TRUE(log.contains("Created default config file: " + confPath().string()));
+    EXPECT_TRUE(log.containsText("Created default config file: " + confPath().string()));
 
     const auto lines = linesOf(readFile(confPath()));
     const std::vector<std::string> expected = {
@@ -115,7 +115,7 @@ TEST_F(RpcConf, CredentialsDifferBetweenFiles) {
 TEST_F(RpcConf, EmptyConfPathWritesNothing) {
     LogCapture log;
     EXPECT_FALSE(Connection::createDefaultConfig(""));
-    EXPECT_TRUE(log.contains("Failed to create config file: "));
+    EXPECT_TRUE(log.containsText("Failed to create config file: "));
 }
 
 TEST_F(RpcConf, UnusableDataFolderReportsTheReason) {
@@ -129,7 +129,7 @@ TEST_F(RpcConf, UnusableDataFolderReportsTheReason) {
     EXPECT_TRUE(config.dataDir.empty());
     EXPECT_TRUE(config.rpcuser.empty());
     EXPECT_EQ(config.authSource, AuthSource::Missing);
-    EXPECT_TRUE(log.contains("[ERROR] autoDetectConfig: " + config.error));
+    EXPECT_TRUE(log.containsText("[ERROR] autoDetectConfig: " + config.error));
 }
 
 TEST_F(RpcConf, UserWithoutPasswordTakesTheCookie) {
@@ -141,8 +141,8 @@ TEST_F(RpcConf, UserWithoutPasswordTakesTheCookie) {
     EXPECT_EQ(config.rpcpassword, "c00k1e");
     EXPECT_EQ(config.authSource, AuthSource::Cookie);
     EXPECT_EQ(config.dataDir, dataDir().string());
-    EXPECT_TRUE(log.contains("Using .cookie authentication (no rpcpassword in config)"));
-    EXPECT_TRUE(log.contains("Read auth cookie from: " + (dataDir() / ".cookie").string() + " (user=__cookie__)"));
+    EXPECT_TRUE(log.containsText("Using .cookie authentication (no rpcpassword in config)"));
+    EXPECT_TRUE(log.containsText("Read auth cookie from: " + (dataDir() / ".cookie").string() + " (user=__cookie__)"));
 }
 
 TEST_F(RpcConf, UserWithoutPasswordAndNoCookie) {

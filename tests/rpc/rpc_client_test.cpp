@@ -14,7 +14,7 @@
 namespace quorvex::rpc {
 namespace {
 
-using test::LogCapture;
+using quorvex::test::LogCapture;
 using test::SeenRequest;
 using test::TestNode;
 
@@ -142,9 +142,9 @@ TEST_P(WarmupTable, ProbeOutcome) {
     EXPECT_EQ(client.getWarmupStatus(), c.warming ? c.error : "");
     EXPECT_TRUE(client.getDaemonInfo().is_null());
     if (c.warming) {
-        EXPECT_TRUE(log.contains("Daemon warming up: " + c.error));
+        EXPECT_TRUE(log.containsText("Daemon warming up: " + c.error));
     } else if (!c.error.empty()) {
-        EXPECT_TRUE(log.contains("Connection failed: " + c.error));
+        EXPECT_TRUE(log.containsText("Connection failed: " + c.error));
     }
 }
 
@@ -182,7 +182,7 @@ TEST(RpcClient, ConnectStoresDaemonInfo) {
     EXPECT_FALSE(client.isWarmingUp());
     EXPECT_EQ(client.getDaemonInfo(), TestNode::getinfo());
     EXPECT_EQ(client.getUrl(), "http://127.0.0.1:" + node.port() + "/");
-    EXPECT_TRUE(log.contains("Connected to quorvexd v1020304"));
+    EXPECT_TRUE(log.containsText("Connected to quorvexd v1020304"));
 }
 
 TEST(RpcClient, VersionThatIsNotANumberFailsTheProbe) {
@@ -200,7 +200,7 @@ TEST(RpcClient, RefusedConnectionFailsWithTransferText) {
     EXPECT_FALSE(client.connect("127.0.0.1", test::closedPort(), "u", "p"));
     const std::string error = client.getLastConnectError();
     EXPECT_EQ(error.rfind("RPC request failed: ", 0), 0u) << error;
-    EXPECT_TRUE(log.contains("Connection failed: RPC request failed: "));
+    EXPECT_TRUE(log.containsText("Connection failed: RPC request failed: "));
     // The handle stays: later calls are sent and fail on their own.
     EXPECT_THROW(client.call("getinfo"), std::runtime_error);
 }
@@ -355,7 +355,7 @@ TEST(RpcClient, CallWithCallbacksRoutesEveryOutcome) {
 
     // Without onError the failure is logged, nothing escapes.
     EXPECT_NO_THROW(client.callWithCallbacks("m_logged", json(), nullptr, nullptr));
-    EXPECT_TRUE(log.contains("RPC error (m_logged): nope"));
+    EXPECT_TRUE(log.containsText("RPC error (m_logged): nope"));
 }
 
 TEST(RpcClient, SensitiveAndStringVariants) {

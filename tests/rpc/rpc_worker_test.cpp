@@ -17,7 +17,7 @@
 namespace quorvex::rpc {
 namespace {
 
-using quorvex::rpc::test::LogCapture;
+using quorvex::test::LogCapture;
 using Callback = RPCWorker::MainThreadCallback;
 
 // A trail of labels, appended from any thread.

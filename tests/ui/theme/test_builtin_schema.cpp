@@ -34,8 +34,8 @@ TEST(BuiltinText, LoadsAs999ElementsAnd89Colours) {
     ASSERT_TRUE(schema.loadFromString(builtinUiSchemaText(), "embedded"));
     EXPECT_EQ(schema.elementCount(), 999u);
     EXPECT_EQ(schema.palette().size(), 89u + 5u);  // palette plus the five elevation colours
-    EXPECT_TRUE(log.contains("[UISchema] Loaded from embedded (theme: Quorvex, dark, 999 elements)"));
-    EXPECT_EQ(log.lines.size(), 1u);  // no warnings
+    EXPECT_TRUE(log.has("[UISchema] Loaded from embedded (theme: Quorvex, dark, 999 elements)"));
+    EXPECT_EQ(log.lines().size(), 1u);  // no warnings
     EXPECT_EQ(schema.backgroundImage(), "backgrounds/texture/qrvx_bg.png");
     EXPECT_EQ(schema.logoImage(), "logos/logo_Corvalune_dark.png");
 }
@@ -449,7 +449,7 @@ TEST_P(ShippedTheme, MergesOverTheBase) {
     EXPECT_EQ(schema.palette().size(), 94u);
     EXPECT_GE(schema.elementCount(), 999u);
     EXPECT_EQ(schema.generation(), 3u);
-    for (const auto& line : log.lines) EXPECT_EQ(line.find("Warning"), std::string::npos) << line;
+    for (const auto& line : log.lines()) EXPECT_EQ(line.find("Warning"), std::string::npos) << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, ShippedTheme, ::testing::ValuesIn(themeCases()),

@@ -131,10 +131,10 @@ TEST(PaletteGrammar, TakesHexFunctionalAndTransparentAndWarnsOnTheRest) {
     EXPECT_EQ(*p.find("--clear"), 0u);
     EXPECT_EQ(p.find("--ref"), nullptr);
     EXPECT_EQ(p.find("--number"), nullptr);
-    EXPECT_TRUE(log.contains("[UISchema] Warning: unparseable palette color '--ref': var(--hex)"));
-    EXPECT_TRUE(log.contains("[UISchema] Warning: unparseable palette color '--three': rgba(1,2,3)"));
-    EXPECT_TRUE(log.contains("[UISchema] Warning: unparseable palette color '--short': #FFF"));
-    EXPECT_FALSE(log.anyStartsWith("[UISchema] Warning: unparseable palette color '--number'"));
+    EXPECT_TRUE(log.has("[UISchema] Warning: unparseable palette color '--ref': var(--hex)"));
+    EXPECT_TRUE(log.has("[UISchema] Warning: unparseable palette color '--three': rgba(1,2,3)"));
+    EXPECT_TRUE(log.has("[UISchema] Warning: unparseable palette color '--short': #FFF"));
+    EXPECT_FALSE(log.hasPrefix("[UISchema] Warning: unparseable palette color '--number'"));
 }
 
 TEST(PaletteGrammar, ElevationAddsHexadecimalEntriesOnly) {

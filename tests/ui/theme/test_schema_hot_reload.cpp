@@ -57,7 +57,7 @@ protected:
     }
     int reparses() const {
         int n = 0;
-        for (const auto& l : log.lines) n += l.rfind("[UISchema] Hot-reload: re-parsing ", 0) == 0 ? 1 : 0;
+        for (const auto& l : log.lines()) n += l.rfind("[UISchema] Hot-reload: re-parsing ", 0) == 0 ? 1 : 0;
         return n;
     }
 
@@ -79,12 +79,12 @@ TEST_F(HotReload, ThemeColourEditRestylesWithinTheInterval) {
     frame(0.2);  // before the first interval: not even looked at
     EXPECT_EQ(reparses(), 0);
     frame(0.5);
-    EXPECT_TRUE(log.contains("[UISchema] Hot-reload: re-parsing " + theme.string()));
+    EXPECT_TRUE(log.has("[UISchema] Hot-reload: re-parsing " + theme.string()));
     EXPECT_EQ(ui::GetColorScheme().primary, rgb(0x00FF00));
     EXPECT_EQ(schema.themeName(), "Over");
     EXPECT_FLOAT_EQ(schema.get("sidebar", "width").size, 200.0f) << "the theme still wins";
     EXPECT_FALSE(ui::takeFontsChanged(schema));
-    EXPECT_TRUE(log.contains("[UISchema] Hot-reload: re-applied colors to ImGui"));
+    EXPECT_TRUE(log.has("[UISchema] Hot-reload: re-applied colors to ImGui"));
     EXPECT_TRUE(published.empty()) << "colours only: the images are left alone";
     EXPECT_GE(captureInvalidations, 1);
 }
@@ -102,7 +102,7 @@ TEST_F(HotReload, FontSizeChangeAsksForOneAtlasRebuild) {
     save(base, baseText("#D32F2F", "22.0"), t0 + 1s);
     frame(0.6);
     int fontLines = 0;
-    for (const auto& l : log.lines) fontLines += l == "[UISchema] Font sizes changed, atlas rebuild needed" ? 1 : 0;
+    for (const auto& l : log.lines()) fontLines += l == "[UISchema] Font sizes changed, atlas rebuild needed" ? 1 : 0;
     EXPECT_EQ(fontLines, 1);
     EXPECT_FLOAT_EQ(schema.get("fonts", "h1").size, 22.0f);
     // Stays flagged until someone asks, then clears.
@@ -165,7 +165,7 @@ TEST_F(HotReload, EmbeddedTextIsNotWatched) {
     for (double t = 0.5; t < 5.0; t += 0.5) frame(t);
     EXPECT_EQ(reparses(), 0);
     EXPECT_FALSE(schema.watch().reloadPending);
-    EXPECT_TRUE(log.lines.empty()) << "no file-time error is logged";
+    EXPECT_TRUE(log.lines().empty()) << "no file-time error is logged";
 }
 
 TEST_F(HotReload, EmbeddedBaseWithThemeReloadsFromTheKeptText) {
@@ -195,7 +195,7 @@ TEST_F(HotReload, BrokenBaseKeepsThePreviousSchema) {
     ASSERT_TRUE(schema.mergeOverlay(theme.string()));
     save(base, "[theme\n", t0 + 1s);
     frame(0.5);
-    EXPECT_TRUE(log.anyStartsWith("[UISchema] TOML parse error in " + base.string()));
+    EXPECT_TRUE(log.hasPrefix("[UISchema] TOML parse error in " + base.string()));
     EXPECT_EQ(schema.themeName(), "Over");
     EXPECT_FLOAT_EQ(schema.get("fonts", "h1").size, 20.0f);
 }
@@ -206,7 +206,7 @@ TEST_F(HotReload, BrokenThemeLeavesTheBaseAlone) {
     ASSERT_TRUE(schema.mergeOverlay(theme.string()));
     save(theme, "[theme\n", t0 + 1s);
     frame(0.5);
-    EXPECT_TRUE(log.anyStartsWith("[UISchema] TOML parse error in overlay " + theme.string()));
+    EXPECT_TRUE(log.hasPrefix("[UISchema] TOML parse error in overlay " + theme.string()));
     EXPECT_EQ(schema.themeName(), "Quorvex");
     EXPECT_EQ(schema.overlayPath(), "");
     // From now on only the base is watched: fixing the theme does not bring it back.
@@ -221,7 +221,7 @@ TEST_F(HotReload, ImageChangeRepublishesTheActiveSkinsImages) {
     ASSERT_TRUE(schema.mergeOverlay(theme.string()));
     save(theme, overlayText("#123456", "backgrounds/texture/two.png"), t0 + 1s);
     frame(0.5);
-    EXPECT_TRUE(log.contains("[UISchema] Hot-reload: image paths changed (bg: 'backgrounds/texture/one.png' \u2192 "
+    EXPECT_TRUE(log.has("[UISchema] Hot-reload: image paths changed (bg: 'backgrounds/texture/one.png' \u2192 "
                              "'backgrounds/texture/two.png', logo: 'logos/logo_Corvalune_dark.png' \u2192 "
                              "'logos/logo_Corvalune_dark.png')"));
     ASSERT_EQ(published.size(), 1u);

@@ -114,7 +114,7 @@ hue-cycle-enabled = { size = 1.0 }
     EXPECT_EQ(schema.findTable("unknown", "a"), nullptr);
     EXPECT_FLOAT_EQ(schema.get("fonts", "h1").size, 20.0f);
     EXPECT_FLOAT_EQ(schema.get("effects", "hue-cycle-enabled").size, 1.0f);
-    EXPECT_EQ(log.lines.size(), 1u);  // only the load line
+    EXPECT_EQ(log.lines().size(), 1u);  // only the load line
 }
 
 // --- nested sections ---------------------------------------------------------
@@ -302,7 +302,7 @@ TEST_F(SchemaFiles, LoadFileLogsAndRecords) {
     const std::string base = write("ui.toml", kBase);
     UISchema schema;
     ASSERT_TRUE(schema.loadFile(base));
-    EXPECT_TRUE(log_.contains("[UISchema] Loaded: " + base + " (theme: Base, dark, 3 elements, gen=1)"));
+    EXPECT_TRUE(log_.has("[UISchema] Loaded: " + base + " (theme: Base, dark, 3 elements, gen=1)"));
     EXPECT_TRUE(schema.isLoaded());
     EXPECT_EQ(schema.currentPath(), base);
     EXPECT_EQ(schema.basePath(), base);
@@ -317,7 +317,7 @@ TEST_F(SchemaFiles, LoadFileLogsAndRecords) {
     ASSERT_TRUE(schema.loadFile(other));
     EXPECT_EQ(schema.basePath(), base);
     EXPECT_EQ(schema.currentPath(), other);
-    EXPECT_TRUE(log_.contains("[UISchema] Loaded: " + other + " (theme: Other, light, 0 elements, gen=2)"));
+    EXPECT_TRUE(log_.has("[UISchema] Loaded: " + other + " (theme: Other, light, 0 elements, gen=2)"));
 }
 
 TEST_F(SchemaFiles, FailedLoadsChangeNothing) {
@@ -330,9 +330,9 @@ TEST_F(SchemaFiles, FailedLoadsChangeNothing) {
     EXPECT_FALSE(schema.loadFile(missing));
     EXPECT_FALSE(schema.loadFile(dir_.str()));  // a folder is no file
     EXPECT_FALSE(schema.loadFromString("a = = 1", "inline"));
-    EXPECT_TRUE(log_.anyStartsWith("[UISchema] TOML parse error in " + broken + ": "));
-    EXPECT_TRUE(log_.anyStartsWith("[UISchema] TOML parse error in " + missing + ": "));
-    EXPECT_TRUE(log_.anyStartsWith("[UISchema] TOML parse error (inline): "));
+    EXPECT_TRUE(log_.hasPrefix("[UISchema] TOML parse error in " + broken + ": "));
+    EXPECT_TRUE(log_.hasPrefix("[UISchema] TOML parse error in " + missing + ": "));
+    EXPECT_TRUE(log_.hasPrefix("[UISchema] TOML parse error (inline): "));
     EXPECT_EQ(schema.generation(), 1u);
     EXPECT_EQ(schema.themeName(), "Base");
     EXPECT_EQ(schema.elementCount(), 3u);
@@ -344,7 +344,7 @@ TEST_F(SchemaFiles, LoadFromStringKeepsTheTextAndSkipsAByteOrderMark) {
     UISchema schema;
     const std::string text = std::string("\xEF\xBB\xBF") + "[theme]\nname = \"Bom\"\ndark = false\n[fonts]\nh1 = 2.0\n";
     ASSERT_TRUE(schema.loadFromString(text, "embedded"));
-    EXPECT_TRUE(log_.contains("[UISchema] Loaded from embedded (theme: Bom, light, 1 elements)"));
+    EXPECT_TRUE(log_.has("[UISchema] Loaded from embedded (theme: Bom, light, 1 elements)"));
     EXPECT_EQ(schema.embeddedText(), text);
     EXPECT_EQ(schema.currentPath(), "embedded");
     EXPECT_EQ(schema.basePath(), "");
@@ -370,7 +370,7 @@ background = "var(--primary)"
     ASSERT_TRUE(schema.loadFile(base));
     const ElementStyle* before = &schema.get("tabs.send", "fee-input");
     ASSERT_TRUE(schema.mergeOverlay(theme));
-    EXPECT_TRUE(log_.contains("[UISchema] Merged overlay: " + theme + " (theme: Overlay, light)"));
+    EXPECT_TRUE(log_.has("[UISchema] Merged overlay: " + theme + " (theme: Overlay, light)"));
     EXPECT_EQ(schema.generation(), 2u);
     EXPECT_EQ(schema.overlayPath(), theme);
     EXPECT_EQ(schema.currentPath(), theme);
@@ -414,8 +414,8 @@ TEST_F(SchemaFiles, FailedMergesLeaveTheStoreAsItWas) {
     ASSERT_TRUE(schema.mergeOverlay(good));
     EXPECT_FALSE(schema.mergeOverlay(broken));
     EXPECT_FALSE(schema.mergeOverlay(missing));
-    EXPECT_TRUE(log_.anyStartsWith("[UISchema] TOML parse error in overlay " + broken + ": "));
-    EXPECT_TRUE(log_.contains("[UISchema] Failed to open overlay: " + missing));
+    EXPECT_TRUE(log_.hasPrefix("[UISchema] TOML parse error in overlay " + broken + ": "));
+    EXPECT_TRUE(log_.has("[UISchema] Failed to open overlay: " + missing));
     EXPECT_EQ(schema.generation(), 2u);
     EXPECT_EQ(schema.themeName(), "Good");
     EXPECT_EQ(schema.overlayPath(), good);
@@ -426,8 +426,8 @@ TEST_F(SchemaFiles, MergeBeforeAnyLoadIsAFullLoad) {
     const std::string theme = write("theme.toml", "[theme]\nname = \"Alone\"\n[fonts]\nh1 = 1.0\n");
     UISchema schema;
     ASSERT_TRUE(schema.mergeOverlay(theme));
-    EXPECT_TRUE(log_.contains("[UISchema] mergeOverlay called before base load \u2014 falling back to full load"));
-    EXPECT_TRUE(log_.contains("[UISchema] Loaded: " + theme + " (theme: Alone, dark, 1 elements, gen=1)"));
+    EXPECT_TRUE(log_.has("[UISchema] mergeOverlay called before base load \u2014 falling back to full load"));
+    EXPECT_TRUE(log_.has("[UISchema] Loaded: " + theme + " (theme: Alone, dark, 1 elements, gen=1)"));
     EXPECT_EQ(schema.basePath(), theme);
     EXPECT_EQ(schema.overlayPath(), "");
 }
@@ -450,13 +450,13 @@ TEST_F(SchemaFiles, ReloadBaseDropsTheOverlay) {
 TEST_F(SchemaFiles, ReloadBaseFromTheKeptTextOrNothing) {
     UISchema schema;
     EXPECT_FALSE(schema.reloadBase());
-    EXPECT_TRUE(log_.contains("[UISchema] reloadBase: no base path or embedded data available"));
+    EXPECT_TRUE(log_.has("[UISchema] reloadBase: no base path or embedded data available"));
 
     ASSERT_TRUE(schema.loadFromString(kBase, "embedded"));
     const std::string theme = write("theme.toml", "[theme]\nname = \"T\"\n");
     ASSERT_TRUE(schema.mergeOverlay(theme));
     ASSERT_TRUE(schema.reloadBase());
-    EXPECT_TRUE(log_.contains("[UISchema] Loaded from embedded-reload (theme: Base, dark, 3 elements)"));
+    EXPECT_TRUE(log_.has("[UISchema] Loaded from embedded-reload (theme: Base, dark, 3 elements)"));
     EXPECT_EQ(schema.themeName(), "Base");
     EXPECT_EQ(schema.overlayPath(), "");
     EXPECT_EQ(schema.generation(), 3u);
@@ -576,7 +576,7 @@ TEST(Fonts, ResolveFontNeedsLoadedFontsAndWarnsOnUnknownNames) {
     UISchema schema;
     EXPECT_EQ(schema.resolveFont("h1"), nullptr);
     EXPECT_EQ(schema.resolveFont("nonsense"), nullptr);
-    EXPECT_TRUE(log.lines.empty());  // no fonts yet: nothing to warn about
+    EXPECT_TRUE(log.lines().empty());  // no fonts yet: nothing to warn about
 
     static ImFont fonts[15];
     bool ready = false;
@@ -588,8 +588,8 @@ TEST(Fonts, ResolveFontNeedsLoadedFontsAndWarnsOnUnknownNames) {
     EXPECT_EQ(schema.resolveFont(""), nullptr);
     EXPECT_EQ(schema.resolveFont("nonsense"), nullptr);
     EXPECT_EQ(schema.resolveFont("nonsense"), nullptr);
-    EXPECT_EQ(log.lines.size(), 2u);
-    EXPECT_TRUE(log.contains("[UISchema] Warning: unknown font name 'nonsense'"));
+    EXPECT_EQ(log.lines().size(), 2u);
+    EXPECT_TRUE(log.has("[UISchema] Warning: unknown font name 'nonsense'"));
 }
 
 TEST(Instance, IsOneStore) {

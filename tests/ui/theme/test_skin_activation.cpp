@@ -64,9 +64,9 @@ TEST_F(SkinActivation, BaseThemeOnlyReloadsTheBase) {
     EXPECT_EQ(schema.overlayPath(), "");
     EXPECT_EQ(schema.currentPath(), (shippedDir() / "ui.toml").string());
     EXPECT_EQ(schema.themeName(), "Quorvex");
-    EXPECT_FALSE(log.anyStartsWith("[UISchema] Merged overlay"));
-    EXPECT_TRUE(log.contains("[UISchema] Hot-reload: re-applied colors to ImGui"));
-    EXPECT_TRUE(log.contains("[SkinManager] Activated skin: quorvex (Quorvex)"));
+    EXPECT_FALSE(log.hasPrefix("[UISchema] Merged overlay"));
+    EXPECT_TRUE(log.has("[UISchema] Hot-reload: re-applied colors to ImGui"));
+    EXPECT_TRUE(log.has("[SkinManager] Activated skin: quorvex (Quorvex)"));
     EXPECT_EQ(ui::GetColorScheme().primary, rgb(0xD32F2F));
     EXPECT_EQ(manager.activeSkinId(), "quorvex");
 }
@@ -107,7 +107,7 @@ TEST_F(SkinActivation, ImagesResolveAgainstTheImageFolder) {
                                                std::string("logos/logo_Corvalune_light.png")));
     EXPECT_EQ(manager.findById("dune")->backgroundPath, img("backgrounds/texture/dune_bg.png"));
     EXPECT_EQ(manager.findById("dune")->logoPath, "logos/logo_Corvalune_light.png");
-    EXPECT_TRUE(log.contains("[SkinManager] Resolved images (gradient=off): bg='" +
+    EXPECT_TRUE(log.has("[SkinManager] Resolved images (gradient=off): bg='" +
                              img("backgrounds/texture/dune_bg.png") + "', logo='logos/logo_Corvalune_light.png'"));
 
     ASSERT_TRUE(manager.setActiveSkin("pics"));
@@ -185,13 +185,13 @@ TEST_F(SkinActivation, GradientSwitchRepublishesTheActiveImages) {
 
     manager.setGradientMode(false);  // no change: nothing happens
     EXPECT_TRUE(published.empty());
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.lines().empty());
 
     manager.setGradientMode(true);
     EXPECT_TRUE(manager.gradientMode());
     ASSERT_EQ(published.size(), 1u);
     EXPECT_EQ(published[0].first, img("backgrounds/gradient/gradient_dark_bg.png"));
-    EXPECT_TRUE(log.anyStartsWith("[SkinManager] Resolved images (gradient=on): bg='"));
+    EXPECT_TRUE(log.hasPrefix("[SkinManager] Resolved images (gradient=on): bg='"));
     EXPECT_EQ(captureInvalidations, invalidationsBefore + 1);
     EXPECT_EQ(schema.generation(), generation) << "the schema is not touched";
 
@@ -232,9 +232,9 @@ TEST_F(SkinActivation, UnknownAndInvalidSkinsChangeNothing) {
     log.clear();
 
     EXPECT_FALSE(manager.setActiveSkin("nope"));
-    EXPECT_TRUE(log.contains("[SkinManager] Skin not found: nope"));
+    EXPECT_TRUE(log.has("[SkinManager] Skin not found: nope"));
     EXPECT_FALSE(manager.setActiveSkin("nopal"));
-    EXPECT_TRUE(log.contains("[SkinManager] Skin is invalid: nopal (Missing theme.palette table)"));
+    EXPECT_TRUE(log.has("[SkinManager] Skin is invalid: nopal (Missing theme.palette table)"));
 
     EXPECT_EQ(manager.activeSkinId(), "dark");
     EXPECT_EQ(schema.generation(), generation);
@@ -246,8 +246,8 @@ TEST_F(SkinActivation, BrokenShippedThemeActivatesThroughTheBuiltinLook) {
     refresh();
     writeFile(shippedDir() / "dark.toml", "[theme\nname = ");
     ASSERT_TRUE(manager.setActiveSkin("dark"));
-    EXPECT_TRUE(log.contains("[SkinManager] Loaded via built-in theme fallback: dark"));
-    EXPECT_TRUE(log.contains("[SkinManager] Activated skin: dark (Dark)"));
+    EXPECT_TRUE(log.has("[SkinManager] Loaded via built-in theme fallback: dark"));
+    EXPECT_TRUE(log.has("[SkinManager] Activated skin: dark (Dark)"));
     EXPECT_EQ(manager.activeSkinId(), "dark");
     EXPECT_EQ(ui::GetColorScheme().primary, ui::DarkColorScheme().primary);
     EXPECT_EQ(schema.themeName(), "Quorvex") << "the reloaded base stays in the schema";
@@ -266,8 +266,8 @@ TEST_F(SkinActivation, FailedActivationKeepsThePreviousSkinOnScreen) {
     const int effects = effectReloads;
 
     EXPECT_FALSE(manager.setActiveSkin("mine"));
-    EXPECT_TRUE(log.contains("[SkinManager] Failed to load skin: mine"));
-    EXPECT_TRUE(log.contains("[SkinManager] Kept previous skin: prev"));
+    EXPECT_TRUE(log.has("[SkinManager] Failed to load skin: mine"));
+    EXPECT_TRUE(log.has("[SkinManager] Kept previous skin: prev"));
     EXPECT_EQ(manager.activeSkinId(), "prev");
     EXPECT_EQ(schema.overlayPath(), (userDir() / "prev.toml").string());
     EXPECT_EQ(schema.themeName(), "Prev");
@@ -306,7 +306,7 @@ TEST_F(SkinActivation, PathlessBaseWithoutSchemaUsesTheBuiltinLook) {
     fresh.refresh();
     ASSERT_EQ(fresh.findById("quorvex")->path, "");
     ASSERT_TRUE(fresh.setActiveSkin("quorvex"));
-    EXPECT_TRUE(log.contains("[SkinManager] Loaded via built-in theme fallback: quorvex"));
+    EXPECT_TRUE(log.has("[SkinManager] Loaded via built-in theme fallback: quorvex"));
     EXPECT_EQ(ui::GetColorScheme().primary, ui::QuorvexColorScheme().primary);
 }
 

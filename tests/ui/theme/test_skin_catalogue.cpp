@@ -46,9 +46,9 @@ TEST_P(BundledFolder, FallsBackInOrder) {
         EXPECT_TRUE(fs::exists(appData() / "bundled-themes" / "jade.toml"));
     }
     if (*c.logPrefix) {
-        EXPECT_TRUE(log.anyStartsWith(c.logPrefix)) << c.label;
+        EXPECT_TRUE(log.hasPrefix(c.logPrefix)) << c.label;
     } else {
-        EXPECT_FALSE(log.anyStartsWith("[SkinManager]")) << c.label;
+        EXPECT_FALSE(log.hasPrefix("[SkinManager]")) << c.label;
     }
 }
 
@@ -73,7 +73,7 @@ TEST_F(SkinCatalogue, StaleShippedFilesAreRewrittenAtRefresh) {
     SkinManager m(UISchema::instance());
     m.refresh();
 
-    EXPECT_TRUE(log.contains("[SkinManager] Updated 2 stale theme(s) in " + shippedDir().string()));
+    EXPECT_TRUE(log.has("[SkinManager] Updated 2 stale theme(s) in " + shippedDir().string()));
     EXPECT_EQ(readFile(shippedDir() / "dark.toml"), readFile(shippedSource("dark.toml")));
     EXPECT_TRUE(fs::exists(shippedDir() / "jade.toml"));
     ASSERT_NE(m.findById("marble"), nullptr);
@@ -166,9 +166,9 @@ TEST_F(SkinCatalogue, ShippedThemesAndInjectedBase) {
     EXPECT_EQ(base.author, std::string(ui::kShippedThemeAuthor));
     EXPECT_EQ(base.path, (shippedDir() / "ui.toml").string());
     EXPECT_TRUE(base.shipped && base.valid && base.dark);
-    EXPECT_TRUE(log.contains("[SkinManager] Injected base theme: quorvex"));
-    EXPECT_TRUE(log.contains("[SkinManager] Found 10 skins"));
-    EXPECT_TRUE(log.contains("[SkinManager] Scanning bundled directory: " + shippedDir().string()));
+    EXPECT_TRUE(log.has("[SkinManager] Injected base theme: quorvex"));
+    EXPECT_TRUE(log.has("[SkinManager] Found 10 skins"));
+    EXPECT_TRUE(log.has("[SkinManager] Scanning bundled directory: " + shippedDir().string()));
 
     const SkinInfo* dune = m.findById("dune");
     ASSERT_NE(dune, nullptr);
@@ -202,8 +202,8 @@ TEST_F(SkinCatalogue, ShippedFolderSkipsWhatIsNotATheme) {
     SkinManager m(UISchema::instance());
     m.refresh();
     EXPECT_EQ(ids(m), (std::vector<std::string>{"quorvex", "unchecked"}));
-    EXPECT_TRUE(log.contains("[SkinManager] Skipping 'broken.toml': invalid TOML"));
-    EXPECT_TRUE(log.contains("[SkinManager] Skipping 'plain.toml': no [theme] section"));
+    EXPECT_TRUE(log.has("[SkinManager] Skipping 'broken.toml': invalid TOML"));
+    EXPECT_TRUE(log.has("[SkinManager] Skipping 'plain.toml': no [theme] section"));
     const SkinInfo* u = m.findById("unchecked");
     EXPECT_TRUE(u->valid) << "shipped entries are not validated";
     EXPECT_EQ(u->name, "unchecked") << "a name of the wrong type shows the id";
@@ -233,11 +233,11 @@ TEST_F(SkinCatalogue, UserThemesAreScannedAndChecked) {
     SkinManager m(UISchema::instance());
     m.refresh();
 
-    EXPECT_TRUE(log.contains("[SkinManager] Skipping folder 'empty': no theme.toml found"));
-    EXPECT_TRUE(log.contains("[SkinManager] Found theme folder: good (theme.toml exists)"));
-    EXPECT_TRUE(log.contains("[SkinManager] Skipping 'broken2.toml': invalid TOML"));
-    EXPECT_TRUE(log.contains("[SkinManager] Skipping 'plain.toml': unrecognized TOML format"));
-    EXPECT_TRUE(log.contains("[SkinManager] Scanning user directory: " + userDir().string()));
+    EXPECT_TRUE(log.has("[SkinManager] Skipping folder 'empty': no theme.toml found"));
+    EXPECT_TRUE(log.has("[SkinManager] Found theme folder: good (theme.toml exists)"));
+    EXPECT_TRUE(log.has("[SkinManager] Skipping 'broken2.toml': invalid TOML"));
+    EXPECT_TRUE(log.has("[SkinManager] Skipping 'plain.toml': unrecognized TOML format"));
+    EXPECT_TRUE(log.has("[SkinManager] Scanning user directory: " + userDir().string()));
     EXPECT_EQ(m.findById("Theme"), nullptr) << "the extension must be .toml exactly";
     EXPECT_EQ(m.findById("broken2"), nullptr);
 
@@ -308,7 +308,7 @@ TEST_F(SkinCatalogue, UserQuorvexTakesTheBasePlace) {
     writeFile(userDir() / "quorvex" / "theme.toml", themeText("My Quorvex", false));
     SkinManager m(UISchema::instance());
     m.refresh();
-    EXPECT_FALSE(log.contains("[SkinManager] Injected base theme: quorvex"));
+    EXPECT_FALSE(log.has("[SkinManager] Injected base theme: quorvex"));
     ASSERT_FALSE(m.skins().empty());
     EXPECT_EQ(m.skins().front().id, "quorvex");
     EXPECT_EQ(m.skins().front().name, "My Quorvex");

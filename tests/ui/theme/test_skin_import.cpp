@@ -57,7 +57,7 @@ TEST_P(ImportOutcomes, CopyValidateAndRefresh) {
     if (auto at = expectedLine.find('%'); at != std::string::npos)
         expectedLine.replace(at, 1, (root.path() / "outside").string());
     if (auto at = expectedLine.find('#'); at != std::string::npos) expectedLine.replace(at, 1, userDir().string());
-    EXPECT_TRUE(log.anyStartsWith(expectedLine)) << c.label << "\nwanted: " << expectedLine;
+    EXPECT_TRUE(log.hasPrefix(expectedLine)) << c.label << "\nwanted: " << expectedLine;
     for (const char* f : c.created) EXPECT_TRUE(fs::exists(userDir() / f)) << c.label << ": " << f;
     if (*c.listedId) {
         ASSERT_NE(manager.findById(c.listedId), nullptr) << c.label;
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SkinImport, NothingAtThePathFailsValidationWithTheParserText) {
     EXPECT_FALSE(manager.importSkin(outside("ghost.toml").string()));
-    EXPECT_TRUE(log.anyStartsWith("[SkinManager] Import validation failed: Invalid TOML: "));
+    EXPECT_TRUE(log.hasPrefix("[SkinManager] Import validation failed: Invalid TOML: "));
 }
 
 TEST_F(SkinImport, FolderOverAnExistingThemeKeepsItsOtherFiles) {
@@ -125,7 +125,7 @@ TEST_F(SkinImport, AFolderHoldingTheThemesFolderIsNotCopiedIntoItself) {
     writeFile(appData() / "theme.toml", themeText("Data"));
     log.clear();
     EXPECT_FALSE(manager.importSkin(appData().string()));
-    EXPECT_TRUE(log.anyStartsWith("[SkinManager] Failed to copy theme folder: "));
+    EXPECT_TRUE(log.hasPrefix("[SkinManager] Failed to copy theme folder: "));
     EXPECT_FALSE(fs::exists(userDir() / "Corvalune"));
 }
 
@@ -133,21 +133,21 @@ TEST_F(SkinImport, ThemesFolderThatCannotBeCreated) {
     writeFile(appData(), "a file where the folder should be");
     writeFile(outside("x.toml"), themeText("X"));
     EXPECT_FALSE(manager.importSkin(outside("x.toml").string()));
-    EXPECT_TRUE(log.anyStartsWith("[SkinManager] Failed to create themes directory: "));
+    EXPECT_TRUE(log.hasPrefix("[SkinManager] Failed to create themes directory: "));
 }
 
 TEST_F(SkinImport, BlockedDestinationReportsTheCopyFailure) {
     writeFile(userDir() / "blocked", "a file where the theme folder goes");
     writeFile(outside("blocked.toml"), themeText("Blocked"));
     EXPECT_FALSE(manager.importSkin(outside("blocked.toml").string()));
-    EXPECT_TRUE(log.anyStartsWith("[SkinManager] Failed to import skin file: "));
+    EXPECT_TRUE(log.hasPrefix("[SkinManager] Failed to import skin file: "));
     EXPECT_EQ(readFile(userDir() / "blocked"), "a file where the theme folder goes");
 
     writeFile(outside("pack/theme.toml"), themeText("Pack"));
     writeFile(outside("pack/img"), "a file");
     writeFile(userDir() / "pack" / "img" / "keep.png", "png");  // a folder where the source has a file
     EXPECT_FALSE(manager.importSkin(outside("pack").string()));
-    EXPECT_TRUE(log.anyStartsWith("[SkinManager] Failed to copy theme folder: "));
+    EXPECT_TRUE(log.hasPrefix("[SkinManager] Failed to copy theme folder: "));
     EXPECT_EQ(readFile(userDir() / "pack" / "img" / "keep.png"), "png");
 }
 
@@ -173,7 +173,7 @@ TEST_P(RemoveOutcomes, OnlyUserThemesGo) {
     log.clear();
 
     EXPECT_EQ(manager.removeSkin(c.id), c.ok) << c.label;
-    EXPECT_TRUE(log.contains(c.logLine)) << c.label;
+    EXPECT_TRUE(log.has(c.logLine)) << c.label;
     EXPECT_EQ(manager.skins().size(), c.ok ? before - 1 : before) << c.label;
     EXPECT_TRUE(fs::exists(userDir() / "dark.toml")) << "a user file shadowed by a shipped id stays";
     EXPECT_TRUE(fs::exists(shippedDir() / "dark.toml"));
@@ -219,7 +219,7 @@ TEST_F(SkinImport, RemovingTheActiveThemeSwitchesToTheBaseFirst) {
     EXPECT_EQ(schema.overlayPath(), "");
     // Removal, then the base activation, then the rebuilt catalogue.
     std::vector<std::string> order;
-    for (const auto& l : log.lines) {
+    for (const auto& l : log.lines()) {
         if (l == "[SkinManager] Removed skin: mine" || l.rfind("[SkinManager] Activated skin: quorvex", 0) == 0 ||
             l.rfind("[SkinManager] Found ", 0) == 0)
             order.push_back(l.substr(14, 5));
@@ -235,8 +235,8 @@ TEST_F(SkinImport, FailedDeletionKeepsTheCatalogue) {
     fs::permissions(userDir() / "folder" / "sub", fs::perms::owner_read | fs::perms::owner_exec);
     log.clear();
     EXPECT_FALSE(manager.removeSkin("folder"));
-    EXPECT_TRUE(log.anyStartsWith("[SkinManager] Failed to remove skin: "));
-    EXPECT_FALSE(log.anyStartsWith("[SkinManager] Found "));
+    EXPECT_TRUE(log.hasPrefix("[SkinManager] Failed to remove skin: "));
+    EXPECT_FALSE(log.hasPrefix("[SkinManager] Found "));
     EXPECT_NE(manager.findById("folder"), nullptr);
     fs::permissions(userDir() / "folder" / "sub", fs::perms::owner_all);
 }
@@ -248,7 +248,7 @@ TEST_F(SkinImport, EntriesOutsideTheThemesFolderAreNeverDeleted) {
     ScopedEnv xdg("XDG_CONFIG_HOME", (root.path() / "other").c_str());
     EXPECT_FALSE(manager.removeSkin("elsewhere"));
     EXPECT_TRUE(fs::exists(userDir() / "elsewhere.toml"));
-    EXPECT_TRUE(log.anyStartsWith("[SkinManager] Failed to remove skin: "));
+    EXPECT_TRUE(log.hasPrefix("[SkinManager] Failed to remove skin: "));
 }
 
 }  // namespace

@@ -226,9 +226,9 @@ TEST_F(TypographyTest, ColourEmojiAboveBmpIsAColouredGlyph) {
     typo_.colorEmoji = true;
     LogCapture log;
     ASSERT_TRUE(typo_.load(harness_.io(), 1.0f));
-    EXPECT_TRUE(log.contains("Typography: font loader = FreeType (color emoji)\n"));
+    EXPECT_TRUE(log.has("Typography: font loader = FreeType (color emoji)\n"));
     const auto colour = embeddedFontData(EmbeddedFont::EmojiColor);
-    EXPECT_TRUE(log.contains("Typography: Merged color emoji (" + std::to_string(colour.size()) +
+    EXPECT_TRUE(log.has("Typography: Merged color emoji (" + std::to_string(colour.size()) +
                              " bytes) into Body1 OK\n"));
     ImFont* body1 = font(TypeStyle::Body1);
     ASSERT_EQ(body1->Sources.Size, 3);
@@ -254,7 +254,7 @@ TEST_F(TypographyTest, MonochromeEmojiWithoutColourFlag) {
     LogCapture log;
     ASSERT_TRUE(typo_.load(harness_.io(), 1.0f));
     const auto mono = embeddedFontData(EmbeddedFont::EmojiMono);
-    EXPECT_TRUE(log.contains("Typography: Merged mono emoji (" + std::to_string(mono.size()) +
+    EXPECT_TRUE(log.has("Typography: Merged mono emoji (" + std::to_string(mono.size()) +
                              " bytes) into Body1 OK\n"));
     ImFontBaked* baked = typo_.getBakedFont(TypeStyle::Body1);
     const ImFontGlyph* emoji = baked->FindGlyphNoFallback(0x1F600);
@@ -277,24 +277,24 @@ TEST_F(TypographyTest, LogLinesOfALoad) {
         "Typography: Loaded pickaxe font PickaxeMed (18px)\n",
         "Typography: Loaded 15 font styles (default=Body1, atlasScale=1.00)\n",
     };
-    for (const char* line : expected) EXPECT_TRUE(log.contains(line)) << line;
-    EXPECT_TRUE(log.contains("Typography: Merged CJK (" + cjk + " bytes) into H1 OK\n"));
-    EXPECT_TRUE(log.contains("Typography: Merged CJK (" + cjk + " bytes) into Mono OK\n"));
-    EXPECT_FALSE(log.anyStartsWith("Typography: Warning"));
-    EXPECT_FALSE(log.anyStartsWith("Typography: Reloading"));
-    EXPECT_EQ(log.lines.front(), expected[0]);
-    EXPECT_EQ(log.lines.back(), expected[7]);
+    for (const char* line : expected) EXPECT_TRUE(log.has(line)) << line;
+    EXPECT_TRUE(log.has("Typography: Merged CJK (" + cjk + " bytes) into H1 OK\n"));
+    EXPECT_TRUE(log.has("Typography: Merged CJK (" + cjk + " bytes) into Mono OK\n"));
+    EXPECT_FALSE(log.hasPrefix("Typography: Warning"));
+    EXPECT_FALSE(log.hasPrefix("Typography: Reloading"));
+    EXPECT_EQ(log.lines().front(), expected[0]);
+    EXPECT_EQ(log.lines().back(), expected[7]);
 
     log.clear();
     EXPECT_TRUE(typo_.load(harness_.io(), 2.0f));
-    EXPECT_EQ(log.lines, std::vector<std::string>{"Typography: Already loaded\n"});
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"Typography: Already loaded\n"});
     EXPECT_FLOAT_EQ(typo_.dpiScale, 1.0f);
 }
 
 TEST_F(TypographyTest, ReloadReplacesEveryFont) {
     LogCapture log;
     EXPECT_TRUE(typo_.reload(harness_.io(), 1.0f));  // unloaded: a plain build
-    EXPECT_FALSE(log.anyStartsWith("Typography: Reloading"));
+    EXPECT_FALSE(log.hasPrefix("Typography: Reloading"));
     ASSERT_TRUE(typo_.isLoaded());
     const int fontCount = harness_.io().Fonts->Fonts.Size;
     harness_.runFrame([&] { typo_.text(TypeStyle::Body1, "before"); });
@@ -303,13 +303,13 @@ TEST_F(TypographyTest, ReloadReplacesEveryFont) {
     userFontScale = 1.25f;
     log.clear();
     EXPECT_TRUE(typo_.reload(harness_.io(), 1.0f));
-    EXPECT_EQ(log.lines.front(), "Typography: Reloading fonts for DPI scale 1.00\n");
+    EXPECT_EQ(log.lines().front(), "Typography: Reloading fonts for DPI scale 1.00\n");
     EXPECT_TRUE(typo_.colorEmoji);
     EXPECT_EQ(harness_.io().Fonts->Fonts.Size, fontCount);
     EXPECT_FLOAT_EQ(font(TypeStyle::Body1)->LegacySize, 14.0f * 1.25f);
     EXPECT_EQ(harness_.io().FontDefault, font(TypeStyle::Body1));
     EXPECT_FLOAT_EQ(atlasScale, 1.25f);
-    EXPECT_TRUE(log.contains("Typography: Loaded 15 font styles (default=Body1, atlasScale=1.25)\n"));
+    EXPECT_TRUE(log.has("Typography: Loaded 15 font styles (default=Body1, atlasScale=1.25)\n"));
     harness_.runFrame([&] { typo_.text(TypeStyle::Body1, "after \xF0\x9F\x9A\x80"); });
 }
 

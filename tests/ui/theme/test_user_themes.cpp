@@ -28,7 +28,7 @@ protected:
     void setTime(const fs::path& p, fs::file_time_type t) { fs::last_write_time(p, t); }
     int countLines(const std::string& prefix) const {
         int n = 0;
-        for (const auto& l : log.lines) n += l.rfind(prefix, 0) == 0 ? 1 : 0;
+        for (const auto& l : log.lines()) n += l.rfind(prefix, 0) == 0 ? 1 : 0;
         return n;
     }
 
@@ -42,8 +42,8 @@ TEST_F(UserThemes, FirstStartCreatesFoldersAndExample) {
     EXPECT_TRUE(fs::is_directory(data() / "themes"));
     EXPECT_TRUE(fs::is_directory(example() / "img"));
     ASSERT_TRUE(fs::exists(themeFile()));
-    EXPECT_TRUE(log.contains("Corvalune: Config directory: " + data().string()));
-    EXPECT_TRUE(log.contains("Corvalune: Created example theme: " + themeFile().string()));
+    EXPECT_TRUE(log.has("Corvalune: Config directory: " + data().string()));
+    EXPECT_TRUE(log.has("Corvalune: Created example theme: " + themeFile().string()));
 
     const std::string text = readFile(themeFile());
     EXPECT_EQ(text.rfind("# === Quorvex Wallet Theme File ===\n"
@@ -82,7 +82,7 @@ TEST_F(UserThemes, SecondStartWithTheSameProgramWritesNothing) {
     log.clear();
     run();
     EXPECT_EQ(readFile(themeFile()), "# my edits\n");
-    EXPECT_TRUE(log.contains("Corvalune: Config directory: " + data().string()));
+    EXPECT_TRUE(log.has("Corvalune: Config directory: " + data().string()));
     EXPECT_EQ(countLines("Corvalune: Created example theme"), 0);
 }
 
@@ -126,7 +126,7 @@ TEST_F(UserThemes, ImagesAreCopiedOnceWhenTheyShip) {
 
     run();
     EXPECT_EQ(readFile(example() / "img" / "dark_gradient.png"), "src:dark_gradient.png");
-    EXPECT_TRUE(log.contains("Corvalune: Copied dark_gradient.png to example theme"));
+    EXPECT_TRUE(log.has("Corvalune: Copied dark_gradient.png to example theme"));
     EXPECT_FALSE(fs::exists(example() / "img" / "logo_Corvalune_dark.png")) << "missing source: skipped";
     EXPECT_EQ(readFile(example() / "img" / "logo_Corvalune_light.png"), "user picture") << "never replaced";
     EXPECT_EQ(countLines("Corvalune: Copied "), 1);
@@ -146,8 +146,8 @@ TEST_F(UserThemes, NoImageFolderBesideTheProgramIsQuiet) {
 TEST_F(UserThemes, FoldersThatCannotBeCreatedStopTheSetup) {
     writeFile(data(), "a file in the way");
     run();
-    EXPECT_TRUE(log.anyStartsWith("Warning: Could not create Corvalune directories: "));
-    EXPECT_FALSE(log.anyStartsWith("Corvalune: Config directory"));
+    EXPECT_TRUE(log.hasPrefix("Warning: Could not create Corvalune directories: "));
+    EXPECT_FALSE(log.hasPrefix("Corvalune: Config directory"));
 }
 
 TEST(ExampleThemeText, HeaderLines) {

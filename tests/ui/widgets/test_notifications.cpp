@@ -105,9 +105,9 @@ TEST_P(NotificationReports, OnlyWarningsAndErrorsReachLogAndSink) {
     LogCapture log;
     mgr.push("Disk 100% full", c.type, 1.0f);
     if (std::string(c.logLine).empty()) {
-        EXPECT_TRUE(log.lines.empty());
+        EXPECT_TRUE(log.lines().empty());
     } else {
-        EXPECT_EQ(log.lines, std::vector<std::string>{c.logLine});
+        EXPECT_EQ(log.lines(), std::vector<std::string>{c.logLine});
     }
     if (std::string(c.sinkLine).empty()) {
         EXPECT_TRUE(sunk.empty());
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Table, NotificationReports, ::testing::Values(
 TEST_F(Notifications, WithoutASinkWarningsAreStillLogged) {
     LogCapture log;
     mgr.warning("careful");
-    EXPECT_EQ(log.lines, std::vector<std::string>{"[WARN] Notification: careful\n"});
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"[WARN] Notification: careful\n"});
 }
 
 struct DurationCase {

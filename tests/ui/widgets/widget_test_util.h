@@ -18,7 +18,7 @@
 #include "ui/theme/ui_schema.h"
 #include "ui/widgets/backend_hooks.h"
 #include "ui/widgets/glass.h"
-#include "../theme/log_capture.h"
+#include "log_capture.h"
 
 namespace quorvex::test {
 
