@@ -208,7 +208,7 @@ public:
     // shutdown sequence replace them: update drains the RPC workers, render
     // draws nothing, and shutdown is complete once the App's threads are
     // told to stop.
-    // Before ImGui's new frame (and the place for font atlas rebuilds).
+    // Before ImGui's new frame: rebuilds the font atlas when asked to.
     void preFrame();
     // Per-frame logic and drawing; either may throw (the frame loop catches).
     void update();

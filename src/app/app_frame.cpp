@@ -1,13 +1,14 @@
-// The App's side of the frame loop in its first, minimal form: the RPC
-// workers are drained, nothing is drawn, and shutdown is complete as soon as
-// it is asked for. The App's pages and shutdown sequence replace these
-// bodies.
+// The App's side of the frame loop in its first, minimal form: font atlas
+// rebuilds are served, the RPC workers are drained, nothing is drawn, and
+// shutdown is complete as soon as it is asked for. The App's pages and
+// shutdown sequence replace these bodies.
 #include "app/app.h"
 
 #include <cctype>
 #include <chrono>
 
 #include "rpc/rpc_worker.h"
+#include "ui/theme/typography.h"
 #include "util/logger.h"
 #include "util/platform.h"
 #include "util/settings.h"
@@ -28,7 +29,14 @@ std::string fileSegment(const std::string& text) {
 
 }  // namespace
 
-void App::preFrame() {}
+void App::preFrame() {
+    // A new user font scale is baked into the atlas here, between frames.
+    if (ui::fontAtlasRebuildRequested && ImGui::GetCurrentContext()) {
+        ui::fontAtlasRebuildRequested = false;
+        ui::Typography& typography = ui::Typography::instance();
+        typography.reload(ImGui::GetIO(), typography.dpiScale);
+    }
+}
 
 void App::update() {
     if (rpcWorker) rpcWorker->drainResults();

@@ -1,0 +1,167 @@
+// The program itself: started with a fresh HOME under an X display it opens
+// its window, renders, saves a screenshot when a sweep asks for one, ends
+// with 0 on SIGTERM after its ordered shutdown, and a second copy ends with
+// 1 at once without waiting on a dialog.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include <stb_image.h>
+
+#include "shell_test_support.h"
+#include "test_support.h"
+#include "util/settings.h"
+#include "util/single_instance.h"
+
+namespace quorvex {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class Program : public ::testing::Test {
+protected:
+    test::TempDir home;
+    fs::path dataDir() const { return home.path() / ".config" / "Corvalune"; }
+    fs::path debugLog() const { return dataDir() / "quorvex-debug.log"; }
+    fs::path stdoutLog() const { return dataDir() / "quorvex-stdout.log"; }
+
+    pid_t start(std::map<std::string, std::string> env, std::vector<std::string> args = {}) {
+        env["HOME"] = home.str();
+        env["XDG_CONFIG_HOME"] = (home.path() / ".config").string();
+        env["QUORVEX_NO_DIALOGS"] = "1";
+        if (!env.count("QUORVEX_FULL_SWEEP")) env["QUORVEX_FULL_SWEEP"] = "";
+        if (!env.count("QUORVEX_WIN_GEOM")) env["QUORVEX_WIN_GEOM"] = "";
+        env["QUORVEX_SEED_CREATE_SMOKE"] = "";
+        args.insert(args.begin(), (test::binDir() / "corvalune").string());
+        return test::spawnProcess(args, env);
+    }
+
+    // The wait status; kills the child and fails on time-out.
+    int finish(pid_t pid, std::chrono::milliseconds timeout) {
+        const std::optional<int> status = test::waitForExit(pid, timeout);
+        if (!status) {
+            kill(pid, SIGKILL);
+            test::waitForExit(pid, 5s);
+            ADD_FAILURE() << "program did not end in time; log:\n" << test::readWholeFile(debugLog());
+            return -1;
+        }
+        return *status;
+    }
+
+    std::map<std::string, std::string> displayEnv() {
+        const std::string& display = test::XDisplay::instance().name();
+        if (display.empty()) return {};
+        return {{"DISPLAY", display}};
+    }
+
+    static bool exitedWith(int status, int code) { return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == code; }
+};
+
+TEST_F(Program, SecondInstanceEndsWithOneWithoutBlocking) {
+    const test::ScopedHome scoped(home.path());
+    util::SingleInstance first("corvalune");
+    ASSERT_TRUE(first.tryAcquire());
+
+    // No display and dialogs off: nothing may wait for a person.
+    const pid_t pid = start({{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, {"qrvx:zs1example?amount=1"});
+    ASSERT_GT(pid, 0);
+    const int status = finish(pid, 30s);
+    EXPECT_TRUE(exitedWith(status, 1)) << status;
+    EXPECT_NE(test::readWholeFile(stdoutLog()).find("Another instance of Corvalune is already running."),
+              std::string::npos);
+    EXPECT_NE(test::readWholeFile(debugLog()).find("Please close the existing instance first."), std::string::npos);
+    EXPECT_TRUE(first.isLocked());
+}
+
+TEST_F(Program, RendersAndSavesTheSweepScreenshot) {
+    auto env = displayEnv();
+    if (env.empty()) GTEST_SKIP() << "no X display and no Xvfb";
+    {
+        const test::ScopedHome scoped(home.path());
+        Settings saved;
+        saved.window_width = 1100;
+        saved.window_height = 760;
+        ASSERT_TRUE(saved.save());
+    }
+    env["QUORVEX_FULL_SWEEP"] = "1";
+    const pid_t pid = start(env);
+    ASSERT_GT(pid, 0);
+    const int status = finish(pid, 90s);
+    ASSERT_TRUE(exitedWith(status, 0)) << status << "\n" << test::readWholeFile(debugLog());
+
+    const std::string log = test::readWholeFile(debugLog());
+    EXPECT_NE(log.find("Restored window size from settings: 1100x760"), std::string::npos);
+    EXPECT_NE(log.find("[Main] First frame presented"), std::string::npos);
+
+    const fs::path shot = dataDir() / "screenshots-full" / "main" / "quorvex.png";
+    int w = 0, h = 0, comp = 0;
+    unsigned char* img = stbi_load(shot.c_str(), &w, &h, &comp, 4);
+    ASSERT_NE(img, nullptr) << shot;
+    EXPECT_EQ(w, 1100);
+    EXPECT_EQ(h, 760);
+    // The caption buttons' icons are drawn in the top right corner.
+    int lit = 0;
+    for (int y = 0; y < 30; ++y) {
+        for (int x = w - 138; x < w; ++x) {
+            const unsigned char* p = img + (static_cast<std::size_t>(y) * w + x) * 4;
+            if (p[0] > 100 && p[1] > 100 && p[2] > 100) ++lit;
+        }
+    }
+    EXPECT_GT(lit, 20);
+    stbi_image_free(img);
+    // Kept beside the test for a look by eye.
+    std::error_code ec;
+    fs::copy_file(shot, fs::current_path() / "shell_screenshot.png", fs::copy_options::overwrite_existing, ec);
+}
+
+TEST_F(Program, SigtermTakesTheNormalClosePath) {
+    const auto env = displayEnv();
+    if (env.empty()) GTEST_SKIP() << "no X display and no Xvfb";
+    const pid_t pid = start(env);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(test::waitForText(debugLog(), "[Main] First frame presented", 60s, pid))
+        << test::readWholeFile(debugLog());
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    const int status = finish(pid, 30s);
+    EXPECT_TRUE(exitedWith(status, 0)) << status;
+
+    const std::string log = test::readWholeFile(debugLog());
+    EXPECT_NE(log.find("[App] Shutdown requested"), std::string::npos) << log;
+    EXPECT_NE(log.find("[App] Shutdown complete"), std::string::npos);
+    // The window size was saved on the way out, and the lock given back.
+    const test::ScopedHome scoped(home.path());
+    Settings saved;
+    ASSERT_TRUE(saved.load());
+    EXPECT_EQ(saved.window_width, 1200);
+    EXPECT_EQ(saved.window_height, 720);
+    util::SingleInstance again("corvalune");
+    EXPECT_TRUE(again.tryAcquire());
+    EXPECT_NE(test::readWholeFile(stdoutLog()).find("[WINLOG] SHUTDOWN save: size=1200x720"), std::string::npos);
+}
+
+TEST_F(Program, WindowGeometryFromTheEnvironment) {
+    auto env = displayEnv();
+    if (env.empty()) GTEST_SKIP() << "no X display and no Xvfb";
+    env["QUORVEX_WIN_GEOM"] = "800x600";
+    env["QUORVEX_FULL_SWEEP"] = "1";
+    const pid_t pid = start(env);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(exitedWith(finish(pid, 90s), 0));
+
+    int w = 0, h = 0, comp = 0;
+    const fs::path shot = dataDir() / "screenshots-full" / "main" / "quorvex.png";
+    ASSERT_TRUE(stbi_info(shot.c_str(), &w, &h, &comp)) << shot;
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    // Below 1024 x 720 the size is not remembered.
+    EXPECT_NE(test::readWholeFile(debugLog()).find("Not saving window size 800x600"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorvex
