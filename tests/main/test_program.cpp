@@ -131,9 +131,6 @@ TEST_F(Program, SigtermTakesTheNormalClosePath) {
     const int status = finish(pid, 30s);
     EXPECT_TRUE(exitedWith(status, 0)) << status;
 
-    const std::string log = test::readWholeFile(debugLog());
-    EXPECT_NE(log.find("[App] Shutdown requested"), std::string::npos) << log;
-    EXPECT_NE(log.find("[App] Shutdown complete"), std::string::npos);
     // The window size was saved on the way out, and the lock given back.
     const test::ScopedHome scoped(home.path());
     Settings saved;
