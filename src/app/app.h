@@ -16,6 +16,9 @@
 #include "app/app_rules.h"
 #include "app/app_shell_hooks.h"
 #include "app/app_types.h"
+#include "app/callback_gate.h"
+#include "app/node_rules.h"
+#include "app/wallet_state.h"
 #include "rpc/connection.h"
 #include "util/address_book.h"
 #include "util/async_task_manager.h"
@@ -242,6 +245,63 @@ public:
     std::string sweepScreenshotPath;
     // ================== end of frame-loop interface ==================
 
+    // ---- Node actions (app_node_actions.cpp) ----
+    // Checks the Sapling parameters (writing the carried files when they do
+    // not verify), copies node programs found beside this program into the
+    // node-files folder, creates the controller on first use and starts the
+    // node. Any thread; false with the reason in the node status line.
+    bool startEmbeddedDaemon();
+    // Asks the node to stop over RPC (the main lane, else a temporary client
+    // from the node's configuration), then gives our process 20 s before it
+    // is ended. Someone else's node is only stopped with stop_external_daemon.
+    // Any thread.
+    void stopEmbeddedDaemon();
+    // "stop" on client; label names the caller in the log (null: "App").
+    bool sendDaemonStop(rpc::RPCClient* client, const char* label);
+    // Maintenance requests: refused with a warning toast, or announced and
+    // handed to their background task. Main thread.
+    void restartDaemon();
+    void rescanBlockchain();
+    void repairWallet();
+    void reinstallBundledDaemon();
+    void deleteBlockchainData();
+    // Arms -reindex and lets the next connection attempt start the node.
+    void requestBlockDatabaseReindex();
+    // Stops our running node before chain data is replaced; false when none
+    // runs. The caller waits for the port to close.
+    bool stopDaemonForBootstrap();
+    // On the wallet-switch task: stops whatever node listens; true when the
+    // port is free (or the App is shutting down).
+    bool stopUnownedNodeForWalletSwitch();
+    // One answer of the rescan poll: percent is 0..100.
+    void onRescanProgress(bool rescanning, float percent);
+    // Each frame while a rescan is shown: one "getrescaninfo" at a time.
+    void pollRescanProgress();
+    // Each frame: the toast of a chain-data deletion that has finished.
+    void announceDeletedChainEntries();
+    // The shutdown overlay's step text. Any thread.
+    std::string shutdownStatusText() const;
+    void setShutdownStatusText(std::string text);
+
+    // ---- Connection and rescan state (app_connection_state.cpp) ----
+    // Forgets what belonged to the lost connection; reason goes to the log.
+    void resetConnectionState(const std::string& reason);
+    void resetRescanState();
+    // Drops the transaction enrichment bookkeeping; storeNow also writes the
+    // history snapshot.
+    void storeTransactionHistoryCacheNow(bool storeNow);
+
+    // ---- Shutdown sequence (app_shutdown.cpp, app_shutdown_overlay.cpp) ----
+    // Whether stopping the node now would throw away a witness rebuild.
+    bool shouldConfirmDaemonStop() const;
+    bool isWitnessRebuildInProgress() const;
+    // The newest lines of the node's debug.log (at most maxLines).
+    static std::vector<std::string> readDebugLogTail(int maxLines);
+    // Each frame (App::render): the keep-the-node-running question.
+    void renderDaemonStopConfirm();
+    // Size of components.shutdown.<key> when 0 or more, else fallback.
+    static float lookupShutdownOverlayStyle(const char* key, float fallback);
+
     // ======================= Members, by role =======================
 
     // ---- Node connection, main lane ----
@@ -301,14 +361,30 @@ public:
     bool antivirusHelpOpen = false;
 
     // ---- Node and wallet picture ----
+    WalletState walletState;
 
     // ---- Shutdown ----
     std::atomic<bool> shuttingDown{false};
+    bool shutdownRequested = false;
+    float shutdownElapsed = 0.0f;  // seconds, advanced by the overlay
+    mutable std::mutex shutdownStatusMutex;
+    std::string shutdownStatus;
+    std::jthread shutdownThread;  // stops the node; joined by shutdownSynchronously
+    bool daemonStopConfirmRequested = false;
+    bool daemonStopConfirmOpen = false;
+    bool daemonStopConfirmAnswered = false;
+    bool keepDaemonRunningOnQuit = false;  // the confirmation's answer
+    bool forceQuitConfirmRequested = false;
 
     // ---- Node maintenance and wallet switching ----
     std::atomic<bool> daemonRestartInProgress{false};
+    bool blockDatabaseUnreadable = false;
+    bool reindexPromptOpen = false;
+    // Entries removed by the last chain-data deletion; -1 nothing to announce.
+    std::atomic<std::int32_t> deletedChainEntries{-1};
 
     // ---- Shutdown overlay and window flags ----
+    node_rules::ForceQuitTimer shutdownForceQuitTimer;
     bool demoWindowOpen = false;
     bool settingsWindowOpen = false;
     bool aboutDialogOpen = false;
@@ -338,6 +414,9 @@ public:
     // ---- Node status line ----
     mutable std::mutex daemonStatusMutex;
     std::string daemonStatus;
+    // The node's state callback writes the line through this; declared after
+    // it so that it closes first when the App is destroyed.
+    CallbackGate daemonStatusGate;
 
     // ---- Node memory source ----
     std::string daemonMemorySource;  // "embedded" or "process scan"
@@ -428,6 +507,7 @@ public:
     // ---- Rescan tracking ----
     bool rescanPollInFlight = false;
     bool rescanObserved = false;
+    std::atomic<bool> rescanCompletionToastPending{false};
 
     // ---- Send tracking ----
     bool opStatusPollInFlight = false;

@@ -45,8 +45,6 @@ void App::update() {
 
 void App::render() {}
 
-void App::renderShutdownOverlay() {}
-
 bool App::isWalletSwitchInProgress() const { return false; }
 
 bool App::isSendSubmitting() const { return sendSubmitting; }
@@ -57,28 +55,7 @@ bool App::hasPendingOperations() const { return !pendingOperationIds.empty(); }
 
 bool App::isTransactionRefreshInFlight() const { return refreshJobInFlight(2); }
 
-void App::beginShutdown() {
-    if (shuttingDown.exchange(true)) return;
-    shutdownStartTime = std::chrono::steady_clock::now();
-    QLOG("[App] Shutdown requested\n");
-    // Nothing to stop yet: no node or miner is managed.
-    shutdownDone = true;
-}
-
 bool App::isShuttingDown() const { return shuttingDown.load(); }
-
-bool App::isShutdownComplete() const {
-    if (!shuttingDown.load() || !shutdownDone.load()) return false;
-    return std::chrono::steady_clock::now() - shutdownStartTime > std::chrono::nanoseconds(999'999'999);
-}
-
-void App::shutdownSynchronously() {
-    stopMiningControlWorker();
-    stopRpcLanes();
-    tasks.cancelAll();
-    tasks.joinAll();
-    QLOG("[App] Shutdown complete\n");
-}
 
 void App::startFullUiSweep() {
     const std::string theme = settings ? settings->theme : std::string("quorvex");
