@@ -158,10 +158,16 @@ TEST_F(SeedNode, NodeThatEndsAtOnceIsReported) {
 
 TEST_F(SeedNode, ProgramSelfTestPrintsItsResult) {
     const std::string program = (qt::binDir() / "corvalune").string();
+    // The program sends its standard output to the stdout log in its data folder.
+    const fs::path stdoutLog = fs::path(quorvex::util::Platform::getAppDataPath()) / "quorvex-stdout.log";
+    auto runProgram = [&](int& code) {
+        std::string out = quorvex::util::Platform::runCommand(std::vector<std::string>{program}, false, &code);
+        return out + qt::readFile(stdoutLog);
+    };
     {
         qt::ScopedEnv smoke("QUORVEX_SEED_CREATE_SMOKE", "1");
         int code = -1;
-        std::string out = quorvex::util::Platform::runCommand(std::vector<std::string>{program}, false, &code);
+        std::string out = runProgram(code);
         EXPECT_EQ(code, 0) << out;
         EXPECT_NE(out.find("[seed-create-smoke] starting isolated create...\n"), std::string::npos) << out;
         EXPECT_NE(out.find("[seed-create-smoke] Starting an isolated node\xE2\x80\xA6\n"), std::string::npos);
@@ -175,7 +181,7 @@ TEST_F(SeedNode, ProgramSelfTestPrintsItsResult) {
         qt::writeFile(tempFolder() / "QUORVEX" / "wallet.dat", "funds");
         qt::ScopedEnv smoke("QUORVEX_SEED_CREATE_SMOKE", "1");
         int code = -1;
-        std::string out = quorvex::util::Platform::runCommand(std::vector<std::string>{program}, false, &code);
+        std::string out = runProgram(code);
         EXPECT_EQ(code, 1);
         EXPECT_NE(out.find("[seed-create-smoke] ok=0 words=0 addr= err=A previous seed migration looks unfinished"),
                   std::string::npos)
@@ -183,11 +189,13 @@ TEST_F(SeedNode, ProgramSelfTestPrintsItsResult) {
         EXPECT_EQ(qt::readFile(tempFolder() / "QUORVEX" / "wallet.dat"), "funds");
     }
     {
-        // Any other value starts the program normally.
+        // Any other value starts the program normally; without a display that
+        // start ends at the window step, with no self-test line.
         qt::ScopedEnv smoke("QUORVEX_SEED_CREATE_SMOKE", "yes");
+        qt::ScopedEnv display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr);
         int code = -1;
-        std::string out = quorvex::util::Platform::runCommand(std::vector<std::string>{program}, false, &code);
-        EXPECT_EQ(code, 0);
-        EXPECT_EQ(out.find("[seed-create-smoke]"), std::string::npos);
+        std::string out = runProgram(code);
+        EXPECT_EQ(code, 1) << out;
+        EXPECT_EQ(out.find("[seed-create-smoke]"), std::string::npos) << out;
     }
 }
