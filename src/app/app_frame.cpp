@@ -1,14 +1,17 @@
-// The App's side of the frame loop in its first, minimal form: font atlas
-// rebuilds are served, the RPC workers are drained, nothing is drawn, and
-// shutdown is complete as soon as it is asked for. The App's pages and
-// shutdown sequence replace these bodies.
+// The App's side of the frame loop: styling and font upkeep before the frame,
+// result draining and polls in update, the App's own dialogs and toasts in
+// render. The pages join render as they are built.
 #include "app/app.h"
 
 #include <cctype>
 #include <chrono>
 
 #include "rpc/rpc_worker.h"
+#include "ui/theme/schema_hot_reload.h"
 #include "ui/theme/typography.h"
+#include "ui/widgets/layout_tokens.h"
+#include "ui/widgets/notifications.h"
+#include "util/time_format.h"
 #include "util/logger.h"
 #include "util/platform.h"
 #include "util/settings.h"
@@ -30,8 +33,20 @@ std::string fileSegment(const std::string& text) {
 }  // namespace
 
 void App::preFrame() {
+    if (!ImGui::GetCurrentContext()) return;
+    if (settings) util::setUse12HourClock(settings->time_format == 1);
+
+    // Edits to ui.toml or the active theme restyle the window here.
+    ui::pollFileChanges();
+    ui::applyPendingReload();
+    ui::Layout::refreshTokens();
+    if (ui::takeFontsChanged()) {
+        ui::fontAtlasRebuildRequested = true;
+        QLOG("App: Font atlas rebuilt after hot-reload\n");
+    }
+
     // A new user font scale is baked into the atlas here, between frames.
-    if (ui::fontAtlasRebuildRequested && ImGui::GetCurrentContext()) {
+    if (ui::fontAtlasRebuildRequested) {
         ui::fontAtlasRebuildRequested = false;
         ui::Typography& typography = ui::Typography::instance();
         typography.reload(ImGui::GetIO(), typography.dpiScale);
@@ -41,9 +56,18 @@ void App::preFrame() {
 void App::update() {
     if (rpcWorker) rpcWorker->drainResults();
     if (fastRpcWorker) fastRpcWorker->drainResults();
+    tasks.reapFinished();
+    pollRescanProgress();
+    checkClipboardAutoClear();
 }
 
-void App::render() {}
+void App::render() {
+    ensureHeaderLogo();
+    handleGlobalShortcuts();
+    announceDeletedChainEntries();
+    renderDaemonStopConfirm();
+    ui::NotificationManager::instance().render();
+}
 
 bool App::isWalletSwitchInProgress() const { return false; }
 
