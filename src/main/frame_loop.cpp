@@ -148,14 +148,14 @@ private:
         if (!keepRendering_) {
             SDL_Event event;
             if (SDL_WaitEventTimeout(&event, kIdleWaitMs)) {
-                waitDispatch(event);
+                dispatch(event, false);
             } else {
                 const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastFrameEnd_);
                 if (!idleWantsFrame(pendingWork(app_), ms.count(), lowSpecMode(app_))) return;
             }
         }
         SDL_Event event;
-        while (SDL_PollEvent(&event)) pollDispatch(event);
+        while (SDL_PollEvent(&event)) dispatch(event, true);
 
         if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) {
             minimizedPass();
@@ -174,34 +174,11 @@ private:
         handleDisplayScaleChange(window_, scale, geometry_);
     }
 
-    void waitDispatch(const SDL_Event& e) {
-        ImGui_ImplSDL3_ProcessEvent(&e);
-        switch (e.type) {
-            case SDL_EVENT_QUIT: app_.beginShutdown(); break;
-            case SDL_EVENT_WINDOW_CLOSE_REQUESTED:
-                if (isMainWindowEvent(e)) app_.beginShutdown();
-                break;
-            case SDL_EVENT_WINDOW_RESIZED:
-                if (isMainWindowEvent(e)) {
-                    gl_.resize(e.window.data1, e.window.data2);
-                    recordWindowResize(window_, geometry_, e.window.data1, e.window.data2, ResizeForm::Wait);
-                }
-                break;
-            case SDL_EVENT_WINDOW_RESTORED:
-                if (isMainWindowEvent(e)) {
-                    app_.skipPendingDaemonOutput();
-                    app_.refreshAllNow();
-                }
-                break;
-            case SDL_EVENT_WINDOW_DISPLAY_SCALE_CHANGED:
-                if (isMainWindowEvent(e)) scaleChanged("wait");
-                break;
-            default: break;
-        }
-    }
-
-    void pollDispatch(const SDL_Event& e) {
-        if (e.type == SDL_EVENT_MOUSE_WHEEL && (SDL_GetModState() & SDL_KMOD_ALT)) {
+    // Events reach us two ways: the first one of an idle wait, then any others
+    // polled in the same pass. Alt+wheel zoom and window moves are handled
+    // only in the polled pass.
+    void dispatch(const SDL_Event& e, bool polled) {
+        if (polled && e.type == SDL_EVENT_MOUSE_WHEEL && (SDL_GetModState() & SDL_KMOD_ALT)) {
             applyWheelZoom(e.wheel.y);
             return;
         }
@@ -212,12 +189,13 @@ private:
                 if (isMainWindowEvent(e)) app_.beginShutdown();
                 break;
             case SDL_EVENT_WINDOW_MOVED:
-                if (isMainWindowEvent(e)) noteWindowMoved(window_, geometry_, e.window.data1, e.window.data2);
+                if (polled && isMainWindowEvent(e)) noteWindowMoved(window_, geometry_, e.window.data1, e.window.data2);
                 break;
             case SDL_EVENT_WINDOW_RESIZED:
                 if (isMainWindowEvent(e)) {
                     gl_.resize(e.window.data1, e.window.data2);
-                    recordWindowResize(window_, geometry_, e.window.data1, e.window.data2, ResizeForm::Poll);
+                    recordWindowResize(window_, geometry_, e.window.data1, e.window.data2,
+                                       polled ? ResizeForm::Poll : ResizeForm::Wait);
                 }
                 break;
             case SDL_EVENT_WINDOW_RESTORED:
@@ -227,7 +205,7 @@ private:
                 }
                 break;
             case SDL_EVENT_WINDOW_DISPLAY_SCALE_CHANGED:
-                if (isMainWindowEvent(e)) scaleChanged("poll");
+                if (isMainWindowEvent(e)) scaleChanged(polled ? "poll" : "wait");
                 break;
             default: break;
         }
