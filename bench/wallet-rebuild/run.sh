@@ -40,6 +40,7 @@ damage=$("$HELPER" corrupt "$DAMAGED" "$PERCENT" "$SEED")
 size=$(stat -c %s "$DAMAGED")
 mb=$(awk -v s="$size" 'BEGIN { printf "%.1f", s / 1048576 }')
 echo "source: $mb MiB, $RECORDS records, $damage"
+echo "ceiling: $("$HELPER" intact "$CLEAN" "$DAMAGED")"
 
 now() { date +%s.%N; }
 rate() { awk -v s="$size" -v t="$1" 'BEGIN { printf "%.1f", s / 1048576 / t }'; }

@@ -2,6 +2,7 @@
 //   wallet_bench make <file> <records>          a wallet with a "main" database
 //   wallet_bench corrupt <file> <percent> <seed> overwrite pages with garbage
 //   wallet_bench verify <file>                  classify every record of a rebuilt file
+//   wallet_bench intact <clean> <damaged>       records whose leaf page the damage missed
 //
 // Keys carry their record number, values are derived from it, so verify can
 // tell an intact record from a key paired with the wrong value or from junk.
@@ -16,6 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#include "bdbpage/page_reader.h"
 
 namespace {
 
@@ -208,6 +211,37 @@ int verify(const char* path) {
     return 0;
 }
 
+// The most any page-by-page salvage can get back: records of the clean file
+// whose leaf page came through the damage byte for byte.
+class IntactCounter final : public quorvex::wallet::WalletPairVisitor {
+public:
+    IntactCounter(const quorvex::wallet::WalletImage& clean, const quorvex::wallet::WalletImage& damaged)
+        : clean_(clean), damaged_(damaged) {}
+    void onPair(const quorvex::wallet::WalletLeafPair& pair) override {
+        if (!pair.valueInline()) return;
+        ++records;
+        if (pair.page >= damaged_.pageCount()) return;
+        if (std::memcmp(clean_.page(pair.page), damaged_.page(pair.page), clean_.pageSize()) == 0) ++intact;
+    }
+    std::uint64_t records = 0, intact = 0;
+
+private:
+    const quorvex::wallet::WalletImage& clean_;
+    const quorvex::wallet::WalletImage& damaged_;
+};
+
+int intact(const char* cleanPath, const char* damagedPath) {
+    using quorvex::wallet::WalletImage;
+    WalletImage clean = WalletImage::load(cleanPath, std::uint64_t(1) << 34);
+    WalletImage damaged = WalletImage::load(damagedPath, std::uint64_t(1) << 34);
+    if (!clean.ok() || damaged.bytesRead() < clean.bytesRead()) return 1;
+    IntactCounter counter(clean, damaged);
+    if (!quorvex::wallet::walkWalletRecords(clean, counter)) return 1;
+    std::printf("records %llu on undamaged leaf pages %llu\n", (unsigned long long)counter.records,
+                (unsigned long long)counter.intact);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -215,6 +249,7 @@ int main(int argc, char** argv) {
     if (cmd == "make" && argc == 4) return make(argv[2], std::strtoull(argv[3], nullptr, 10));
     if (cmd == "corrupt" && argc == 5) return corrupt(argv[2], std::atof(argv[3]), std::strtoull(argv[4], nullptr, 10));
     if (cmd == "verify" && argc == 3) return verify(argv[2]);
-    std::fprintf(stderr, "usage: wallet_bench make <file> <records> | corrupt <file> <percent> <seed> | verify <file>\n");
+    if (cmd == "intact" && argc == 4) return intact(argv[2], argv[3]);
+    std::fprintf(stderr, "usage: wallet_bench make <file> <records> | corrupt <file> <percent> <seed> | verify <file> | intact <clean> <damaged>\n");
     return 2;
 }
