@@ -184,7 +184,7 @@ TEST_F(I18nTest, CarriedLanguageOverEnglish) {
 }
 
 TEST_F(I18nTest, CarriedTextsAreTheBuildsLanguageFiles) {
-    const fs::path langDir = fs::path(__FILE__).parent_path().parent_path().parent_path() / "res/lang";
+    const fs::path langDir = quorvex::test::sourceDir() / "res/lang";
     ASSERT_EQ(quorvex::i18n::kEmbeddedLanguageCount, 8u);
     const char* order[] = {"es", "zh", "ru", "de", "fr", "pt", "ja", "ko"};
     for (std::size_t i = 0; i < 8; ++i) {

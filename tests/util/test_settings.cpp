@@ -58,7 +58,7 @@ protected:
 };
 
 // Beside this file, so the check does not depend on the test environment.
-std::string goldenPath() { return (fs::path(__FILE__).parent_path() / "golden/settings-default.json").string(); }
+std::string goldenPath() { return (quorvex::test::sourceDir() / "tests/util/golden/settings-default.json").string(); }
 
 } // namespace
 
