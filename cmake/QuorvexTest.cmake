@@ -1,10 +1,11 @@
 # quorvex_add_test(<name> SOURCES a.cpp ... [LIBS lib ...] [LABELS label]
-#                  [RESOURCE_LOCK lock] [TIMEOUT seconds] [ENV VAR=VALUE ...])
+#                  [RESOURCE_LOCK lock] [TIMEOUT seconds] [ENV VAR=VALUE ...]
+#                  [PREFIX text])
 # One executable per call; each gtest case is registered with CTest. Every test
 # runs with HOME and XDG_CONFIG_HOME under its own scratch folder so no test
-# touches the user's real data.
+# touches the user's real data. PREFIX goes before each registered case name.
 function(quorvex_add_test name)
-  cmake_parse_arguments(T "" "RESOURCE_LOCK;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "RESOURCE_LOCK;TIMEOUT;PREFIX" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} quorvex_test_support GTest::gtest GTest::gmock Threads::Threads quorvex_warnings)
   if(NOT T_TIMEOUT)
@@ -23,5 +24,9 @@ function(quorvex_add_test name)
   if(T_RESOURCE_LOCK)
     list(APPEND props RESOURCE_LOCK ${T_RESOURCE_LOCK})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  set(prefix "")
+  if(T_PREFIX)
+    set(prefix TEST_PREFIX ${T_PREFIX})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${prefix} PROPERTIES ${props})
 endfunction()
