@@ -1,0 +1,74 @@
+#pragma once
+// What the refresh jobs build on the worker thread and hand to their
+// main-thread step, which applies them to the wallet picture. An absent
+// optional is a figure the node did not give (or a call that failed).
+#include "services/wallet_records.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvex {
+
+// Connection-init job: the node figures and the wallet's encryption state.
+struct ConnectionInitResult {
+    NodeInfo nodeInfo;
+    EncryptionInfo encryption;
+};
+
+// Core job: balances (minimum confirmations 0 and 1) and the chain figures.
+struct CoreRefreshResult {
+    bool balancesValid = false;  // the minimum-0 balance reply was an object
+    std::optional<double> shielded;
+    std::optional<double> transparent;
+    std::optional<double> total;
+    std::optional<double> confirmedShielded;
+    std::optional<double> confirmedTransparent;
+    std::optional<double> confirmedTotal;
+    bool chainValid = false;  // getblockchaininfo answered with an object
+    std::optional<std::int32_t> blocks;
+    std::optional<std::int32_t> headers;
+    std::optional<std::string> bestblockhash;
+    std::optional<double> verificationprogress;
+    std::optional<std::int32_t> longestchain;
+    std::optional<std::int32_t> notarized;
+    double balanceFetchMs = 0.0;  // 0 when no balance call was made
+};
+
+// One unspent shielded note.
+struct ShieldedNote {
+    double amount = 0.0;  // coins
+    bool locked = false;
+    std::int32_t confirmations = 0;
+};
+
+// Address job: both address lists in node order, with their balances.
+struct AddressRefreshResult {
+    std::vector<AddressInfo> zAddresses;
+    std::vector<AddressInfo> tAddresses;
+    bool listsOk = true;  // both lists were read without an error
+    double fetchMs = 0.0;
+    std::vector<ShieldedNote> shieldedNotes;
+};
+
+// Mining job. The getmininginfo figures count only with hasMiningInfo.
+struct MiningInfoResult {
+    std::optional<double> localHashrate;  // getlocalsolps
+    bool hasMiningInfo = false;
+    std::optional<bool> generate;
+    std::optional<int> genproclimit;
+    std::optional<int> blocks;
+    std::optional<double> difficulty;
+    std::optional<double> networkhashps;
+    std::optional<std::string> chain;
+    double nodeMemoryMB = 0.0;  // sampled on the main thread at the start
+};
+
+// Peer job.
+struct PeerRefreshResult {
+    std::vector<PeerInfo> peers;
+    std::vector<BannedPeer> bannedPeers;
+};
+
+}  // namespace quorvex
