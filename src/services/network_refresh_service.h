@@ -1,0 +1,171 @@
+#pragma once
+// Keeps the refresh jobs orderly: at most one run of each job at a time, no
+// new run while the worker's queue is already long, and no result applied
+// from a run that an invalidation (a disconnect) has overtaken. Every accepted
+// run gets a ticket carrying a generation; the main-thread step of a run only
+// runs while its ticket is still current.
+//
+// The job side is atomics only, so the service needs no mutex: the job bodies
+// run on RPC worker threads, everything else on the main thread. The refresh
+// timers (the base class) are main thread only.
+//
+// The fetch and parse routines of each job join this class in their own group
+// below; their results are in refresh_results.h.
+#include "services/refresh_timers.h"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+namespace quorvex::services {
+
+class NetworkRefreshService : public RefreshTimers {
+public:
+    using RefreshTimer = services::RefreshTimer;
+
+    enum class Job : int {
+        Core = 0,
+        Addresses = 1,
+        Transactions = 2,
+        Mining = 3,
+        Peers = 4,
+        Price = 5,
+        Encryption = 6,
+        ConnectionInit = 7,
+    };
+    static constexpr std::size_t kJobCount = 8;
+
+    // One start attempt. A refused ticket carries the job's current generation.
+    struct EnqueueResult {
+        Job job = Job::Core;
+        std::uint64_t generation = 0;
+        bool accepted = false;
+    };
+
+    struct JobStats {
+        std::uint64_t started = 0;
+        std::uint64_t completed = 0;
+        std::uint64_t skippedInFlight = 0;
+        std::uint64_t skippedBacklog = 0;
+        std::uint64_t stale = 0;
+        std::uint64_t lastQueueDepth = 0;
+
+        bool operator==(const JobStats&) const = default;
+    };
+
+    // How a job's fetch routine reaches the node without seeing the App.
+    class RefreshRpcGateway {
+    public:
+        virtual ~RefreshRpcGateway() = default;
+        // The reply's "result"; throws what the RPC client throws.
+        virtual nlohmann::json call(const std::string& method, const nlohmann::json& params) = 0;
+    };
+
+    NetworkRefreshService() = default;
+    NetworkRefreshService(const NetworkRefreshService&) = delete;
+    NetworkRefreshService& operator=(const NetworkRefreshService&) = delete;
+
+    // The timers alone, to copy out and back in around a refresh decision.
+    RefreshTimers& timers() { return *this; }
+    const RefreshTimers& timers() const { return *this; }
+
+    // Queued tasks on the worker at which a job is not started (0: no limit).
+    static constexpr std::uint64_t backlogLimit(Job job) {
+        switch (job) {
+        case Job::Mining:
+        case Job::Peers: return 2;
+        case Job::Price: return 0;
+        default: return 3;
+        }
+    }
+
+    // The RPC trace label of a job started on a page: the page's tab label,
+    // then " / " and the operation when there is one.
+    static std::string callSourceForPage(int page, const char* operation);
+
+    // ---- Tickets (main thread) ----
+    EnqueueResult tryBegin(Job job, std::uint64_t queueDepth, std::uint64_t maxDepth);
+    // No backlog limit; records a depth of 0.
+    EnqueueResult tryBegin(Job job);
+    // True when the ticket is still current; then the job is no longer in flight.
+    bool complete(const EnqueueResult& ticket);
+    // Ends a current ticket's run without counting a completion.
+    void release(const EnqueueResult& ticket);
+    bool isInFlight(Job job) const;
+    void clearInFlight(Job job);
+    // Every in-flight flag cleared, then every generation raised: all tickets
+    // issued so far are stale, and each job may start again at once.
+    void invalidateAll();
+    JobStats jobStats(Job job) const;
+
+    // Starts a run of job on worker unless refused. body runs on the worker
+    // and returns the main-thread step (std::function<void()>, may be empty).
+    // Whatever body throws is swallowed and leaves an empty step. On the main
+    // thread the run's callback first calls complete(ticket), then runs the
+    // step only when the ticket was still current. So a failed run still ends
+    // its in-flight state, and a result that arrives after an invalidation is
+    // dropped. The service must outlive the worker's queued callbacks.
+    template <typename Worker, typename Body>
+    EnqueueResult enqueue(Job job, Worker& worker, Body&& body, std::uint64_t maxDepth) {
+        const EnqueueResult ticket = tryBegin(job, static_cast<std::uint64_t>(worker.pendingTaskCount()), maxDepth);
+        if (!ticket.accepted) return ticket;
+        // Shared so that a move-only body still fits the worker's copyable task.
+        auto shared = std::make_shared<std::decay_t<Body>>(std::forward<Body>(body));
+        worker.post([this, ticket, shared]() -> std::function<void()> {
+            std::function<void()> step;
+            try {
+                step = (*shared)();
+            } catch (const std::exception& e) {
+                noteBodyFailure(ticket.job, e.what());
+                step = nullptr;
+            } catch (...) {
+                noteBodyFailure(ticket.job, "unknown exception");
+                step = nullptr;
+            }
+            return [this, ticket, step = std::move(step)]() {
+                if (complete(ticket) && step) step();
+            };
+        });
+        return ticket;
+    }
+
+    // ---- Connection init: fetch and parse ----
+
+    // ---- Core: fetch and parse ----
+
+    // ---- Addresses: fetch and parse ----
+
+    // ---- Transactions: fetch and parse ----
+
+    // ---- Mining and peers: fetch and parse ----
+
+    // ---- Price and market: fetch and parse ----
+
+    // ---- Encryption state: fetch and parse ----
+
+    // ---- Operation status: parse ----
+
+private:
+    static std::size_t indexOf(Job job);
+    static void noteBodyFailure(Job job, const char* what);
+
+    std::array<std::atomic<bool>, kJobCount> inFlight_{};
+    std::array<std::atomic<std::uint64_t>, kJobCount> generation_{};
+    std::array<std::atomic<std::uint64_t>, kJobCount> started_{};
+    std::array<std::atomic<std::uint64_t>, kJobCount> completed_{};
+    std::array<std::atomic<std::uint64_t>, kJobCount> skippedInFlight_{};
+    std::array<std::atomic<std::uint64_t>, kJobCount> skippedBacklog_{};
+    std::array<std::atomic<std::uint64_t>, kJobCount> stale_{};
+    std::array<std::atomic<std::uint64_t>, kJobCount> lastQueueDepth_{};
+};
+
+}  // namespace quorvex::services
