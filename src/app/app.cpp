@@ -47,6 +47,8 @@ void wipeText(std::string& s) noexcept {
 
 App::App() {
     lastActivityTime = std::chrono::steady_clock::now();
+    // The service's own intervals belong to no page.
+    applyRefreshIntervalsForPage(currentPage);
     std::random_device seed("default");
     rng.seed(seed());
 }
@@ -131,8 +133,6 @@ void App::skipPendingDaemonOutput() {
     (void)daemonController->getOutputSince(daemonOutputCursor);
 }
 
-void App::setCurrentPage(NavPage page) { currentPage = page; }
-
 void App::setCurrentPageByIndex(int index) {
     const auto i = static_cast<unsigned>(index);
     if (i >= kPageByIndex.size()) return;
@@ -149,9 +149,8 @@ bool App::isFirstRun() {
     return false;
 }
 
-bool App::refreshJobInFlight(int /*job*/) const {
-    // No refresh service runs yet, so no refresh job can be in flight.
-    return false;
+bool App::refreshJobInFlight(int job) const {
+    return refreshService.isInFlight(static_cast<services::NetworkRefreshService::Job>(job));
 }
 
 void App::clearSendSubmittingIfSettled() {

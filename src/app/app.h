@@ -20,6 +20,8 @@
 #include "app/node_rules.h"
 #include "app/wallet_state.h"
 #include "rpc/connection.h"
+#include "services/network_refresh_service.h"
+#include "services/refresh_cadence.h"
 #include "util/address_book.h"
 #include "util/async_task_manager.h"
 #include "util/wallet_index.h"
@@ -117,6 +119,9 @@ public:
     // Drops the node output produced so far while the managed node runs.
     void skipPendingDaemonOutput();
 
+    // Shows a page (the hidden aliases 9 and 11 show Overview), applies its
+    // refresh intervals and, while connected and unlocked, refreshes its data
+    // at once. Showing the page already shown does nothing.
     void setCurrentPage(NavPage page);
     // Sidebar order 0..9 (Overview, Send, Receive, History, Mining, Network,
     // Market, Console, Explorer, Settings); other indexes do nothing.
@@ -291,6 +296,47 @@ public:
     // history snapshot.
     void storeTransactionHistoryCacheNow(bool storeNow);
 
+    // ---- Refresh cadence (app_refresh_cadence.cpp) ----
+    // Each frame, after the workers' results were applied: advances the
+    // refresh timers by dt seconds and makes the calls that are due.
+    void runRefreshStep(float dt);
+    // The facts the refresh step decides on, with the timers as they stand.
+    services::RefreshStepInputs refreshStepInputs(float dt) const;
+    // Makes one call that the cadence decided.
+    void runRefreshCall(services::RefreshCall call);
+    // The node syncs, or the core refresh backs off for a while.
+    bool isRefreshSlowMode() const;
+    void applyRefreshIntervalsForPage(NavPage page);
+    bool isAddressRefreshDue() const;
+    bool isTransactionRefreshDue() const;
+    bool isOnWalletPage() const;
+    bool wantsTransactionRefresh() const;
+    bool needsFullTransactionRefresh() const;
+    bool isRecentTransactionPollDue() const;
+    // After connecting, warm-up, a rescan or an unlock.
+    void refreshConnectedData();
+    // refreshCoreData while warming up, else refreshConnectedData; only while
+    // connected with a main client and worker.
+    void refreshIfConnected();
+    // The once-a-second work beside the mining refresh.
+    void runStatusTick();
+
+    // ---- Refresh jobs ----
+    // Each takes a ticket from refreshService and posts its job; a refused
+    // ticket (job in flight, worker backlog) ends the call. One file each.
+    void tryConnect();                    // app_connect.cpp
+    void refreshCoreData();               // app_refresh_core.cpp
+    void refreshAddressData();            // app_refresh_addresses.cpp
+    void refreshTransactionData();        // app_refresh_transactions.cpp
+    void refreshRecentTransactionData();  // app_refresh_transactions.cpp
+    void refreshPeerInfo();               // app_refresh_node_info.cpp
+    void refreshMiningInfo();             // app_refresh_node_info.cpp
+    void refreshEncryptionState();        // app_refresh_node_info.cpp
+    void refreshPrice();                  // app_refresh_market.cpp
+    void refreshMarketChart();            // app_refresh_market.cpp
+    // Follows the node operations in pendingOperationIds.
+    void pollOperationStatus();           // app_operation_poll.cpp
+
     // ---- Shutdown sequence (app_shutdown.cpp, app_shutdown_overlay.cpp) ----
     // Whether stopping the node now would throw away a witness rebuild.
     bool shouldConfirmDaemonStop() const;
@@ -449,6 +495,11 @@ public:
     bool connectInFlight = false;
 
     // ---- Refresh pacing ----
+    bool slowRefreshApplied = false;  // the slow set of intervals is in force
+    std::int64_t refreshBackoffUntil = 0;  // Unix seconds, 0 none; set by the core refresh
+    double lastBalanceFetchMs = 0.0;
+    double lastAddressRefreshMs = 0.0;
+    double lastTransactionRefreshMs = 0.0;  // of the last full refresh
 
     // ---- Clipboard auto-clear ----
     std::uint64_t clipboardHash = 0;
@@ -494,11 +545,13 @@ public:
     PaymentRequest pendingPaymentRequest;
 
     // ---- Refresh scheduling ----
+    services::NetworkRefreshService refreshService;
 
     // ---- Mining info polling ----
 
     // ---- Transaction refresh bookkeeping ----
-    int lastTransactionCount = -1;
+    int lastTransactionCount = -1;  // tip of the last full refresh, below 0 none
+    bool shieldedScanIncomplete = false;  // a full refresh left shielded addresses unscanned
 
     // ---- Refresh requests ----
     bool addressRefreshRequested = true;
@@ -507,6 +560,7 @@ public:
     // ---- Rescan tracking ----
     bool rescanPollInFlight = false;
     bool rescanObserved = false;
+    bool runtimeRescanRunning = false;  // a rescan call to the running node is under way
     std::atomic<bool> rescanCompletionToastPending{false};
 
     // ---- Send tracking ----
@@ -553,8 +607,7 @@ public:
     // ---- Idle mining ----
 
 private:
-    // Whether a job of the refresh service is running (1 addresses,
-    // 2 transactions).
+    // Whether a job of the refresh service is running (its Job number).
     bool refreshJobInFlight(int job) const;
     void miningControlLoop();
     void stopRpcLanes();

@@ -209,8 +209,8 @@ void App::runShortcutActions(const ShortcutActions& a) {
 }
 
 void App::refreshAllNow() {
-    // The refresh service's page timers and the history cache store join
-    // with the refresh code; the requests below are what it acts on.
+    // The history cache store joins with the transaction refresh.
+    refreshService.markPageTimersDue();
     fullTransactionRefreshRequested = true;
     addressRefreshRequested = true;
     lastTransactionCount = -1;

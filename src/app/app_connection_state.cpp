@@ -9,15 +9,21 @@ namespace quorvex {
 
 void App::resetConnectionState(const std::string& reason) {
     QLOG("[App] Connection state reset: %s", reason.c_str());
+    // Results still on their way belong to the old connection: dropped.
+    refreshService.invalidateAll();
     // Polls in flight belong to the old connection; their answers are gone.
     rescanPollInFlight = false;
     opStatusPollInFlight = false;
 }
 
 void App::resetRescanState() {
+    // rescanProgress stays: the bar keeps its last value.
     walletState.rescanning = false;
     rescanObserved = false;
     walletState.rescanStatus.clear();
+    walletState.witnessBuild = false;
+    walletState.witnessPhase = 0;
+    walletState.witnessProgress = 0.0f;
 }
 
 void App::storeTransactionHistoryCacheNow(bool storeNow) {

@@ -3,6 +3,7 @@
 // render. The pages join render as they are built.
 #include "app/app.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 
@@ -59,6 +60,8 @@ void App::update() {
     tasks.reapFinished();
     pollRescanProgress();
     checkClipboardAutoClear();
+    // One long stall counts as at most a quarter second.
+    runRefreshStep(ImGui::GetCurrentContext() ? std::min(ImGui::GetIO().DeltaTime, 0.25f) : 0.0f);
 }
 
 void App::render() {

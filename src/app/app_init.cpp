@@ -240,7 +240,8 @@ bool App::init() {
     rpcWorker = std::make_unique<rpc::RPCWorker>();
     rpcWorker->start();
 
-    logNotBuilt("Price and market refresh timer");
+    // The first prices come with the first refresh step.
+    refreshService.markDue(services::RefreshTimer::Price);
     logNotBuilt("Miner version detection");
     logNotBuilt("Pool statistics refresh");
 
