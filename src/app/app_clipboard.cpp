@@ -27,14 +27,7 @@ ui::NotificationManager& toasts() { return ui::NotificationManager::instance(); 
 
 // ---- Rules ----
 
-std::uint64_t clipboardHash(std::string_view text) {
-    std::uint64_t h = kClipboardHashStart;
-    for (const char c : text) {
-        h ^= static_cast<unsigned char>(c);
-        h *= kClipboardHashPrime;
-    }
-    return h;
-}
+std::uint64_t clipboardHash(std::string_view text) { return util::fnv1a64(text); }
 
 ShortcutActions decideShortcuts(const ShortcutKeys& k) {
     ShortcutActions a;

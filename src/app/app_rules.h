@@ -2,6 +2,8 @@
 // The small decisions behind App start-up, the diagnostics report, the
 // clipboard auto-clear and the window shortcuts, kept free of App state so
 // they can be checked on their own.
+#include "util/fnv1a.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -45,10 +47,9 @@ std::string joinFolderAndName(std::string_view folder, std::string_view name);
 
 // ---- Clipboard auto-clear ----
 
-// 64-bit FNV-1a. The start value is not the usual offset basis: hashes kept
-// by the program are comparable only with this one.
-inline constexpr std::uint64_t kClipboardHashStart = 1469598103934665603ULL;  // 0x14650fb0739d0383
-inline constexpr std::uint64_t kClipboardHashPrime = 0x100000001b3ULL;
+// The program's FNV-1a (util/fnv1a.h), shared with the PIN vault's file names.
+inline constexpr std::uint64_t kClipboardHashStart = util::kFnv1aStart;
+inline constexpr std::uint64_t kClipboardHashPrime = util::kFnv1aPrime;
 std::uint64_t clipboardHash(std::string_view text);
 inline constexpr double kClipboardClearSeconds = 45.0;
 
