@@ -8,6 +8,7 @@
 #include "util/logger.h"
 #include "util/platform.h"
 #include "util/settings.h"
+#include "wallet/secure_vault.h"
 
 #include <imgui.h>
 #include <sodium.h>

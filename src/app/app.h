@@ -22,6 +22,7 @@
 #include "rpc/connection.h"
 #include "services/network_refresh_service.h"
 #include "services/refresh_cadence.h"
+#include "services/wallet_security_controller.h"
 #include "util/address_book.h"
 #include "util/async_task_manager.h"
 #include "util/wallet_index.h"
@@ -43,6 +44,7 @@
 
 namespace quorvex {
 
+class SecureVault;
 class Settings;
 
 namespace rpc {
@@ -146,6 +148,11 @@ public:
     void wipeMigrationSeedText();
     // Called after a light-wallet server setting was saved; nothing to do here.
     void onLiteServerSettingsChanged() {}
+    // A vault file exists for the active wallet (app_security.cpp).
+    bool hasPinVault() const;
+    // A PIN vault exists, or the wallet is encrypted: a PIN or passphrase can
+    // be checked before a guarded action.
+    bool canVerifyCredential() const;
 
     // ---- Mining-control worker ----
     // Runs miner start/stop tasks one at a time, in posting order, on one
@@ -574,12 +581,17 @@ public:
     WizardPhase wizardPhase = WizardPhase::None;
 
     // ---- Deferred encryption ----
+    // Holds the wizard's pending encryption; wipes it when destroyed.
+    services::WalletSecurityController securityController;
 
     // ---- Decrypt dialog, key import status ----
 
     // ---- Wizard worker state ----
 
     // ---- PIN vault ----
+    // Created by init() for the active wallet file; pointed at another file
+    // on a wallet switch.
+    std::unique_ptr<SecureVault> vault;
 
     // ---- Transaction history cache ----
 

@@ -15,6 +15,7 @@
 #include "util/logger.h"
 #include "util/platform.h"
 #include "util/settings.h"
+#include "wallet/secure_vault.h"
 
 #include <imgui.h>
 
@@ -203,7 +204,7 @@ bool App::init() {
         }
     }
 
-    logNotBuilt("PIN vault");
+    vault = std::make_unique<SecureVault>(walletFile);
 
     const std::string_view builtin = ui::builtinUiSchemaText();
     const std::string uiTomlPath = joinFolderAndName(programDir, "res/themes/ui.toml");

@@ -14,6 +14,7 @@
 #include "util/logger.h"
 #include "util/platform.h"
 #include "util/settings.h"
+#include "wallet/secure_vault.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -101,6 +102,9 @@ TEST_F(AppInit, UpgradedSettingsMissingWalletAndStaleUiToml) {
     EXPECT_EQ(saved.at("active_wallet_file"), "wallet.dat");
     EXPECT_EQ(app->settings->active_wallet_file, "wallet.dat");
     EXPECT_FALSE(app->settings->needsResave);
+    // The PIN vault follows the wallet actually opened.
+    ASSERT_NE(app->vault, nullptr);
+    EXPECT_EQ(app->vault->vaultPath(), util::Platform::getConfigDir() + "vault.dat");
     EXPECT_TRUE(log.has("[INFO] Wallet upgraded — re-saving settings with new defaults\n"));
     EXPECT_TRUE(log.has("[App] active wallet 'old.dat' not found at startup — falling back to wallet.dat\n"));
     const auto& toasts = ui::NotificationManager::instance().toasts();
@@ -172,6 +176,8 @@ TEST_F(AppInit, ExistingChainAndPresentWalletFile) {
     EXPECT_EQ(app->wizardPhase, WizardPhase::None);
     EXPECT_TRUE(log.any("First connection attempt"));
     EXPECT_EQ(app->settings->active_wallet_file, "mine.dat");
+    ASSERT_NE(app->vault, nullptr);
+    EXPECT_EQ(app->vault->vaultPath(), util::Platform::getConfigDir() + "vault-mine_dat-8cb7a76f.dat");
     EXPECT_EQ(fs::last_write_time(settingsFile()), before) << "nothing to save";
     EXPECT_FALSE(log.any("ui.toml on disk"));
     EXPECT_EQ(ui::UISchema::instance().currentPath(), uiToml().string());
