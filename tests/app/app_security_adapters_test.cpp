@@ -104,6 +104,19 @@ protected:
         for (const char* secret : {kPassphrase, kPin}) EXPECT_FALSE(log.containsText(secret)) << secret;
     }
 
+    // Encrypts with a PIN through the controller, the settings adapter and a
+    // gateway over vault; the request is consumed either way.
+    services::EncryptResult encryptWithPin(SecureVault& vault) {
+        WalletSecurityController controller;
+        services::EncryptRequest request(kPassphrase, kPin);
+        WalletSecurityRpcAdapter rpc(client.get(), security_tags::kSettings);
+        WalletSecurityVaultAdapter vaultGateway(&vault);
+        services::EncryptResult r = controller.encryptWallet(request, rpc, &vaultGateway);
+        EXPECT_TRUE(request.passphrase.empty());
+        EXPECT_TRUE(request.pin.empty());
+        return r;
+    }
+
     test::TempDir home;
     test::ScopedHome scopedHome{home.path()};
     test::LogCapture log;
@@ -116,17 +129,10 @@ protected:
 
 TEST_F(SecurityAdapters, EncryptStoresTheVaultAndTheStoredPassphraseUnlocks) {
     SecureVault vault("wallet.dat");
-    WalletSecurityController controller;
-    services::EncryptRequest request(kPassphrase, kPin);
-    {
-        WalletSecurityRpcAdapter rpc(client.get(), security_tags::kSettings);
-        WalletSecurityVaultAdapter vaultGateway(&vault);
-        const services::EncryptResult r = controller.encryptWallet(request, rpc, &vaultGateway);
-        EXPECT_TRUE(r.ok) << r.error;
-        EXPECT_TRUE(r.pinRequested);
-        EXPECT_TRUE(r.pinStored);
-    }
-    EXPECT_TRUE(request.passphrase.empty());
+    const services::EncryptResult r = encryptWithPin(vault);
+    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r.pinRequested);
+    EXPECT_TRUE(r.pinStored);
     EXPECT_TRUE(trace.saw(security_tags::kSettings, "encryptwallet"));
     ASSERT_TRUE(vault.exists());
 
@@ -169,17 +175,11 @@ TEST_F(SecurityAdapters, RefusedEncryptionLeavesNoVault) {
     ASSERT_NE(client, nullptr);
 
     SecureVault vault("wallet.dat");
-    WalletSecurityController controller;
-    services::EncryptRequest request(kPassphrase, kPin);
-    WalletSecurityRpcAdapter rpc(client.get(), security_tags::kSettings);
-    WalletSecurityVaultAdapter vaultGateway(&vault);
-    const services::EncryptResult r = controller.encryptWallet(request, rpc, &vaultGateway);
+    const services::EncryptResult r = encryptWithPin(vault);
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.pinStored);
     EXPECT_NE(r.error.find("wallet encryption is disabled"), std::string::npos) << r.error;
     EXPECT_FALSE(vault.exists());
-    EXPECT_TRUE(request.passphrase.empty());
-    EXPECT_TRUE(request.pin.empty());
 }
 
 TEST_F(SecurityAdapters, ANodeMessageRepeatingThePassphraseIsWithheld) {
