@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <cstring>
+#include <db.h>
+#include <random>
 
 #include "rebuild_reader.h"
 #include "test_support.h"
@@ -85,6 +89,82 @@ TEST(WalletRebuildLibdbFiles, WalkOrderIsLastChildFirst) {
     EXPECT_TRUE(std::is_sorted(first, got.end()));
     EXPECT_GT(got.front().first, got.back().first);
     EXPECT_LT(got[0].first, got[1].first);
+}
+
+// A database handle for edits the fixtures do not make: overwrites that
+// change a value's size, deletes, and sorted duplicates.
+class EditableDb {
+public:
+    EditableDb(const std::filesystem::path& path, std::uint32_t flags) {
+        EXPECT_EQ(db_create(&db_, nullptr, 0), 0);
+        db_->set_errfile(db_, nullptr);
+        if (flags) db_->set_flags(db_, flags);
+        db_->set_pagesize(db_, 512);
+        EXPECT_EQ(db_->open(db_, nullptr, path.c_str(), "main", DB_BTREE, DB_CREATE, 0600), 0);
+    }
+    ~EditableDb() { db_->close(db_, 0); }
+    void put(const std::string& k, const std::string& v) {
+        DBT key = dbt(k), data = dbt(v);
+        EXPECT_EQ(db_->put(db_, nullptr, &key, &data, 0), 0);
+    }
+    void erase(const std::string& k) {
+        DBT key = dbt(k);
+        EXPECT_EQ(db_->del(db_, nullptr, &key, 0), 0);
+    }
+
+private:
+    static DBT dbt(const std::string& s) {
+        DBT d;
+        std::memset(&d, 0, sizeof d);
+        d.data = const_cast<char*>(s.data());
+        d.size = u_int32_t(s.size());
+        return d;
+    }
+    DB* db_ = nullptr;
+};
+
+// Pages that went through splits, overwrites and deletes still pass the
+// page checks whole: nothing libdb writes counts as damage.
+TEST(WalletRebuildLibdbFiles, EditedPagesStayWhole) {
+    std::map<std::string, std::string> live;
+    std::mt19937 rng(99);
+    TempDir dir;
+    {
+        EditableDb db(dir / "w.dat", 0);
+        for (int round = 0; round < 6000; ++round) {
+            std::string k = walletKey(round % 3 ? "ckey" : "tx", std::to_string(rng() % 1500));
+            if (rng() % 4 == 0 && live.count(k)) {
+                db.erase(k);
+                live.erase(k);
+            } else {
+                std::string v(std::size_t(1 + rng() % 60), char('a' + rng() % 26));
+                db.put(k, v);
+                live[k] = v;
+            }
+        }
+    }
+    WalletReadResult r = wallet::readSourceWallet((dir / "w.dat").string(), wallet::kRebuildReadCap);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.skippedOverflow, 0);
+    EXPECT_EQ(sorted(toRecords(r.records)), Records(live.begin(), live.end()));
+}
+
+TEST(WalletRebuildLibdbFiles, OnPageDuplicatesShareTheirKeyItem) {
+    Records expected;
+    TempDir dir;
+    {
+        EditableDb db(dir / "w.dat", DB_DUPSORT);
+        for (int i = 0; i < 60; ++i) {
+            std::string k = walletKey("name", std::to_string(i % 20)); // three each: few enough to stay on the page
+            std::string v = "label " + std::to_string(i);
+            db.put(k, v);
+            expected.emplace_back(k, v);
+        }
+    }
+    WalletReadResult r = wallet::readSourceWallet((dir / "w.dat").string(), wallet::kRebuildReadCap);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.skippedOverflow, 0);
+    EXPECT_EQ(sorted(toRecords(r.records)), sorted(expected));
 }
 
 TEST(WalletRebuildLibdbFiles, CapCutsALargeFile) {

@@ -76,15 +76,139 @@ const std::vector<DamageCase>& damageCases() {
              return i;
          },
          true, {}, 0},
-        {"index ending at the page end",
+        {"index running into the items",
          [](bool be) {
              PageImage i(512, 2, be);
              i.setMeta(1);
              i.setSharedLeaf(1, Item{"a"}, Item{"1"}, 1);
-             i.put16(1, 20, 243); // 26 + 486 = 512: fits; the extra slots point at 0
+             i.put16(1, 20, 243); // 26 + 486 = 512: inside the page, but past the free-space offset
              return i;
          },
-         true, {"a"}, 0},
+         true, {}, 0},
+        {"entry count raised into the free space",
+         [](bool be) {
+             auto i = singleLeaf(512, be);
+             i.put16(1, 20, 4); // the extra slots read 0, below the free-space offset
+             return i;
+         },
+         true, {}, 0},
+        {"extra slots naming real items",
+         [](bool be) {
+             auto i = singleLeaf(512, be);
+             i.setLeaf(1, {Item{"a"}, Item{"1"}, Item{"b"}, Item{"2"}});
+             // Stale index bytes past the count: a key and a value taken the wrong way round.
+             i.put16(1, 34, i.itemOffset(1, 3));
+             i.put16(1, 36, i.itemOffset(1, 0));
+             i.put16(1, 20, 6);
+             return i;
+         },
+         true, {}, 0},
+        {"entry count lowered to an odd number",
+         [](bool be) {
+             auto i = singleLeaf(512, be);
+             i.setLeaf(1, {Item{"a"}, Item{"1"}, Item{"b"}, Item{"2"}});
+             i.put16(1, 20, 3); // the last value is left unnamed: a gap
+             return i;
+         },
+         true, {}, 0},
+        {"item offset below the free-space offset",
+         [](bool be) {
+             auto i = singleLeaf(512, be);
+             i.setLeaf(1, {Item{"a"}, Item{"1"}, Item{"b"}, Item{"2"}});
+             i.put16(1, 28, std::uint16_t(i.itemOffset(1, 3) - 4));
+             return i;
+         },
+         true, {}, 0},
+        {"item offset into another item",
+         [](bool be) {
+             auto i = singleLeaf(512, be);
+             i.setLeaf(1, {Item{"a"}, Item{std::string("xx\x01\x01\0z", 6)}, Item{"b"}, Item{"2"}});
+             i.put16(1, 28, std::uint16_t(i.itemOffset(1, 1) + 2)); // reads as a 1-byte inline item
+             return i;
+         },
+         true, {}, 0},
+        {"free-space offset past the first item",
+         [](bool be) {
+             auto i = singleLeaf(512, be);
+             i.put16(1, 22, std::uint16_t(i.itemOffset(1, 1) + 1));
+             return i;
+         },
+         true, {}, 0},
+        {"free-space offset past the page end",
+         [](bool be) {
+             auto i = singleLeaf(512, be);
+             i.put16(1, 22, 600);
+             return i;
+         },
+         true, {}, 0},
+        {"gap between items",
+         [](bool be) {
+             auto i = singleLeaf(512, be);
+             i.setLeaf(1, {Item{"a"}, Item{"1"}, Item{"b"}, Item{"2"}});
+             i.put16(1, 22, std::uint16_t(i.itemOffset(1, 3) - 4));
+             i.put16(1, 32, std::uint16_t(i.itemOffset(1, 3) - 4)); // the last value moved down 4 bytes
+             return i;
+         },
+         true, {}, 0},
+        {"padding up to 3 bytes between items",
+         [](bool be) {
+             PageImage i(512, 2, be);
+             i.setMeta(1);
+             i.setLeaf(1, {Item{"a"}, Item{"1"}, Item{"b"}, Item{"2"}});
+             // Items written 3 bytes further down each, as if aligned.
+             std::vector<std::uint8_t>& b = i.bytes();
+             std::uint32_t low = i.itemOffset(1, 3);
+             std::vector<std::uint8_t> items(b.begin() + 512 + low, b.begin() + 1024);
+             std::fill(b.begin() + 512 + low - 12, b.begin() + 1024, 0);
+             std::uint32_t at = 512;
+             for (int k = 0; k < 4; ++k) {
+                 at -= 7;
+                 std::copy_n(items.end() - 4 * (k + 1), 4, b.begin() + 512 + at);
+                 i.put16(1, 26 + 2 * k, std::uint16_t(at));
+             }
+             i.put16(1, 22, std::uint16_t(at));
+             return i;
+         },
+         true, {"a", "b"}, 0},
+        {"value item named twice",
+         [](bool be) {
+             auto i = singleLeaf(512, be);
+             i.setLeaf(1, {Item{"a"}, Item{"1"}, Item{"b"}, Item{"2"}});
+             i.put16(1, 32, i.itemOffset(1, 1));
+             return i;
+         },
+         true, {}, 0},
+        {"key item shared by pairs that are not neighbours",
+         [](bool be) {
+             auto i = singleLeaf(512, be);
+             i.setLeaf(1, {Item{"a"}, Item{"1"}, Item{"b"}, Item{"2"}, Item{"c"}, Item{"3"}});
+             i.put16(1, 34, i.itemOffset(1, 0));
+             return i;
+         },
+         true, {}, 0},
+        {"item of an unknown type",
+         [](bool be) {
+             auto i = singleLeaf(512, be);
+             i.setLeaf(1, {Item{"a"}, Item{"1", 7}, Item{"b"}, Item{"2"}});
+             return i;
+         },
+         true, {}, 0},
+        {"leaf above the leaf level",
+         [](bool be) {
+             auto i = singleLeaf(512, be);
+             i.put8(1, 24, 2);
+             return i;
+         },
+         true, {}, 0},
+        {"internal page at the leaf level",
+         [](bool be) {
+             PageImage i(512, 3, be);
+             i.setMeta(1);
+             i.setInternal(1, {2}, 1);
+             i.setLeaf(2, {Item{"b"}, Item{"2"}});
+             return i;
+         },
+         true, {}, 0},
         {"odd entry count",
          [](bool be) {
              auto i = singleLeaf(512, be);
@@ -126,7 +250,7 @@ const std::vector<DamageCase>& damageCases() {
              i.setLeaf(1, {Item{"a", 1, 600}, Item{"1"}, Item{"b"}, Item{"2"}});
              return i;
          },
-         true, {"b"}, 0},
+         true, {}, 0},
         {"item offset past the page end",
          [](bool be) {
              auto i = singleLeaf(512, be);
@@ -156,7 +280,7 @@ const std::vector<DamageCase>& damageCases() {
              i.setLeaf(1, {Item{"a"}, Item{"1", 1, 1000}, Item{"b"}, Item{"2"}});
              return i;
          },
-         true, {"b"}, 1},
+         true, {}, 0},
         {"empty value",
          [](bool be) {
              auto i = singleLeaf(512, be);
@@ -166,15 +290,29 @@ const std::vector<DamageCase>& damageCases() {
          true, {"a"}, 0},
         {"cycle between internal pages",
          [](bool be) {
-             PageImage i(512, 5, be);
+             PageImage i(512, 6, be);
              i.setMeta(1);
-             i.setInternal(1, {2, 3});
-             i.setInternal(2, {1, 4, 2});
+             i.setInternal(1, {2, 5}, 3);
+             i.setInternal(2, {1, 3, 4, 2, 5});
+             i.setInternal(5, {2, 3});
              i.setLeaf(3, {Item{"c"}, Item{"3"}});
              i.setLeaf(4, {Item{"d"}, Item{"4"}});
              return i;
          },
          true, {"c", "d"}, 0},
+        {"children of the wrong type or level",
+         [](bool be) {
+             PageImage i(512, 7, be);
+             i.setMeta(1);
+             i.setInternal(1, {2, 3, 4, 5}, 3);
+             i.setInternal(2, {6});
+             i.setLeaf(3, {Item{"leaf"}, Item{"under level 3"}}); // two levels down
+             i.setInternal(4, {6}, 3);                             // same level
+             i.setSubMeta(5, 6);                                   // a meta page
+             i.setLeaf(6, {Item{"x"}, Item{"1"}});
+             return i;
+         },
+         true, {"x"}, 0},
         {"children zero or out of range",
          [](bool be) {
              PageImage i(512, 3, be);
@@ -302,6 +440,21 @@ TEST(WalletPageReader, NamedSubDatabaseIsFoundThroughItsMetaPage) {
     EXPECT_EQ(keysOf(r), std::vector<std::string>{"x"});
 }
 
+TEST(WalletPageReader, MasterRootIsNeverASubDatabaseRoot) {
+    PageImage i(512, 5);
+    i.setMeta(1);
+    i.setLeaf(1, {Item{"main"}, Item{pointerValue(2)}, Item{"self"}, Item{pointerValue(1)}, Item{"back"},
+                  Item{pointerValue(4)}});
+    i.setSubMeta(2, 3);
+    i.setLeaf(3, {Item{"x"}, Item{"1"}});
+    i.setSubMeta(4, 1); // a meta page naming the master root
+    WalletImage image = imageOf(i);
+    wallet::WalletTreeWalker walker(image);
+    walker.findSubDatabaseRoots(image.rootPage());
+    EXPECT_EQ(walker.roots(), std::vector<std::uint32_t>{3});
+    EXPECT_EQ(keysOf(readImage(i)), std::vector<std::string>{"x"});
+}
+
 TEST(WalletPageReader, PointerFallsBackToTheFilesByteOrder) {
     // Bytes 00 00 01 00: big-endian 256 names a meta page with root 0, so the
     // little-endian reading, 65536, is tried next.
@@ -407,7 +560,7 @@ TEST(WalletPageReader, PageVisitLimitAllowsExactly600000) {
 TEST(WalletPageReader, LeafPairLimitAllowsExactly4000000) {
     PageImage atLimit = pairLimitImage(false);
     PageImage over = pairLimitImage(true);
-    EXPECT_LT(over.bytes().size(), 64u << 10);
+    EXPECT_LT(over.bytes().size(), 512u << 10);
 
     WalletImage a = imageOf(atLimit);
     CountingVisitor va;

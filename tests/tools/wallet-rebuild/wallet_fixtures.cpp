@@ -133,14 +133,16 @@ std::uint32_t PageImage::writeItem(std::uint32_t page, std::uint32_t& top, const
 void PageImage::setLeaf(std::uint32_t page, const std::vector<Item>& items) {
     std::uint32_t top = pageSize_;
     put16(page, 20, std::uint16_t(items.size()));
+    put8(page, 24, 1);
     put8(page, 25, 5);
     for (std::uint32_t k = 0; k < items.size(); ++k) put16(page, 26 + 2 * k, std::uint16_t(writeItem(page, top, items[k])));
+    put16(page, 22, std::uint16_t(top));
 }
 
-void PageImage::setInternal(std::uint32_t page, const std::vector<std::uint32_t>& children) {
+void PageImage::setInternal(std::uint32_t page, const std::vector<std::uint32_t>& children, std::uint8_t level) {
     std::uint32_t top = pageSize_;
     put16(page, 20, std::uint16_t(children.size()));
-    put8(page, 24, 2);
+    put8(page, 24, level);
     put8(page, 25, 3);
     for (std::uint32_t k = 0; k < children.size(); ++k) {
         top -= 12;
@@ -149,19 +151,21 @@ void PageImage::setInternal(std::uint32_t page, const std::vector<std::uint32_t>
         put32(page, top + 4, children[k]);
         put16(page, 26 + 2 * k, std::uint16_t(top));
     }
+    put16(page, 22, std::uint16_t(top));
 }
 
 void PageImage::setSharedLeaf(std::uint32_t page, const Item& key, const Item& value, std::uint32_t pairs) {
     std::uint32_t top = pageSize_;
     std::uint32_t keyAt = writeItem(page, top, key);
-    std::uint32_t valueAt = writeItem(page, top, value);
-    if (26 + 4 * pairs > top) throw std::runtime_error("index too long");
     put16(page, 20, std::uint16_t(2 * pairs));
+    put8(page, 24, 1);
     put8(page, 25, 5);
     for (std::uint32_t j = 0; j < pairs; ++j) {
         put16(page, 26 + 4 * j, std::uint16_t(keyAt));
-        put16(page, 26 + 4 * j + 2, std::uint16_t(valueAt));
+        put16(page, 26 + 4 * j + 2, std::uint16_t(writeItem(page, top, value)));
     }
+    if (26 + 4 * pairs > top) throw std::runtime_error("index too long");
+    put16(page, 22, std::uint16_t(top));
 }
 
 std::uint16_t PageImage::itemOffset(std::uint32_t page, std::uint32_t k) const {
@@ -174,21 +178,26 @@ std::string pointerValue(std::uint32_t page) {
     return {char(page >> 24), char(page >> 16), char(page >> 8), char(page)};
 }
 
-// Walk 1 visits page 1 (internal), the master leaf 2 and `extra` empty pages;
-// the master leaf holds P pointers to subtree S, an internal page with K empty
-// children, so walk 2 makes P walks of 1 + K visits each.
-// 2 + 2 + 9836 * 61 = 600,000; one more empty page makes 600,001.
+// Walk 1 visits page 1 (internal), the two master leaves 2 and 3 and `extra`
+// empty leaves; the master leaves hold P pointers to subtree S, an internal
+// page over K empty leaves, so walk 2 makes P walks of 1 + K visits each.
+// 1 + 2 + 1 + 9836 * 61 = 600,000; one more empty leaf makes 600,001.
 PageImage visitLimitImage(bool overLimit) {
-    const std::uint32_t extra = overLimit ? 3 : 2, pointers = 9836, children = 60;
-    const std::uint32_t subtree = 3 + extra, pages = subtree + 1 + children;
+    const std::uint32_t extra = overLimit ? 2 : 1, pointers = 9836, children = 60;
+    const std::uint32_t subtree = 4 + extra, pages = subtree + 1 + children;
     PageImage img(65536, pages);
     img.setMeta(1);
-    std::vector<std::uint32_t> walk1{2};
-    for (std::uint32_t i = 0; i < extra; ++i) walk1.push_back(3 + i);
+    std::vector<std::uint32_t> walk1{2, 3};
+    for (std::uint32_t i = 0; i < extra; ++i) walk1.push_back(4 + i);
     img.setInternal(1, walk1);
-    img.setSharedLeaf(2, Item{walletKey("ckey", "k")}, Item{pointerValue(subtree)}, pointers);
+    img.setSharedLeaf(2, Item{walletKey("ckey", "k")}, Item{pointerValue(subtree)}, pointers / 2);
+    img.setSharedLeaf(3, Item{walletKey("ckey", "l")}, Item{pointerValue(subtree)}, pointers / 2);
+    for (std::uint32_t i = 0; i < extra; ++i) img.setLeaf(4 + i, {});
     std::vector<std::uint32_t> kids;
-    for (std::uint32_t i = 0; i < children; ++i) kids.push_back(subtree + 1 + i);
+    for (std::uint32_t i = 0; i < children; ++i) {
+        kids.push_back(subtree + 1 + i);
+        img.setLeaf(subtree + 1 + i, {});
+    }
     img.setInternal(subtree, kids);
     return img;
 }
@@ -198,7 +207,7 @@ PageImage visitLimitImage(bool overLimit) {
 // leaf makes 4,000,001.
 PageImage pairLimitImage(bool overLimit) {
     const std::uint32_t pointers = 2000, pairs = 1999, leaf = 4;
-    PageImage img(8192, 5);
+    PageImage img(65536, 5);
     img.setMeta(1);
     img.setInternal(1, overLimit ? std::vector<std::uint32_t>{2, 3} : std::vector<std::uint32_t>{2});
     img.setSharedLeaf(2, Item{"m"}, Item{pointerValue(leaf)}, pointers);

@@ -60,9 +60,11 @@ public:
     void setSubMeta(std::uint32_t page, std::uint32_t root);
     // Leaf page: items stored from the page end down, indexed in list order.
     void setLeaf(std::uint32_t page, const std::vector<Item>& items);
-    // Internal page with one item per child, in list order.
-    void setInternal(std::uint32_t page, const std::vector<std::uint32_t>& children);
-    // Leaf whose index names the same key item and value item for every pair.
+    // Internal page with one item per child, in list order; its children sit
+    // one level below it (leaves at level 1).
+    void setInternal(std::uint32_t page, const std::vector<std::uint32_t>& children, std::uint8_t level = 2);
+    // Leaf of on-page duplicates: every pair shares one key item and has a
+    // value item of its own.
     void setSharedLeaf(std::uint32_t page, const Item& key, const Item& value, std::uint32_t pairs);
     // Offset of item k as the leaf's index gives it.
     std::uint16_t itemOffset(std::uint32_t page, std::uint32_t k) const;

@@ -26,8 +26,21 @@ constexpr std::size_t kOffMetaFlags = 26;
 constexpr std::size_t kOffRoot = 88;
 
 constexpr std::size_t kOffEntries = 20;
+constexpr std::size_t kOffFreeOffset = 22;
+constexpr std::size_t kOffLevel = 24;
 constexpr std::size_t kOffType = 25;
 constexpr std::size_t kHeaderSize = 26;
+
+// Items are laid out on 4-byte boundaries; smaller gaps are padding.
+constexpr std::uint32_t kItemAlign = 4;
+// An item that refers to other pages, and the fixed part of an internal item.
+constexpr std::uint32_t kRefItemSize = 12;
+constexpr std::uint32_t kInternalItemFixed = 12;
+
+// Leaves sit at the leaf level, internal pages above it.
+bool treePage(std::uint8_t type, std::uint8_t level) {
+    return (type == kPageTypeLeaf && level == kLeafLevel) || (type == kPageTypeInternal && level > kLeafLevel);
+}
 
 std::uint32_t readLe32(const std::uint8_t* p) {
     return std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
@@ -172,6 +185,7 @@ void WalletImage::checkMeta() {
 WalletTreeWalker::WalletTreeWalker(const WalletImage& image, WalletWalkLimits limits)
     : image_(image), limits_(limits) {
     visited_.assign((std::size_t(image.pageCount()) + 63) / 64, 0);
+    items_.reserve(image.pageSize() / 2);
 }
 
 // Depth-first with an explicit stack, so neither deep trees nor cycles cost
@@ -185,8 +199,8 @@ void WalletTreeWalker::traverse(std::uint32_t start, OnPair&& onPair) {
     stack_.clear();
     if (aborted_) return;
 
-    const std::uint32_t pageSize = image_.pageSize();
     const std::uint32_t pageCount = image_.pageCount();
+    const std::uint32_t masterRoot = image_.rootPage();
     auto mark = [&](std::uint32_t n) {
         visited_[n >> 6] |= std::uint64_t(1) << (n & 63);
         marked_.push_back(n);
@@ -204,19 +218,25 @@ void WalletTreeWalker::traverse(std::uint32_t start, OnPair&& onPair) {
             return;
         }
         const std::uint8_t* page = image_.page(n);
-        std::uint32_t entries = image_.read16(page + kOffEntries);
-        if (kHeaderSize + 2 * entries > pageSize) continue;
-        const std::uint8_t* index = page + kHeaderSize;
         std::uint8_t type = page[kOffType];
+        std::uint8_t level = page[kOffLevel];
+        if (!treePage(type, level)) continue;
+        std::uint32_t entries = image_.read16(page + kOffEntries);
+        bool leaf = type == kPageTypeLeaf;
+        if (!indexSound(page, entries, leaf)) continue;
+        const std::uint8_t* index = page + kHeaderSize;
 
-        if (type == kPageTypeInternal) {
+        if (!leaf) {
+            const std::uint8_t childLevel = std::uint8_t(level - 1);
+            const std::uint8_t childType = childLevel == kLeafLevel ? kPageTypeLeaf : kPageTypeInternal;
             for (std::uint32_t k = 0; k < entries; ++k) {
-                std::uint32_t o = image_.read16(index + 2 * k);
-                if (o + 8 > pageSize) continue;
-                std::uint32_t child = image_.read32(page + o + 4);
-                if (child != 0 && child < pageCount && !seen(child)) mark(child);
+                std::uint32_t child = image_.read32(page + image_.read16(index + 2 * k) + 4);
+                if (child == 0 || child >= pageCount || child == masterRoot || seen(child)) continue;
+                const std::uint8_t* target = image_.page(child);
+                if (target[kOffType] != childType || target[kOffLevel] != childLevel) continue;
+                mark(child);
             }
-        } else if (type == kPageTypeLeaf && entries >= 2) {
+        } else if (entries >= 2) {
             for (std::uint32_t j = 0; j < entries / 2; ++j) {
                 if (++leafPairs_ > limits_.leafPairs) {
                     aborted_ = true;
@@ -226,6 +246,44 @@ void WalletTreeWalker::traverse(std::uint32_t start, OnPair&& onPair) {
             }
         }
     }
+}
+
+// Bytes an item takes on its page, 0 when its type is unknown or its fixed
+// part does not fit.
+std::uint32_t WalletTreeWalker::itemExtent(const std::uint8_t* page, std::uint32_t offset, bool leaf) const {
+    const std::uint32_t pageSize = image_.pageSize();
+    if (offset + 3 > pageSize) return 0;
+    std::uint32_t length = image_.read16(page + offset);
+    if (!leaf) return kInternalItemFixed + length;
+    switch (page[offset + 2] & ~kItemDeleted) {
+    case kItemTypeInline: return 3 + length;
+    case kItemTypeDuplicate:
+    case kItemTypeOverflow: return kRefItemSize;
+    default: return 0;
+    }
+}
+
+bool WalletTreeWalker::indexSound(const std::uint8_t* page, std::uint32_t entries, bool leaf) {
+    const std::uint32_t pageSize = image_.pageSize();
+    const std::uint32_t low = image_.read16(page + kOffFreeOffset);
+    if (low > pageSize || kHeaderSize + 2 * entries > low) return false;
+    const std::uint8_t* index = page + kHeaderSize;
+    items_.clear();
+    for (std::uint32_t k = 0; k < entries; ++k) {
+        std::uint16_t o = image_.read16(index + 2 * k);
+        if (leaf && k >= 2 && k % 2 == 0 && o == image_.read16(index + 2 * (k - 2))) continue;
+        items_.push_back(o);
+    }
+    std::sort(items_.begin(), items_.end());
+    std::uint32_t end = low;
+    for (std::uint16_t o : items_) {
+        // Below the end of the previous item: overlapping, or named twice.
+        if (o < end || o - end >= kItemAlign) return false;
+        std::uint32_t extent = itemExtent(page, o, leaf);
+        if (extent == 0 || o + extent > pageSize) return false;
+        end = o + extent;
+    }
+    return items_.empty() || pageSize - end < kItemAlign;
 }
 
 bool WalletTreeWalker::decodePair(const std::uint8_t* page, std::uint32_t keyOffset, std::uint32_t valueOffset,
@@ -253,19 +311,20 @@ void WalletTreeWalker::tryPointer(const WalletLeafPair& pair) {
     if (!pair.valueInline() || pair.valueLength != 4) return;
     std::uint32_t candidates[2] = {readBe32(pair.value.data()), image_.read32(pair.value.data())};
     int tries = candidates[0] == candidates[1] ? 1 : 2;
+    const std::uint32_t masterRoot = image_.rootPage();
     for (int i = 0; i < tries; ++i) {
         std::uint32_t c = candidates[i];
-        if (!image_.usablePage(c)) continue;
+        if (!image_.usablePage(c) || c == masterRoot) continue;
         const std::uint8_t* target = image_.page(c);
         std::uint8_t type = target[kOffType];
         if (type == kPageTypeMeta) {
             if (std::uint64_t(c) * image_.pageSize() + kOffRoot + 4 > image_.bytesRead()) continue;
             std::uint32_t root = image_.read32(target + kOffRoot);
-            if (image_.usablePage(root)) {
+            if (image_.usablePage(root) && root != masterRoot) {
                 roots_.push_back(root);
                 return;
             }
-        } else if (type == kPageTypeInternal || type == kPageTypeLeaf) {
+        } else if (treePage(type, target[kOffLevel])) {
             roots_.push_back(c);
             return;
         }

@@ -22,8 +22,15 @@ inline constexpr std::uint64_t kWalletMinFileBytes = 512;
 inline constexpr std::uint8_t kPageTypeInternal = 3;
 inline constexpr std::uint8_t kPageTypeLeaf = 5;
 inline constexpr std::uint8_t kPageTypeMeta = 9;
+// Tree level of a leaf page; each internal page sits one level above its children.
+inline constexpr std::uint8_t kLeafLevel = 1;
 // Item type of a key or value stored whole on its leaf page.
 inline constexpr std::uint8_t kItemTypeInline = 1;
+// Items that only refer to other pages (12 bytes on the page).
+inline constexpr std::uint8_t kItemTypeDuplicate = 2;
+inline constexpr std::uint8_t kItemTypeOverflow = 3;
+// Flag bit on an item's type: the item is deleted.
+inline constexpr std::uint8_t kItemDeleted = 0x80;
 
 enum class WalletImageStatus {
     Ok,
@@ -116,6 +123,15 @@ struct WalletWalkLimits {
 
 // The two walks over one image. The visited bitmap is cleared per walk; the
 // page-visit and leaf-pair counters run across every walk of the walker.
+//
+// A page's item index is trusted only as far as the page bears it out, the
+// way the database's own verifier judges a page: the index ends below the
+// free-space offset, the items it names lie between that offset and the page
+// end without overlapping or leaving gaps beyond alignment, and no item is
+// named twice except a key shared by neighbouring pairs (on-page duplicates).
+// A page that breaks any of these yields nothing. A walk only descends to a
+// page of the right type one level below its parent, never to the master
+// tree's root, so the master database's pairs never pass for records.
 class WalletTreeWalker {
 public:
     explicit WalletTreeWalker(const WalletImage& image, WalletWalkLimits limits = {});
@@ -123,7 +139,7 @@ public:
     // Root search over the tree under startPage: every inline pair with a
     // 4-byte inline value is tried as a sub-database pointer (big-endian
     // first, then the file's order). A type-9 page yields its root field, a
-    // type-3 or type-5 page yields itself.
+    // btree page yields itself; the master tree's root never counts.
     void findSubDatabaseRoots(std::uint32_t startPage);
     // Hands every usable pair of the tree under rootPage to the visitor:
     // last child first, pairs of a leaf in index order.
@@ -136,6 +152,8 @@ public:
 
 private:
     template <class OnPair> void traverse(std::uint32_t start, OnPair&& onPair);
+    bool indexSound(const std::uint8_t* page, std::uint32_t entries, bool leaf);
+    std::uint32_t itemExtent(const std::uint8_t* page, std::uint32_t offset, bool leaf) const;
     bool decodePair(const std::uint8_t* page, std::uint32_t keyOffset, std::uint32_t valueOffset,
                     WalletLeafPair& out) const;
     void tryPointer(const WalletLeafPair& pair);
@@ -146,6 +164,7 @@ private:
     std::vector<std::uint32_t> marked_; // pages marked in the current walk, cleared at the next
     std::vector<std::uint32_t> stack_;
     std::vector<std::uint32_t> roots_;
+    std::vector<std::uint16_t> items_; // item offsets of the page being checked
     std::uint64_t pageVisits_ = 0;
     std::uint32_t leafPairs_ = 0;
     bool aborted_ = false;
