@@ -64,6 +64,7 @@ for ((i = 0; i < RUNS; i++)); do
 done
 echo "quorvex-wallet-rebuild: $line"
 report "quorvex-wallet-rebuild" "$best" "$("$HELPER" verify "$WORK/out-quorvex.dat")"
+echo "page reader alone: $("$HELPER" walk "$DAMAGED" "$RUNS")"
 
 # Berkeley DB's salvage, each bounded by LIMIT seconds.
 salvage() { # output flag

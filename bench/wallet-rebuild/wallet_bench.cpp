@@ -3,10 +3,12 @@
 //   wallet_bench corrupt <file> <percent> <seed> overwrite pages with garbage
 //   wallet_bench verify <file>                  classify every record of a rebuilt file
 //   wallet_bench intact <clean> <damaged>       records whose leaf page the damage missed
+//   wallet_bench walk <file> [runs]              page reader alone: load and walk, best of runs
 //
 // Keys carry their record number, values are derived from it, so verify can
 // tell an intact record from a key paired with the wrong value or from junk.
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <db.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -242,6 +245,52 @@ int intact(const char* cleanPath, const char* damagedPath) {
     return 0;
 }
 
+class SizeCounter final : public quorvex::wallet::WalletPairVisitor {
+public:
+    void onPair(const quorvex::wallet::WalletLeafPair& pair) override {
+        ++pairs;
+        bytes += pair.key.size() + pair.value.size();
+    }
+    std::uint64_t pairs = 0, bytes = 0;
+};
+
+double seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+long peakRssKib() {
+    struct rusage ru {};
+    ::getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss;
+}
+
+// The reader on its own, without the database writes that dominate a rebuild:
+// the best load of the image and, separately, the best walk over it.
+int walk(const char* path, int runs) {
+    using quorvex::wallet::WalletImage;
+    double bestLoad = 0, bestWalk = 0;
+    SizeCounter last;
+    std::uint64_t size = 0;
+    for (int i = 0; i < runs; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        WalletImage image = WalletImage::load(path, std::uint64_t(1) << 34);
+        double load = seconds(t0);
+        if (!image.ok()) return 1;
+        auto t1 = std::chrono::steady_clock::now();
+        SizeCounter counter;
+        quorvex::wallet::walkWalletRecords(image, counter);
+        double walked = seconds(t1);
+        if (i == 0 || load < bestLoad) bestLoad = load;
+        if (i == 0 || walked < bestWalk) bestWalk = walked;
+        size = image.bytesRead();
+        last = counter;
+    }
+    double mib = double(size) / 1048576;
+    std::printf("%.1f MiB: load %.3f s, walk %.3f s = %.0f MiB/s, pairs %llu, peak RSS %ld MiB\n", mib, bestLoad,
+                bestWalk, mib / bestWalk, (unsigned long long)last.pairs, peakRssKib() / 1024);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -250,6 +299,7 @@ int main(int argc, char** argv) {
     if (cmd == "corrupt" && argc == 5) return corrupt(argv[2], std::atof(argv[3]), std::strtoull(argv[4], nullptr, 10));
     if (cmd == "verify" && argc == 3) return verify(argv[2]);
     if (cmd == "intact" && argc == 4) return intact(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: wallet_bench make <file> <records> | corrupt <file> <percent> <seed> | verify <file> | intact <clean> <damaged>\n");
+    if (cmd == "walk" && (argc == 3 || argc == 4)) return walk(argv[2], argc == 4 ? std::atoi(argv[3]) : 5);
+    std::fprintf(stderr, "usage: wallet_bench make <file> <records> | corrupt <file> <percent> <seed> | verify <file> | intact <clean> <damaged> | walk <file> [runs]\n");
     return 2;
 }
