@@ -4,6 +4,8 @@
 //   wallet_bench verify <file>                  classify every record of a rebuilt file
 //   wallet_bench intact <clean> <damaged>       records whose leaf page the damage missed
 //   wallet_bench walk <file> [runs]              page reader alone: load and walk, best of runs
+//   wallet_bench summary <file> [runs]           the wallet program's file summary, best of runs
+//   wallet_bench probe <file> [runs]             the wallet program's byte-pattern probe, best of runs
 //
 // Keys carry their record number, values are derived from it, so verify can
 // tell an intact record from a key paired with the wrong value or from junk.
@@ -22,6 +24,8 @@
 #include <vector>
 
 #include "bdbpage/page_reader.h"
+#include "wallet/wallet_file_probe.h"
+#include "wallet/wallet_file_summary.h"
 
 namespace {
 
@@ -291,6 +295,36 @@ int walk(const char* path, int runs) {
     return 0;
 }
 
+// Best time of runs calls; peak RSS is the process's, so each command runs alone.
+template <class Call> double bestOf(int runs, Call&& call) {
+    double best = 0;
+    for (int i = 0; i < runs; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        call();
+        double t = seconds(t0);
+        if (i == 0 || t < best) best = t;
+    }
+    return best;
+}
+
+int summary(const char* path, int runs) {
+    quorvex::wallet::WalletFileSummary s;
+    double t = bestOf(runs, [&] { s = quorvex::wallet::summarizeWalletFile(path, quorvex::wallet::kWalletSummaryCap); });
+    double mib = double(s.bytesRead) / 1048576;
+    std::printf("summary %.1f MiB in %.3f s = %.0f MiB/s, ok %d complete %d keys %u+%u tx %u, peak RSS %ld MiB\n", mib,
+                t, mib / t, s.ok, s.complete, s.transparentKeys, s.shieldedKeys, s.transactions, peakRssKib() / 1024);
+    return s.ok ? 0 : 1;
+}
+
+int probe(const char* path, int runs) {
+    quorvex::wallet::WalletFileProbe p;
+    double t = bestOf(runs, [&] { p = quorvex::wallet::probeWalletFile(path, quorvex::wallet::kWalletSummaryCap); });
+    double mib = double(p.bytesScanned) / 1048576;
+    std::printf("probe %.1f MiB in %.3f s = %.0f MiB/s, encrypted %d hd %d shielded %d complete %d, peak RSS %ld MiB\n",
+                mib, t, mib / t, p.encrypted, p.hasHdSeed, p.hasShieldedKeys, p.complete, peakRssKib() / 1024);
+    return p.isBerkeleyDb ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -299,7 +333,10 @@ int main(int argc, char** argv) {
     if (cmd == "corrupt" && argc == 5) return corrupt(argv[2], std::atof(argv[3]), std::strtoull(argv[4], nullptr, 10));
     if (cmd == "verify" && argc == 3) return verify(argv[2]);
     if (cmd == "intact" && argc == 4) return intact(argv[2], argv[3]);
-    if (cmd == "walk" && (argc == 3 || argc == 4)) return walk(argv[2], argc == 4 ? std::atoi(argv[3]) : 5);
-    std::fprintf(stderr, "usage: wallet_bench make <file> <records> | corrupt <file> <percent> <seed> | verify <file> | intact <clean> <damaged> | walk <file> [runs]\n");
+    int runs = argc == 4 ? std::atoi(argv[3]) : 5;
+    if (cmd == "walk" && (argc == 3 || argc == 4)) return walk(argv[2], runs);
+    if (cmd == "summary" && (argc == 3 || argc == 4)) return summary(argv[2], runs);
+    if (cmd == "probe" && (argc == 3 || argc == 4)) return probe(argv[2], runs);
+    std::fprintf(stderr, "usage: wallet_bench make <file> <records> | corrupt <file> <percent> <seed> | verify <file> | intact <clean> <damaged> | walk|summary|probe <file> [runs]\n");
     return 2;
 }
