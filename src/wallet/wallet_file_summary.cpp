@@ -11,9 +11,6 @@ namespace quorvex::wallet {
 
 namespace {
 
-constexpr std::size_t kMinNameLength = 2;
-constexpr std::size_t kMaxNameLength = 20;
-
 // hdchain: a version at offset 0, and from version 3 on a flag at offset 52
 // telling a seed-phrase wallet from one without a phrase.
 constexpr std::uint32_t kMaxHdChainVersion = 100;
@@ -50,8 +47,8 @@ public:
     explicit SummaryCounter(WalletFileSummary& summary) : s_(summary) {}
 
     void onPair(const WalletLeafPair& pair) override {
-        std::string_view name;
-        if (!typeName(pair.key, name)) return;
+        const std::string_view name = walletRecordType(pair.key);
+        if (name.empty()) return;
         // The value need not be inline for a record to count; only its
         // contents need it.
         const bool readable = pair.valueInline();
@@ -78,15 +75,6 @@ public:
     }
 
 private:
-    // A key starts with its type name: one length byte, then the name.
-    static bool typeName(std::span<const std::uint8_t> key, std::string_view& name) {
-        if (key.empty()) return false;
-        std::size_t n = key[0];
-        if (n < kMinNameLength || n > kMaxNameLength || key.size() < n + 1) return false;
-        name = {reinterpret_cast<const char*>(key.data() + 1), n};
-        return true;
-    }
-
     WalletFileSummary& s_;
 };
 

@@ -40,11 +40,10 @@ bool isRecordType(std::size_t nameLength, const std::uint8_t* name, const char* 
 }
 
 bool isKeyOrSeedRecord(const std::uint8_t* key, std::size_t keyLength) {
-    if (keyLength == 0) return false;
-    std::size_t n = key[0];
-    if (n < 2 || n > 20 || keyLength < n + 1) return false;
+    std::string_view name = walletRecordType({key, keyLength});
+    if (name.empty()) return false;
     for (std::string_view type : kKeyRecordTypes)
-        if (type.size() == n && std::memcmp(key + 1, type.data(), n) == 0) return true;
+        if (isRecordType(name.size(), key + 1, type.data())) return true;
     return false;
 }
 

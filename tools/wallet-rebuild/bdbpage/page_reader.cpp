@@ -347,6 +347,14 @@ void WalletTreeWalker::walkTree(std::uint32_t rootPage, WalletPairVisitor& visit
     });
 }
 
+std::string_view walletRecordType(std::span<const std::uint8_t> key) {
+    constexpr std::size_t kMinName = 2, kMaxName = 20;
+    if (key.empty()) return {};
+    std::size_t n = key[0];
+    if (n < kMinName || n > kMaxName || key.size() < n + 1) return {};
+    return {reinterpret_cast<const char*>(key.data() + 1), n};
+}
+
 bool walkWalletRecords(const WalletImage& image, WalletPairVisitor& visitor, WalletWalkLimits limits) {
     if (!image.ok()) return false;
     WalletTreeWalker walker(image, limits);

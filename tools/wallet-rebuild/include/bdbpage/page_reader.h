@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvex::wallet {
@@ -169,6 +170,10 @@ private:
     std::uint32_t leafPairs_ = 0;
     bool aborted_ = false;
 };
+
+// The type name a wallet record's key starts with: one length byte of 2 to 20,
+// then that many bytes. Empty when the key carries no such name.
+std::string_view walletRecordType(std::span<const std::uint8_t> key);
 
 // The whole read: the root search from the meta root, then one walk per root
 // found (the meta root itself when none was). True when every walk ended
