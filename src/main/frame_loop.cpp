@@ -25,6 +25,7 @@
 #include "ui/theme/ui_schema.h"
 #include "ui/widgets/backend_hooks.h"
 #include "ui/widgets/notifications.h"
+#include "ui/widgets/overlay_dialog.h"
 #include "util/logger.h"
 #include "util/settings.h"
 #include "util/single_instance.h"
@@ -239,6 +240,7 @@ private:
     void renderFrame() {
         PerfLog& perf = PerfLog::instance();
         const bool first = firstFrame_;
+        ui::ClearAnimationFlag();
         perf.beginFrame();
         commitFontScale(app_.settings.get());
         app_.preFrame();
@@ -377,6 +379,7 @@ private:
         b.pendingOperations = app_.hasPendingOperations();
         b.transactionRefresh = app_.isTransactionRefreshInFlight();
         b.activeToasts = ui::NotificationManager::instance().hasActiveToasts();
+        b.animationActive = ui::AnimationFlagSet();
         // A requested sweep draws continuously so its warm-up frames and
         // captures do not wait for the idle heartbeat.
         b.sweepRunning = g_fullSweepRequested && (!g_fullSweepStarted || app_.isScreenshotSweepActive());

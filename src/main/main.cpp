@@ -142,6 +142,7 @@ void installAcrylicHooks() {
     hooks.drawAcrylicRect = [](ImDrawList* dl, const ImVec2& min, const ImVec2& max, const ui::AcrylicMaterial& m,
                                float rounding) { ui::ImGuiAcrylic::DrawAcrylicRect(dl, min, max, m, rounding); };
     hooks.drawNoiseOverlay = &ui::DrawNoiseOverlay;
+    hooks.forceCaptureCallback = &ui::ImGuiAcrylic::GetForceCaptureCallback;
     ui::SetAcrylicHooks(hooks);
     ui::ImGuiAcrylic::SetNoiseTextureProvider(&noiseForAcrylic);
     ui::ThemeRefreshHooks refresh = ui::GetThemeRefreshHooks();

@@ -21,6 +21,10 @@ struct AcrylicHooks {
                             const AcrylicMaterial& material, float rounding) = nullptr;
     // Tiles the noise texture over the rectangle in the colour.
     void (*drawNoiseOverlay)(ImDrawList* drawList, const ImVec2& min, const ImVec2& max, ImU32 color) = nullptr;
+    // The draw callback that snapshots the back buffer drawn so far for
+    // blurring; a blurred scrim appends it on its first frames. Null (or a
+    // null result): no capture, and the scrim stays opaque.
+    ImDrawCallback (*forceCaptureCallback)() = nullptr;
 };
 
 void SetAcrylicHooks(const AcrylicHooks& hooks);
