@@ -80,4 +80,7 @@ private:
     std::map<std::string, std::string> carriedOverride_;
 };
 
+// I18n::instance().translate(key), for code that draws many texts.
+inline const char* tr(const char* key) { return I18n::instance().translate(key); }
+
 } // namespace quorvex::util
