@@ -31,7 +31,7 @@ constexpr std::array<NavPage, 10> kPageByIndex = {
     NavPage::Network,  NavPage::Market,  NavPage::Console, NavPage::Explorer, NavPage::Settings,
 };
 
-const char* tr(const char* key) { return util::I18n::instance().translate(key); }
+using util::tr;
 
 // The texts below hold one integer conversion, the same in every language.
 std::string formatCount(const char* key, long long n) {

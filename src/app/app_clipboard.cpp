@@ -19,7 +19,7 @@ namespace {
 
 constexpr float kCopiedToastSeconds = 4.0f;
 
-const char* tr(const char* key) { return util::I18n::instance().translate(key); }
+using util::tr;
 
 ui::NotificationManager& toasts() { return ui::NotificationManager::instance(); }
 

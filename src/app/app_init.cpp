@@ -37,7 +37,7 @@ constexpr const char* kDefaultSkinId = "quorvex";
 constexpr float kMaxUserFontScale = 1.5f;
 constexpr float kMissingWalletToastSeconds = 20.0f;
 
-const char* tr(const char* key) { return util::I18n::instance().translate(key); }
+using util::tr;
 
 bool contains(std::string_view text, std::string_view word) { return text.find(word) != std::string_view::npos; }
 

@@ -39,7 +39,7 @@ using daemon::EmbeddedDaemon;
 using Action = DaemonController::LifecycleAction;
 using node_rules::Maintenance;
 
-const char* tr(const char* key) { return util::I18n::instance().translate(key); }
+using util::tr;
 
 ui::NotificationManager& toasts() { return ui::NotificationManager::instance(); }
 

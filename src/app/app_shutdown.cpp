@@ -20,7 +20,7 @@ namespace quorvex {
 
 namespace {
 
-const char* tr(const char* key) { return util::I18n::instance().translate(key); }
+using util::tr;
 
 // Nodes up to this version lose a running witness rebuild when stopped.
 constexpr std::int32_t kLastVersionRestartingRebuild = 1029999;

@@ -9,7 +9,10 @@
 #include "ui/theme/color_scheme.h"
 #include "ui/theme/typography.h"
 #include "ui/theme/ui_schema.h"
-#include "ui/widgets/glass.h"
+#include "ui/widgets/buttons.h"
+#include "ui/widgets/overlay_dialog.h"
+#include "ui/widgets/small_widgets.h"
+#include "ui/widgets/widget_fonts.h"
 #include "util/logger.h"
 
 #include <imgui.h>
@@ -23,73 +26,9 @@ namespace quorvex {
 
 namespace {
 
-const char* tr(const char* key) { return util::I18n::instance().translate(key); }
+using util::tr;
 
 float displayScale() { return ui::Typography::instance().dpiScale; }
-
-ImU32 withAlpha(ImU32 colour, int alpha) {
-    return (colour & ~IM_COL32_A_MASK) | (static_cast<ImU32>(alpha) << IM_COL32_A_SHIFT);
-}
-
-class FontScope {
-public:
-    explicit FontScope(ui::TypeStyle style) : font_(ui::Typography::instance().getFont(style)) {
-        if (font_) ImGui::PushFont(font_, font_->LegacySize);
-    }
-    ~FontScope() {
-        if (font_) ImGui::PopFont();
-    }
-    FontScope(const FontScope&) = delete;
-    FontScope& operator=(const FontScope&) = delete;
-
-private:
-    ImFont* font_;
-};
-
-// The dialogs' button: the Button type style with the toolkit's surface.
-bool dialogButton(const char* label, const ImVec2& size = ImVec2(0.0f, 0.0f)) {
-    FontScope font(ui::TypeStyle::Button);
-    const bool clicked = ImGui::Button(label, size);
-    ui::DrawButtonSurface(ImGui::GetWindowDrawList(), ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
-                          ImGui::GetStyle().FrameRounding, ImGui::IsItemActive(), ImGui::IsItemHovered());
-    return clicked;
-}
-
-void tooltip(const char* text) {
-    const float s = displayScale();
-    ImVec4 background = ImGui::GetStyle().Colors[ImGuiCol_PopupBg];
-    background.w = 0.85f;
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8.0f * s, 4.0f * s));
-    ImGui::PushStyleColor(ImGuiCol_PopupBg, background);
-    ImGui::SetTooltip("%s", text);
-    ImGui::PopStyleColor();
-    ImGui::PopStyleVar();
-}
-
-// Button colours in the theme's error colour: normal, hovered, pressed.
-class DangerButtonColours {
-public:
-    DangerButtonColours() {
-        const ImU32 error = ui::GetColorScheme().error;
-        ImGui::PushStyleColor(ImGuiCol_Button, withAlpha(error, 210));
-        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, withAlpha(error, 255));
-        ImGui::PushStyleColor(ImGuiCol_ButtonActive, withAlpha(error, 160));
-    }
-    ~DangerButtonColours() { ImGui::PopStyleColor(3); }
-    DangerButtonColours(const DangerButtonColours&) = delete;
-    DangerButtonColours& operator=(const DangerButtonColours&) = delete;
-};
-
-// One line of text centred in the current window, in the current font.
-void centredText(std::string_view text, const ImVec4& colour) {
-    const float width = ImGui::CalcTextSize(text.data(), text.data() + text.size()).x;
-    ImGui::SetCursorPosX(std::max(0.0f, (ImGui::GetWindowWidth() - width) * 0.5f));
-    ImGui::PushStyleColor(ImGuiCol_Text, colour);
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    ImGui::PopStyleColor();
-}
-
-void centredText(std::string_view text, ImU32 colour) { centredText(text, ImGui::ColorConvertU32ToFloat4(colour)); }
 
 void centreNextWindow() {
     ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
@@ -126,7 +65,7 @@ void App::renderDaemonStopConfirm() {
     ImGui::Spacing();
 
     bool quit = false;
-    if (dialogButton(tr("appx_keep_node_running_and_quit"))) {
+    if (ui::DialogButton(tr("appx_keep_node_running_and_quit"))) {
         daemonStopConfirmOpen = false;
         daemonStopConfirmAnswered = true;
         keepDaemonRunningOnQuit = true;
@@ -135,8 +74,8 @@ void App::renderDaemonStopConfirm() {
     }
     ImGui::SameLine();
     {
-        DangerButtonColours danger;
-        if (dialogButton(tr("appx_stop_anyway_and_quit"))) {
+        ui::DangerButtonColors danger;
+        if (ui::DialogButton(tr("appx_stop_anyway_and_quit"))) {
             daemonStopConfirmOpen = false;
             daemonStopConfirmAnswered = true;
             ImGui::CloseCurrentPopup();
@@ -144,7 +83,7 @@ void App::renderDaemonStopConfirm() {
         }
     }
     ImGui::SameLine();
-    if (dialogButton(tr("appx_cancel"))) {
+    if (ui::DialogButton(tr("appx_cancel"))) {
         // The close request is dropped; the wallet stays open.
         daemonStopConfirmOpen = false;
         ImGui::CloseCurrentPopup();
@@ -180,7 +119,7 @@ void App::renderShutdownOverlay() {
     if (!ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel)) {
         ImGui::SetNextWindowFocus();
     }
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.04f, 0.04f, 0.06f, 0.92f));
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, ui::OverlayScrimColor(0.92f));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
@@ -198,8 +137,8 @@ void App::renderShutdownOverlay() {
     ImGui::SetCursorPosY(std::max(2.0f * lineHeight, (ImGui::GetWindowHeight() - contentHeight) * 0.5f));
 
     {
-        FontScope font(ui::TypeStyle::H5);
-        centredText("Shutting Down", scheme.warning);
+        ui::FontScope font(ui::TypeStyle::H5);
+        ui::TextCentered(tr("shutting_down"), scheme.warning);
     }
     ImGui::Spacing();
     ImGui::Spacing();
@@ -219,11 +158,11 @@ void App::renderShutdownOverlay() {
     }
     ImGui::Spacing();
 
-    if (!status.empty()) centredText(status, ImVec4(0.75f, 0.75f, 0.75f, 1.0f));
+    if (!status.empty()) ui::TextCentered(status, scheme.onSurfaceMedium);
     ImGui::Spacing();
     {
-        FontScope font(ui::TypeStyle::Caption);
-        centredText(node_rules::elapsedText(shutdownElapsed), ImVec4(0.45f, 0.45f, 0.45f, 1.0f));
+        ui::FontScope font(ui::TypeStyle::Caption);
+        ui::TextCentered(node_rules::elapsedText(shutdownElapsed), scheme.onSurfaceDisabled);
     }
 
     if (offerForceQuit) {
@@ -232,22 +171,21 @@ void App::renderShutdownOverlay() {
         if (shutdownForceQuitTimer.statusStuck()) {
             const std::string still =
                 std::string(tr("appx_still_status_prefix")) + status + tr("appx_still_status_suffix");
-            centredText(still, scheme.warning);
+            ui::TextCentered(still, scheme.warning);
             ImGui::Spacing();
         }
         const char* label = tr("force_quit");
         float width = 0.0f;
         {
-            FontScope font(ui::TypeStyle::Button);
+            ui::FontScope font(ui::TypeStyle::Button);
             width = ImGui::CalcTextSize(label).x + 32.0f * s;
         }
         ImGui::SetCursorPosX(std::max(0.0f, (windowWidth - width) * 0.5f));
-        ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.6f, 0.15f, 0.15f, 0.9f));
-        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.75f, 0.2f, 0.2f, 1.0f));
-        ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.5f, 0.1f, 0.1f, 1.0f));
-        if (dialogButton(label, ImVec2(width, 0.0f))) forceQuitConfirmRequested = true;
-        ImGui::PopStyleColor(3);
-        if (ImGui::IsItemHovered()) tooltip(tr("force_quit_warning"));
+        {
+            ui::DangerButtonColors danger;
+            if (ui::DialogButton(label, ImVec2(width, 0.0f))) forceQuitConfirmRequested = true;
+        }
+        if (ImGui::IsItemHovered()) ui::Tooltip("%s", tr("force_quit_warning"));
     }
 
     if (forceQuitConfirmRequested) {
@@ -265,11 +203,11 @@ void App::renderShutdownOverlay() {
         const float buttonWidth = 120.0f * s;
         const float pairWidth = 2.0f * buttonWidth + ImGui::GetStyle().ItemSpacing.x;
         ImGui::SetCursorPosX(std::max(0.0f, (ImGui::GetWindowWidth() - pairWidth) * 0.5f));
-        if (dialogButton(tr("cancel"), ImVec2(buttonWidth, 0.0f))) ImGui::CloseCurrentPopup();
+        if (ui::DialogButton(tr("cancel"), ImVec2(buttonWidth, 0.0f))) ImGui::CloseCurrentPopup();
         ImGui::SameLine();
         {
-            DangerButtonColours danger;
-            if (dialogButton(tr("force_quit_yes"), ImVec2(buttonWidth, 0.0f))) {
+            ui::DangerButtonColors danger;
+            if (ui::DialogButton(tr("force_quit_yes"), ImVec2(buttonWidth, 0.0f))) {
                 QLOG("Force quit confirmed by user after %.0fs", static_cast<double>(shutdownElapsed));
                 shutdownDone.store(true);
                 ImGui::CloseCurrentPopup();
@@ -301,9 +239,9 @@ void App::renderShutdownOverlay() {
             draw->AddRect(panelMin, panelMax, schema.resolveColor("var(--shutdown-panel-border)", 0x12FFFFFF),
                           panelRounding, ImDrawFlags_None, 1.0f);
 
-            FontScope font(ui::TypeStyle::Caption);
+            ui::FontScope font(ui::TypeStyle::Caption);
             ImGui::SetCursorScreenPos(ImVec2(panelMin.x + panelPadding, panelMin.y + panelPadding));
-            ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.45f, 0.45f, 0.5f, 1.0f));
+            ImGui::PushStyleColor(ImGuiCol_Text, scheme.onSurfaceDisabled);
             ImGui::TextUnformatted(tr("appx_quorvexd_output"));
             ImGui::PopStyleColor();
             ImGui::Spacing();
@@ -311,7 +249,7 @@ void App::renderShutdownOverlay() {
             const float available = panelWidth - 2.0f * panelPadding;
             const float bottom = panelMax.y - panelPadding;
             ImGui::PushClipRect(panelMin, panelMax, true);
-            ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.4f, 0.78f, 0.4f, 0.9f));
+            ImGui::PushStyleColor(ImGuiCol_Text, scheme.success);
             for (const auto& line : lines) {
                 if (ImGui::GetCursorScreenPos().y + ImGui::GetTextLineHeight() > bottom) break;
                 const float textWidth = ImGui::CalcTextSize(line.c_str()).x;

@@ -137,8 +137,11 @@ TEST_F(ShutdownOverlayGui, OverlayScreenshot) {
     const Pixel accent =
         overVeil(ui::UISchema::instance().resolveColor("var(--spinner-active)", IM_COL32(0xFF, 0xDA, 0x00, 0xC8)));
     EXPECT_GT(rowsWith(rgba, 0, kHeight, [&](const Pixel& p) { return near(p, accent, 30); }), 20);
-    // The node output in green inside the panel.
-    EXPECT_GT(rowsWith(rgba, kHeight / 2, kHeight, [](const Pixel& p) { return p.g > 120 && p.g > p.r + 40; }), 8);
+    // The node output in the theme's success colour inside the panel.
+    const ImU32 success = ui::GetColorScheme().success;
+    const Pixel output{static_cast<int>(success & 0xFF), static_cast<int>((success >> 8) & 0xFF),
+                       static_cast<int>((success >> 16) & 0xFF)};
+    EXPECT_GT(rowsWith(rgba, kHeight / 2, kHeight, [&](const Pixel& p) { return near(p, output, 30); }), 8);
     // Force Quit's red button.
     EXPECT_GT(rowsWith(rgba, 0, kHeight,
                        [](const Pixel& p) { return p.r > 120 && p.r < 200 && p.g < 60 && p.b < 60; }),
