@@ -24,20 +24,9 @@ class ButtonsTest : public ::testing::Test {
 protected:
     void SetUp() override { quorvex::test::resetWidgetGlobals(); }
 
-    // Runs ui inside a full-display window; returns what it drew there.
+    // What ui drew into a window covering the display.
     std::vector<ImDrawVert> inWindow(const std::function<void()>& ui) {
-        std::vector<ImDrawVert> verts;
-        h.runFrame([&] {
-            ImGui::SetNextWindowPos(ImVec2(0, 0));
-            ImGui::SetNextWindowSize(h.displaySize());
-            ImGui::Begin("canvas", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
-            ImDrawList* dl = ImGui::GetWindowDrawList();
-            const int first = dl->VtxBuffer.Size;
-            ui();
-            verts.assign(dl->VtxBuffer.Data + first, dl->VtxBuffer.Data + dl->VtxBuffer.Size);
-            ImGui::End();
-        });
-        return verts;
+        return quorvex::test::drawIn(h, [&](ImDrawList*) { ui(); }).verts;
     }
 
     ImGuiHarness h;

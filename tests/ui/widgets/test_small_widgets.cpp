@@ -22,21 +22,9 @@ class SmallWidgetsTest : public ::testing::Test {
 protected:
     void SetUp() override { quorvex::test::resetWidgetGlobals(); }
 
-    // Runs ui in a window of the given size at the top left; returns the
-    // vertices it drew there.
+    // What ui drew into a window of the given size at the top left.
     std::vector<ImDrawVert> inWindow(ImVec2 size, const std::function<void()>& ui) {
-        std::vector<ImDrawVert> verts;
-        h.runFrame([&] {
-            ImGui::SetNextWindowPos(ImVec2(0, 0));
-            ImGui::SetNextWindowSize(size);
-            ImGui::Begin("canvas", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
-            ImDrawList* dl = ImGui::GetWindowDrawList();
-            const int first = dl->VtxBuffer.Size;
-            ui();
-            verts.assign(dl->VtxBuffer.Data + first, dl->VtxBuffer.Data + dl->VtxBuffer.Size);
-            ImGui::End();
-        });
-        return verts;
+        return quorvex::test::drawIn(h, [&](ImDrawList*) { ui(); }, size).verts;
     }
 
     ImGuiHarness h;

@@ -44,11 +44,12 @@ struct Drawn {
     std::vector<ImU32> colorsInLayerOrder;  // colour of each indexed vertex
 };
 
-inline Drawn drawIn(ImGuiHarness& h, const std::function<void(ImDrawList*)>& paint) {
+// The canvas window covers the display, or has the given size at the top left.
+inline Drawn drawIn(ImGuiHarness& h, const std::function<void(ImDrawList*)>& paint, ImVec2 size = ImVec2(0, 0)) {
     Drawn out;
     h.runFrame([&] {
         ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(h.displaySize());
+        ImGui::SetNextWindowSize(size.x > 0.0f && size.y > 0.0f ? size : h.displaySize());
         ImGui::Begin("canvas", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
         ImDrawList* dl = ImGui::GetWindowDrawList();
         const int first = dl->VtxBuffer.Size;
