@@ -104,7 +104,13 @@ void drawBlurredScrim(ImDrawList* dl, const std::string& scrimName, const ImGuiV
 
 // The header band at the content window's top edge: a dark gradient, a
 // primary-coloured rule, the title and, when dismissable, the close button.
-void drawHeaderBar(const OverlayDialogSpec& spec, float s, float rounding) {
+// While measuring only its space is taken.
+void drawHeaderBar(const OverlayDialogSpec& spec, float s, float rounding, bool measuring) {
+    const float gap = std::max(0.0f, 36.0f * s + 8.0f * s - ImGui::GetStyle().ItemSpacing.y);
+    if (measuring) {
+        ImGui::Dummy(ImVec2(0.0f, gap));
+        return;
+    }
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const ImVec2 wp = ImGui::GetWindowPos();
     const ImVec2 ws = ImGui::GetWindowSize();
@@ -151,7 +157,7 @@ void drawHeaderBar(const OverlayDialogSpec& spec, float s, float rounding) {
     }
     ImGui::PopClipRect();
 
-    ImGui::Dummy(ImVec2(0.0f, std::max(0.0f, band + 8.0f * s - ImGui::GetStyle().ItemSpacing.y)));
+    ImGui::Dummy(ImVec2(0.0f, gap));
 }
 
 }  // namespace
@@ -326,7 +332,7 @@ bool BeginOverlayDialog(const OverlayDialogSpec& spec) {
             Typography::instance().text(TypeStyle::H6, spec.title);
             ImGui::Dummy(ImVec2(0.0f, LayoutTokens::spacingXs * Layout::densityScale()));
         } else {
-            drawHeaderBar(spec, s, bare ? 0.0f : 16.0f * s);
+            drawHeaderBar(spec, s, bare ? 0.0f : 16.0f * s, card.measuring);
         }
     }
     return true;

@@ -154,6 +154,40 @@ INSTANTIATE_TEST_SUITE_P(
                      {shown(false), shown(false), shown(true), wheeled(-1.0f)}, true}),
     [](const ::testing::TestParamInfo<SequenceCase>& info) { return std::string(info.param.name); });
 
+TEST_F(OverlayTest, MeasuringFramesShowNothingOfTheCard) {
+    bool open = true;
+    ImGuiWindow* content = nullptr;
+    auto ui = [&] {
+        ui::OverlayDialogSpec spec;
+        spec.title = "Title";
+        spec.open = &open;
+        spec.idSuffix = "measure";
+        if (!ui::BeginOverlayDialog(spec)) return;
+        content = ImGui::GetCurrentWindow();
+        ImGui::TextUnformatted("Body text");
+        ImGui::Button("Button");
+        ui::EndOverlayDialog();
+    };
+    // Distinct colours that show in a window's draw list.
+    auto colours = [](const ImGuiWindow* w) {
+        const ImVector<ImDrawVert>& v = w->DrawList->VtxBuffer;
+        return quorvex::test::visibleColors(std::vector<ImDrawVert>(v.begin(), v.end())).size();
+    };
+    std::vector<std::size_t> inContent;
+    std::vector<std::size_t> onScrim;
+    for (int i = 0; i < 3; ++i) {
+        h.runFrame(ui);
+        ASSERT_NE(content, nullptr);
+        inContent.push_back(colours(content));
+        onScrim.push_back(colours(content->ParentWindow));
+    }
+    EXPECT_EQ(inContent, (std::vector<std::size_t>{0, 0, inContent[2]}));
+    EXPECT_GT(inContent[2], 2u) << "header, title, text and button once settled";
+    // The scrim's own background first, then the card on it.
+    EXPECT_EQ(onScrim[0], onScrim[1]);
+    EXPECT_GT(onScrim[2], onScrim[1]);
+}
+
 TEST_F(OverlayTest, ComboInsideKeepsFocusAndItsItemsHoverAndPick) {
     bool open = true;
     int picked = 0;
