@@ -138,7 +138,7 @@ void App::renderShutdownOverlay() {
 
     {
         ui::FontScope font(ui::TypeStyle::H5);
-        ui::TextCentered(tr("shutting_down"), scheme.warning);
+        ui::TextCentered(util::trOr("shutting_down", "Shutting Down"), scheme.warning);
     }
     ImGui::Spacing();
     ImGui::Spacing();

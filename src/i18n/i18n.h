@@ -82,5 +82,11 @@ private:
 
 // I18n::instance().translate(key), for code that draws many texts.
 inline const char* tr(const char* key) { return I18n::instance().translate(key); }
+// The text of a key that the built-in English table lacks: a language file
+// may still supply it; without one the fallback (English) shows.
+inline const char* trOr(const char* key, const char* fallback) {
+    const char* text = tr(key);
+    return text == key ? fallback : text;
+}
 
 } // namespace quorvex::util

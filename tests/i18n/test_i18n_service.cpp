@@ -235,6 +235,14 @@ TEST_F(I18nTest, WorkingFolderFileWinsAndReplacesTheCarriedText) {
     EXPECT_TRUE(logHas("Loaded language file: res/lang/es.json (" + std::to_string(englishDistinctKeys()) + " strings)"));
 }
 
+TEST_F(I18nTest, KeyOutsideTheEnglishTableShowsItsFallbackUntilALanguageNamesIt) {
+    EXPECT_STREQ(quorvex::util::trOr("no_such_key_anywhere", "Fallback"), "Fallback");
+    EXPECT_STREQ(quorvex::util::trOr("overview", "Fallback"), "Overview");
+    writeFile(cwd / "res/lang/de.json", R"({"no_such_key_anywhere": "Übersetzt"})");
+    ASSERT_TRUE(I18n::instance().loadLanguage("de"));
+    EXPECT_STREQ(quorvex::util::trOr("no_such_key_anywhere", "Fallback"), "Übersetzt");
+}
+
 TEST_F(I18nTest, BrokenWorkingFolderFileFallsThrough) {
     I18n::instance().setCarriedTextForTesting("de", R"({"overview": "carried"})");
     writeFile(cwd / "res/lang/de.json", "{broken");

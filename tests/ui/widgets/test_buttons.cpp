@@ -55,7 +55,9 @@ TEST_P(PillWidth, MeasuredWidthIsTheDrawnWidth) {
     EXPECT_FLOAT_EQ(measured, drawn);
     EXPECT_GE(drawn, c.minWidth);
     const float plain = ImGui::CalcTextSize(c.label).x + 18.0f;
-    if (c.minWidth < plain && (!c.icon || !*c.icon)) EXPECT_NEAR(drawn, plain, 1.0f) << "no gap without an icon";
+    if (c.minWidth < plain && (!c.icon || !*c.icon)) {
+        EXPECT_NEAR(drawn, plain, 1.0f) << "no gap without an icon";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

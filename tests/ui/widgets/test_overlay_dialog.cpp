@@ -108,11 +108,14 @@ TEST_P(OverlaySequence, FramesShowAndCloseAsSpecified) {
         SCOPED_TRACE("frame " + std::to_string(i + 1));
         if (!step.show) continue;
         EXPECT_TRUE(seen.drawn);
-        if (step.wheel != 0.0f)
+        if (step.wheel != 0.0f) {
             EXPECT_GT(seen.scrollY, 0.0f) << "a wheel step scrolls the latched content";
-        else
+        } else {
             EXPECT_EQ(seen.visible, step.visible);
-        if (c.withFlag) EXPECT_EQ(open, step.open);
+        }
+        if (c.withFlag) {
+            EXPECT_EQ(open, step.open);
+        }
     }
 
     // Run one more frame to read the settled geometry.

@@ -198,10 +198,11 @@ TEST_P(EmptyState, CentredInTheRegionNeverAboveIt) {
         minY = std::min(minY, v.pos.y);
         maxY = std::max(maxY, v.pos.y);
     }
-    if (c.centred)
+    if (c.centred) {
         EXPECT_NEAR(minY - top, bottom - maxY, 4.0f);
-    else
+    } else {
         EXPECT_NEAR(minY, top, 2.0f);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
