@@ -25,6 +25,12 @@ inline constexpr std::string_view kFirstExchangeId = "tradeport";
 inline constexpr std::string_view kFirstExchangeSite = "https://tradeport.quorvex.example";
 inline constexpr std::string_view kFirstExchangeApiHost = "api.tradeport.quorvex.example";
 
+// The second exchange with a known candle interface.
+inline constexpr std::string_view kOurBitName = "OurBit";
+inline constexpr std::string_view kOurBitId = "ourbit";
+inline constexpr std::string_view kOurBitSite = "https://ourbit.quorvex.example";
+inline constexpr std::string_view kOurBitApiHost = "api.ourbit.quorvex.example";
+
 // Light-wallet server host; its seven siblings number the first label 1 to 7.
 inline constexpr std::string_view kLiteServerHost = "lite.quorvex.example";
 

@@ -1,0 +1,176 @@
+#include "util/exchange_data.h"
+
+#include "util/known_hosts.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace quorvex {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr std::string_view kPairBase = "QRVX";
+constexpr std::string_view kPairTarget = "USDT";
+
+ExchangeInfo registryRow(std::string_view name, std::string_view site, std::string_view tradePath,
+                         std::string_view identifier) {
+    ExchangeTicker ticker;
+    ticker.base = kPairBase;
+    ticker.target = kPairTarget;
+    ticker.pair = ticker.base + "/" + ticker.target;
+    ticker.tradeUrl = std::string(site) + std::string(tradePath);
+    ticker.identifier = identifier;
+    return ExchangeInfo{std::string(name), std::string(site), {ticker}};
+}
+
+// A member that is present must have the type the answer is read as; a wrong
+// type makes the whole answer unusable rather than silently zero.
+std::string textMember(const json& object, const char* key) {
+    auto it = object.find(key);
+    return it == object.end() ? std::string() : it->get<std::string>();
+}
+
+double usdMember(const json& object, const char* key) {
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_object()) return 0.0;
+    auto usd = it->find("usd");
+    if (usd == it->end()) return 0.0;
+    if (!usd->is_number()) throw json::type_error::create(302, "type must be number, but is " + std::string(usd->type_name()), &*usd);
+    return usd->get<double>();
+}
+
+std::string siteOf(const std::string& tradeUrl) {
+    auto scheme = tradeUrl.find("://");
+    if (scheme == std::string::npos) return tradeUrl;
+    auto slash = tradeUrl.find('/', scheme + 3);
+    return slash == std::string::npos ? tradeUrl : tradeUrl.substr(0, slash);
+}
+
+// Milliseconds to whole seconds, toward zero; values no clock can hold give 0,
+// which the caller drops.
+std::int64_t secondsFromMillis(double millis) {
+    double seconds = std::trunc(millis / 1000.0);
+    if (!std::isfinite(seconds) || std::fabs(seconds) >= 9.0e18) return 0;
+    return static_cast<std::int64_t>(seconds);
+}
+
+bool isOurBit(std::string_view identifier) { return identifier == util::hosts::kOurBitId; }
+bool isTradeport(std::string_view identifier) { return identifier == util::hosts::kFirstExchangeId; }
+
+}  // namespace
+
+const std::vector<ExchangeInfo>& exchangeRegistry() {
+    static const std::vector<ExchangeInfo> registry{
+        registryRow(util::hosts::kFirstExchangeName, util::hosts::kFirstExchangeSite, "/market/QRVX_USDT",
+                    util::hosts::kFirstExchangeId),
+        registryRow(util::hosts::kOurBitName, util::hosts::kOurBitSite, "/exchange/QRVX_USDT",
+                    util::hosts::kOurBitId),
+    };
+    return registry;
+}
+
+std::string exchangeApiBase(std::string_view identifier) {
+    if (isOurBit(identifier)) return "https://" + std::string(util::hosts::kOurBitApiHost);
+    if (isTradeport(identifier)) return "https://" + std::string(util::hosts::kFirstExchangeApiHost);
+    return {};
+}
+
+double jsonNumberOrString(const json& value) {
+    if (value.is_number()) return value.get<double>();
+    if (value.is_string()) return std::stod(value.get_ref<const std::string&>());
+    return 0.0;
+}
+
+std::vector<ExchangeInfo> parseCoinTickers(const std::string& body) {
+    const json doc = json::parse(body);
+    std::vector<ExchangeInfo> exchanges;
+    if (!doc.is_object()) return exchanges;
+    auto list = doc.find("tickers");
+    if (list == doc.end() || !list->is_array()) return exchanges;
+
+    std::unordered_map<std::string, std::size_t> byName;
+    for (const json& item : *list) {
+        if (!item.is_object()) continue;
+        ExchangeTicker ticker;
+        ticker.base = textMember(item, "base");
+        ticker.target = textMember(item, "target");
+        std::string market;
+        auto marketIt = item.find("market");
+        if (marketIt != item.end() && marketIt->is_object()) {
+            market = textMember(*marketIt, "name");
+            ticker.identifier = textMember(*marketIt, "identifier");
+        }
+        ticker.tradeUrl = textMember(item, "trade_url");
+        if (ticker.base.empty() || ticker.target.empty() || market.empty()) continue;
+        ticker.last = usdMember(item, "converted_last");
+        ticker.volume = usdMember(item, "converted_volume");
+        ticker.pair = ticker.base + "/" + ticker.target;
+
+        auto [slot, added] = byName.try_emplace(market, exchanges.size());
+        if (added) exchanges.push_back(ExchangeInfo{market, siteOf(ticker.tradeUrl), {}});
+        auto& tickers = exchanges[slot->second].tickers;
+        bool known = std::any_of(tickers.begin(), tickers.end(),
+                                 [&](const ExchangeTicker& t) { return t.pair == ticker.pair; });
+        if (!known) tickers.push_back(std::move(ticker));
+    }
+    std::erase_if(exchanges, [](const ExchangeInfo& e) { return e.tickers.empty(); });
+    return exchanges;
+}
+
+std::string buildCandleUrl(std::string_view identifier, std::string_view base, std::string_view quote, bool daily,
+                           std::int64_t now) {
+    const std::string b(base), q(quote);
+    if (isOurBit(identifier)) {
+        return exchangeApiBase(identifier) + "/api/v3/klines?symbol=" + b + q + "&interval=" + (daily ? "1d" : "5m") +
+               "&limit=" + (daily ? "365" : "576");
+    }
+    if (isTradeport(identifier)) {
+        const std::int64_t span = daily ? 31536000 : 172800;
+        return exchangeApiBase(identifier) + "/api/v2/market/candles?symbol=" + b + "_" + q +
+               "&resolution=" + (daily ? "1440" : "5") + "&from=" + std::to_string(now - span) +
+               "&to=" + std::to_string(now);
+    }
+    return {};
+}
+
+std::vector<PriceCandle> parseExchangeCandles(std::string_view identifier, const std::string& body) {
+    std::vector<PriceCandle> candles;
+    if (body.empty()) return candles;
+    const json doc = json::parse(body);
+
+    if (isOurBit(identifier)) {
+        if (!doc.is_array()) return candles;
+        for (const json& row : doc) {
+            if (!row.is_array() || row.size() < 5) continue;
+            candles.push_back(PriceCandle{secondsFromMillis(jsonNumberOrString(row[0])), jsonNumberOrString(row[1]),
+                                          jsonNumberOrString(row[2]), jsonNumberOrString(row[3]),
+                                          jsonNumberOrString(row[4])});
+        }
+    } else if (isTradeport(identifier)) {
+        if (!doc.is_object()) return candles;
+        auto bars = doc.find("bars");
+        if (bars == doc.end() || !bars->is_array()) return candles;
+        for (const json& bar : *bars) {
+            if (!bar.is_object() || !bar.contains("time") || !bar.contains("close")) continue;
+            PriceCandle c;
+            c.time = secondsFromMillis(jsonNumberOrString(bar["time"]));
+            c.close = jsonNumberOrString(bar["close"]);
+            auto orClose = [&](const char* key) { return bar.contains(key) ? jsonNumberOrString(bar[key]) : c.close; };
+            c.open = orClose("open");
+            c.high = orClose("high");
+            c.low = orClose("low");
+            candles.push_back(c);
+        }
+    }
+
+    std::erase_if(candles, [](const PriceCandle& c) { return !(c.time > 0 && c.close > 0); });
+    std::sort(candles.begin(), candles.end(), [](const PriceCandle& a, const PriceCandle& b) { return a.time < b.time; });
+    return candles;
+}
+
+}  // namespace quorvex

@@ -1,0 +1,72 @@
+#pragma once
+// Exchanges that trade the coin, their price candles and the price series
+// points the market page draws. Pure functions: the requests themselves, the
+// worker thread and the caches belong to the App's market refresh.
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvex {
+
+// One trading pair on one exchange.
+struct ExchangeTicker {
+    std::string base;        // "QRVX"
+    std::string target;      // "USDT"
+    std::string pair;        // base + "/" + target; unique within its exchange
+    std::string tradeUrl;    // the exchange's web page for the pair
+    std::string identifier;  // the exchange's id at the market-price service ("ourbit")
+    double last = 0.0;       // USD, 0 when unknown
+    double volume = 0.0;     // 24-hour volume in USD, 0 when unknown
+};
+
+// One exchange with its pairs in first-seen order.
+struct ExchangeInfo {
+    std::string name;  // display name; the value of `selected_exchange`
+    std::string siteUrl;
+    std::vector<ExchangeTicker> tickers;
+};
+
+// One candle; time is its open time in whole Unix seconds.
+struct PriceCandle {
+    std::int64_t time = 0;
+    double open = 0.0;
+    double high = 0.0;
+    double low = 0.0;
+    double close = 0.0;
+};
+
+// One point of a price series (Unix seconds, USD).
+struct PricePoint {
+    std::int64_t time = 0;
+    double price = 0.0;
+};
+
+// The two exchanges whose candle interfaces the program knows, built once.
+const std::vector<ExchangeInfo>& exchangeRegistry();
+
+// "https://" + the exchange's API host, through the outside-URL rule; empty
+// for an identifier without a known candle interface.
+std::string exchangeApiBase(std::string_view identifier);
+
+// Reads the market-price service's tickers answer, grouped by market name.
+// Throws the JSON parse error on malformed text and the JSON type error when
+// a member it reads has another type.
+std::vector<ExchangeInfo> parseCoinTickers(const std::string& body);
+
+// Candle request URL: five-minute candles over two days, or daily ones over a
+// year ending at now. Empty for an unknown identifier.
+std::string buildCandleUrl(std::string_view identifier, std::string_view base, std::string_view quote, bool daily,
+                           std::int64_t now);
+
+// Candles of an exchange's answer, oldest first. Throws the JSON parse error
+// on malformed text and std::invalid_argument / std::out_of_range for a
+// number given as text that is none.
+std::vector<PriceCandle> parseExchangeCandles(std::string_view identifier, const std::string& body);
+
+// JSON numbers as double, strings by std::stod, anything else 0.
+double jsonNumberOrString(const nlohmann::json& value);
+
+}  // namespace quorvex
