@@ -1,6 +1,7 @@
 #include "util/exchange_data.h"
 
 #include "util/known_hosts.h"
+#include "util/outside_url.h"
 
 #include <nlohmann/json.hpp>
 
@@ -75,8 +76,8 @@ const std::vector<ExchangeInfo>& exchangeRegistry() {
 }
 
 std::string exchangeApiBase(std::string_view identifier) {
-    if (isOurBit(identifier)) return "https://" + std::string(util::hosts::kOurBitApiHost);
-    if (isTradeport(identifier)) return "https://" + std::string(util::hosts::kFirstExchangeApiHost);
+    if (isOurBit(identifier)) return util::outsideUrl(util::hosts::kOurBitApiHost, "");
+    if (isTradeport(identifier)) return util::outsideUrl(util::hosts::kFirstExchangeApiHost, "");
     return {};
 }
 

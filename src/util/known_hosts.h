@@ -1,7 +1,8 @@
 #pragma once
 // The outside hosts the program knows by name, kept in one place so that the
 // settings defaults, the light-wallet server list, mining and the market page
-// never disagree about them.
+// never disagree about them. Requests to them build their addresses through
+// util::outsideUrl (outside_url.h), which tests point at tools/sim-web.
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -17,6 +18,11 @@ inline constexpr std::string_view kExplorerAddressUrl = "https://explorer.quorve
 inline constexpr std::string_view kPoolHost = "pool.quorvex.example";
 inline constexpr std::string_view kPoolPort = "3433";
 inline constexpr std::string_view kPoolUrl = "pool.quorvex.example:3433";
+
+// The market-price service (CoinGecko's public v3 interface) and the coin's id there.
+inline constexpr std::string_view kMarketPriceHost = "api.coingecko.com";
+inline constexpr std::string_view kMarketPriceBase = "https://api.coingecko.com/api/v3";
+inline constexpr std::string_view kMarketCoinId = "quorvex-2";
 
 // The exchange listed first on the market page; its display name is also the
 // default of the `selected_exchange` setting.
