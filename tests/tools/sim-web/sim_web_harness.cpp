@@ -1,0 +1,173 @@
+#include "sim_web_harness.h"
+
+#include "test_support.h"
+
+#include <curl/curl.h>
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace quorvex::test::simweb {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+size_t collectBody(char* p, size_t s, size_t n, void* ud) {
+    static_cast<std::string*>(ud)->append(p, s * n);
+    return s * n;
+}
+
+size_t collectHeader(char* p, size_t s, size_t n, void* ud) {
+    std::string line(p, s * n);
+    auto colon = line.find(':');
+    if (colon != std::string::npos) {
+        std::string name = line.substr(0, colon);
+        for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::string value = line.substr(colon + 1);
+        while (!value.empty() && std::isspace(static_cast<unsigned char>(value.front()))) value.erase(0, 1);
+        while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.pop_back();
+        (*static_cast<std::map<std::string, std::string>*>(ud))[name] = value;
+    }
+    return s * n;
+}
+
+// Reads one line from fd within the time limit; empty on time-out or end.
+std::string readLine(int fd, int timeoutMs) {
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        char c;
+        if (::read(fd, &c, 1) != 1) break;
+        if (c == '\n') return line;
+        line.push_back(c);
+    }
+    return {};
+}
+
+}  // namespace
+
+HttpReply httpRequest(const std::string& method, const std::string& url, const std::string& body,
+                      const std::vector<std::string>& headers, long timeoutMs) {
+    HttpReply r;
+    CURL* c = curl_easy_init();
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collectBody);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &r.body);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, collectHeader);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &r.headers);
+    if (method == "HEAD") {
+        curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+    } else if (method == "POST") {
+        curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.c_str());
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    } else if (method != "GET") {
+        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+    curl_slist* list = nullptr;
+    for (const auto& h : headers) list = curl_slist_append(list, h.c_str());
+    if (list) curl_easy_setopt(c, CURLOPT_HTTPHEADER, list);
+    if (curl_easy_perform(c) == CURLE_OK) curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.status);
+    curl_slist_free_all(list);
+    curl_easy_cleanup(c);
+    return r;
+}
+
+SimWeb::SimWeb(std::vector<std::string> args) {
+    const std::string exe = (binDir() / "quorvex-sim-web").string();
+    std::vector<std::string> argv = {exe, "--port", "0"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    int out[2];
+    if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
+    const pid_t parent = ::getpid();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        // Dies with the test program, even when that one is killed.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) _exit(1);
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::close(out[1]);
+        std::vector<char*> av;
+        for (auto& a : argv) av.push_back(a.data());
+        av.push_back(nullptr);
+        ::execv(exe.c_str(), av.data());
+        std::fprintf(stderr, "cannot run %s: %s\n", exe.c_str(), std::strerror(errno));
+        _exit(127);
+    }
+    ::close(out[1]);
+    pid_ = pid;
+    const std::string line = readLine(out[0], 15000);
+    ::close(out[0]);
+    const std::string prefix = "http://127.0.0.1:";
+    if (line.rfind(prefix, 0) != 0) {
+        throw std::runtime_error("quorvex-sim-web did not start (printed \"" + line + "\")");
+    }
+    base_ = line;
+    port_ = std::stoi(line.substr(prefix.size()));
+}
+
+SimWeb::~SimWeb() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 250; ++i) {
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, &status, 0);
+}
+
+std::string SimWeb::url(const std::string& host, const std::string& path) const { return base_ + "/" + host + path; }
+
+json SimWeb::control(const std::string& what, const json& body) {
+    HttpReply r = httpRequest("POST", base_ + "/_sim/" + what, body.dump());
+    if (r.status != 200) throw std::runtime_error("/_sim/" + what + " answered " + std::to_string(r.status) + ": " + r.body);
+    return r.doc();
+}
+
+void SimWeb::route(const std::string& path, json spec) {
+    spec["path"] = path;
+    control("route", spec);
+}
+
+json SimWeb::serveFile(const std::string& path, const std::string& file, json spec) {
+    spec["path"] = path;
+    if (!file.empty()) spec["file"] = file;
+    return control("file", spec);
+}
+
+json SimWeb::serveBootstrap(const std::string& file, json spec) {
+    spec["bootstrap"] = true;
+    spec["file"] = file;
+    return control("file", spec);
+}
+
+json SimWeb::requests() { return httpRequest("GET", base_ + "/_sim/requests").doc(); }
+
+void SimWeb::clearRequests() { httpRequest("DELETE", base_ + "/_sim/requests"); }
+
+std::vector<json> SimWeb::requestsFor(const std::string& host, const std::string& path) {
+    std::vector<json> out;
+    for (const auto& entry : requests()) {
+        if (entry.value("host", "") == host && entry.value("path", "") == path) out.push_back(entry);
+    }
+    return out;
+}
+
+}  // namespace quorvex::test::simweb
