@@ -27,6 +27,8 @@ pkg_check_modules(QRCODEGEN REQUIRED IMPORTED_TARGET qrcodegencpp)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
 pkg_check_modules(WEBPDEMUX REQUIRED IMPORTED_TARGET libwebpdemux)
+# libcrypto: MD5 of downloads (the miner build needs it anyway).
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 
 # stb headers come as <stb_image.h>; Debian's libstb already holds the
 # implementations, so no file of ours defines STB_*_IMPLEMENTATION.

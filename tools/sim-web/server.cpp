@@ -165,7 +165,7 @@ void Server::dispatch(const httplib::Request& req, httplib::Response& res) {
     {
         std::lock_guard<std::mutex> guard(lock_);
         auto o = overrides_.find(full);
-        if (o != overrides_.end()) {
+        if (o != overrides_.end() && (o->second.method.empty() || o->second.method == req.method)) {
             steer = o->second;
             steered = true;
             if (o->second.count > 0 && --o->second.count == 0) overrides_.erase(o);
@@ -342,6 +342,7 @@ void Server::control(const httplib::Request& req, httplib::Response& res) {
             o.contentType = spec.value("content_type", "application/json");
             o.delayMs = spec.value("delay_ms", 0);
             o.count = spec.value("count", -1);
+            o.method = spec.value("method", "");
             if (o.count == 0) return reply(res, 400, {{"error", "count must be -1 or above 0"}});
             std::lock_guard<std::mutex> guard(lock_);
             overrides_[path] = o;

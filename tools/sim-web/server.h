@@ -50,6 +50,7 @@ private:
         std::string contentType = "application/json";
         int delayMs = 0;
         int count = -1;  // answers left; -1: until cleared
+        std::string method;  // empty: every method
     };
 
     void dispatch(const httplib::Request& req, httplib::Response& res);

@@ -170,6 +170,13 @@ TEST(SimWebFiles, RangesHeadChecksumsAndModes) {
               "b94d27b9934d3e08a52e52d7da7dabfac484efe37a5380ee9088f7ace2efcde9  hello.bin\n");
     EXPECT_EQ(httpRequest("GET", web.base() + path + ".md5").body, "5eb63bbbe01eeed093cb22bb8f5acdc3  hello.bin\n");
 
+    // Steering one method leaves the others alone.
+    web.route(path, {{"status", 503}, {"body", "<html>busy</html>"}, {"method", "GET"}});
+    EXPECT_EQ(httpRequest("HEAD", web.base() + path).status, 200);
+    EXPECT_EQ(httpRequest("GET", web.base() + path).status, 503);
+    web.control("clear", {{"path", path}});
+    web.serveFile(path, "", {{"body", "hello world"}});
+
     // A steered checksum path wins over the computed one.
     web.route(path + ".md5", {{"status", 404}, {"body", "gone"}});
     EXPECT_EQ(httpRequest("GET", web.base() + path + ".md5").status, 404);
