@@ -82,6 +82,8 @@ int httpProgressTrampoline(void* userdata, curl_off_t dltotal, curl_off_t dlnow,
     return (*onProgress)(static_cast<double>(dlnow), static_cast<double>(dltotal)) ? 0 : 1;
 }
 
+void httpPrepareHandle(void* curl, const std::string& url) { setCommonOptions(static_cast<CURL*>(curl), url); }
+
 const char* httpRedirectProtocols(const std::string& url) {
     return startsWithNoCase(url, "https://") ? "https" : "http,https";
 }

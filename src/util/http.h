@@ -2,6 +2,7 @@
 // Blocking HTTP(S) fetches for public web services (price charts, release
 // lists, release archives). Each call uses its own transfer; any thread may
 // call them. Failures are reported by the result and one log line.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -24,6 +25,13 @@ bool httpDownloadToFile(const std::string& url, const std::string& path, const c
 
 // Schemes a redirect may lead to: a transfer that began as https stays on https.
 const char* httpRedirectProtocols(const std::string& url);
+
+// For transfers that drive libcurl themselves (the chain bootstrap): sets on an
+// easy handle (a CURL*) what every transfer of ours shares: the address, user
+// agent, redirects within web schemes, certificate checks, no signals.
+void httpPrepareHandle(void* curl, const std::string& url);
+// libcurl write function appending to a std::string, refusing bodies beyond kHttpGetMaxBytes.
+size_t httpWriteToString(char* data, size_t size, size_t count, void* userdata);
 
 // Time limits of the transfers, in seconds (low-speed: bytes per second over a window).
 struct HttpTimeouts {

@@ -37,6 +37,14 @@ inline constexpr std::string_view kOurBitId = "ourbit";
 inline constexpr std::string_view kOurBitSite = "https://ourbit.quorvex.example";
 inline constexpr std::string_view kOurBitApiHost = "api.ourbit.quorvex.example";
 
+// Chain bootstrap archive, on its host and on the mirror; the domain is the
+// host without its first label, shown while connecting.
+inline constexpr std::string_view kBootstrapHost = "bootstrap.quorvex.example";
+inline constexpr std::string_view kBootstrapMirrorHost = "mirror.quorvex.example";
+inline constexpr std::string_view kBootstrapDomain = "quorvex.example";
+inline constexpr std::string_view kBootstrapUrl = "https://bootstrap.quorvex.example/QUORVEX.zip";
+inline constexpr std::string_view kBootstrapMirrorUrl = "https://mirror.quorvex.example/QUORVEX.zip";
+
 // Light-wallet server host; its seven siblings number the first label 1 to 7.
 inline constexpr std::string_view kLiteServerHost = "lite.quorvex.example";
 
