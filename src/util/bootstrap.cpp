@@ -208,7 +208,10 @@ struct Bootstrap::Transfer {
         auto* self = static_cast<Transfer*>(userdata)->self;
         if (self->cancel_) return 1;
         const double total = expected >= 1 ? static_cast<double>(expected) + self->resumeOffset_ : 0.0;
-        self->reportTransfer(static_cast<double>(received) + self->resumeOffset_, total);
+        const double done = static_cast<double>(received) + self->resumeOffset_;
+        self->setProgress(State::Downloading,
+                          formatBytes(done) + " / " + (total > 0 ? formatBytes(total) : std::string("unknown")), done,
+                          total);
         return 0;
     }
 };
@@ -281,52 +284,38 @@ std::string Bootstrap::parseChecksumFile(const std::string& text) {
 
 // ---------------------------------------------------------------- progress
 
-void Bootstrap::setProgress(State state, const std::string& status, double downloaded, double total) {
+template <typename Change>
+void Bootstrap::update(Change change) {
     Progress snapshot;
     {
         std::lock_guard<std::mutex> guard(lock_);
         // Completed and Failed are final.
         if (state_ == State::Completed || state_ == State::Failed) return;
+        change();
+        snapshot = Progress{state_, downloaded_, total_, percent_, status_, error_};
+    }
+    if (observer_) observer_(snapshot);
+}
+
+void Bootstrap::setProgress(State state, const std::string& status, double downloaded, double total) {
+    update([&] {
         state_ = state;
         status_ = status;
         downloaded_ = downloaded;
         total_ = total;
         percent_ = total > 0 ? static_cast<float>(100.0 * downloaded / total) : 0.0f;
         if (state == State::Failed) error_ = status;
-        snapshot = Progress{state_, downloaded_, total_, percent_, status_, error_};
-    }
-    if (observer_) observer_(snapshot);
+    });
 }
 
 void Bootstrap::fail(const std::string& text) { setProgress(State::Failed, text, 0, 0); }
 
-void Bootstrap::reportTransfer(double done, double total) {
-    const std::string status = formatBytes(done) + " / " + (total > 0 ? formatBytes(total) : std::string("unknown"));
-    Progress snapshot;
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        if (state_ == State::Completed || state_ == State::Failed) return;
-        state_ = State::Downloading;
-        status_ = status;
-        downloaded_ = done;
-        total_ = total;
-        percent_ = total > 0 ? static_cast<float>(done * 100.0 / total) : 0.0f;
-        snapshot = Progress{state_, downloaded_, total_, percent_, status_, error_};
-    }
-    if (observer_) observer_(snapshot);
-}
-
 void Bootstrap::reportHashing(const std::string& status, float percent) {
-    Progress snapshot;
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        if (state_ == State::Completed || state_ == State::Failed) return;
+    update([&] {
         state_ = State::Verifying;
         status_ = status;
         percent_ = percent;
-        snapshot = Progress{state_, downloaded_, total_, percent_, status_, error_};
-    }
-    if (observer_) observer_(snapshot);
+    });
 }
 
 // ---------------------------------------------------------------- the run
@@ -494,6 +483,27 @@ std::string Bootstrap::fetchText(const std::string& url) {
     return body;
 }
 
+bool Bootstrap::checkDigest(const char* label, const std::string& published, const std::string& actual,
+                            bool shortDigests) {
+    const std::string expected = parseChecksumFile(published);
+    if (expected.empty() || actual.empty()) {
+        QLOG("[Bootstrap] %s: could not compute/parse (expected=%s, actual=%s)\n", label, expected.c_str(),
+             actual.c_str());
+        fail(std::string(label) + " verification error");
+        return false;
+    }
+    if (expected != actual) {
+        QLOG("[Bootstrap] %s MISMATCH!\n  expected: %s\n  actual:   %s\n", label, expected.c_str(), actual.c_str());
+        // The longer SHA-256 digests are cut to their first 16 digits.
+        auto shown = [shortDigests](const std::string& d) { return shortDigests ? d.substr(0, 16) + "..." : d; };
+        fail(std::string(label) + " mismatch — the server's checksum file may be out of date.\nExpected: " +
+             shown(expected) + "\nGot:      " + shown(actual) + "\nTry again or use a fresh download.");
+        return false;
+    }
+    QLOG("[Bootstrap] %s verified: %s\n", label, actual.c_str());
+    return true;
+}
+
 bool Bootstrap::verifyArchive(const std::string& archivePath, const std::string& baseUrl) {
     setProgress(State::Verifying, "Downloading checksums...", 0, 0);
     const std::string shaText = fetchText(baseUrl + "/QUORVEX.zip.sha256");
@@ -510,44 +520,14 @@ bool Bootstrap::verifyArchive(const std::string& archivePath, const std::string&
 
     if (hasSha) {
         setProgress(State::Verifying, "Verifying SHA-256...", 0, 1);
-        const std::string expected = parseChecksumFile(shaText);
         const std::string actual = sha256File(archivePath, 0, hasMd5 ? 50.0f : 100.0f);
-        if (cancel_) return false;
-        if (expected.empty() || actual.empty()) {
-            QLOG("[Bootstrap] SHA-256: could not compute/parse (expected=%s, actual=%s)\n", expected.c_str(),
-                 actual.c_str());
-            fail("SHA-256 verification error");
-            return false;
-        }
-        if (expected != actual) {
-            QLOG("[Bootstrap] SHA-256 MISMATCH!\n  expected: %s\n  actual:   %s\n", expected.c_str(), actual.c_str());
-            fail("SHA-256 mismatch — the server's checksum file may be out of date.\nExpected: " +
-                 expected.substr(0, 16) + "...\nGot:      " + actual.substr(0, 16) +
-                 "...\nTry again or use a fresh download.");
-            return false;
-        }
-        QLOG("[Bootstrap] SHA-256 verified: %s\n", actual.c_str());
+        if (cancel_ || !checkDigest("SHA-256", shaText, actual, true)) return false;
     }
-
     if (hasMd5) {
         const float base = hasSha ? 50.0f : 0.0f;
         setProgress(State::Verifying, "Verifying MD5...", base, 100);
-        const std::string expected = parseChecksumFile(md5Text);
         const std::string actual = md5File(archivePath, base, hasSha ? 50.0f : 100.0f);
-        if (cancel_) return false;
-        if (expected.empty() || actual.empty()) {
-            QLOG("[Bootstrap] MD5: could not compute/parse (expected=%s, actual=%s)\n", expected.c_str(),
-                 actual.c_str());
-            fail("MD5 verification error");
-            return false;
-        }
-        if (expected != actual) {
-            QLOG("[Bootstrap] MD5 MISMATCH!\n  expected: %s\n  actual:   %s\n", expected.c_str(), actual.c_str());
-            fail("MD5 mismatch — the server's checksum file may be out of date.\nExpected: " + expected +
-                 "\nGot:      " + actual + "\nTry again or use a fresh download.");
-            return false;
-        }
-        QLOG("[Bootstrap] MD5 verified: %s\n", actual.c_str());
+        if (cancel_ || !checkDigest("MD5", md5Text, actual, false)) return false;
     }
 
     setProgress(State::Verifying, "Checksums verified ✓", 100, 100);

@@ -67,14 +67,18 @@ private:
     void run(std::string dataDir, std::string url);
     void setProgress(State state, const std::string& status, double downloaded, double total);
     void fail(const std::string& text);
-    // Transfer and hashing reports: keep what the last status change set otherwise.
-    void reportTransfer(double done, double total);
+    // Hashing reports keep the counts the last status change set.
     void reportHashing(const std::string& status, float percent);
+    // Applies a change under the lock unless the run has ended, then tells the observer.
+    template <typename Change>
+    void update(Change change);
 
     std::int64_t fetchRemoteSize(const std::string& url);
     bool downloadWithResume(const std::string& url, const std::string& archivePath);
     std::string fetchText(const std::string& url);
     bool verifyArchive(const std::string& archivePath, const std::string& baseUrl);
+    // A published checksum file against the archive's digest; a failure is recorded.
+    bool checkDigest(const char* label, const std::string& published, const std::string& actual, bool shortDigests);
     std::string sha256File(const std::string& archivePath, float basePercent, float span);
     std::string md5File(const std::string& archivePath, float basePercent, float span);
     bool waitForDaemon();

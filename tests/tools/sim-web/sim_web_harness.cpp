@@ -57,7 +57,34 @@ std::string readLine(int fd, int timeoutMs) {
     return {};
 }
 
+// In a forked child: runs quorvex-sim-web with args, or ends the child.
+[[noreturn]] void execSimWeb(const std::vector<std::string>& args) {
+    const std::string exe = (binDir() / "quorvex-sim-web").string();
+    std::vector<std::string> argv = {exe};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> av;
+    for (auto& a : argv) av.push_back(a.data());
+    av.push_back(nullptr);
+    ::execv(exe.c_str(), av.data());
+    std::fprintf(stderr, "cannot run %s: %s\n", exe.c_str(), std::strerror(errno));
+    _exit(127);
+}
+
 }  // namespace
+
+int runSimWebToExit(const std::vector<std::string>& args, int timeoutMs) {
+    pid_t pid = ::fork();
+    if (pid == 0) execSimWeb(args);
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return -1;
+}
 
 HttpReply httpRequest(const std::string& method, const std::string& url, const std::string& body,
                       const std::vector<std::string>& headers, long timeoutMs) {
@@ -88,9 +115,7 @@ HttpReply httpRequest(const std::string& method, const std::string& url, const s
 }
 
 SimWeb::SimWeb(std::vector<std::string> args) {
-    const std::string exe = (binDir() / "quorvex-sim-web").string();
-    std::vector<std::string> argv = {exe, "--port", "0"};
-    argv.insert(argv.end(), args.begin(), args.end());
+    args.insert(args.begin(), {"--port", "0"});
     int out[2];
     if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
     const pid_t parent = ::getpid();
@@ -102,12 +127,7 @@ SimWeb::SimWeb(std::vector<std::string> args) {
         ::dup2(out[1], 1);
         ::close(out[0]);
         ::close(out[1]);
-        std::vector<char*> av;
-        for (auto& a : argv) av.push_back(a.data());
-        av.push_back(nullptr);
-        ::execv(exe.c_str(), av.data());
-        std::fprintf(stderr, "cannot run %s: %s\n", exe.c_str(), std::strerror(errno));
-        _exit(127);
+        execSimWeb(args);
     }
     ::close(out[1]);
     pid_ = pid;

@@ -24,6 +24,10 @@ struct HttpReply {
 HttpReply httpRequest(const std::string& method, const std::string& url, const std::string& body = {},
                       const std::vector<std::string>& headers = {}, long timeoutMs = 60000);
 
+// Runs quorvex-sim-web with args to its end; its exit code, -1 when it was
+// still running after timeoutMs (then it is killed).
+int runSimWebToExit(const std::vector<std::string>& args, int timeoutMs = 10000);
+
 class SimWeb {
 public:
     // Starts the program with --port 0 plus args; throws when it does not come up.

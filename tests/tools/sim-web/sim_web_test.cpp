@@ -6,12 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
-#include <thread>
-#include <sys/wait.h>
-#include <unistd.h>
-
 using namespace quorvex::test;
 using namespace quorvex::test::simweb;
 
@@ -19,29 +13,6 @@ namespace {
 
 constexpr long long kNow = 1700000123;  // a fixed clock for the market answers
 const std::string kGecko = "api.coingecko.com";
-
-// Runs quorvex-sim-web with args and returns its exit code; -1 when it keeps running.
-int runToExit(const std::vector<std::string>& args) {
-    const std::string exe = (binDir() / "quorvex-sim-web").string();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        std::vector<std::string> argv = {exe};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> av;
-        for (auto& a : argv) av.push_back(a.data());
-        av.push_back(nullptr);
-        ::execv(exe.c_str(), av.data());
-        _exit(127);
-    }
-    int status = 0;
-    for (int i = 0; i < 500; ++i) {
-        if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ::kill(pid, SIGKILL);  // still serving: not what any case expects
-    ::waitpid(pid, &status, 0);
-    return -1;
-}
 
 }  // namespace
 
@@ -51,10 +22,10 @@ TEST(SimWebProgram, PrintsItsBaseAndRefusesBadArguments) {
     EXPECT_EQ(web.base(), "http://127.0.0.1:" + std::to_string(web.port()));
     EXPECT_EQ(httpRequest("GET", web.base() + "/_sim/health").doc().value("ok", false), true);
 
-    EXPECT_EQ(runToExit({"--port", std::to_string(web.port())}), 1);  // busy
-    EXPECT_EQ(runToExit({"--port", "70000"}), 2);
-    EXPECT_EQ(runToExit({"--bogus"}), 2);
-    EXPECT_EQ(runToExit({"--help"}), 0);
+    EXPECT_EQ(runSimWebToExit({"--port", std::to_string(web.port())}), 1);  // busy
+    EXPECT_EQ(runSimWebToExit({"--port", "70000"}), 2);
+    EXPECT_EQ(runSimWebToExit({"--bogus"}), 2);
+    EXPECT_EQ(runSimWebToExit({"--help"}), 0);
 }
 
 TEST(SimWebRouting, LeadingSegmentNamesTheHostAndEveryRequestIsLogged) {
