@@ -73,21 +73,6 @@ struct BannedPeer {
     bool operator==(const BannedPeer&) const = default;
 };
 
-struct PricePoint {
-    std::int64_t time = 0;  // Unix seconds
-    double price = 0.0;
-
-    bool operator==(const PricePoint&) const = default;
-};
-
-struct ExchangeInfo {
-    std::string name;
-    std::string siteUrl;
-    std::vector<ExchangeTicker> tickers;
-
-    bool operator==(const ExchangeInfo&) const = default;
-};
-
 // Price and market data. Steady times are monotonic nanoseconds.
 struct MarketInfo {
     double usd = 0.0;

@@ -1,7 +1,8 @@
 #pragma once
 // Exchanges that trade the coin, their price candles and the price series
-// points the market page draws. Pure functions: the requests themselves, the
-// worker thread and the caches belong to the App's market refresh.
+// points the market page draws; the wallet picture's market record holds
+// these records. Pure functions: the requests themselves, the worker thread
+// and the caches belong to the App's market refresh.
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
@@ -20,6 +21,8 @@ struct ExchangeTicker {
     std::string identifier;  // the exchange's id at the market-price service ("ourbit")
     double last = 0.0;       // USD, 0 when unknown
     double volume = 0.0;     // 24-hour volume in USD, 0 when unknown
+
+    bool operator==(const ExchangeTicker&) const = default;
 };
 
 // One exchange with its pairs in first-seen order.
@@ -27,6 +30,8 @@ struct ExchangeInfo {
     std::string name;  // display name; the value of `selected_exchange`
     std::string siteUrl;
     std::vector<ExchangeTicker> tickers;
+
+    bool operator==(const ExchangeInfo&) const = default;
 };
 
 // One candle; time is its open time in whole Unix seconds.
@@ -36,12 +41,16 @@ struct PriceCandle {
     double high = 0.0;
     double low = 0.0;
     double close = 0.0;
+
+    bool operator==(const PriceCandle&) const = default;
 };
 
 // One point of a price series (Unix seconds, USD).
 struct PricePoint {
     std::int64_t time = 0;
     double price = 0.0;
+
+    bool operator==(const PricePoint&) const = default;
 };
 
 // The two exchanges whose candle interfaces the program knows, built once.
