@@ -1,4 +1,5 @@
 #include "daemon/embedded_daemon.h"
+#include "util/port_probe.h"
 
 #include "daemon/proc_scan.h"
 #include "rpc/node_hosts.h"
@@ -87,31 +88,6 @@ bool pidfdWait(int fd, int ms) {
         if (rc == 0) return false;
         if (errno != EINTR) return false;
     }
-}
-
-bool connectLoopback(int family, int port) {
-    int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    int rc;
-    if (family == AF_INET) {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        do {
-            rc = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-        } while (rc != 0 && errno == EINTR);
-    } else {
-        sockaddr_in6 a{};
-        a.sin6_family = AF_INET6;
-        a.sin6_port = htons(static_cast<uint16_t>(port));
-        a.sin6_addr = in6addr_loopback;
-        do {
-            rc = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-        } while (rc != 0 && errno == EINTR);
-    }
-    ::close(fd);
-    return rc == 0;
 }
 
 std::string fileSizeOrReason(const std::string& path, bool* ok) {
@@ -709,10 +685,7 @@ std::vector<std::string> EmbeddedDaemon::buildBaseArguments() {
     return args;
 }
 
-bool EmbeddedDaemon::probeLocalPort(int port) {
-    if (port <= 0 || port > 65535) return false;
-    return connectLoopback(AF_INET, port) || connectLoopback(AF_INET6, port);
-}
+bool EmbeddedDaemon::probeLocalPort(int port) { return util::isLoopbackPortOpen(port); }
 
 std::uint32_t EmbeddedDaemon::findDaemonProcessId() {
     const std::vector<std::string> programs = ourNodePrograms();

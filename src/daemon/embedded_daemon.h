@@ -4,6 +4,8 @@
 // it from one monitor thread (which alone reaps it), collects its output from
 // debug.log and explains unexpected exits. It never speaks JSON-RPC: asking
 // the node to stop politely is the caller's job.
+#include "util/port_probe.h"
+
 #include <sys/types.h>
 
 #include <atomic>
@@ -30,7 +32,7 @@ public:
 
     using StateCallback = std::function<void(State, const std::string&)>;
 
-    static constexpr int kDefaultRpcPort = 21769;
+    static constexpr int kDefaultRpcPort = util::kNodeRpcPort;
     static constexpr const char* kDefaultRpcPortText = "21769";
     static constexpr const char* kDaemonName = "quorvexd";
     static constexpr int kMonitorPeriodMs = 250;

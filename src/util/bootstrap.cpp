@@ -1,10 +1,10 @@
 #include "util/bootstrap.h"
 
-#include "daemon/embedded_daemon.h"
 #include "util/http.h"
 #include "util/known_hosts.h"
 #include "util/logger.h"
 #include "util/platform.h"
+#include "util/port_probe.h"
 
 #include <curl/curl.h>
 #include <openssl/evp.h>
@@ -218,7 +218,7 @@ struct Bootstrap::Transfer {
 
 // ---------------------------------------------------------------- public
 
-Bootstrap::Bootstrap() : portInUse_([] { return daemon::EmbeddedDaemon::isDefaultPortInUse(); }) {}
+Bootstrap::Bootstrap() : portInUse_([] { return isLoopbackPortOpen(kNodeRpcPort); }) {}
 
 Bootstrap::~Bootstrap() {
     cancel_ = true;

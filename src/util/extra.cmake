@@ -6,10 +6,5 @@ target_link_libraries(quorvex_util PRIVATE ${CMAKE_DL_LIBS})
 if(EXISTS ${CMAKE_SOURCE_DIR}/src/i18n/CMakeLists.txt)
   target_link_libraries(quorvex_util PUBLIC quorvex_i18n)
 endif()
-# The chain bootstrap unpacks zip archives, checks MD5 with libcrypto and
-# waits on the node's RPC port through the node process code, which builds on
-# this library in turn (another allowed cycle of static libraries).
+# The chain bootstrap unpacks zip archives and checks MD5 with libcrypto.
 target_link_libraries(quorvex_util PRIVATE minizip::minizip OpenSSL::Crypto)
-if(EXISTS ${CMAKE_SOURCE_DIR}/src/daemon/CMakeLists.txt)
-  target_link_libraries(quorvex_util PRIVATE quorvex_daemon)
-endif()
