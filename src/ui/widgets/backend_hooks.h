@@ -56,6 +56,13 @@ struct ThemeEffectsHooks {
     void (*drawSpecularGlare)(ImDrawList* drawList, const ImVec2& min, const ImVec2& max, float rounding) = nullptr;
     // Edge trace, embers and gradient border together.
     void (*drawPanelEffects)(ImDrawList* drawList, const ImVec2& min, const ImVec2& max, float rounding) = nullptr;
+    // One effect each, for callers that pick their own (the selected sidebar
+    // item). Each draws only while its switch is on.
+    void (*drawGlowPulse)(ImDrawList* drawList, const ImVec2& min, const ImVec2& max, float rounding) = nullptr;
+    void (*drawEdgeTrace)(ImDrawList* drawList, const ImVec2& min, const ImVec2& max, float rounding) = nullptr;
+    void (*drawEmberRise)(ImDrawList* drawList, const ImVec2& min, const ImVec2& max) = nullptr;
+    void (*drawGradientBorder)(ImDrawList* drawList, const ImVec2& min, const ImVec2& max, float rounding,
+                               float phase, float alphaScale) = nullptr;
 };
 
 void SetThemeEffectsHooks(const ThemeEffectsHooks& hooks);
