@@ -69,6 +69,8 @@ void App::render() {
     handleGlobalShortcuts();
     announceDeletedChainEntries();
     renderDaemonStopConfirm();
+    // Above every window, below the toast.
+    if (effects.drawViewportEffects) effects.drawViewportEffects();
     ui::NotificationManager::instance().render();
 }
 

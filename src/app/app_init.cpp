@@ -166,6 +166,10 @@ bool App::init() {
     util::Logger::instance().verbose = settings->verbose_logging;
     // The frame loop and the backdrop read the saved low-spec choice from here.
     if (effects.setLowSpecMode) effects.setLowSpecMode(settings->low_spec_mode);
+    if (effects.setEffects) {
+        const bool on = settings->theme_effects_enabled && !settings->low_spec_mode;
+        effects.setEffects(on, !on);
+    }
     logNotBuilt("Console display options");
 
     if (const std::optional<float> scale = savedFontScaleToApply(settings->font_scale)) {

@@ -20,6 +20,7 @@
 #include "main/screenshot.h"
 #include "main/shell_rules.h"
 #include "main/textures.h"
+#include "main/theme_effects.h"
 #include "main/window_chrome.h"
 #include "ui/theme/typography.h"
 #include "ui/theme/ui_schema.h"
@@ -65,9 +66,7 @@ void makeSystemCursors() {
     g_systemCursorsMade = true;
 }
 
-bool g_lowSpecMode = false;
-
-bool lowSpecMode(const App&) { return ui::LowSpecModeActive(); }
+bool lowSpecMode(const App&) { return ui::ThemeEffects::isLowSpecMode(); }
 
 float windowOpacity(const App& app) {
     return app.settings ? std::clamp(app.settings->window_opacity, 0.0f, 1.0f) : 1.0f;
@@ -263,6 +262,9 @@ private:
 #if QUORVEX_HAVE_ACRYLIC
         if (!lowSpec) ui::ImGuiAcrylic::BeginFrame(static_cast<int>(io.DisplaySize.x), static_cast<int>(io.DisplaySize.y));
 #endif
+        ui::ThemeEffects& effects = ui::ThemeEffects::instance();
+        effects.beginFrame();
+        effects.globalAlpha = windowOpacity(app_);
 
         t = perf.now();
         try {
@@ -378,6 +380,7 @@ private:
         b.pendingSends = app_.pendingSendCount();
         b.pendingOperations = app_.hasPendingOperations();
         b.transactionRefresh = app_.isTransactionRefreshInFlight();
+        b.themeEffectAnimating = ui::ThemeEffects::instance().animates();
         b.activeToasts = ui::NotificationManager::instance().hasActiveToasts();
         b.animationActive = ui::AnimationFlagSet();
         // A requested sweep draws continuously so its warm-up frames and
@@ -426,10 +429,6 @@ private:
 };
 
 }  // namespace
-
-bool lowSpecModeFlag() { return g_lowSpecMode; }
-
-void setLowSpecModeFlag(bool on) { g_lowSpecMode = on; }
 
 void drawWindowBackdrop(App& app, ImDrawList* drawList, const ImVec2& min, const ImVec2& max, bool translucent,
                         bool lowSpec) {

@@ -35,11 +35,6 @@ struct ShellContext {
 // ImGui, the GL context, the window and SDL, in that order.
 void shutdownRendering(SDL_Window* window, GlContext* gl);
 
-// The process-wide low-spec flag (glass opaque, effects off, a slower idle
-// heartbeat). The App sets it from its settings.
-bool lowSpecModeFlag();
-void setLowSpecModeFlag(bool on);
-
 // The theme's backdrop under everything, with the acrylic capture callback.
 void drawWindowBackdrop(App& app, ImDrawList* drawList, const ImVec2& min, const ImVec2& max, bool translucent,
                         bool lowSpec);

@@ -20,6 +20,7 @@
 #include "main/perf_log.h"
 #include "main/shell_rules.h"
 #include "main/textures.h"
+#include "main/theme_effects_hooks.h"
 #include "main/window_chrome.h"
 #include "platform/crash_handler.h"
 #include "platform/gl_loader.h"
@@ -166,16 +167,13 @@ void installAppHooks(App& app) {
     };
     app.textures.release = [](ImTextureID texture) { ui::ReleaseTexture(texture); };
 
-    app.effects.lowSpecMode = [] { return shell::lowSpecModeFlag(); };
-    app.effects.setLowSpecMode = [](bool on) { shell::setLowSpecModeFlag(on); };
+    // Effect switches, low-spec flag and the window-wide effects; the glass
+    // panels and the skin manager get theirs here too.
+    ui::installThemeEffects(app.effects);
 #if QUORVEX_HAVE_ACRYLIC
     app.effects.setBlurFromSlider = [](float value) { ui::ImGuiAcrylic::SetBlurFromSlider(value); };
     app.effects.setUiOpacity = [](float opacity) { ui::ImGuiAcrylic::SetUiOpacity(opacity); };
 #endif
-    // Widgets ask the same flag through their hook.
-    ui::ThemeEffectsHooks effects = ui::GetThemeEffectsHooks();
-    effects.lowSpecMode = [] { return shell::lowSpecModeFlag(); };
-    ui::SetThemeEffectsHooks(effects);
 }
 
 }  // namespace

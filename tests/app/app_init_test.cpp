@@ -219,6 +219,36 @@ TEST_F(AppInit, UnitFontScaleChangesNothing) {
     EXPECT_FALSE(log.any("Applied saved font scale"));
 }
 
+TEST_F(AppInit, EffectSwitchesFollowTheSettings) {
+    struct Case {
+        const char* what;
+        bool effects;
+        bool lowSpec;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"effects on", true, false, true},
+        {"effects off", false, false, false},
+        {"low-spec mode keeps them off", true, true, false},
+    };
+    for (const Case& c : cases) {
+        writeSettings({{"settings_version", Settings::kSettingsVersion},
+                       {"theme_effects_enabled", c.effects},
+                       {"low_spec_mode", c.lowSpec}});
+        app = std::make_unique<App>();
+        bool lowSpec = !c.lowSpec, enabled = !c.enabled, suppressed = c.enabled;
+        app->effects.setLowSpecMode = [&](bool on) { lowSpec = on; };
+        app->effects.setEffects = [&](bool on, bool suppress) {
+            enabled = on;
+            suppressed = suppress;
+        };
+        ASSERT_TRUE(app->init());
+        EXPECT_EQ(lowSpec, c.lowSpec) << c.what;
+        EXPECT_EQ(enabled, c.enabled) << c.what;
+        EXPECT_EQ(suppressed, !c.enabled) << c.what;
+    }
+}
+
 TEST_F(AppInit, ConsoleMirrorReachesTheReceiverUntilTheAppGoes) {
     ASSERT_TRUE(app->init());
     std::vector<std::pair<std::string, LogChannel>> lines;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "harness/imgui_harness.h"
 #include "test_support.h"
 #include "util/settings.h"
 
@@ -58,6 +59,16 @@ TEST(AppFrame, BusyAccessorsFollowTheSendState) {
     EXPECT_TRUE(app.hasPendingOperations());
     EXPECT_FALSE(app.isTransactionRefreshInFlight());
     EXPECT_FALSE(app.isWalletSwitchInProgress());
+}
+
+TEST(AppFrame, RenderDrawsTheWindowWideEffectsOncePerFrame) {
+    test::ImGuiHarness h;
+    App app;
+    int calls = 0;
+    app.effects.drawViewportEffects = [&] { ++calls; };
+    h.runFrame([&] { app.render(); });
+    h.runFrame([&] { app.render(); });
+    EXPECT_EQ(calls, 2);
 }
 
 }  // namespace
