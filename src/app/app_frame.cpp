@@ -41,17 +41,28 @@ void App::preFrame() {
     ui::pollFileChanges();
     ui::applyPendingReload();
     ui::Layout::refreshTokens();
+
+    // The chat's emoji style first, so that a rebuild below already uses it.
+    ui::Typography& typography = ui::Typography::instance();
+    if (settings) typography.colorEmoji = settings->chat_emoji_color;
+
+    // New sizes, a new user font scale or another emoji style are baked into
+    // the atlas here, between frames, in one rebuild.
+    bool rebuild = false;
     if (ui::takeFontsChanged()) {
-        ui::fontAtlasRebuildRequested = true;
+        rebuild = true;
         QLOG("App: Font atlas rebuilt after hot-reload\n");
     }
-
-    // A new user font scale is baked into the atlas here, between frames.
     if (ui::fontAtlasRebuildRequested) {
         ui::fontAtlasRebuildRequested = false;
-        ui::Typography& typography = ui::Typography::instance();
-        typography.reload(ImGui::GetIO(), typography.dpiScale);
+        rebuild = true;
     }
+    if (fontRebuildRequested) {
+        fontRebuildRequested = false;
+        rebuild = true;
+        QLOG("App: Font atlas rebuilt on request (chat emoji style)\n");
+    }
+    if (rebuild) typography.reload(ImGui::GetIO(), typography.dpiScale);
 }
 
 void App::update() {

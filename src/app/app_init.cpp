@@ -237,6 +237,13 @@ bool App::init() {
     const std::string skinId = settings->skin_id.empty() ? std::string(kDefaultSkinId) : settings->skin_id;
     if (settings->gradient_background) skins.setGradientMode(true);
     (void)skins.setActiveSkin(skinId);
+    // The fonts were built before any schema was loaded: when its [fonts]
+    // differ, the first pre-frame step builds them again, so the very first
+    // frame already has the schema's sizes.
+    {
+        const ui::Typography& typography = ui::Typography::instance();
+        if (typography.isLoaded() && !typography.builtWithSchemaFontSizes()) ui::fontAtlasRebuildRequested = true;
+    }
 
     if (!settings->language.empty()) (void)util::I18n::instance().loadLanguage(settings->language);
 

@@ -205,9 +205,54 @@ TEST_F(AppInit, SavedFontScaleRebuildsTheFonts) {
     ASSERT_TRUE(app->init());
     EXPECT_FLOAT_EQ(ui::userFontScale, 1.3f);
     EXPECT_FLOAT_EQ(ui::atlasScale, 1.3f);
-    EXPECT_FALSE(ui::fontAtlasRebuildRequested);
     EXPECT_TRUE(log.has("App: Applied saved font scale 1.3x\n"));
+    // That rebuild came before the schema was loaded; the first frame's
+    // pre-frame step builds the fonts once more, with the schema's sizes.
+    EXPECT_TRUE(ui::fontAtlasRebuildRequested);
+    app->preFrame();
+    EXPECT_FALSE(ui::fontAtlasRebuildRequested);
+    EXPECT_TRUE(ui::Typography::instance().builtWithSchemaFontSizes());
+    EXPECT_FLOAT_EQ(ui::atlasScale, 1.3f);
     ui::SetUserFontScale(1.0f);
+}
+
+// As in the program: the fonts are built before any schema is loaded, so
+// with the built-in sizes; the first frame must already show ui.toml's.
+TEST_F(AppInit, FirstFrameHasTheSchemasFontSizes) {
+    for (const bool colourEmoji : {true, false}) {
+        SCOPED_TRACE(colourEmoji ? "colour emoji" : "monochrome emoji");
+        ASSERT_TRUE(ui::UISchema::instance().loadFromString("", "nothing yet"));
+        ui::Typography& typography = ui::Typography::instance();
+        typography.colorEmoji = false;
+        ASSERT_TRUE(typography.reload(ImGui::GetIO(), 1.0f));
+        ASSERT_FLOAT_EQ(typography.getFont(ui::TypeStyle::H1)->LegacySize, 24.0f);
+
+        test::writeFile(uiToml(), std::string(ui::builtinUiSchemaText()));
+        writeSettings({{"settings_version", Settings::kSettingsVersion}, {"chat_emoji_color", colourEmoji}});
+        app = std::make_unique<App>();
+        LogLines log;
+        ASSERT_TRUE(app->init());
+        app->preFrame();
+
+        EXPECT_EQ(typography.colorEmoji, colourEmoji);
+        struct Size {
+            ui::TypeStyle style;
+            float px;
+        };
+        // ui.toml: h1 20, body2 15, button 12, caption 12.
+        for (const Size& s : {Size{ui::TypeStyle::H1, 20.0f}, Size{ui::TypeStyle::Body2, 15.0f},
+                              Size{ui::TypeStyle::Button, 12.0f}, Size{ui::TypeStyle::Caption, 12.0f}}) {
+            EXPECT_FLOAT_EQ(typography.getFont(s.style)->LegacySize, s.px) << static_cast<int>(s.style);
+        }
+        EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
+                                [](const std::string& l) { return l.rfind("Typography: Reloading fonts", 0) == 0; }),
+                  1)
+            << "one rebuild";
+        // Later frames rebuild nothing.
+        log.lines.clear();
+        app->preFrame();
+        EXPECT_FALSE(log.any("Typography: Reloading fonts"));
+    }
 }
 
 TEST_F(AppInit, UnitFontScaleChangesNothing) {

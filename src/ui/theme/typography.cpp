@@ -10,6 +10,7 @@
 #include "ui/theme/color_bitmap_font_loader.h"
 #include "ui/theme/color_scheme.h"
 #include "ui/theme/embedded_fonts.h"
+#include "ui/theme/schema_hot_reload.h"
 #include "ui/theme/ui_schema.h"
 #include "util/logger.h"
 
@@ -195,10 +196,22 @@ bool Typography::reload(ImGuiIO& io, float scale) {
     return build(io, scale);
 }
 
+bool Typography::builtWithSchemaFontSizes() const {
+    if (!loaded_) return false;
+    UISchema& schema = UISchema::instance();
+    for (std::size_t i = 0; i < builtFontSizes_.size(); ++i) {
+        if (schema.get("fonts", kWatchedFontSizes[i]).size != builtFontSizes_[i]) return false;
+    }
+    return true;
+}
+
 bool Typography::build(ImGuiIO& io, float scale) {
     dpiScale = scale;
     atlas_ = io.Fonts;
     UISchema& schema = UISchema::instance();
+
+    for (std::size_t i = 0; i < builtFontSizes_.size(); ++i)
+        builtFontSizes_[i] = schema.get("fonts", kWatchedFontSizes[i]).size;
 
     float fontsScale = schema.get("fonts", "scale").size;
     if (fontsScale < 0.0f) fontsScale = 1.0f;

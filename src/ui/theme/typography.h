@@ -66,6 +66,9 @@ public:
     bool reload(ImGuiIO& io, float dpiScale);
 
     bool isLoaded() const { return loaded_; }
+    // Whether the [fonts] sizes the atlas was built from are the schema's
+    // current ones (false before the first build).
+    bool builtWithSchemaFontSizes() const;
 
     // The style's font, else the atlas's first font, else null. Push it at
     // its own size (font->LegacySize).
@@ -117,6 +120,8 @@ private:
     std::array<ImFont*, 4> pickaxes_{};
     ImFontAtlas* atlas_ = nullptr;
     int maxTextureSize_ = 4096;
+    // The watched [fonts] entries as the last build read them (-1 absent).
+    std::array<float, 16> builtFontSizes_{};
 };
 
 }  // namespace quorvex::ui
