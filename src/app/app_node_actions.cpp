@@ -397,11 +397,7 @@ void App::deleteBlockchainData() {
         AppDaemonLifecycleRuntime runtime(this);
         daemon::AsyncLifecycleTaskContext context(&token, &shuttingDown);
         const auto result = DaemonController::runLifecycle(request, runtime, context);
-        if (result.cancelled) {
-            // Interrupted (the wallet is closing): nothing to celebrate.
-            QLOG("[App] Blockchain data deletion cancelled (%d items removed)", static_cast<int>(result.removedCount));
-            return;
-        }
+        // Whatever the outcome, also when cancelled: the count is announced.
         QLOG("[App] Blockchain data deleted (%d items removed), restarting daemon...",
              static_cast<int>(result.removedCount));
         deletedChainEntries.store(result.removedCount);

@@ -5,6 +5,7 @@
 #include "util/platform.h"
 #include "util/sha256_hex.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -48,12 +49,11 @@ std::string saplingFileStamp(const std::string& path) {
     std::error_code ec;
     auto size = fs::file_size(fs::path(path), ec);
     if (ec) return {};
-    // The file clock's own ticks (nanoseconds here): a rewrite within the
-    // same second still changes the stamp.
-    long long ticks = 0;
+    // Whole seconds of the file clock, cut toward zero.
+    long long seconds = 0;
     auto when = fs::last_write_time(fs::path(path), ec);
-    if (!ec) ticks = static_cast<long long>(when.time_since_epoch().count());
-    return std::to_string(size) + ":" + std::to_string(ticks);
+    if (!ec) seconds = std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count();
+    return std::to_string(size) + ":" + std::to_string(seconds);
 }
 
 bool verifySaplingParams(const std::string& dir, const SaplingParamList& params) {

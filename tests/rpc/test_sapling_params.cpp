@@ -122,6 +122,22 @@ TEST_F(SaplingTest, TouchedFileIsHashedAgain) {
     EXPECT_EQ(readFile(stampPath()), expectedStamps());
 }
 
+TEST_F(SaplingTest, StampHoldsWholeSecondsOfTheFileClock) {
+    const fs::path p = dir / "sapling-spend.params";
+    const auto second = std::chrono::duration_cast<std::chrono::seconds>(fs::last_write_time(p).time_since_epoch());
+    const fs::file_time_type whole(second);
+    auto stampAt = [&](std::chrono::milliseconds offset) {
+        fs::last_write_time(p, whole + offset);
+        return conn::saplingFileStamp(p.string());
+    };
+    EXPECT_EQ(stampAt(std::chrono::milliseconds(0)),
+              std::to_string(spend.size()) + ":" + std::to_string(second.count()));
+    // Within one second the stamp stays; a second later it moves.
+    const std::string early = stampAt(std::chrono::milliseconds(200));
+    EXPECT_EQ(stampAt(std::chrono::milliseconds(800)), early);
+    EXPECT_NE(stampAt(std::chrono::milliseconds(1200)), early);
+}
+
 TEST_F(SaplingTest, DamagedFilesAreRefused) {
     struct Case {
         const char* what;

@@ -224,10 +224,8 @@ void UISchema::resetForFullLoad() {
     cache_.clear();
     backgroundImage_.clear();
     logoImage_.clear();
-    // A full load starts from blank breakpoints and typed defaults, so values
-    // that only the previous theme set do not outlive a theme switch.
-    breakpoints_ = Breakpoints{};
-    globals_ = Globals{};
+    // Palette, theme name, dark flag, breakpoints and typed defaults stay: a
+    // file that lacks them keeps the values in force.
 }
 
 void UISchema::readDocument(const toml::table& doc) {

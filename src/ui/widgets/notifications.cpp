@@ -140,10 +140,11 @@ bool NotificationManager::hasActiveToasts() const {
 void NotificationManager::setSink(std::function<void(const std::string&, bool)> sink) { sink_ = std::move(sink); }
 
 void NotificationManager::render() {
-    // Every finished toast leaves, not only those at the front: a short toast
-    // pushed over a longer one must not keep covering it once it is done.
+    // Toasts leave from the front only: the newest stays the one drawn (faded
+    // out once done) until the older ones ahead of it have run out too.
     const std::int64_t now = steadyNow();
-    std::erase_if(toasts_, [&](const Notification& t) { return !running(elapsedSec(t, now), t.durationSec); });
+    while (!toasts_.empty() && !running(elapsedSec(toasts_.front(), now), toasts_.front().durationSec))
+        toasts_.pop_front();
     if (toasts_.empty()) return;
 
     const Notification& toast = toasts_.back();

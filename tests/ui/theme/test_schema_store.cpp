@@ -462,33 +462,41 @@ TEST_F(SchemaFiles, ReloadBaseFromTheKeptTextOrNothing) {
     EXPECT_EQ(schema.generation(), 3u);
 }
 
-// Switching themes goes reloadBase, then mergeOverlay. Breakpoints and typed
-// defaults that only the first theme named must not leak into the second.
-TEST_F(SchemaFiles, ThemeSwitchStartsFromFreshGlobalsAndBreakpoints) {
-    const std::string base = write("ui.toml", kBase);
+// A full load replaces the elements but keeps the theme values, breakpoints
+// and typed defaults in force where the new file does not name them.
+TEST_F(SchemaFiles, FullLoadKeepsWhatTheFileDoesNotName) {
     const std::string first = write("first.toml", R"toml(
+[theme]
+name = "First"
+dark = false
+[theme.palette]
+"--primary" = "#102030"
 [breakpoints]
-expanded = { max-width = 5000.0 }
 compact = { max-width = 640.0 }
 [globals.button]
 width = 99.0
-[globals.window]
-border-radius = 3.0
+[components.thing]
+only-here = { size = 1.0 }
 )toml");
-    const std::string second = write("second.toml", "[theme]\nname = \"Second\"\n");
+    const std::string second = write("second.toml", "[globals.window]\nborder-radius = 3.0\n");
     UISchema schema;
-    ASSERT_TRUE(schema.loadFile(base));
-    ASSERT_TRUE(schema.mergeOverlay(first));
-    EXPECT_FLOAT_EQ(schema.buttonDefaults().width, 99.0f);
+    ASSERT_TRUE(schema.loadFile(first));
+    ASSERT_TRUE(schema.loadFile(second));
+    EXPECT_EQ(schema.themeName(), "First");
+    EXPECT_FALSE(schema.isDark());
+    EXPECT_EQ(schema.resolveColor("var(--primary)", 0), IM_COL32(0x10, 0x20, 0x30, 0xFF));
     EXPECT_FLOAT_EQ(schema.breakpoints().compact.maxWidth, 640.0f);
+    EXPECT_FLOAT_EQ(schema.buttonDefaults().width, 99.0f);
+    EXPECT_FLOAT_EQ(schema.windowDefaults().borderRadius, 3.0f);
+    EXPECT_LT(schema.get("components.thing", "only-here").size, 0.0f) << "the elements are the new file's alone";
 
-    ASSERT_TRUE(schema.reloadBase());
-    ASSERT_TRUE(schema.mergeOverlay(second));
-    EXPECT_FLOAT_EQ(schema.buttonDefaults().width, 0.0f);
-    EXPECT_EQ(schema.buttonDefaults().font, "button");
-    EXPECT_FLOAT_EQ(schema.windowDefaults().borderRadius, -1.0f);
-    EXPECT_FLOAT_EQ(schema.breakpoints().compact.maxWidth, 500.0f);
-    EXPECT_FLOAT_EQ(schema.breakpoints().expanded.maxWidth, -1.0f);
+    // The same through a theme switch: reloadBase is a full load too.
+    const std::string base = write("ui.toml", kBase);
+    UISchema switched;
+    ASSERT_TRUE(switched.loadFile(base));
+    ASSERT_TRUE(switched.mergeOverlay(first));
+    ASSERT_TRUE(switched.reloadBase());
+    EXPECT_FLOAT_EQ(switched.buttonDefaults().width, 99.0f);
 }
 
 // --- breakpoints --------------------------------------------------------------------

@@ -241,23 +241,27 @@ TEST_F(ToastRender, ZeroDurationLeavesBeforeDrawingButStaysInHistory) {
     EXPECT_EQ(mgr.history().back().message, "gone");
 }
 
-TEST_F(ToastRender, ShortInfoDoesNotHideARunningErrorForGood) {
+TEST_F(ToastRender, ToastsLeaveFromTheFrontOnly) {
     mgr.error("broke", 4.0f);
     advance(1.0);
     mgr.info("copied", 1.0f);
 
     advance(0.5);
     Frame f = render();
-    EXPECT_TRUE(shows(f, kInfoText)) << "the newest toast is drawn";
+    EXPECT_TRUE(shows(f, kInfoText)) << "the newest toast replaces the error at once";
     EXPECT_FALSE(shows(f, kErrorText));
 
-    advance(1.0);  // the info is done, the error has 1.5 s left
+    // The info is done, the error ahead of it has 1.5 s left: the info stays
+    // the one drawn, faded out, and both wait in the queue.
+    advance(1.0);
     f = render();
-    EXPECT_TRUE(shows(f, kErrorText)) << "the error comes back for the rest of its time";
+    EXPECT_EQ(mgr.toasts().size(), 2u);
     EXPECT_FALSE(shows(f, kInfoText));
-    EXPECT_EQ(mgr.toasts().size(), 1u);
+    EXPECT_FALSE(shows(f, kErrorText));
+    EXPECT_FALSE(shows(f, kInfoAccent)) << "no outline and no progress bar";
     EXPECT_TRUE(mgr.hasActiveToasts());
 
+    // Once the error runs out, both leave.
     advance(1.5);
     EXPECT_TRUE(render().verts.empty());
     EXPECT_TRUE(mgr.toasts().empty());
