@@ -194,6 +194,9 @@ public:
     void ensureHeaderLogo();
     // The program's logo, an SVG document with a 128 x 128 view box.
     static const char* programLogoSvg();
+    // An image carried in the program, by bare file name; the bytes stay
+    // valid until the next lookup on this thread.
+    static std::optional<std::string_view> carriedImage(const std::string& name);
 
     // ---- Diagnostics report (app_diagnostics.cpp) ----
     // Plain-text support summary: version, connection, wallet file, sync,

@@ -58,15 +58,15 @@ std::string schemaImageName(const char* element, const char* property, const cha
     return it->second;
 }
 
-std::optional<std::string_view> programEmbeddedImage(const std::string& name) {
+}  // namespace
+
+const char* App::programLogoSvg() { return kLogoSvg; }
+
+std::optional<std::string_view> App::carriedImage(const std::string& name) {
     const auto* resource = EmbeddedResources::getEmbeddedResource(name);
     if (!resource || !resource->data || resource->size == 0) return std::nullopt;
     return std::string_view(reinterpret_cast<const char*>(resource->data), static_cast<std::size_t>(resource->size));
 }
-
-}  // namespace
-
-const char* App::programLogoSvg() { return kLogoSvg; }
 
 namespace {
 
@@ -86,7 +86,7 @@ void releaseSlot(const AppTextureApi& api, TextureSlot slot) {
 
 std::optional<std::string_view> embeddedBytes(const AppTextureApi& api, const std::string& name) {
     if (name.empty()) return std::nullopt;
-    auto bytes = api.embeddedImage ? api.embeddedImage(name) : programEmbeddedImage(name);
+    auto bytes = api.embeddedImage ? api.embeddedImage(name) : App::carriedImage(name);
     if (bytes && bytes->empty()) return std::nullopt;
     return bytes;
 }

@@ -7,6 +7,7 @@
 #include "rpc/rpc_client.h"
 #include "rpc/rpc_worker.h"
 #include "ui/theme/builtin_ui_schema.h"
+#include "ui/theme/shipped_images.h"
 #include "ui/theme/skin_manager.h"
 #include "ui/theme/typography.h"
 #include "ui/theme/ui_schema.h"
@@ -184,6 +185,8 @@ bool App::init() {
         QLOG("App: Applied saved font scale %.1fx\n", static_cast<double>(settings->font_scale));
     }
 
+    // Carried images stand for res/img wherever the themes look for one.
+    ui::SetShippedImageSource(&App::carriedImage);
     const std::string programDir = ui::SkinManager::programDir();
     ui::ensureUserThemes(programDir, util::Platform::getAppDataPath());
 

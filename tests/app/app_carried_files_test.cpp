@@ -3,7 +3,12 @@
 // test set of carried files.
 #include "app/app.h"
 #include "daemon/embedded_resources.h"
+#include "harness/imgui_harness.h"
 #include "test_support.h"
+#include "ui/theme/builtin_ui_schema.h"
+#include "ui/theme/shipped_images.h"
+#include "ui/theme/skin_manager.h"
+#include "ui/theme/ui_schema.h"
 #include "util/settings.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +97,50 @@ TEST_F(CarriedFiles, ImagesComeFromTheProgramByDefault) {
     app.loadThemeBackground("/any/folder/not_carried.png");
     EXPECT_TRUE(decoded.empty());
     EXPECT_EQ(app.themeBackgroundTexture, ImTextureID_Invalid);
+}
+
+// No image folder beside the program: the carried images stand in for it,
+// in either background mode and for every theme (jade has no gradient of its
+// own and takes the dark one).
+TEST_F(CarriedFiles, EveryThemeHasABackgroundInBothModes) {
+    test::ImGuiHarness imgui;
+    test::TempDir prog;
+    ui::SkinManager::setProgramDirOverride(prog.str());
+    ui::SkinManager::setBundledThemeWriters({res::updateStaleBundledThemes, res::extractBundledThemes});
+    ui::SetShippedImageSource(&App::carriedImage);
+    ASSERT_TRUE(ui::UISchema::instance().loadFromString(ui::builtinUiSchemaText(), "embedded"));
+
+    std::string decoded;
+    app.textures.loadFromMemory = [&](const void* data, std::size_t size, ImTextureID& t, int& w, int& h) {
+        decoded.assign(static_cast<const char*>(data), size);
+        t = 1;
+        w = h = 1;
+        return true;
+    };
+    app.textures.release = [](ImTextureID) {};
+    app.skinImageHook.install([this](const std::string& bg, const std::string&) { app.loadThemeBackground(bg); });
+
+    ui::SkinManager& skins = ui::SkinManager::instance();
+    skins.refresh();
+    ASSERT_EQ(skins.skins().size(), 10u);
+    for (const bool gradient : {false, true}) {
+        skins.setGradientMode(gradient);
+        for (const ui::SkinInfo& skin : std::vector<ui::SkinInfo>(skins.skins())) {
+            SCOPED_TRACE(skin.id + (gradient ? " gradient" : " texture"));
+            decoded.clear();
+            ASSERT_TRUE(skins.setActiveSkin(skin.id));
+            EXPECT_NE(app.themeBackgroundTexture, ImTextureID_Invalid);
+            ASSERT_EQ(decoded.rfind("image stand-in: ", 0), 0u) << decoded;
+            EXPECT_EQ(decoded.find("gradient") != std::string::npos, gradient) << decoded;
+            if (gradient && skin.id == "jade") {
+                EXPECT_EQ(decoded, "image stand-in: dark_gradient.png\n");
+            }
+        }
+    }
+    app.skinImageHook.uninstall();
+    ui::SetShippedImageSource({});
+    ui::SkinManager::setBundledThemeWriters({});
+    ui::SkinManager::setProgramDirOverride("");
 }
 
 }  // namespace

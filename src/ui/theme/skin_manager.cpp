@@ -12,6 +12,7 @@
 #include "ui/theme/builtin_ui_schema.h"
 #include "ui/theme/imgui_style.h"
 #include "ui/theme/schema_hot_reload.h"
+#include "ui/theme/shipped_images.h"
 #include "ui/theme/ui_schema.h"
 #include "util/logger.h"
 #include "util/platform.h"
@@ -42,6 +43,13 @@ ParsedToml parseTomlFile(const std::string& path) {
 bool existsAt(const fs::path& p) {
     std::error_code ec;
     return fs::exists(p, ec);
+}
+
+// An image text below an image folder: on disk, or, in the shipped image
+// folder, carried in the program under its file name.
+bool imageExists(const fs::path& imageDir, const std::string& text, bool shippedImages) {
+    if (existsAt(imageDir / text)) return true;
+    return shippedImages && ShippedImage(ImageFileName(text)).has_value();
 }
 
 bool isFolder(const fs::path& p) {
@@ -78,7 +86,7 @@ const std::string* stringAt(const toml::table& t, const char* key) {
 }
 
 // name, author, dark and the images that exist below imageDir.
-void readThemeValues(const toml::table& theme, const fs::path& imageDir, SkinInfo& info) {
+void readThemeValues(const toml::table& theme, const fs::path& imageDir, SkinInfo& info, bool shippedImages = false) {
     if (const std::string* s = stringAt(theme, "name")) info.name = *s;
     if (const std::string* s = stringAt(theme, "author")) info.author = *s;
     if (const toml::node* n = theme.get("dark"); n && n->is_boolean()) info.dark = n->as_boolean()->get();
@@ -88,8 +96,7 @@ void readThemeValues(const toml::table& theme, const fs::path& imageDir, SkinInf
     auto resolve = [&](const char* key, std::string& out) {
         const std::string* text = stringAt(t, key);
         if (!text || text->empty()) return;
-        const fs::path p = imageDir / *text;
-        if (existsAt(p)) out = p.string();
+        if (imageExists(imageDir, *text, shippedImages)) out = (imageDir / *text).string();
     };
     resolve("background_image", info.backgroundPath);
     resolve("logo", info.logoPath);
@@ -310,7 +317,7 @@ void SkinManager::scanDirectory(const std::string& dirText, bool shipped) {
             info.path = e.path().string();
             info.shipped = true;
             info.valid = true;
-            readThemeValues(*theme, imageDir, info);
+            readThemeValues(*theme, imageDir, info, true);
             skins_.push_back(std::move(info));
         }
         return;
@@ -474,28 +481,33 @@ fs::path SkinManager::imageDirFor(const SkinInfo* entry) {
     return withoutTrailingSeparator(getBundledThemesDir()).parent_path() / "img";
 }
 
+bool SkinManager::usesShippedImages(const SkinInfo* entry) {
+    return !entry || (entry->shipped && entry->directory.empty());
+}
+
 std::string SkinManager::resolveGradientBackground(const std::string& background, const fs::path& imageDir,
-                                                   bool dark) {
+                                                   bool dark, bool shippedImages) {
     const fs::path bg(background);
     const std::string candidate =
         "backgrounds/gradient/gradient_" + bg.stem().string() + bg.extension().string();
-    if (existsAt(imageDir / candidate)) return (imageDir / candidate).string();
-    const fs::path generic =
-        imageDir / (std::string("backgrounds/gradient/") + (dark ? "dark_gradient.png" : "light_gradient.png"));
-    if (existsAt(generic)) return generic.string();
+    if (imageExists(imageDir, candidate, shippedImages)) return (imageDir / candidate).string();
+    const std::string generic =
+        std::string("backgrounds/gradient/") + (dark ? "dark_gradient.png" : "light_gradient.png");
+    if (imageExists(imageDir, generic, shippedImages)) return (imageDir / generic).string();
     return candidate;
 }
 
 void SkinManager::applyImages(SkinInfo* entry, const fs::path& imageDir) {
     const std::string bgText = schema_.backgroundImage();
     const std::string logoText = schema_.logoImage();
+    const bool shipped = usesShippedImages(entry);
     auto joined = [&](const std::string& text) {
-        const fs::path p = imageDir / text;
-        return existsAt(p) ? p.string() : text;
+        return imageExists(imageDir, text, shipped) ? (imageDir / text).string() : text;
     };
     std::string bg;
     std::string logo;
-    if (!bgText.empty()) bg = gradientMode_ ? resolveGradientBackground(bgText, imageDir, schema_.isDark()) : joined(bgText);
+    if (!bgText.empty())
+        bg = gradientMode_ ? resolveGradientBackground(bgText, imageDir, schema_.isDark(), shipped) : joined(bgText);
     if (!logoText.empty()) logo = joined(logoText);
     if (entry) {
         entry->backgroundPath = bg;

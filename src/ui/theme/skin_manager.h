@@ -83,10 +83,14 @@ public:
 
     // Image folder of an entry (null: the shipped image folder).
     static std::filesystem::path imageDirFor(const SkinInfo* entry);
+    // Whether an entry's images come from the shipped image folder, where the
+    // images carried in the program stand for files (see shipped_images.h).
+    static bool usesShippedImages(const SkinInfo* entry);
     // Gradient variant of a background, else the generic dark/light gradient,
-    // else the variant's relative text.
+    // else the variant's relative text. With shippedImages a carried image
+    // counts as present in imageDir.
     static std::string resolveGradientBackground(const std::string& background, const std::filesystem::path& imageDir,
-                                                 bool dark);
+                                                 bool dark, bool shippedImages = false);
 
     // Wiring and test seams.
     static void setBundledThemeWriters(BundledThemeWriters writers);

@@ -8,6 +8,7 @@
 #include <toml++/toml.h>
 
 #include "ui/theme/builtin_ui_schema.h"
+#include "ui/theme/shipped_images.h"
 #include "util/logger.h"
 #include "util/platform.h"
 
@@ -118,13 +119,20 @@ void ensureUserThemes(const std::string& programDir, const std::string& appDataD
         QLOG("Corvalune: Created example theme: %s", themeFile.string().c_str());
     }
 
+    // From res/img when it is on disk, else the copy the program carries.
     const fs::path shippedImages = fs::path(programDir) / "res" / "img";
     for (const auto& image : kExampleImages) {
         const fs::path from = shippedImages / image.source;
         const fs::path to = imageDir / image.target;
         std::error_code e1, e2;
-        if (!fs::exists(from, e1) || fs::exists(to, e2)) continue;
-        if (copyPlain(from, to)) QLOG("Corvalune: Copied %s to example theme", image.target);
+        if (fs::exists(to, e2)) continue;
+        bool copied = false;
+        if (fs::exists(from, e1)) {
+            copied = copyPlain(from, to);
+        } else if (const auto bytes = ShippedImage(ImageFileName(image.source))) {
+            copied = util::Platform::writeFileAtomic(to.string(), std::string(*bytes));
+        }
+        if (copied) QLOG("Corvalune: Copied %s to example theme", image.target);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "harness/imgui_harness.h"
 #include "skin_fixture.h"
 #include "ui/theme/color_scheme.h"
+#include "ui/theme/shipped_images.h"
 #include "ui/theme/ui_schema.h"
 
 namespace quorvex::test {
@@ -173,6 +174,75 @@ INSTANTIATE_TEST_SUITE_P(
         GradientCase{"light without light generic", "backgrounds/texture/dune_bg.png", false,
                      {"backgrounds/gradient/dark_gradient.png"}, "backgrounds/gradient/gradient_dune_bg.png"},
         GradientCase{"nothing on disk", "any/where/pic.jpg", true, {}, "backgrounds/gradient/gradient_pic.jpg"}));
+
+// The images the program carries, by the names of the shipped image table.
+const std::vector<std::string> kCarriedImages = {
+    "dark_bg.png", "qrvx_bg.png", "dune_bg.png", "iridescent_bg.png", "jade_bg.png", "light_bg.png", "marble_bg.png",
+    "corva_bg.png", "pop-dark_bg.png", "pop-light_bg.png", "dark_gradient.png", "light_gradient.png",
+    "gradient_dark_bg.png", "gradient_qrvx_bg.png", "gradient_dune_bg.png", "gradient_iridescent_bg.png",
+    "gradient_light_bg.png", "gradient_marble_bg.png", "gradient_corva_bg.png", "gradient_pop-dark_bg.png",
+    "gradient_pop-light_bg.png", "logo_Corvalune.png", "logo_Corvalune_dark.png", "logo_Corvalune_light.png",
+    "logo_quorvex_128.png"};
+
+class CarriedImages {
+public:
+    CarriedImages() {
+        ui::SetShippedImageSource([](const std::string& name) -> std::optional<std::string_view> {
+            for (const std::string& n : kCarriedImages)
+                if (n == name) return std::string_view("png");
+            return std::nullopt;
+        });
+    }
+    ~CarriedImages() { ui::SetShippedImageSource({}); }
+};
+
+TEST(CarriedGradient, ImagesStandForTheShippedFolderOnly) {
+    const CarriedImages carried;
+    TempDir dir;
+    struct Case {
+        const char* what;
+        const char* background;
+        bool dark;
+        bool shipped;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"the variant", "backgrounds/texture/dune_bg.png", false, true,
+         (dir.path() / "backgrounds/gradient/gradient_dune_bg.png").string()},
+        {"jade falls back to the dark gradient", "backgrounds/texture/jade_bg.png", true, true,
+         (dir.path() / "backgrounds/gradient/dark_gradient.png").string()},
+        {"a user's folder is not the shipped one", "backgrounds/texture/jade_bg.png", true, false,
+         "backgrounds/gradient/gradient_jade_bg.png"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SkinManager::resolveGradientBackground(c.background, dir.path(), c.dark, c.shipped), c.expected)
+            << c.what;
+    }
+}
+
+TEST_F(SkinActivation, EveryShippedThemeHasABackgroundWithoutAnImageFolder) {
+    const CarriedImages carried;
+    installShipped(readFile(shippedSource("ui.toml")));
+    ASSERT_TRUE(schema.loadFile((shippedDir() / "ui.toml").string()));
+    ASSERT_FALSE(fs::exists(shippedImages()));
+    refresh();
+    for (const bool gradient : {false, true}) {
+        manager.setGradientMode(gradient);
+        for (const SkinInfo& skin : std::vector<SkinInfo>(manager.skins())) {
+            SCOPED_TRACE(skin.id + (gradient ? " gradient" : " texture"));
+            ASSERT_TRUE(manager.setActiveSkin(skin.id));
+            const std::string& bg = published.back().first;
+            ASSERT_EQ(bg.rfind(shippedImages().string(), 0), 0u) << bg;
+            EXPECT_TRUE(ui::ShippedImage(ui::ImageFileName(bg))) << bg;
+            EXPECT_EQ(bg.find("/gradient/") != std::string::npos, gradient) << bg;
+            if (gradient && skin.id == "jade") {
+                EXPECT_EQ(ui::ImageFileName(bg), "dark_gradient.png");
+            }
+        }
+    }
+    // The catalogue lists the carried images as present, too.
+    EXPECT_EQ(manager.findById("dune")->logoPath, img("logos/logo_Corvalune_light.png"));
+}
 
 TEST_F(SkinActivation, GradientSwitchRepublishesTheActiveImages) {
     touchImage(shippedImages() / "backgrounds/gradient/gradient_dark_bg.png");

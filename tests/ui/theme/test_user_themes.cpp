@@ -9,6 +9,7 @@
 #include "log_capture.h"
 #include "test_support.h"
 #include "ui/theme/builtin_ui_schema.h"
+#include "ui/theme/shipped_images.h"
 #include "ui/theme/user_themes.h"
 
 namespace quorvex::test {
@@ -141,6 +142,21 @@ TEST_F(UserThemes, NoImageFolderBesideTheProgramIsQuiet) {
     run();
     EXPECT_EQ(countLines("Corvalune: Copied "), 0);
     EXPECT_TRUE(fs::is_empty(example() / "img"));
+}
+
+TEST_F(UserThemes, CarriedImagesStandInForAMissingImageFolder) {
+    std::string bytes;
+    ui::SetShippedImageSource([&](const std::string& name) -> std::optional<std::string_view> {
+        bytes = "carried:" + name;
+        return std::string_view(bytes);
+    });
+    writeFile(program() / "res" / "img" / "backgrounds" / "gradient" / "dark_gradient.png", "on disk");
+    run();
+    ui::SetShippedImageSource({});
+    EXPECT_EQ(readFile(example() / "img" / "dark_gradient.png"), "on disk") << "a file beside the program first";
+    EXPECT_EQ(readFile(example() / "img" / "logo_Corvalune_dark.png"), "carried:logo_Corvalune_dark.png");
+    EXPECT_EQ(readFile(example() / "img" / "logo_Corvalune_light.png"), "carried:logo_Corvalune_light.png");
+    EXPECT_EQ(countLines("Corvalune: Copied "), 3);
 }
 
 TEST_F(UserThemes, FoldersThatCannotBeCreatedStopTheSetup) {
