@@ -525,6 +525,8 @@ public:
     bool sweepDemoActive = false;  // demo data installed: no node update prompt
 
     // ---- Main-window render cache ----
+    // The UI schema's change counter when the pre-frame step last looked.
+    std::uint32_t lastSchemaGeneration = 0;
 
     // ---- Theme images ----
     // Installed by the shell before init(); see app_shell_hooks.h.

@@ -8,8 +8,10 @@
 #include <chrono>
 
 #include "rpc/rpc_worker.h"
+#include "ui/pages/balance_layouts.h"
 #include "ui/theme/schema_hot_reload.h"
 #include "ui/theme/typography.h"
+#include "ui/theme/ui_schema.h"
 #include "ui/widgets/layout_tokens.h"
 #include "ui/widgets/notifications.h"
 #include "util/time_format.h"
@@ -41,6 +43,11 @@ void App::preFrame() {
     ui::pollFileChanges();
     ui::applyPendingReload();
     ui::Layout::refreshTokens();
+    // Lists derived from the schema are read again after it changed.
+    if (const std::uint32_t generation = ui::UISchema::instance().generation(); generation != lastSchemaGeneration) {
+        lastSchemaGeneration = generation;
+        ui::invalidateBalanceLayouts();
+    }
 
     // The chat's emoji style first, so that a rebuild below already uses it.
     ui::Typography& typography = ui::Typography::instance();
