@@ -36,6 +36,16 @@ protected:
         test::writeFile(p, std::string(size, '#'));
     }
 
+    // Image decoding that records the bytes it was given.
+    void decodeInto(std::string& decoded) {
+        app.textures.loadFromMemory = [&decoded](const void* data, std::size_t size, ImTextureID& t, int& w, int& h) {
+            decoded.assign(static_cast<const char*>(data), size);
+            t = 1;
+            w = h = 1;
+            return true;
+        };
+    }
+
     test::TempDir root;
     std::uint64_t carriedSize = 0;
     App app;
@@ -83,12 +93,7 @@ TEST_F(CarriedFiles, NodeUpdatePromptRule) {
 
 TEST_F(CarriedFiles, ImagesComeFromTheProgramByDefault) {
     std::string decoded;
-    app.textures.loadFromMemory = [&](const void* data, std::size_t size, ImTextureID& t, int& w, int& h) {
-        decoded.assign(static_cast<const char*>(data), size);
-        t = 1;
-        w = h = 1;
-        return true;
-    };
+    decodeInto(decoded);
     app.loadThemeBackground("/any/folder/dark_bg.png");
     EXPECT_EQ(decoded, "image stand-in: dark_bg.png\n");
     EXPECT_EQ(app.themeBackgroundTexture, ImTextureID{1});
@@ -111,12 +116,7 @@ TEST_F(CarriedFiles, EveryThemeHasABackgroundInBothModes) {
     ASSERT_TRUE(ui::UISchema::instance().loadFromString(ui::builtinUiSchemaText(), "embedded"));
 
     std::string decoded;
-    app.textures.loadFromMemory = [&](const void* data, std::size_t size, ImTextureID& t, int& w, int& h) {
-        decoded.assign(static_cast<const char*>(data), size);
-        t = 1;
-        w = h = 1;
-        return true;
-    };
+    decodeInto(decoded);
     app.textures.release = [](ImTextureID) {};
     app.skinImageHook.install([this](const std::string& bg, const std::string&) { app.loadThemeBackground(bg); });
 

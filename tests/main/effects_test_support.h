@@ -4,6 +4,8 @@
 // size: a filled circle of n segments is n vertices and 3 (n - 2) indices, a
 // line 4 vertices and 6 indices, a gradient rectangle 4 and 6.
 #include <functional>
+
+#include <gtest/gtest.h>
 #include <set>
 #include <vector>
 
@@ -81,5 +83,40 @@ private:
     float previousDpi_ = 1.0f;
     float previousUserScale_ = 1.0f;
 };
+
+// Common row changes.
+inline void lowSpecOn(ui::ThemeEffects&) { ui::ThemeEffects::setLowSpecMode(true); }
+inline void effectsOff(ui::ThemeEffects& fx) { fx.enabled = false; }
+
+// One row of a draw table: a change to the effects and what it must draw.
+struct DrawCase {
+    const char* what;
+    std::function<void(ui::ThemeEffects&)> setup;
+    int vertices;
+    int indices;
+};
+
+// Each row draws with `op` on fresh effects at frame time 1 s after `base`; with `empty`
+// also checks that a window without area shows nothing.
+inline void runDrawCases(const std::vector<DrawCase>& cases,
+                         const std::function<void(const ui::ThemeEffects&, ImDrawList*)>& op,
+                         const std::function<void(ui::ThemeEffects&)>& base, EffectsCanvas* empty = nullptr) {
+    EffectsCanvas canvas;
+    for (const DrawCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::ThemeEffects fx;
+        fx.time = 1.0f;
+        base(fx);
+        ui::ThemeEffects::setLowSpecMode(false);
+        if (c.setup) c.setup(fx);
+        const Drawn d = canvas.draw([&](ImDrawList* dl) { op(fx, dl); });
+        EXPECT_EQ(d.vertices, c.vertices);
+        EXPECT_EQ(d.indices, c.indices);
+        if (empty) {
+            EXPECT_TRUE(empty->draw([&](ImDrawList* dl) { op(fx, dl); }).empty());
+        }
+    }
+    ui::ThemeEffects::setLowSpecMode(false);
+}
 
 }  // namespace quorvex::test

@@ -22,6 +22,8 @@ namespace {
 
 using test::Drawn;
 using test::EffectsCanvas;
+using test::DrawCase;
+using test::runDrawCases;
 
 constexpr ImU32 kWhite = IM_COL32(255, 255, 255, 255);
 constexpr ImU32 kRed = IM_COL32(255, 0, 0, 255);
@@ -267,31 +269,8 @@ TEST(EffectsOutline, PointOnRoundedRect) {
 const ImVec2 kMin(100, 100);
 const ImVec2 kMax(300, 200);
 
-struct DrawCase {
-    const char* what;
-    std::function<void(ThemeEffects&)> setup;
-    int vertices;
-    int indices;
-};
-
-void runDrawCases(const std::vector<DrawCase>& cases, const std::function<void(const ThemeEffects&, ImDrawList*)>& op,
-                  const std::function<void(ThemeEffects&)>& base) {
-    EffectsCanvas canvas;
-    for (const DrawCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        ThemeEffects fx;
-        fx.time = 1.0f;
-        base(fx);
-        ThemeEffects::setLowSpecMode(false);
-        if (c.setup) c.setup(fx);
-        const Drawn d = canvas.draw([&](ImDrawList* dl) { op(fx, dl); });
-        EXPECT_EQ(d.vertices, c.vertices);
-        EXPECT_EQ(d.indices, c.indices);
-    }
-}
-
-const auto kLowSpec = [](ThemeEffects&) { ThemeEffects::setLowSpecMode(true); };
-const auto kDisabled = [](ThemeEffects& fx) { fx.enabled = false; };
+const auto kLowSpec = test::lowSpecOn;
+const auto kDisabled = test::effectsOff;
 
 TEST(PanelEffects, EmberRise) {
     // Lives 0.4, 0.018 and 0.636: two bright embers with a halo, one dim.

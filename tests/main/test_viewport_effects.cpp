@@ -15,33 +15,14 @@ namespace {
 using test::Drawn;
 using test::EffectsCanvas;
 
-struct Case {
-    const char* what;
-    std::function<void(ThemeEffects&)> setup;
-    int vertices;
-    int indices;
-};
+const auto kLowSpec = test::lowSpecOn;
+const auto kDisabled = test::effectsOff;
 
-const auto kLowSpec = [](ThemeEffects&) { ThemeEffects::setLowSpecMode(true); };
-const auto kDisabled = [](ThemeEffects& fx) { fx.enabled = false; };
-
-void run(const std::vector<Case>& cases, const std::function<void(ThemeEffects&)>& base,
+// Every row also on a window without width (as when minimised).
+void run(const std::vector<test::DrawCase>& cases, const std::function<void(ThemeEffects&)>& base,
          const std::function<void(const ThemeEffects&, ImDrawList*)>& op) {
-    EffectsCanvas canvas;
     EffectsCanvas empty(ImVec2(0.0f, 700.0f));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ThemeEffects fx;
-        fx.time = 1.0f;
-        base(fx);
-        ThemeEffects::setLowSpecMode(false);
-        if (c.setup) c.setup(fx);
-        const Drawn d = canvas.draw([&](ImDrawList* dl) { op(fx, dl); });
-        EXPECT_EQ(d.vertices, c.vertices);
-        EXPECT_EQ(d.indices, c.indices);
-        // A minimised window (no width) never shows anything.
-        EXPECT_TRUE(empty.draw([&](ImDrawList* dl) { op(fx, dl); }).empty());
-    }
+    test::runDrawCases(cases, op, base, &empty);
 }
 
 TEST(ViewportEffects, Embers) {
