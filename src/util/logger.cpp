@@ -100,11 +100,19 @@ void Logger::writeLine(const std::string& message) {
         file_.flush();
     }
     printToStdout(text);
-    if (sink_) {
+    if (sink_ || !listeners_.empty()) {
         tInSink = true;
-        try {
-            sink_(message);
-        } catch (...) {
+        if (sink_) {
+            try {
+                sink_(message);
+            } catch (...) {
+            }
+        }
+        for (auto& [id, listener] : listeners_) {
+            try {
+                listener(message);
+            } catch (...) {
+            }
         }
         tInSink = false;
     }
@@ -113,6 +121,27 @@ void Logger::writeLine(const std::string& message) {
 void Logger::setSink(std::function<void(const std::string&)> sink) {
     std::lock_guard<std::mutex> guard(lock_);
     sink_ = std::move(sink);
+}
+
+int Logger::addListener(std::function<void(const std::string&)> listener) {
+    std::lock_guard<std::mutex> guard(lock_);
+    const int id = nextListenerId_++;
+    listeners_.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void Logger::removeListener(int id) {
+    std::function<void(const std::string&)> removed;  // destroyed outside the lock
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (auto it = listeners_.begin(); it != listeners_.end(); ++it) {
+            if (it->first == id) {
+                removed = std::move(it->second);
+                listeners_.erase(it);
+                break;
+            }
+        }
+    }
 }
 
 void Logger::printToStdout(const std::string& line) { std::printf("%s\n", line.c_str()); }

@@ -5,6 +5,8 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quorvex::util {
 
@@ -22,6 +24,12 @@ public:
     // Replaces the sink; an empty function removes it. The sink runs under the
     // logger's lock and must not log.
     void setSink(std::function<void(const std::string&)> sink);
+    // Listeners get every message like the sink, after it and under the same
+    // lock, and never replace each other: the console's mirror is one, so a
+    // sink set by a test still sees the log. removeListener waits for a call
+    // in flight; an unknown id does nothing.
+    int addListener(std::function<void(const std::string&)> listener);
+    void removeListener(int id);
 
     // Read by callers before they write detailed lines; never by the logger.
     bool verbose = false;
@@ -44,6 +52,8 @@ private:
     std::mutex lock_;
     bool fileOpen_ = false;
     std::function<void(const std::string&)> sink_;
+    std::vector<std::pair<int, std::function<void(const std::string&)>>> listeners_;
+    int nextListenerId_ = 1;
 };
 
 } // namespace quorvex::util

@@ -103,3 +103,26 @@ TEST_F(LoggerFixture, SinkThatLogsDoesNotDeadlock) {
     EXPECT_NE(content.find("| outer"), std::string::npos);
     EXPECT_EQ(content.find("from inside the sink"), std::string::npos);
 }
+
+TEST_F(LoggerFixture, ListenersHearEveryMessageBesideTheSink) {
+    ASSERT_TRUE(log.init(file.string()));
+    std::vector<std::string> sink, first, second;
+    log.setSink([&](const std::string& m) { sink.push_back(m); });
+    const int a = log.addListener([&](const std::string& m) { first.push_back(m); });
+    const int b = log.addListener([&](const std::string& m) {
+        second.push_back(m);
+        util::Logger::instance().log("from inside a listener");  // kept off the log, no deadlock
+    });
+    log.log("one\n");
+    log.setSink({});  // the listeners stay
+    log.log("two");
+    log.removeListener(a);
+    log.removeListener(a);  // unknown by now: nothing happens
+    log.log("three");
+    log.removeListener(b);
+    log.log("four");
+    EXPECT_EQ(sink, (std::vector<std::string>{"one\n"}));
+    EXPECT_EQ(first, (std::vector<std::string>{"one\n", "two"}));
+    EXPECT_EQ(second, (std::vector<std::string>{"one\n", "two", "three"}));
+    EXPECT_EQ(quorvex::test::readFile(file).find("from inside a listener"), std::string::npos);
+}
