@@ -40,4 +40,9 @@ std::uint64_t ActivityLog::lineCounter() const {
     return counter_;
 }
 
+ActivityLog::Snapshot ActivityLog::snapshot() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return {counter_, {lines_.begin(), lines_.end()}};
+}
+
 }  // namespace quorvex::wallet

@@ -35,6 +35,14 @@ public:
     // reader compares it with its last value to see whether anything is new.
     std::uint64_t lineCounter() const;
 
+    // The counter and the held lines read under one lock, so a reader that
+    // picks the new lines by the counter never takes a line twice.
+    struct Snapshot {
+        std::uint64_t counter = 0;
+        std::vector<std::string> lines;
+    };
+    Snapshot snapshot() const;
+
     // "HH:MM:SS  text".
     static std::string formatLine(const std::tm& localTime, const std::string& text);
 

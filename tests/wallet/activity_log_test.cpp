@@ -44,6 +44,9 @@ TEST(ActivityLog, KeepsTheNewest500AndCountsEveryLine) {
     EXPECT_EQ(lines.front(), "01:02:03  line 3");
     EXPECT_EQ(lines.back(), "01:02:03  line 502");
     EXPECT_EQ(log.lineCounter(), 503u);
+    const ActivityLog::Snapshot snapshot = log.snapshot();
+    EXPECT_EQ(snapshot.counter, 503u);
+    EXPECT_EQ(snapshot.lines, lines);
 }
 
 TEST(ActivityLog, AppendStampsTheLocalTime) {
