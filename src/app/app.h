@@ -23,6 +23,7 @@
 #include "services/network_refresh_service.h"
 #include "services/refresh_cadence.h"
 #include "services/wallet_security_controller.h"
+#include "ui/pages/console/console_tab.h"
 #include "util/address_book.h"
 #include "util/async_task_manager.h"
 #include "util/wallet_index.h"
@@ -549,6 +550,8 @@ public:
     SkinImageHook skinImageHook;
 
     // ---- Console ----
+    // The console's line store and the RPC trace; lives as long as the App.
+    ui::ConsoleTab console;
     // Keep below the console itself: it is destroyed first and takes the
     // log and notification sinks down before the console goes.
     ConsoleMirror consoleMirror;

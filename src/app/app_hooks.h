@@ -24,9 +24,10 @@ public:
     ConsoleMirror(const ConsoleMirror&) = delete;
     ConsoleMirror& operator=(const ConsoleMirror&) = delete;
 
-    // Main thread. Replaces the logger's and the notification queue's sinks.
+    // Main thread. Listens to the logger and replaces the notification
+    // queue's sink; a second install replaces the first.
     void install(Receiver receiver);
-    // Main thread. Removes both sinks when this mirror installed them.
+    // Main thread. Removes both hooks when this mirror installed them.
     void uninstall();
     bool installed() const { return installed_; }
 
@@ -38,6 +39,7 @@ public:
 
 private:
     bool installed_ = false;
+    int logListener_ = 0;
 };
 
 // The theme image hook in the skin manager (the background and logo paths of

@@ -102,16 +102,18 @@ ConsoleMirror::~ConsoleMirror() { uninstall(); }
 
 void ConsoleMirror::install(Receiver receiver) {
     if (!receiver) return;
+    uninstall();
     ui::NotificationManager::instance().setSink(
         [receiver](const std::string& line, bool isError) { forwardNotification(receiver, line, isError); });
-    util::Logger::instance().setSink([receiver](const std::string& line) { forwardLogLine(receiver, line); });
+    logListener_ =
+        util::Logger::instance().addListener([receiver](const std::string& line) { forwardLogLine(receiver, line); });
     installed_ = true;
 }
 
 void ConsoleMirror::uninstall() {
     if (!installed_) return;
-    // The logger waits for a sink call in flight before it returns.
-    util::Logger::instance().setSink({});
+    // The logger waits for a listener call in flight before it returns.
+    util::Logger::instance().removeListener(logListener_);
     ui::NotificationManager::instance().setSink({});
     installed_ = false;
 }
@@ -260,9 +262,7 @@ bool App::init() {
     logNotBuilt("Miner version detection");
     logNotBuilt("Pool statistics refresh");
 
-    // The console page is the only receiver; until it exists the log and the
-    // toasts reach the log file and standard output only.
-    QLOG("[App] Console mirror: no console in this build - log lines and notifications are not mirrored\n");
+    installConsoleMirror(console.logReceiver());
 
     if (isFirstRun()) {
         wizardPhase = WizardPhase::Appearance;

@@ -312,5 +312,25 @@ TEST_F(AppInit, ConsoleMirrorReachesTheReceiverUntilTheAppGoes) {
     EXPECT_EQ(lines.size(), count);
 }
 
+TEST_F(AppInit, InitMirrorsTheLogAndTheToastsIntoTheConsole) {
+    LogLines log;
+    ASSERT_TRUE(app->init());
+    ui::ConsoleOutputBuffer& store = app->console.output;
+    store.drainPending();
+    store.clear();
+    QLOG("[WARN] slow peer\n");
+    ui::NotificationManager::instance().error("broken");
+    store.drainPending();
+    std::vector<std::pair<std::string, ui::ConsoleChannel>> lines;
+    for (std::size_t i = 0; i < store.lineCount(); ++i) lines.emplace_back(store.lineAt(i).text, store.lineAt(i).channel);
+    const std::vector<std::pair<std::string, ui::ConsoleChannel>> expected = {
+        {"[WARN] slow peer", ui::ConsoleChannel::Warning},
+        {"[ERROR] Notification: broken", ui::ConsoleChannel::Error},
+        {"[ERROR] broken", ui::ConsoleChannel::Error},
+    };
+    EXPECT_EQ(lines, expected);
+    EXPECT_TRUE(log.has("[WARN] slow peer\n"));  // the test's own sink still hears the log
+}
+
 }  // namespace
 }  // namespace quorvex
