@@ -1,0 +1,170 @@
+// The console's executor on the App: its node on the default RPC port (the
+// simulated node), the main lane connected, a typed getinfo answered in the
+// node's key order with its trace line, and the node's debug.log lines on the
+// Daemon channel. Runs under a CTest lock.
+#include "app/app.h"
+
+#include "../../../daemon/node_test_support.h"
+#include "daemon/daemon_controller.h"
+#include "daemon/embedded_daemon.h"
+#include "rpc/connection.h"
+#include "rpc/rpc_client.h"
+#include "rpc/rpc_worker.h"
+#include "sim_node_harness.h"
+#include "ui/pages/console/console_executor.h"
+#include "ui/pages/console/console_tab.h"
+#include "util/settings.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace quorvex {
+namespace {
+
+namespace qt = quorvex::test;
+using daemon::EmbeddedDaemon;
+using ui::ConsoleChannel;
+
+class ConsoleOnApp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qt::disableCoreFiles();
+        ASSERT_FALSE(EmbeddedDaemon::isDefaultPortInUse()) << "something else holds port 21769";
+        app_.settings = std::make_unique<Settings>();
+    }
+
+    void TearDown() override {
+        ui::consoleShowRpcTrace = false;
+        if (app_.daemonController && app_.daemonController->isRunning()) {
+            app_.settings->keep_daemon_running = false;
+            app_.daemonController->stop(0);
+        }
+    }
+
+    // Starts the App's node and connects its main lane, as the connection
+    // logic will.
+    void startAndConnect() {
+        ASSERT_TRUE(app_.startEmbeddedDaemon()) << app_.daemonStatusText();
+        rpc::ConnectionConfig& config = config_;
+        ASSERT_TRUE(qt::waitUntil([&] {
+            config = rpc::Connection::autoDetectConfig();
+            rpc::RPCClient probe;
+            return probe.connect(config.host, config.port, config.rpcuser, config.rpcpassword) && !probe.isWarmingUp();
+        }));
+        app_.rpcClient = std::make_unique<rpc::RPCClient>();
+        ASSERT_TRUE(app_.rpcClient->connect(config.host, config.port, config.rpcuser, config.rpcpassword));
+        app_.rpcWorker = std::make_unique<rpc::RPCWorker>();
+        app_.rpcWorker->start();
+    }
+
+    // One console frame as the page runs it: executor output, finished
+    // results, then the store's drain.
+    void frame(ui::FullNodeConsoleExecutor& exec) {
+        app_.rpcWorker->drainResults();
+        exec.drainOutput([&](const std::string& text, ConsoleChannel ch) { app_.console.addLine(text, ch); });
+        std::string text;
+        bool isError = false;
+        while (exec.pollResult(text, isError)) {
+            results_.push_back(text);
+            app_.console.addLine(text, isError ? ConsoleChannel::Error : ConsoleChannel::Plain);
+        }
+        app_.console.output.drainPending();
+    }
+
+    std::string storeText() const {
+        std::string out;
+        const ui::ConsoleOutputBuffer& store = app_.console.output;
+        for (std::size_t i = 0; i < store.lineCount(); ++i) {
+            out += std::to_string(static_cast<int>(store.lineAt(i).channel)) + " " + store.lineAt(i).text + "\n";
+        }
+        return out;
+    }
+
+    bool storeHas(const std::function<bool(const ui::ConsoleLine&)>& pred) const {
+        const ui::ConsoleOutputBuffer& store = app_.console.output;
+        for (std::size_t i = 0; i < store.lineCount(); ++i) {
+            if (pred(store.lineAt(i))) return true;
+        }
+        return false;
+    }
+
+    qt::TempDir home_;
+    qt::ScopedHome scopedHome_{home_.path()};
+    qt::ScopedEnv noWarmup_{"QUORVEX_SIM_WARMUP_MS", "0"};
+    App app_;
+    rpc::ConnectionConfig config_;
+    std::vector<std::string> results_;
+};
+
+TEST_F(ConsoleOnApp, GetinfoThroughTheExecutor) {
+    startAndConnect();
+    rpc::RPCClient::setTraceEnabled(true);  // the RPC toggle
+    ui::FullNodeConsoleExecutor exec(&app_);
+    EXPECT_TRUE(exec.isConnected());
+    EXPECT_EQ(exec.status().text, "Running");
+    exec.submit("getinfo");
+    ASSERT_TRUE(qt::waitUntil([&] {
+        frame(exec);
+        return !results_.empty() && storeHas([](const ui::ConsoleLine& l) {
+                   return l.channel == ConsoleChannel::Daemon && l.text.find("Binding RPC on address 127.0.0.1 port 21769") != std::string::npos;
+               });
+    })) << storeText();
+
+    // The result keeps the node's member order.
+    ASSERT_EQ(results_.size(), 1u);
+    const auto result = nlohmann::ordered_json::parse(results_[0]);
+    const std::string raw = qt::simnode::httpPost(EmbeddedDaemon::kDefaultRpcPort, config_.rpcuser, config_.rpcpassword,
+                                                  R"({"id":1,"method":"getinfo","params":[]})")
+                                .body;
+    const auto direct = nlohmann::ordered_json::parse(raw)["result"];
+    std::vector<std::string> resultKeys, directKeys;
+    for (auto it = result.begin(); it != result.end(); ++it) resultKeys.push_back(it.key());
+    for (auto it = direct.begin(); it != direct.end(); ++it) directKeys.push_back(it.key());
+    EXPECT_EQ(resultKeys, directKeys);
+    EXPECT_EQ(resultKeys.front(), "version");
+
+    EXPECT_TRUE(storeHas([&](const ui::ConsoleLine& l) { return l.text == results_[0]; }));
+    EXPECT_TRUE(storeHas([](const ui::ConsoleLine& l) {
+        return l.channel == ConsoleChannel::RpcTrace &&
+               std::regex_match(l.text, std::regex(R"(\[\d\d:\d\d:\d\d\] \[Console tab / User command\] getinfo)"));
+    }));
+    EXPECT_TRUE(storeHas([](const ui::ConsoleLine& l) {
+        return l.channel == ConsoleChannel::Daemon && l.text.find("Command line:") != std::string::npos;
+    }));
+    EXPECT_TRUE(storeHas([](const ui::ConsoleLine& l) { return l.text == "Connected to daemon"; }));
+    EXPECT_TRUE(storeHas([](const ui::ConsoleLine& l) { return l.text == "Daemon started"; }));
+
+    // Stopped and disconnected: the executor says so and sends nothing.
+    app_.stopEmbeddedDaemon();
+    app_.rpcClient->disconnect();
+    frame(exec);
+    EXPECT_TRUE(storeHas([](const ui::ConsoleLine& l) {
+        return l.channel == ConsoleChannel::Error && l.text == "Disconnected from daemon";
+    }));
+    EXPECT_TRUE(storeHas([](const ui::ConsoleLine& l) { return l.text == "Daemon stopped"; }));
+    EXPECT_FALSE(exec.isConnected());
+    exec.submit("getinfo");
+    frame(exec);
+    ASSERT_EQ(results_.size(), 2u);
+    EXPECT_EQ(results_[1], "Error: Not connected to daemon");
+    EXPECT_EQ(exec.status().text, "Stopped");
+}
+
+TEST_F(ConsoleOnApp, NotConnectedWithoutAClient) {
+    ui::FullNodeConsoleExecutor exec(&app_);
+    EXPECT_FALSE(exec.isConnected());
+    EXPECT_EQ(exec.status().text, "");
+    exec.submit("getinfo");
+    std::string text;
+    bool isError = false;
+    ASSERT_TRUE(exec.pollResult(text, isError));
+    EXPECT_EQ(text, "Error: Not connected to daemon");
+    EXPECT_TRUE(isError);
+}
+
+}  // namespace
+}  // namespace quorvex
