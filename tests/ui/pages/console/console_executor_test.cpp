@@ -5,7 +5,7 @@
 #include "ui/pages/console/console_executor.h"
 #include "ui/pages/console/console_tab.h"
 
-#include "log_capture.h"
+#include "../../../daemon/node_test_support.h"
 #include "rpc/rpc_client.h"
 #include "rpc/rpc_worker.h"
 #include "sim_node_harness.h"
@@ -80,16 +80,6 @@ protected:
     FakeFacts facts;
     FullNodeConsoleExecutor exec{std::make_unique<FakeSource>(facts)};
 };
-
-// Polls until pred holds, for at most a minute.
-bool waitUntil(const std::function<bool()>& pred) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return pred();
-}
 
 std::tm at(int h, int m, int s) {
     std::tm t{};
@@ -397,7 +387,7 @@ protected:
     // Runs the worker's callbacks until a result is there.
     std::pair<std::string, bool> nextResult() {
         std::pair<std::string, bool> r;
-        const bool got = waitUntil([&] {
+        const bool got = test::waitUntil([&] {
             worker.drainResults();
             return exec.pollResult(r.first, r.second);
         });
@@ -450,7 +440,7 @@ TEST_F(ConsoleExecutorOnSimNode, AResultArrivingAfterTheExecutorIsGoneIsDropped)
     own->submit("getblockcount");
     own.reset();
     worker.start();
-    ASSERT_TRUE(waitUntil([&] { return worker.hasPendingResults(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return worker.hasPendingResults(); }));
     EXPECT_EQ(worker.drainResults(), 1u);
 }
 
