@@ -52,11 +52,7 @@ public:
 
     wallet::ActivityLog& activityLog() override { return wallet::ActivityLog::instance(); }
 
-    // The refresh service's connected flag stands in for the wallet picture's.
-    bool walletConnected() override {
-        const rpc::RPCClient* c = app_->interactiveRpc();
-        return c && c->isConnected();
-    }
+    bool walletConnected() override { return app_->walletState.connected; }
 
 private:
     App* app_;

@@ -158,6 +158,8 @@ TEST_F(ConsoleOnApp, NotConnectedWithoutAClient) {
     ui::FullNodeConsoleExecutor exec(&app_);
     EXPECT_FALSE(exec.isConnected());
     EXPECT_EQ(exec.status().text, "");
+    app_.walletState.connected = true;  // no node object: the wallet picture decides
+    EXPECT_EQ(exec.status().text, "Running");
     exec.submit("getinfo");
     std::string text;
     bool isError = false;
