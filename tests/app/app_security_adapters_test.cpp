@@ -41,7 +41,9 @@ constexpr const char* kPin = "305917";
 // Every (call source, method) pair the RPC trace sees while it lives.
 class TraceLog {
 public:
-    TraceLog() {
+    TraceLog() { listen(); }
+    // Takes the trace hook (again): an App's console takes it when it is built.
+    void listen() {
         rpc::RPCClient::setTraceCallback([this](const std::string& source, const std::string& method) {
             std::lock_guard<std::mutex> guard(lock_);
             calls_.emplace_back(source, method);
@@ -256,6 +258,7 @@ TEST_F(SecurityAdapters, ExportThenImportOnAConnectionOfItsOwn) {
 
 TEST_F(SecurityAdapters, PingAndTheStopThroughTheAppsStopFunction) {
     App app;
+    trace.listen();
     std::string error;
     WalletSecurityDecryptRpcAdapter withoutStop(client.get(), nullptr, security_tags::kDecryptWorkflow);
     EXPECT_TRUE(withoutStop.ping(error)) << error;
