@@ -1,21 +1,35 @@
 # quorvex_add_test(<name> SOURCES a.cpp ... [LIBS lib ...] [LABELS label]
-#                  [RESOURCE_LOCK lock] [TIMEOUT seconds] [ENV VAR=VALUE ...]
+#                  [RESOURCE_LOCK lock] [OWN_NETWORK] [TIMEOUT seconds] [ENV VAR=VALUE ...]
 #                  [PREFIX text])
 # One executable per call; each gtest case is registered with CTest. Every test
 # runs with HOME and XDG_CONFIG_HOME under its own scratch folder so no test
 # touches the user's real data. PREFIX goes before each registered case name.
+#
+# Every test process runs under quorvex-test-sandbox (tests/support): in its
+# own user, mount, PID and network namespaces, so its loopback ports (21769,
+# the isolated node's) are its own and every process it starts (nodes, miners,
+# whatever session they move to) is killed by the kernel when the test ends or
+# is killed. A RESOURCE_LOCK (the fixed-port tests and their shared scratch
+# data folder) or OWN_NETWORK marks a test that must not run without its own
+# network: where namespaces are not allowed it skips with the reason; other
+# tests then run as reaped children of the launcher.
 function(quorvex_add_test name)
-  cmake_parse_arguments(T "" "RESOURCE_LOCK;TIMEOUT;PREFIX" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "OWN_NETWORK" "RESOURCE_LOCK;TIMEOUT;PREFIX" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} quorvex_test_support GTest::gtest GTest::gmock Threads::Threads quorvex_warnings)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
   set(scratch ${CMAKE_BINARY_DIR}/test-home/${name})
+  set(sandbox ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/quorvex-test-sandbox)
+  if(T_RESOURCE_LOCK OR T_OWN_NETWORK)
+    list(APPEND sandbox --own-network)
+  endif()
+  add_dependencies(${name} quorvex-test-sandbox)
   # gtest_discover_tests splits list-valued properties on CMake 3.25, so the
   # environment rides on an `env` launcher instead.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
-    "env;HOME=${scratch};XDG_CONFIG_HOME=${scratch}/.config;XDG_CACHE_HOME=${scratch}/.cache;QUORVEX_TEST_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY};QUORVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};QUORVEX_NO_DIALOGS=1;${T_ENV}")
+    "env;HOME=${scratch};XDG_CONFIG_HOME=${scratch}/.config;XDG_CACHE_HOME=${scratch}/.cache;QUORVEX_TEST_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY};QUORVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};QUORVEX_NO_DIALOGS=1;${T_ENV};${sandbox};--")
   set(props "")
   list(APPEND props TIMEOUT ${T_TIMEOUT})
   if(T_LABELS)
