@@ -135,6 +135,7 @@ public:
     }
     void resetOutputCursor() override { app_->daemonOutputCursor = 0; }
     void stopViaRpc(const char* stopLabel, const char* resetLabel) override {
+        if (app_->daemonController) app_->daemonController->markStopRequested();
         if (app_->rpcClient && app_->rpcClient->isConnected()) {
             app_->sendDaemonStop(app_->rpcClient.get(), stopLabel);
             app_->rpcClient->disconnect();
@@ -256,6 +257,8 @@ void App::stopEmbeddedDaemon() {
         return;
     }
     const bool ownedRunning = daemonController->isRunning();
+    // Whatever way the stop goes out, the node may be gone before the answer.
+    daemonController->markStopRequested();
 
     bool stopSent = false;
     if (rpcClient && rpcClient->isConnected()) {

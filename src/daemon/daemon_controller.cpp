@@ -55,6 +55,10 @@ void DaemonController::stop(int timeoutMs) {
     if (daemon_) daemon_->stop(timeoutMs);
 }
 
+void DaemonController::markStopRequested() {
+    if (daemon_) daemon_->markStopRequested();
+}
+
 bool DaemonController::isRunning() const { return daemon_ && daemon_->isRunning(); }
 bool DaemonController::isExternalDaemon() const { return daemon_ && daemon_->isExternalDaemon(); }
 bool DaemonController::clearExternalDaemonFlag() { return daemon_ && daemon_->clearExternalDaemonFlag(); }

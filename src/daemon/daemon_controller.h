@@ -87,6 +87,8 @@ public:
     void applySettings(const Settings* settings);
     bool start(const Settings* settings);
     void stop(int timeoutMs);
+    // Before any stop request goes out (see EmbeddedDaemon::markStopRequested).
+    void markStopRequested();
 
     bool isRunning() const;
     bool isExternalDaemon() const;

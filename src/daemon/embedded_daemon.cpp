@@ -434,6 +434,10 @@ void EmbeddedDaemon::monitorProcess() {
     if (!stopRequested_.load()) {
         crashCount_.fetch_add(1);
         setState(State::Error, crashReport(status));
+    } else if (state_.load() == State::Running) {
+        // Asked to end another way (the RPC stop) with nobody waiting in
+        // stop(): the node is down as wanted, and a later start may launch.
+        setState(State::Stopped, "quorvexd stopped");
     }
 }
 

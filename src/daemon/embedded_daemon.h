@@ -55,6 +55,10 @@ public:
     // Waits for the node to end (SIGTERM after timeoutMs, SIGKILL after a
     // further grace) and joins the monitor thread. Sends nothing over RPC.
     void stop(int timeoutMs);
+    // Tells the monitor that the exit that follows is wanted. Callers that ask
+    // the node to end some other way (the RPC stop) call this first, so a node
+    // that ends before stop() runs is not taken for a crash.
+    void markStopRequested() { stopRequested_.store(true); }
 
     bool isRunning() const;
     // Resident set of the launched process in MiB; 0 without one.

@@ -174,6 +174,7 @@ IsolatedSeedWalletResult createSeedWalletViaIsolatedNode(bool keepWallet,
         }
         if (!result.ok) rpc::wipeString(result.mnemonic);
 
+        node->markStopRequested();
         try {
             client.call("stop", json::array());
         } catch (...) {

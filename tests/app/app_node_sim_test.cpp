@@ -71,24 +71,26 @@ protected:
 
     // Starts our node (the configuration is written first, as the wallet
     // does) and waits until it answers; optionally opens the main lane.
-    void startNode(bool mainLane) {
+    void startNode(bool mainLane) { startNodeOf(app_, mainLane); }
+
+    void startNodeOf(App& app, bool mainLane) {
         rpc::ConnectionConfig config = nodeConfig();
-        ASSERT_TRUE(app_.startEmbeddedDaemon()) << app_.daemonStatusText();
-        ASSERT_TRUE(app_.daemonController->isRunning());
+        ASSERT_TRUE(app.startEmbeddedDaemon()) << app.daemonStatusText();
+        ASSERT_TRUE(app.daemonController->isRunning());
         if (config.rpcpassword.empty()) {
             // Cookie only: the node writes it once it runs.
             ASSERT_TRUE(qt::waitUntil([&] { return fs::exists(dataDir() / ".cookie"); }));
             config = nodeConfig();
         }
         ASSERT_TRUE(qt::waitUntil([&] { return nodeAnswers(config); }));
-        if (mainLane) connectMainLane(config);
+        if (mainLane) connectMainLane(app, config);
     }
 
-    void connectMainLane(const rpc::ConnectionConfig& config) {
-        app_.rpcClient = std::make_unique<rpc::RPCClient>();
-        ASSERT_TRUE(app_.rpcClient->connect(config.host, config.port, config.rpcuser, config.rpcpassword));
-        app_.rpcWorker = std::make_unique<rpc::RPCWorker>();
-        app_.rpcWorker->start();
+    static void connectMainLane(App& app, const rpc::ConnectionConfig& config) {
+        app.rpcClient = std::make_unique<rpc::RPCClient>();
+        ASSERT_TRUE(app.rpcClient->connect(config.host, config.port, config.rpcuser, config.rpcpassword));
+        app.rpcWorker = std::make_unique<rpc::RPCWorker>();
+        app.rpcWorker->start();
     }
 
     pid_t nodePid() { return app_.daemonController->daemon()->processId(); }
@@ -178,8 +180,13 @@ TEST_F(NodeActions, BootstrapStopUsesTheMainConnection) {
     EXPECT_TRUE(log.contains("[Bootstrap daemon stop] Stop command sent"));
     EXPECT_TRUE(log.contains("Connection state reset: Bootstrap"));
     EXPECT_FALSE(app_.rpcClient->isConnected());
-    // The caller waits for the port; the node is on its way out.
+    // The caller waits for the port; the node is on its way out, as asked.
     EXPECT_TRUE(qt::waitUntil([&] { return qt::processGone(pid) && !EmbeddedDaemon::isDefaultPortInUse(); }));
+    EXPECT_TRUE(qt::waitUntil([&] { return app_.daemonController->getState() == EmbeddedDaemon::State::Stopped; }));
+    EXPECT_EQ(app_.daemonController->getCrashCount(), 0);
+    // Once the chain data is in place the node starts again.
+    startNode(false);
+    EXPECT_NE(nodePid(), pid);
 }
 
 // ---- Shutdown ----
@@ -271,6 +278,43 @@ TEST_F(NodeActions, WalletSwitchStopsWhateverNodeListens) {
     EXPECT_TRUE(app_.stopUnownedNodeForWalletSwitch());
     EXPECT_TRUE(qt::processGone(ours));
     EXPECT_FALSE(EmbeddedDaemon::isDefaultPortInUse());
+}
+
+// A node that is gone the moment it is asked to stop, before it even answers:
+// the wallet's own stops (stop, restart, shutdown) never count that exit as a
+// crash, whichever way the stop went out.
+TEST_F(NodeActions, OwnStopsOfANodeThatEndsAtOnceAreNeverCrashes) {
+    qt::ScopedEnv abrupt("QUORVEX_SIM_ABRUPT_STOP", "1");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const bool mainLane = round % 2 == 0;
+        App app;
+        app.settings = std::make_unique<Settings>();
+
+        ASSERT_NO_FATAL_FAILURE(startNodeOf(app, mainLane));
+        pid_t pid = app.daemonController->daemon()->processId();
+        app.stopEmbeddedDaemon();
+        EXPECT_TRUE(qt::processGone(pid));
+        EXPECT_EQ(app.daemonController->getCrashCount(), 0) << "stop";
+        EXPECT_EQ(app.daemonController->getState(), EmbeddedDaemon::State::Stopped);
+
+        ASSERT_NO_FATAL_FAILURE(startNodeOf(app, mainLane));
+        pid = app.daemonController->daemon()->processId();
+        app.restartDaemon();
+        ASSERT_TRUE(qt::waitUntil([&] { return !app.daemonRestartInProgress.load(); }, 90));
+        EXPECT_TRUE(qt::processGone(pid));
+        EXPECT_EQ(app.daemonController->getCrashCount(), 0) << "restart";
+        ASSERT_TRUE(app.daemonController->isRunning()) << app.daemonStatusText();
+        ASSERT_TRUE(qt::waitUntil([&] { return nodeAnswers(nodeConfig()); }));
+
+        if (mainLane) connectMainLane(app, nodeConfig());
+        pid = app.daemonController->daemon()->processId();
+        app.beginShutdown();
+        app.shutdownSynchronously();
+        EXPECT_TRUE(qt::processGone(pid));
+        EXPECT_EQ(app.daemonController->getCrashCount(), 0) << "shutdown";
+        EXPECT_EQ(app.shutdownStatusText(), "Shutdown complete");
+    }
 }
 
 // ---- Maintenance ----

@@ -201,6 +201,41 @@ TEST_F(NodeProcess, StartsAgainAfterACrash) {
     EXPECT_EQ(d.getState(), State::Stopped);
 }
 
+// The caller announces its stop before it sends the RPC stop: whether the
+// node answers first or is gone before its answer, the exit is no crash, and
+// the object is free to launch again without a stop() in between.
+TEST_F(NodeProcess, AnAnnouncedStopIsNoCrash) {
+    for (const char* abrupt : {"0", "1"}) {
+        SCOPED_TRACE(std::string("abrupt stop ") + abrupt);
+        qt::ScopedEnv mode("QUORVEX_SIM_ABRUPT_STOP", abrupt);
+        EmbeddedDaemon d;
+        prepare(d);
+        ASSERT_TRUE(d.start(qt::nodeProgram().string()));
+        const pid_t pid = d.processId();
+        ASSERT_TRUE(waitForOutput(d, bindingLine()));
+        d.markStopRequested();
+        {
+            quorvex::rpc::RPCClient client;
+            connect(client);
+            try {
+                client.call("stop", nlohmann::json::array());
+            } catch (const std::exception&) {
+                // the abrupt node never answers
+            }
+        }
+        ASSERT_TRUE(qt::waitUntil([&] { return d.getState() == State::Stopped; }));
+        EXPECT_TRUE(qt::processGone(pid));
+        EXPECT_EQ(d.getCrashCount(), 0);
+        EXPECT_EQ(d.getLastError(), "");
+
+        prepare(d);
+        ASSERT_TRUE(d.start(qt::nodeProgram().string()));
+        EXPECT_NE(d.processId(), pid);
+        d.stop(5000);
+        EXPECT_EQ(d.getCrashCount(), 0);
+    }
+}
+
 TEST_F(NodeProcess, NodeIgnoringStopIsTerminatedThenKilled) {
     qt::ScopedEnv ignore("QUORVEX_SIM_IGNORE_STOP", "2");
     EmbeddedDaemon d;

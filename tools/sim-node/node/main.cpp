@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
     node.networkBlockMs = o.getSimInt("NETWORK_BLOCK_MS", 0);
     node.longestChainOverride = static_cast<int>(o.getSimInt("LONGEST_CHAIN", 0));
     node.ignoreStop = static_cast<int>(o.getSimInt("IGNORE_STOP", 0));
+    node.abruptStop = o.getSimBool("ABRUPT_STOP", false);
     int peers = static_cast<int>(o.getSimInt("PEERS", 3));
     if (o.get("connect") == "0" || o.getInt("maxconnections", 1) == 0) peers = 0;
     else if (o.getInt("maxconnections", 0) > 0) peers = std::min<int>(peers, static_cast<int>(o.getInt("maxconnections", 0)));

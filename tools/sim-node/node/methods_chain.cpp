@@ -3,7 +3,9 @@
 #include "node/node.h"
 #include "node/wallet.h"
 
+#include <cstdio>
 #include <thread>
+#include <unistd.h>
 
 namespace quorvex::simnode {
 
@@ -179,6 +181,12 @@ void registerChainMethods(Node& node) {
     n->add("stop", "Control", "stop\n\nStop Quorvex server.", [n](const json&) {
         if (n->ignoreStop.load() >= 1) {
             n->log.line("stop requested over RPC (ignored)");
+        } else if (n->abruptStop.load()) {
+            // A node that is gone before its answer leaves: the caller sees the
+            // process end while it still waits for the reply.
+            n->log.line("Shutdown requested over RPC: ending at once");
+            std::fflush(stdout);
+            _exit(0);
         } else {
             n->requestStop("Shutdown requested over RPC");
         }

@@ -114,6 +114,7 @@ public:
     void waitForStop();
     bool stopRequested() const { return stop_.load(); }
     std::atomic<int> ignoreStop{0}; // 1: ignore the RPC stop; 2: ignore SIGTERM as well
+    std::atomic<bool> abruptStop{false}; // the RPC stop ends the process before it answers
 
     // Steering (sim_ methods and QUORVEX_SIM_* variables).
     void setSteer(const std::string& table, const std::string& method, const SteerEntry& e);
