@@ -233,6 +233,7 @@ public:
     void update();
     void render();
     void renderShutdownOverlay();
+    // True while a wallet switch stops the node (the part of a switch that exists).
     bool isWalletSwitchInProgress() const;
     bool isSendSubmitting() const;
     int pendingSendCount() const;
@@ -439,6 +440,8 @@ public:
     bool reindexPromptOpen = false;
     // Entries removed by the last chain-data deletion; -1 nothing to announce.
     std::atomic<std::int32_t> deletedChainEntries{-1};
+    // Wallet-switch stops running on task threads (stopUnownedNodeForWalletSwitch).
+    std::atomic<int> walletSwitchStops{0};
 
     // ---- Shutdown overlay and window flags ----
     node_rules::ForceQuitTimer shutdownForceQuitTimer;

@@ -92,7 +92,7 @@ void App::render() {
     ui::NotificationManager::instance().render();
 }
 
-bool App::isWalletSwitchInProgress() const { return false; }
+bool App::isWalletSwitchInProgress() const { return walletSwitchStops.load() > 0; }
 
 bool App::isSendSubmitting() const { return sendSubmitting; }
 

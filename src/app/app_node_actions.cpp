@@ -5,6 +5,7 @@
 // runs as a named background task through DaemonController::runLifecycle.
 #include "app/app.h"
 
+#include "daemon/bundled_sapling_params.h"
 #include "daemon/daemon_controller.h"
 #include "daemon/embedded_daemon.h"
 #include "daemon/embedded_resources.h"
@@ -13,7 +14,6 @@
 #include "rpc/connection.h"
 #include "rpc/rpc_client.h"
 #include "rpc/rpc_worker.h"
-#include "rpc/sapling_params.h"
 #include "ui/widgets/notifications.h"
 #include "util/logger.h"
 #include "util/platform.h"
@@ -117,7 +117,7 @@ bool refused(const node_rules::Refusal& r) {
 // configuration explicitly allows it.
 bool mayConnect(const rpc::ConnectionConfig& config) {
     if (!config.isPlaintextRemote() || config.allowsPlaintext()) return true;
-    QLOG("[App] Not sending RPC credentials in plain text to %s", config.host.c_str());
+    QLOG("[App] Not sending RPC credentials in plain text to %s\n", config.host.c_str());
     return false;
 }
 
@@ -152,21 +152,21 @@ private:
 bool App::startEmbeddedDaemon() {
     namespace res = EmbeddedResources;
     if (!rpc::Connection::verifyBundledSaplingParams()) {
-        QLOG("Sapling params not found, checking for embedded resources...");
-        QLOG("Extracting embedded Sapling params...");
+        QLOG("Sapling params not found, checking for embedded resources...\n");
+        QLOG("Extracting embedded Sapling params...\n");
         setDaemonStatusText(tr("sb_extracting_sapling"));
         if (!res::extractEmbeddedResources()) {
             setDaemonStatusText(tr("sb_daemon_extract_failed"));
-            QLOG("[ERROR] extractEmbeddedResources() failed \xE2\x80\x94 disk full or permission denied?");
+            QLOG("[ERROR] extractEmbeddedResources() failed \xE2\x80\x94 disk full or permission denied?\n");
             return false;
         }
         if (!rpc::Connection::verifyBundledSaplingParams()) {
             setDaemonStatusText(tr("sb_sapling_failed"));
-            QLOG("Sapling params still not found after extraction!");
-            QLOG("Expected location: %s", rpc::Connection::getSaplingParamsDir().c_str());
+            QLOG("Sapling params still not found after extraction!\n");
+            QLOG("Expected location: %s\n", rpc::Connection::getSaplingParamsDir().c_str());
             return false;
         }
-        QLOG("Sapling params extracted successfully");
+        QLOG("Sapling params extracted successfully\n");
     }
 
     // Node programs shipped beside the wallet go where the node looks for
@@ -177,7 +177,7 @@ bool App::startEmbeddedDaemon() {
         std::string error;
         if (!util::Platform::ensureDirectory(filesDir, &error)) {
             setDaemonStatusText(error);
-            QLOG("[ERROR] %s", error.c_str());
+            QLOG("[ERROR] %s\n", error.c_str());
             return false;
         }
         bool copyFailed = false;
@@ -188,7 +188,7 @@ bool App::startEmbeddedDaemon() {
             if (fs::exists(fs::symlink_status(target, ec))) continue;
             ec.clear();
             if (!fs::is_regular_file(source, ec)) continue;
-            QLOG("Copying bundled %s from %s to %s", name, programDir.c_str(), filesDir.c_str());
+            QLOG("Copying bundled %s from %s to %s\n", name, programDir.c_str(), filesDir.c_str());
             // Through a temporary name, so the node never finds half a file.
             const fs::path temp = target.string() + ".tmp";
             fs::copy_file(source, temp, fs::copy_options::overwrite_existing, ec);
@@ -196,7 +196,7 @@ bool App::startEmbeddedDaemon() {
             if (ec) {
                 std::error_code ignored;
                 fs::remove(temp, ignored);
-                QLOG("[ERROR] Failed to copy %s: %s", name, ec.message().c_str());
+                QLOG("[ERROR] Failed to copy %s: %s\n", name, ec.message().c_str());
                 copyFailed = true;
             }
         }
@@ -204,7 +204,7 @@ bool App::startEmbeddedDaemon() {
             char text[512];
             std::snprintf(text, sizeof(text), tr("sb_daemon_files_failed"), filesDir.c_str());
             setDaemonStatusText(text);
-            QLOG("[ERROR] One or more daemon files failed to copy to %s", filesDir.c_str());
+            QLOG("[ERROR] One or more daemon files failed to copy to %s\n", filesDir.c_str());
             return false;
         }
     }
@@ -232,18 +232,18 @@ bool App::startEmbeddedDaemon() {
 bool App::sendDaemonStop(rpc::RPCClient* client, const char* label) {
     const char* who = label ? label : "App";
     if (!client) {
-        QLOG("[%s] Stop RPC failed: no RPC client", who);
+        QLOG("[%s] Stop RPC failed: no RPC client\n", who);
         return false;
     }
     rpc::ScopedCallSource source("Daemon lifecycle / Stop command");
     try {
         client->call("stop", rpc::json::array());
-        QLOG("[%s] Stop command sent", who);
+        QLOG("[%s] Stop command sent\n", who);
         return true;
     } catch (const std::exception& e) {
-        QLOG("[%s] Stop RPC failed: %s", who, e.what());
+        QLOG("[%s] Stop RPC failed: %s\n", who, e.what());
     } catch (...) {
-        QLOG("[%s] Stop RPC failed with unknown exception", who);
+        QLOG("[%s] Stop RPC failed with unknown exception\n", who);
     }
     return false;
 }
@@ -253,7 +253,7 @@ void App::stopEmbeddedDaemon() {
     const bool stopExternal = settings && settings->stop_external_daemon;
     const auto plan = daemonController->planDisconnect(false, stopExternal);
     if (plan.action == 0) {
-        QLOG("stopEmbeddedDaemon: %s \xE2\x80\x94 skipping", plan.reason);
+        QLOG("stopEmbeddedDaemon: %s \xE2\x80\x94 skipping\n", plan.reason);
         return;
     }
     const bool ownedRunning = daemonController->isRunning();
@@ -262,29 +262,29 @@ void App::stopEmbeddedDaemon() {
 
     bool stopSent = false;
     if (rpcClient && rpcClient->isConnected()) {
-        QLOG("Sending stop command via existing RPC connection...");
+        QLOG("Sending stop command via existing RPC connection...\n");
         rpcClient->clearAbort();
         stopSent = sendDaemonStop(rpcClient.get(), "existing connection stop");
     }
     if (!stopSent) {
-        QLOG("Main RPC not connected \xE2\x80\x94 creating temporary connection for stop...");
+        QLOG("Main RPC not connected \xE2\x80\x94 creating temporary connection for stop...\n");
         const rpc::ConnectionConfig config = rpc::Connection::autoDetectConfig();
         if (config.rpcuser.empty() || config.rpcpassword.empty()) {
-            QLOG("No RPC credentials available (QUORVEX.conf missing?)");
+            QLOG("No RPC credentials available (QUORVEX.conf missing?)\n");
         } else if (mayConnect(config)) {
             rpc::RPCClient temporary;
             if (temporary.connect(config.host, config.port, config.rpcuser, config.rpcpassword, config.useTls)) {
-                QLOG("Temporary RPC connected, sending stop...");
+                QLOG("Temporary RPC connected, sending stop...\n");
                 stopSent = sendDaemonStop(&temporary, "Temporary daemon stop");
                 temporary.disconnect();
             } else {
-                QLOG("Could not establish temporary RPC connection");
+                QLOG("Could not establish temporary RPC connection\n");
             }
         }
     }
 
     if (stopSent) {
-        QLOG("Waiting for daemon to flush block index and shut down...");
+        QLOG("Waiting for daemon to flush block index and shut down...\n");
         setShutdownStatusText("Waiting for daemon to flush block index...");
     }
     setShutdownStatusText("Waiting for quorvexd process to exit...");
@@ -299,7 +299,7 @@ void App::stopEmbeddedDaemon() {
     const bool stillUp = nodeStillUp();
     setShutdownStatusText(stillUp ? "External node still stopping \xE2\x80\x94 closing anyway..."
                                   : "External node stopped");
-    QLOG("stopEmbeddedDaemon: external node %s", stillUp ? "still up (timed out)" : "confirmed stopped");
+    QLOG("stopEmbeddedDaemon: external node %s\n", stillUp ? "still up (timed out)" : "confirmed stopped");
 }
 
 std::string App::shutdownStatusText() const {
@@ -320,7 +320,7 @@ void App::restartDaemon() {
     const auto request = makeRequest(Action::Restart, daemonController->isRunning());
     daemonRestartInProgress.store(true);
     daemonController->prepareLifecycle(request, settings.get());
-    QLOG("[App] Restarting embedded daemon...");
+    QLOG("[App] Restarting embedded daemon...\n");
     connectionStatus = tr("sb_restarting_daemon");
     if (rpcClient && rpcClient->isConnected()) rpcClient->disconnect();
     resetConnectionState("Daemon restart");
@@ -330,7 +330,7 @@ void App::restartDaemon() {
         daemon::AsyncLifecycleTaskContext context(&token, &shuttingDown);
         DaemonController::runLifecycle(request, runtime, context);
         daemonRestartInProgress.store(false);
-        QLOG("[App] Daemon restart complete \xE2\x80\x94 waiting for RPC...");
+        QLOG("[App] Daemon restart complete \xE2\x80\x94 waiting for RPC...\n");
     });
 }
 
@@ -358,9 +358,9 @@ void restartForRescan(App& app, Action action) {
 
     app.daemonController->prepareLifecycle(request, app.settings.get());
     if (repair) {
-        QLOG("[App] Wallet-repair flag set, zapOnNextStart=%d", app.daemonController->isZapOnNextStart() ? 1 : 0);
+        QLOG("[App] Wallet-repair flag set, zapOnNextStart=%d\n", app.daemonController->isZapOnNextStart() ? 1 : 0);
     } else {
-        QLOG("[App] Rescan flag set, rescanOnNextStart=%d", app.daemonController->isRescanOnNextStart() ? 1 : 0);
+        QLOG("[App] Rescan flag set, rescanOnNextStart=%d\n", app.daemonController->isRescanOnNextStart() ? 1 : 0);
     }
 
     App* self = &app;
@@ -391,17 +391,17 @@ void App::deleteBlockchainData() {
                                                maintenanceFacts(*this, "delete-blockchain-data"))))
         return;
     const auto request = makeRequest(Action::DeleteBlockchain, daemonController->isRunning());
-    QLOG("[App] Deleting blockchain data - stopping daemon first");
+    QLOG("[App] Deleting blockchain data - stopping daemon first\n");
     toasts().info(tr("appx_stopping_daemon_deleting_blockchain"));
     daemonController->prepareLifecycle(request, settings.get());
 
     tasks.submit(request.taskName, [this, request](const util::AsyncTaskManager::Token& token) {
-        QLOG("[App] Stopping daemon for blockchain deletion...");
+        QLOG("[App] Stopping daemon for blockchain deletion...\n");
         AppDaemonLifecycleRuntime runtime(this);
         daemon::AsyncLifecycleTaskContext context(&token, &shuttingDown);
         const auto result = DaemonController::runLifecycle(request, runtime, context);
         // Whatever the outcome, also when cancelled: the count is announced.
-        QLOG("[App] Blockchain data deleted (%d items removed), restarting daemon...",
+        QLOG("[App] Blockchain data deleted (%d items removed), restarting daemon...\n",
              static_cast<int>(result.removedCount));
         deletedChainEntries.store(result.removedCount);
     });
@@ -419,7 +419,7 @@ void App::reinstallBundledDaemon() {
     auto facts = maintenanceFacts(*this, "reinstall-daemon");
     facts.bundledDaemon = EmbeddedResources::getBundledDaemonInfo().available;
     if (refused(node_rules::maintenanceRefusal(Maintenance::Reinstall, facts))) return;
-    QLOG("[App] Reinstalling bundled daemon binary \xE2\x80\x94 stopping daemon first");
+    QLOG("[App] Reinstalling bundled daemon binary \xE2\x80\x94 stopping daemon first\n");
     toasts().info(tr("appx_installing_bundled_daemon"));
 
     tasks.submit("reinstall-daemon", [this](const util::AsyncTaskManager::Token& token) {
@@ -431,7 +431,7 @@ void App::reinstallBundledDaemon() {
         stopEmbeddedDaemon();
         for (int i = 0; i < 120 && nodePortInUse() && !interrupted(); ++i) context.sleepMs(100);
         const bool ok = EmbeddedResources::reextractBundledDaemon();
-        QLOG("[App] Reinstall bundled daemon: %s", ok ? "ok" : "FAILED");
+        QLOG("[App] Reinstall bundled daemon: %s\n", ok ? "ok" : "FAILED");
         daemonOutputCursor = 0;
         if (!interrupted()) startEmbeddedDaemon();
     });
@@ -446,13 +446,13 @@ void App::requestBlockDatabaseReindex() {
     reindexPromptOpen = false;
     connectionStatus = tr("sb_starting_daemon");
     toasts().push(tr("block_db_reindex_started"), ui::NotificationType::Info, 12.0f);
-    QLOG("[App] Block-database reindex requested \xE2\x80\x94 restarting node with -reindex");
+    QLOG("[App] Block-database reindex requested \xE2\x80\x94 restarting node with -reindex\n");
 }
 
 bool App::stopDaemonForBootstrap() {
     if (!daemonController || !daemonController->isRunning()) return false;
     const auto request = makeRequest(Action::StopForBootstrap, true);
-    QLOG("[App] Stopping embedded daemon for bootstrap download...");
+    QLOG("[App] Stopping embedded daemon for bootstrap download...\n");
     daemonController->prepareLifecycle(request, settings.get());
     AppDaemonLifecycleRuntime runtime(this);
     daemon::ImmediateLifecycleTaskContext context;
@@ -461,6 +461,12 @@ bool App::stopDaemonForBootstrap() {
 }
 
 bool App::stopUnownedNodeForWalletSwitch() {
+    // The frame keeps drawing (and shows the switch as busy) while this runs.
+    struct Counted {
+        std::atomic<int>& n;
+        explicit Counted(std::atomic<int>& c) : n(c) { ++n; }
+        ~Counted() { --n; }
+    } counted(walletSwitchStops);
     if (daemonController && daemonController->isRunning()) {
         stopEmbeddedDaemon();
         for (int i = 0; i < 200 && nodePortInUse() && !shuttingDown.load(); ++i) pauseMs(100);
@@ -482,7 +488,7 @@ bool App::stopUnownedNodeForWalletSwitch() {
             }
         }
         if (sent) allowedPolls = 1200;
-        QLOG("[App] wallet-switch stop of unowned node (saved_config_): %s", sent ? "sent" : "FAILED");
+        QLOG("[App] wallet-switch stop of unowned node (saved_config_): %s\n", sent ? "sent" : "FAILED");
     }
     for (int i = 0; i < allowedPolls && nodeStillUp() && !shuttingDown.load(); ++i) pauseMs(100);
     if (shuttingDown.load()) return true;

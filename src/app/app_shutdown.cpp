@@ -71,9 +71,9 @@ void App::beginShutdown() {
     if (fastRpcWorker) fastRpcWorker->requestStop();
     stopMiningControlWorker();
 
-    QLOG("beginShutdown: starting (daemon_controller_=%s)", daemonController ? "yes" : "no");
+    QLOG("beginShutdown: starting (daemon_controller_=%s)\n", daemonController ? "yes" : "no");
     if (!daemonController) {
-        QLOG("beginShutdown: no embedded daemon, disconnecting only");
+        QLOG("beginShutdown: no embedded daemon, disconnecting only\n");
         setShutdownStatusText(tr("appx_disconnecting"));
         if (settings) settings->save();
         shutdownDone.store(true);
@@ -86,27 +86,27 @@ void App::beginShutdown() {
     const auto plan = daemonController->planDisconnect(keepRunning, stopExternal);
     if (plan.action == 1) {
         setShutdownStatusText(plan.statusText);
-        QLOG("beginShutdown: spawning shutdown thread for daemon stop");
+        QLOG("beginShutdown: spawning shutdown thread for daemon stop\n");
         shutdownThread = std::jthread([this] {
-            QLOG("shutdown thread: calling stopEmbeddedDaemon()");
+            QLOG("shutdown thread: calling stopEmbeddedDaemon()\n");
             setShutdownStatusText(tr("appx_sending_stop_command_to_daemon"));
             // Whatever happens, the window must be allowed to close.
             try {
                 stopEmbeddedDaemon();
             } catch (const std::exception& e) {
-                QLOG("[ERROR] shutdown thread: stopping the node failed: %s", e.what());
+                QLOG("[ERROR] shutdown thread: stopping the node failed: %s\n", e.what());
             } catch (...) {
-                QLOG("[ERROR] shutdown thread: stopping the node failed");
+                QLOG("[ERROR] shutdown thread: stopping the node failed\n");
             }
-            QLOG("shutdown thread: daemon stopped, disconnecting RPC");
+            QLOG("shutdown thread: daemon stopped, disconnecting RPC\n");
             setShutdownStatusText(tr("appx_cleaning_up"));
-            QLOG("shutdown thread: complete");
+            QLOG("shutdown thread: complete\n");
             setShutdownStatusText(tr("appx_shutdown_complete"));
             shutdownDone.store(true);
         });
         return;
     }
-    QLOG("beginShutdown: %s, skipping daemon stop", plan.reason);
+    QLOG("beginShutdown: %s, skipping daemon stop\n", plan.reason);
     setShutdownStatusText(plan.statusText);
     shutdownDone.store(true);
 }
@@ -126,7 +126,7 @@ void App::shutdownSynchronously() {
         if (rpcWorker) rpcWorker->stop();
         if (fastRpcWorker) fastRpcWorker->stop();
     } else {
-        QLOG("Synchronous shutdown fallback...");
+        QLOG("Synchronous shutdown fallback...\n");
         tasks.cancelAll();
         tasks.joinAll();
         if (rpcClient) rpcClient->requestAbort();

@@ -27,7 +27,7 @@ std::string DaemonController::resolveWalletFile(const std::string& activeWalletF
     // that could point elsewhere falls back to the default wallet.
     const std::string& name = activeWalletFile;
     if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos || name == "." || name == "..") {
-        QLOG("[WARN] Ignoring wallet file name that is not a plain file name; using wallet.dat");
+        QLOG("[WARN] Ignoring wallet file name that is not a plain file name; using wallet.dat\n");
         return "wallet.dat";
     }
     if (name.rfind("wallet-ip-", 0) == 0) {
@@ -221,19 +221,19 @@ int DaemonLifecycle::removeChainData(const fs::path& dataDir) {
         if (ec || !fs::exists(st)) continue;
         std::uintmax_t removed = fs::remove_all(folder, ec);
         if (ec || removed == static_cast<std::uintmax_t>(-1)) {
-            QLOG("[DaemonLifecycle] Failed to remove %s: %s", name, ec.message().c_str());
+            QLOG("[DaemonLifecycle] Failed to remove %s: %s\n", name, ec.message().c_str());
             continue;
         }
         count += static_cast<int>(removed);
-        QLOG("[DaemonLifecycle] Removed %s (%d entries)", name, static_cast<int>(removed));
+        QLOG("[DaemonLifecycle] Removed %s (%d entries)\n", name, static_cast<int>(removed));
     }
     for (const char* name : {"peers.dat", "fee_estimates.dat", "banlist.dat", "db.log", ".lock"}) {
         std::error_code ec;
         if (fs::remove(dataDir / name, ec)) {
             ++count;
-            QLOG("[DaemonLifecycle] Removed %s", name);
+            QLOG("[DaemonLifecycle] Removed %s\n", name);
         } else if (ec) {
-            QLOG("[DaemonLifecycle] Failed to remove %s: %s", name, ec.message().c_str());
+            QLOG("[DaemonLifecycle] Failed to remove %s: %s\n", name, ec.message().c_str());
         }
     }
     return count;

@@ -2,9 +2,6 @@
 
 #include "util/logger.h"
 #include "util/platform.h"
-#include "util/sha256_hex.h"
-
-#include <sodium.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -96,51 +93,6 @@ bool existsQuiet(const std::string& path) {
     return !ec && present;
 }
 
-std::string hexOf(const unsigned char* digest) {
-    static const char* kHex = "0123456789abcdef";
-    std::string out(crypto_hash_sha256_BYTES * 2, '0');
-    for (std::size_t i = 0; i < crypto_hash_sha256_BYTES; ++i) {
-        out[2 * i] = kHex[digest[i] >> 4];
-        out[2 * i + 1] = kHex[digest[i] & 0x0f];
-    }
-    return out;
-}
-
-// SHA-256 of a file read in chunks; empty when it can't be read.
-std::string sha256OfFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    if (sodium_init() < 0) {
-        ::close(fd);
-        return {};
-    }
-    crypto_hash_sha256_state state;
-    crypto_hash_sha256_init(&state);
-    std::vector<unsigned char> buffer(1 << 20);
-    bool ok = true;
-    for (;;) {
-        ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        if (n == 0) break;
-        crypto_hash_sha256_update(&state, buffer.data(), static_cast<unsigned long long>(n));
-    }
-    ::close(fd);
-    if (!ok) return {};
-    unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256_final(&state, digest);
-    return hexOf(digest);
-}
-
-std::string embeddedDigest(const EmbeddedResource* r) {
-    std::string known = getEmbeddedSha256(r->name ? r->name : "");
-    if (!known.empty()) return known;
-    return util::sha256FileHex(r->data, static_cast<std::size_t>(r->size));
-}
-
 bool writeAll(int fd, const unsigned char* data, std::uint64_t size) {
     while (size > 0) {
         std::size_t chunk = size > (1u << 30) ? (1u << 30) : static_cast<std::size_t>(size);
@@ -188,13 +140,13 @@ bool replaceFile(const std::string& target, const unsigned char* data, std::uint
         fs::rename(fs::path(target), fs::path(old), ec);
         if (ec) {
             if (logInUse) {
-                QLOG("[WARN] Could not move stale %s aside: %s", target.c_str(), ec.message().c_str());
+                QLOG("[WARN] Could not move stale %s aside: %s\n", target.c_str(), ec.message().c_str());
             }
             ::unlink(tmp.c_str());
             if (openFailed) *openFailed = true;
             return false;
         }
-        if (logInUse) QLOG("[INFO] Replaced in-use %s (old copy moved to .old)", target.c_str());
+        if (logInUse) QLOG("[INFO] Replaced in-use %s (old copy moved to .old)\n", target.c_str());
     }
 
     if (::rename(tmp.c_str(), target.c_str()) != 0) {
@@ -204,20 +156,24 @@ bool replaceFile(const std::string& target, const unsigned char* data, std::uint
     return true;
 }
 
-// The Part's step for one core file whose target exists but must change.
-void logStale(const EmbeddedResource* r, const std::string& target, const char* label) {
-    if (!existsOrThrow(target)) return;
-    std::error_code ec;
-    auto onDisk = fs::file_size(fs::path(target), ec);
-    const char* why = (ec || onDisk != r->size) ? "size mismatch" : "content mismatch";
-    QLOG("[INFO] Updating stale %s (%s)...", label, why);
+// Node programs, the client, the transaction tool and the rebuild tool are
+// written only where none is: one that is there (an updated node, say) is
+// never replaced here, whatever its size or contents.
+bool keptWhenPresent(const char* name) {
+    for (const char* p : {kDaemonName, kCliName, kTxName, kWalletRebuildName}) {
+        if (std::strcmp(name, p) == 0) return true;
+    }
+    return false;
 }
 
 }  // namespace
 
 // --- lookup and folder ---
 
-bool hasEmbeddedResources() { return true; }
+// A program built without a data set carries nothing: its tables are empty.
+bool hasEmbeddedResources() {
+    return coreTable()->data != nullptr || themeTable()->data != nullptr || imageTable()->data != nullptr;
+}
 
 const EmbeddedResource* getEmbeddedResource(const std::string& name) {
     for (const EmbeddedResource* row = coreTable(); row->data != nullptr; ++row) {
@@ -262,11 +218,8 @@ bool needsExtraction(const EmbeddedResource* resource, const std::string& target
     std::error_code ec;
     auto onDisk = fs::file_size(fs::path(target), ec);
     if (ec) return true;
-    if (onDisk != resource->size) return true;
-    // A program of the right size is current only with the right contents:
-    // a tampered or damaged one is rewritten.
-    if (isProgram(resource->name)) return sha256OfFile(target) != embeddedDigest(resource);
-    return false;
+    // Contents are never compared: a file of the right size is current.
+    return onDisk != resource->size;
 }
 
 bool extractResource(const EmbeddedResource* resource, const std::string& target) {
@@ -279,7 +232,7 @@ bool extractResource(const EmbeddedResource* resource, const std::string& target
         if (!fs::is_directory(fs::path(parent), ec)) {
             std::string error;
             if (!util::Platform::ensureDirectory(parent, &error)) {
-                QLOG("[ERROR] Failed to create directory %s: %s", parent.c_str(), error.c_str());
+                QLOG("[ERROR] Failed to create directory %s: %s\n", parent.c_str(), error.c_str());
                 return false;
             }
         }
@@ -289,21 +242,23 @@ bool extractResource(const EmbeddedResource* resource, const std::string& target
     bool openFailed = false;
     if (!replaceFile(target, resource->data, resource->size, mode, &openFailed, true)) {
         if (openFailed) {
-            QLOG("[ERROR] Failed to open %s for writing", target.c_str());
+            QLOG("[ERROR] Failed to open %s for writing\n", target.c_str());
         } else {
-            QLOG("[ERROR] Failed to write %zu bytes to %s", static_cast<std::size_t>(resource->size),
+            QLOG("[ERROR] Failed to write %zu bytes to %s\n", static_cast<std::size_t>(resource->size),
                  target.c_str());
         }
         return false;
     }
-    QLOG("[INFO] Extracted %s (%zu bytes)", target.c_str(), static_cast<std::size_t>(resource->size));
+    QLOG("[INFO] Extracted %s (%zu bytes)\n", target.c_str(), static_cast<std::size_t>(resource->size));
     return true;
 }
 
 bool needsResourceExtraction() {
     for (const char* name : {kSaplingSpendName, kSaplingOutputName, kDaemonName, kXmrigName}) {
         const EmbeddedResource* r = getEmbeddedResource(name);
-        if (r != nullptr && needsExtraction(r, inDaemonDir(name))) return true;
+        if (r == nullptr) continue;
+        const std::string target = inDaemonDir(name);
+        if (keptWhenPresent(name) ? usable(r) && !existsOrThrow(target) : needsExtraction(r, target)) return true;
     }
     return false;
 }
@@ -319,12 +274,17 @@ bool extractEmbeddedResources() {
         const EmbeddedResource* r = getEmbeddedResource(step.name);
         if (r == nullptr) return;
         const std::string target = inDaemonDir(step.name);
-        if (!needsExtraction(r, target)) return;
-        if (isProgram(step.name)) logStale(r, target, step.label);
-        if (step.showsSize) {
-            QLOG("[INFO] Extracting %s (%zu MB)...", step.label, mebibytes(r->size));
+        if (keptWhenPresent(step.name)) {
+            if (!usable(r) || existsOrThrow(target)) return;
         } else {
-            QLOG("[INFO] Extracting %s...", step.label);
+            if (!needsExtraction(r, target)) return;
+            if (isProgram(step.name) && existsOrThrow(target))
+                QLOG("[INFO] Updating stale %s (size mismatch)...\n", step.label);
+        }
+        if (step.showsSize) {
+            QLOG("[INFO] Extracting %s (%zu MB)...\n", step.label, mebibytes(r->size));
+        } else {
+            QLOG("[INFO] Extracting %s...\n", step.label);
         }
         if (!extractResource(r, target)) ok = false;
     };
@@ -332,7 +292,7 @@ bool extractEmbeddedResources() {
     write({kSaplingSpendName, kSaplingSpendName, true});
     write({kSaplingOutputName, kSaplingOutputName, true});
     write({kAsmapName, kAsmapName, false});
-    QLOG("[INFO] Daemon extraction directory: %s", getDaemonDirectory().c_str());
+    QLOG("[INFO] Daemon extraction directory: %s\n", getDaemonDirectory().c_str());
     write({kDaemonName, kDaemonName, true});
     write({kCliName, kCliName, true});
     write({kTxName, kTxName, true});
@@ -353,11 +313,11 @@ bool reextractBundledDaemon() {
     for (const char* name : {kDaemonName, kCliName, kTxName}) {
         const EmbeddedResource* r = getEmbeddedResource(name);
         if (r == nullptr) continue;
-        QLOG("[INFO] reextractBundledDaemon: writing %s (%zu MB)", name, mebibytes(r->size));
+        QLOG("[INFO] reextractBundledDaemon: writing %s (%zu MB)\n", name, mebibytes(r->size));
         if (extractResource(r, inDaemonDir(name))) {
             ++written;
         } else {
-            QLOG("[ERROR] reextractBundledDaemon: failed to write %s", name);
+            QLOG("[ERROR] reextractBundledDaemon: failed to write %s\n", name);
             failed = true;
         }
     }
@@ -367,13 +327,13 @@ bool reextractBundledDaemon() {
 bool forceExtractXmrig() {
     const EmbeddedResource* r = getEmbeddedResource(kXmrigName);
     if (r == nullptr) {
-        QLOG("[ERROR] forceExtractXmrig: no embedded xmrig resource");
+        QLOG("[ERROR] forceExtractXmrig: no embedded xmrig resource\n");
         return false;
     }
     const std::string target = inDaemonDir(kXmrigName);
-    QLOG("[INFO] forceExtractXmrig: extracting xmrig (%zu MB) to %s", mebibytes(r->size), target.c_str());
+    QLOG("[INFO] forceExtractXmrig: extracting xmrig (%zu MB) to %s\n", mebibytes(r->size), target.c_str());
     bool ok = extractResource(r, target);
-    if (!ok) QLOG("[ERROR] forceExtractXmrig: extraction failed");
+    if (!ok) QLOG("[ERROR] forceExtractXmrig: extraction failed\n");
     return ok;
 }
 
@@ -381,7 +341,7 @@ int extractBundledThemes(const std::string& folder) {
     const EmbeddedResource* themes = getEmbeddedThemes();
     if (themes->data == nullptr) return 0;
     if (!util::Platform::ensureDirectory(folder)) {
-        QLOG("[ERROR] EmbeddedResources: Failed to create theme dir: %s", folder.c_str());
+        QLOG("[ERROR] EmbeddedResources: Failed to create theme dir: %s\n", folder.c_str());
         return 0;
     }
     int count = 0;
@@ -389,11 +349,11 @@ int extractBundledThemes(const std::string& folder) {
     for (const EmbeddedResource* t = themes; t->data != nullptr; ++t) {
         const std::string path = (fs::path(folder) / t->name).string();
         if (replaceFile(path, t->data, t->size, 0644, nullptr, false)) {
-            QLOG("[INFO] EmbeddedResources: Extracted theme: %s (%zu bytes)", t->name,
+            QLOG("[INFO] EmbeddedResources: Extracted theme: %s (%zu bytes)\n", t->name,
                  static_cast<std::size_t>(t->size));
             ++count;
         } else {
-            QLOG("[ERROR] EmbeddedResources: Failed to write theme: %s", path.c_str());
+            QLOG("[ERROR] EmbeddedResources: Failed to write theme: %s\n", path.c_str());
         }
     }
     return count;
@@ -413,7 +373,7 @@ int updateStaleBundledThemes(const std::string& folder) {
             if (!ec && size == t->size) continue;
         }
         if (replaceFile(path, t->data, t->size, 0644, nullptr, false)) {
-            QLOG("[INFO] EmbeddedResources: Updated stale theme: %s (%zu bytes)", t->name,
+            QLOG("[INFO] EmbeddedResources: Updated stale theme: %s (%zu bytes)\n", t->name,
                  static_cast<std::size_t>(t->size));
             ++count;
         }
@@ -426,44 +386,44 @@ int updateStaleBundledThemes(const std::string& folder) {
 std::string getDaemonPath() {
     const std::string dir = getDaemonDirectory();
     const std::string candidate = dir + "/" + kDaemonName;
-    QLOG("[DEBUG] getDaemonPath: daemonDir=%s", dir.c_str());
-    QLOG("[DEBUG] getDaemonPath: checking embedded path %s", candidate.c_str());
+    QLOG("[DEBUG] getDaemonPath: daemonDir=%s\n", dir.c_str());
+    QLOG("[DEBUG] getDaemonPath: checking embedded path %s\n", candidate.c_str());
     if (!existsOrThrow(candidate)) {
-        QLOG("[INFO] getDaemonPath: daemon not found, extracting embedded resources...");
+        QLOG("[INFO] getDaemonPath: daemon not found, extracting embedded resources...\n");
         extractEmbeddedResources();
     }
     if (existsOrThrow(candidate)) {
-        QLOG("[INFO] getDaemonPath: found at %s", candidate.c_str());
+        QLOG("[INFO] getDaemonPath: found at %s\n", candidate.c_str());
         return candidate;
     }
     // Never a program from the working folder: whoever controls that folder
     // would choose what runs.
-    QLOG("[ERROR] getDaemonPath: daemon binary not found anywhere");
+    QLOG("[ERROR] getDaemonPath: daemon binary not found anywhere\n");
     return {};
 }
 
 std::string getXmrigPath() {
     const std::string dir = getDaemonDirectory();
     const std::string candidate = dir + "/" + kXmrigName;
-    QLOG("[DEBUG] getXmrigPath: daemonDir=%s", dir.c_str());
-    QLOG("[DEBUG] getXmrigPath: checking embedded path %s", candidate.c_str());
+    QLOG("[DEBUG] getXmrigPath: daemonDir=%s\n", dir.c_str());
+    QLOG("[DEBUG] getXmrigPath: checking embedded path %s\n", candidate.c_str());
     if (!existsOrThrow(candidate)) {
-        QLOG("[DEBUG] getXmrigPath: not found, force re-extracting xmrig");
+        QLOG("[DEBUG] getXmrigPath: not found, force re-extracting xmrig\n");
         forceExtractXmrig();
     }
     if (existsOrThrow(candidate)) {
-        QLOG("[INFO] getXmrigPath: found at %s", candidate.c_str());
+        QLOG("[INFO] getXmrigPath: found at %s\n", candidate.c_str());
         return candidate;
     }
     const std::string exeDir = util::Platform::getExecutableDir();
     if (!exeDir.empty()) {
         const std::string beside = exeDir + "/" + kXmrigName;
         if (existsOrThrow(beside)) {
-            QLOG("[INFO] getXmrigPath: found alongside wallet at %s", beside.c_str());
+            QLOG("[INFO] getXmrigPath: found alongside wallet at %s\n", beside.c_str());
             return beside;
         }
     }
-    QLOG("[ERROR] getXmrigPath: xmrig binary not found anywhere");
+    QLOG("[ERROR] getXmrigPath: xmrig binary not found anywhere\n");
     return {};
 }
 
@@ -474,7 +434,7 @@ std::string getWalletRebuildHelperPath() {
     if (existsQuiet(target)) return target;
     util::Platform::ensureDirectory(getDaemonDirectory());
     if (!extractResource(r, target)) return {};
-    QLOG("[INFO] Extracted wallet-rebuild helper on demand: %s", target.c_str());
+    QLOG("[INFO] Extracted wallet-rebuild helper on demand: %s\n", target.c_str());
     return target;
 }
 

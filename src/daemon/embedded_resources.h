@@ -43,6 +43,7 @@ inline constexpr const char* kWalletRebuildName = "quorvex-wallet-rebuild";
 inline constexpr const char* kXmrigName = "xmrig";
 
 // --- lookup and folder ---
+// Whether this program carries any embedded files (false without a data set).
 bool hasEmbeddedResources();
 // A core row (pointer into the table), else a per-thread copy of an image row
 // that the next image lookup on this thread overwrites; null when neither

@@ -80,8 +80,9 @@ IsolatedSeedWalletResult createSeedWalletViaIsolatedNode(bool keepWallet,
         return result;
     }
 
+    // The node's credentials come from libsodium's random source.
     if (sodium_init() < 0) {
-        result.error = "Could not write the isolated node config.";
+        result.error = "Could not start libsodium to make the isolated node's credentials.";
         removeFolder(tempFolder);
         return result;
     }

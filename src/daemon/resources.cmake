@@ -2,17 +2,17 @@
 # check it feeds, and two data sets to link into programs:
 #   quorvex_resources_data      everything the wallet program carries
 #   quorvex_resources_testdata  small stand-ins with the same names, for tests
-# A program links quorvex_resources (through quorvex_rpc or quorvex_daemon)
-# and at most one data set; without one its tables are empty.
+# A program links quorvex_resources and at most one data set; without one
+# its tables are empty.
 include(${CMAKE_SOURCE_DIR}/cmake/EmbedResources.cmake)
 
-add_library(quorvex_resources STATIC ${CMAKE_CURRENT_LIST_DIR}/embedded_resources.cpp)
+add_library(quorvex_resources STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/embedded_resources.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/bundled_sapling_params.cpp)
 target_include_directories(quorvex_resources PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(quorvex_resources PUBLIC quorvex_util PRIVATE quorvex_warnings PkgConfig::SODIUM)
-
-# The parameter check lives with the node connection code.
-target_sources(quorvex_rpc PRIVATE ${CMAKE_SOURCE_DIR}/src/rpc/sapling_params.cpp)
-target_link_libraries(quorvex_rpc PUBLIC quorvex_resources)
+# The parameter check lives with the node connection code; the carried
+# digests go down to it from here.
+target_link_libraries(quorvex_resources PUBLIC quorvex_util quorvex_rpc PRIVATE quorvex_warnings PkgConfig::SODIUM)
 
 # Real files the build cannot have may be supplied; stand-ins otherwise.
 set(QUORVEX_SAPLING_PARAMS_DIR "" CACHE PATH

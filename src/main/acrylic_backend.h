@@ -8,7 +8,7 @@
 
 #include <imgui.h>
 
-#include "main/acrylic_material.h"
+#include "ui/theme/acrylic_material.h"
 #include "main/acrylic_math.h"
 
 namespace quorvex::platform {

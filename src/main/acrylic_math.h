@@ -1,7 +1,7 @@
 #pragma once
 // The arithmetic of the acrylic blur, free of GL so it can be checked on its
 // own: target sizes, kernel, alphas and the settings rules.
-#include "main/acrylic_material.h"
+#include "ui/theme/acrylic_material.h"
 
 namespace quorvex::ui {
 

@@ -1,6 +1,5 @@
 #include "rpc/sapling_params.h"
 
-#include "daemon/embedded_resources.h"
 #include "util/logger.h"
 #include "util/platform.h"
 #include "util/sha256_hex.h"
@@ -32,19 +31,6 @@ bool readWhole(const std::string& path, std::string& out) {
 
 std::string joinPath(const std::string& first, const std::string& second) { return first + "/" + second; }
 
-std::string getSaplingParamsDir() { return EmbeddedResources::getDaemonDirectory(); }
-
-const SaplingParamList& builtinSaplingParams() {
-    static const SaplingParamList params = [] {
-        SaplingParamList list;
-        for (const char* name : {EmbeddedResources::kSaplingSpendName, EmbeddedResources::kSaplingOutputName}) {
-            list.push_back(SaplingParam{name, EmbeddedResources::getEmbeddedSha256(name)});
-        }
-        return list;
-    }();
-    return params;
-}
-
 std::string saplingFileStamp(const std::string& path) {
     std::error_code ec;
     auto size = fs::file_size(fs::path(path), ec);
@@ -58,7 +44,7 @@ std::string saplingFileStamp(const std::string& path) {
 
 bool verifySaplingParams(const std::string& dir, const SaplingParamList& params) {
     if (dir.empty()) {
-        QLOG("verifySaplingParams: params dir is empty");
+        QLOG("verifySaplingParams: params dir is empty\n");
         return false;
     }
     if (params.empty()) return false;
@@ -68,7 +54,7 @@ bool verifySaplingParams(const std::string& dir, const SaplingParamList& params)
         std::string path = joinPath(dir, p.file);
         std::error_code ec;
         if (!fs::exists(fs::path(path), ec) || ec) {
-            QLOG("verifySaplingParams: %s MISSING", path.c_str());
+            QLOG("verifySaplingParams: %s MISSING\n", path.c_str());
             return false;
         }
         paths.push_back(std::move(path));
@@ -100,7 +86,7 @@ bool verifySaplingParams(const std::string& dir, const SaplingParamList& params)
             ok = !digest.empty() && digest == params[i].sha256;
         }
         if (!ok) {
-            QLOG("verifySaplingParams: %s FAILED integrity check (truncated or corrupt)", paths[i].c_str());
+            QLOG("verifySaplingParams: %s FAILED integrity check (truncated or corrupt)\n", paths[i].c_str());
             return false;
         }
     }
@@ -109,10 +95,8 @@ bool verifySaplingParams(const std::string& dir, const SaplingParamList& params)
     for (const auto& s : stamps) content += s + "\n";
     // Not fatal: the next start just hashes again.
     util::Platform::writeFileAtomic(stampPath, content);
-    QLOG("verifySaplingParams: %zu params verified (sha256)", params.size());
+    QLOG("verifySaplingParams: %zu params verified (sha256)\n", params.size());
     return true;
 }
-
-bool verifyBundledSaplingParams() { return verifySaplingParams(getSaplingParamsDir(), builtinSaplingParams()); }
 
 }  // namespace quorvex::rpc::Connection

@@ -19,19 +19,13 @@ namespace Connection {
 
 inline constexpr const char* kSaplingStampFile = ".sapling_verified";
 
-// True when every listed file exists in dir and matches its digest.
+// True when every listed file exists in dir and matches its digest. The
+// digests of the copies the program carries, and the folder they go to, are
+// handed in from above (daemon/bundled_sapling_params.h).
 bool verifySaplingParams(const std::string& dir, const SaplingParamList& params);
-// verifySaplingParams of the built-in table in getSaplingParamsDir().
-bool verifyBundledSaplingParams();
-// The daemon directory, where the parameters are extracted.
-std::string getSaplingParamsDir();
 // first + '/' + second.
 std::string joinPath(const std::string& first, const std::string& second);
 
-// sapling-spend.params and sapling-output.params with the digests of the
-// copies this build carries (empty digests when it carries none, which
-// makes every check fail).
-const SaplingParamList& builtinSaplingParams();
 // "size:modification time" of a file; "" when its size can't be read.
 std::string saplingFileStamp(const std::string& path);
 

@@ -21,11 +21,10 @@ std::string formatTime(std::time_t t, bool withSeconds);
 enum class RelativeUnit { Seconds, Minutes, Hours, Days };
 RelativeUnit relativeTime(std::time_t t, std::time_t now, long long& count);
 
-// "5 minutes ago" in the current language / "5m ago" in every language.
-std::string formatTimeAgo(std::time_t t);
+// "5m ago" in every language; the translated long form is formatTimeAgo in
+// i18n/time_ago.h.
 std::string formatTimeAgoShort(std::time_t t);
 // The same against a given "now", for callers that already hold the time.
-std::string formatTimeAgo(std::time_t t, std::time_t now);
 std::string formatTimeAgoShort(std::time_t t, std::time_t now);
 
 // First and last (maxLen - 3) / 2 bytes around "..."; unchanged when maxLen <= 3

@@ -264,6 +264,21 @@ TEST_F(NodeActions, WalletSwitchStopsWhateverNodeListens) {
         EXPECT_TRUE(log.contains("[wallet-switch stop] Stop command sent"));
     }
     EXPECT_TRUE(qt::waitUntil([&] { return qt::processGone(otherPid); }));
+    EXPECT_FALSE(app_.isWalletSwitchInProgress());
+
+    // While the switch waits for a node that takes its time, the frame sees a
+    // switch in progress.
+    {
+        qt::ScopedEnv slow("QUORVEX_SIM_IGNORE_STOP", "1");
+        EmbeddedDaemon stubborn;
+        ASSERT_TRUE(stubborn.start(qt::nodeProgram().string()));
+        ASSERT_TRUE(qt::waitUntil([&] { return nodeAnswers(config); }));
+        std::thread switching([&] { app_.stopUnownedNodeForWalletSwitch(); });
+        EXPECT_TRUE(qt::waitUntil([&] { return app_.isWalletSwitchInProgress(); }));
+        stubborn.stop(0);
+        switching.join();
+        EXPECT_FALSE(app_.isWalletSwitchInProgress());
+    }
 
     // Nothing listens any more: the stop cannot be sent and nothing is waited for.
     {

@@ -263,7 +263,7 @@ TEST_F(ResourcesTest, FirstRunWritesEveryCoreFileOnce) {
     EXPECT_TRUE(er::extractEmbeddedResources());
     auto lines = log.lines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], "[INFO] Daemon extraction directory: " + daemonDir().string());
+    EXPECT_EQ(lines[0], "[INFO] Daemon extraction directory: " + daemonDir().string() + "\n");
 }
 
 TEST_F(ResourcesTest, MissingAsmapAloneIsNoFirstRun) {
@@ -274,39 +274,49 @@ TEST_F(ResourcesTest, MissingAsmapAloneIsNoFirstRun) {
     EXPECT_EQ(readFile(target("asmap.dat")), coreFile("asmap.dat"));
 }
 
-TEST_F(ResourcesTest, DamagedProgramsAreRewritten) {
+// Only sizes are compared. The node's programs and the rebuild tool are
+// written only where none is: one that is there (an updated node, say) stays,
+// whatever it holds. The miner is rewritten when its size differs.
+TEST_F(ResourcesTest, ProgramsArePresentOrMissingNeverComparedByContent) {
     ASSERT_TRUE(er::extractEmbeddedResources());
-    struct Damage {
+    struct Change {
         const char* what;
         std::string (*apply)(std::string);
+        bool otherSize;
     };
-    const Damage damages[] = {
-        {"truncated", [](std::string s) { return s.substr(0, s.size() - 1); }},
-        {"tampered, same size", [](std::string s) { s[s.size() / 2] ^= 0x20; return s; }},
-        {"grown", [](std::string s) { return s + "extra"; }},
-        {"emptied", [](std::string) { return std::string(); }},
+    const Change changes[] = {
+        {"another version, same size", [](std::string s) { s[s.size() / 2] ^= 0x20; return s; }, false},
+        {"another version, larger", [](std::string s) { return s + "extra"; }, true},
+        {"truncated", [](std::string s) { return s.substr(0, s.size() - 1); }, true},
     };
     for (const auto& name : kPrograms) {
-        for (const auto& d : damages) {
-            SCOPED_TRACE(name + ": " + d.what);
-            writeFile(target(name), d.apply(coreFile(name)));
+        for (const auto& c : changes) {
+            SCOPED_TRACE(name + ": " + c.what);
+            const std::string installed = c.apply(coreFile(name));
+            writeFile(target(name), installed);
+            ::chmod(target(name).c_str(), 0755);
             const auto* r = er::getEmbeddedResource(name);
-            EXPECT_TRUE(er::needsExtraction(r, target(name).string()));
-            if (name == "quorvexd" || name == "xmrig") {
-                EXPECT_TRUE(er::needsResourceExtraction());
-            }
+            EXPECT_EQ(er::needsExtraction(r, target(name).string()), c.otherSize) << "sizes only";
+            const bool rewritten = name == "xmrig" && c.otherSize;
+            EXPECT_EQ(er::needsResourceExtraction(), rewritten) << "a present node is no first run";
             log.clear();
             EXPECT_TRUE(er::extractEmbeddedResources());
-            EXPECT_EQ(readFile(target(name)), coreFile(name));
-            EXPECT_EQ(modeOf(target(name)), 0755u);
-            EXPECT_TRUE(log.contains("[INFO] Updating stale " + name + " ("));
-            EXPECT_FALSE(er::needsExtraction(r, target(name).string()));
+            EXPECT_EQ(readFile(target(name)), rewritten ? coreFile(name) : installed);
+            EXPECT_EQ(log.contains("[INFO] Updating stale xmrig (size mismatch)...\n"), rewritten);
+            EXPECT_EQ(log.contains("[INFO] Extracting " + name), rewritten);
+            writeFile(target(name), coreFile(name));
         }
     }
-    writeFile(target("xmrig"), "x");
-    log.clear();
-    er::extractEmbeddedResources();
-    EXPECT_TRUE(log.contains("[INFO] Updating stale xmrig (size mismatch)..."));
+    // A program that is not there is written.
+    for (const auto& name : kPrograms) {
+        SCOPED_TRACE(name);
+        fs::remove(target(name));
+        log.clear();
+        EXPECT_TRUE(er::extractEmbeddedResources());
+        EXPECT_EQ(readFile(target(name)), coreFile(name));
+        EXPECT_EQ(modeOf(target(name)), 0755u);
+        EXPECT_FALSE(log.contains("Updating stale"));
+    }
 }
 
 TEST_F(ResourcesTest, DataFilesAreJudgedBySize) {
@@ -394,11 +404,11 @@ TEST_F(ResourcesTest, RunningProgramIsMovedAsideToOld) {
         EXPECT_EQ(readFile(target(std::string(name) + ".old")), sleepBytes) << "the running copy";
         auto lines = log.lines();
         auto replaced = std::find(lines.begin(), lines.end(),
-                                  "[INFO] Replaced in-use " + target(name).string() + " (old copy moved to .old)");
+                                  "[INFO] Replaced in-use " + target(name).string() + " (old copy moved to .old)\n");
         ASSERT_NE(replaced, lines.end());
         ASSERT_NE(replaced + 1, lines.end());
         EXPECT_EQ(replaced[1], "[INFO] Extracted " + target(name).string() + " (" +
-                                   std::to_string(coreFile(name).size()) + " bytes)");
+                                   std::to_string(coreFile(name).size()) + " bytes)\n");
     }
 }
 

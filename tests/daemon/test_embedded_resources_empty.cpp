@@ -10,7 +10,7 @@
 namespace er = quorvex::EmbeddedResources;
 
 TEST(EmbeddedNoData, TablesAreEmpty) {
-    EXPECT_TRUE(er::hasEmbeddedResources());
+    EXPECT_FALSE(er::hasEmbeddedResources()) << "a program without a data set carries nothing";
     for (const char* name : {"quorvexd", "xmrig", "logo_Corvalune.png", "dark_gradient.png", "dark.toml"}) {
         EXPECT_EQ(er::getEmbeddedResource(name), nullptr) << name;
     }

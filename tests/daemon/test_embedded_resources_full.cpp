@@ -3,7 +3,7 @@
 // must run.
 #include "daemon/embedded_resources.h"
 
-#include "rpc/sapling_params.h"
+#include "daemon/bundled_sapling_params.h"
 #include "test_support.h"
 #include "util/platform.h"
 #include "util/sha256_hex.h"

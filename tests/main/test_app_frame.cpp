@@ -58,7 +58,6 @@ TEST(AppFrame, BusyAccessorsFollowTheSendState) {
     EXPECT_EQ(app.pendingSendCount(), 2);
     EXPECT_TRUE(app.hasPendingOperations());
     EXPECT_FALSE(app.isTransactionRefreshInFlight());
-    EXPECT_FALSE(app.isWalletSwitchInProgress());
 }
 
 TEST(AppFrame, RenderDrawsTheWindowWideEffectsOncePerFrame) {

@@ -2,6 +2,8 @@
 // path afterwards, and every way a file can be missing or damaged.
 #include "rpc/sapling_params.h"
 
+#include "daemon/bundled_sapling_params.h"
+
 #include "daemon/embedded_resources.h"
 #include "test_support.h"
 #include "util/logger.h"
@@ -74,7 +76,7 @@ protected:
     }
 };
 
-const std::vector<std::string> kVerified = {"verifySaplingParams: 2 params verified (sha256)"};
+const std::vector<std::string> kVerified = {"verifySaplingParams: 2 params verified (sha256)\n"};
 
 }  // namespace
 
@@ -159,7 +161,7 @@ TEST_F(SaplingTest, DamagedFilesAreRefused) {
         fs::last_write_time(dir / c.file, fs::last_write_time(dir / c.file) + std::chrono::seconds(7));
         EXPECT_FALSE(verify());
         EXPECT_EQ(log.take(), std::vector<std::string>{"verifySaplingParams: " + (dir / c.file).string() +
-                                                       " FAILED integrity check (truncated or corrupt)"});
+                                                       " FAILED integrity check (truncated or corrupt)\n"});
         EXPECT_EQ(readFile(stampPath()), stamps) << "the stamp file stays as it was";
         EXPECT_FALSE(verify()) << "and the next start checks again";
     }
@@ -173,7 +175,7 @@ TEST_F(SaplingTest, MissingFileIsReportedBeforeAnyHashing) {
     writeFile(dir / "sapling-spend.params", "x");
     EXPECT_FALSE(verify());
     EXPECT_EQ(log.take(), std::vector<std::string>{"verifySaplingParams: " +
-                                                   (dir / "sapling-output.params").string() + " MISSING"});
+                                                   (dir / "sapling-output.params").string() + " MISSING\n"});
 }
 
 TEST_F(SaplingTest, StampFileMustMatchExactly) {
@@ -199,7 +201,7 @@ TEST_F(SaplingTest, StampFileMustMatchExactly) {
 
 TEST_F(SaplingTest, EmptyFolderListOrDigest) {
     EXPECT_FALSE(conn::verifySaplingParams("", params));
-    EXPECT_EQ(log.take(), std::vector<std::string>{"verifySaplingParams: params dir is empty"});
+    EXPECT_EQ(log.take(), std::vector<std::string>{"verifySaplingParams: params dir is empty\n"});
     EXPECT_FALSE(conn::verifySaplingParams(dir.str(), {}));
     params[1].sha256.clear();
     EXPECT_FALSE(verify()) << "an empty expected digest never matches";

@@ -2,6 +2,8 @@
 // shortening and the case-insensitive search, all under the "C" locale.
 #include "util/time_format.h"
 
+#include "i18n/time_ago.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>

@@ -6,7 +6,7 @@
 
 #include <imgui.h>
 
-#include "main/acrylic_material.h"
+#include "ui/theme/acrylic_material.h"
 #include "ui/theme/color_scheme.h"
 
 namespace quorvex::ui {

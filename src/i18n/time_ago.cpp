@@ -1,8 +1,8 @@
-// The translated relative time; kept apart so that only its users link the
-// translation service.
-#include "util/time_format.h"
+// The translated relative time, over the foundation's unit rule.
+#include "i18n/time_ago.h"
 
 #include "i18n/i18n.h"
+#include "util/time_format.h"
 
 #include <cstdio>
 
