@@ -16,6 +16,7 @@
 #include <imgui_internal.h>
 
 #include "app/app.h"
+#include "main/imgui_settings_file.h"
 #include "main/perf_log.h"
 #include "main/screenshot.h"
 #include "main/shell_rules.h"
@@ -219,6 +220,7 @@ private:
         } catch (const std::exception& e) {
             QLOG("[Main] minimized app.update() threw: %s\n", e.what());
         } catch (...) {
+            QLOG("[Main] minimized app.update() threw unknown exception\n");
         }
         running_ = !app_.isShutdownComplete();
         SDL_Delay(kIdleWaitMs);
@@ -298,6 +300,7 @@ private:
         t = perf.now();
         ImGui::Render();
         perf.record("ImGui::Render", t);
+        saveImGuiSettingsIfWanted();
 
         if (!g_systemCursorsMade) makeSystemCursors();
         const int cursor = ImGui::GetMouseCursor();
@@ -315,7 +318,10 @@ private:
         if (app_.isScreenshotCapturePending()) {
             try {
                 if (gl_.gl) captureBackBufferPng(*gl_.gl, gl_.width, gl_.height, app_.screenshotPath());
+            } catch (const std::exception& e) {
+                QLOG("[Main] screenshot capture threw: %s\n", e.what());
             } catch (...) {
+                QLOG("[Main] screenshot capture threw unknown exception\n");
             }
             app_.advanceScreenshotSweep();
         }
@@ -477,6 +483,7 @@ void shutdownRendering(SDL_Window* window, GlContext* gl) {
     ui::ReleaseNoiseTexture();
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL3_Shutdown();
+    saveImGuiSettingsNow();
     ImGui::DestroyContext();
     for (SDL_Cursor*& cursor : g_systemCursors) {
         if (cursor) SDL_DestroyCursor(cursor);

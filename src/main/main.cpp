@@ -17,6 +17,7 @@
 #include "daemon/seed_create_smoke.h"
 #include "main/frame_loop.h"
 #include "main/gl_context.h"
+#include "main/imgui_settings_file.h"
 #include "main/perf_log.h"
 #include "main/shell_rules.h"
 #include "main/textures.h"
@@ -295,7 +296,7 @@ int main(int argc, char** argv) {
     g_imguiIniPath = dataDir + "/imgui.ini";
     ImGuiIO& io = ImGui::GetIO();
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
-    io.IniFilename = g_imguiIniPath.c_str();
+    shell::useImGuiSettingsFile(g_imguiIniPath);
     ImGui_ImplSDL3_InitForOpenGL(window, gl.context);
     ImGui_ImplOpenGL3_Init("#version 330 core");
 

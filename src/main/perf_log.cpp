@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "util/logger.h"
+#include "util/private_file.h"
 
 namespace quorvex {
 
@@ -28,7 +29,8 @@ std::int64_t PerfLog::now() const {
 bool PerfLog::init(const std::string& path, int flushInterval) {
     std::lock_guard<std::mutex> lock(mutex_);
     flushInterval_ = flushInterval > 0 ? flushInterval : kFlushInterval;
-    file_.open(path, std::ios::out | std::ios::app);
+    // Private like the other logs, also when an older run left it wider.
+    if (util::makeFilePrivate(path)) file_.open(path, std::ios::out | std::ios::app);
     if (!file_.is_open()) {
         QLOG("[PerfLog] Failed to open %s\n", path.c_str());
         return false;

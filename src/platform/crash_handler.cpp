@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -91,8 +92,9 @@ void crashHandler(int signo, siginfo_t* info, void*) {
     writeAll(STDERR_FILENO, report, bannerLen);
 
     if (g_crashLogPath[0]) {
-        const int fd = ::open(g_crashLogPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        const int fd = ::open(g_crashLogPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0) {
+            ::fchmod(fd, 0600);
             const std::size_t len = formatCrashReport(report, sizeof(report), false, pid, signo, code, address);
             writeAll(fd, report, len);
             ::close(fd);
@@ -144,6 +146,9 @@ std::size_t formatCrashReport(char* buf, std::size_t cap, bool banner, long pid,
 bool installCrashHandler(const std::string& crashLogPath) {
     if (crashLogPath.size() >= kPathCap) return false;
     std::memcpy(g_crashLogPath, crashLogPath.c_str(), crashLogPath.size() + 1);
+    // A report an earlier run left behind is private like the other logs.
+    struct stat st{};
+    if (::lstat(g_crashLogPath, &st) == 0 && S_ISREG(st.st_mode)) ::chmod(g_crashLogPath, 0600);
 
     stack_t ss{};
     ss.ss_sp = g_altStack;

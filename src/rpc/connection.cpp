@@ -2,8 +2,10 @@
 
 #include "rpc/node_hosts.h"
 #include "rpc/wipe.h"
+#include "util/bounded_read.h"
 #include "util/logger.h"
 #include "util/platform.h"
+#include "util/store_file.h"
 
 #include <sodium.h>
 
@@ -53,12 +55,14 @@ std::string randomToken(std::size_t length) {
     return token;
 }
 
-// The whole file; false when it can't be opened. The caller wipes content.
-bool readWholeFile(const std::string& path, std::string& content) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+// A node configuration is a few hundred bytes; far larger is not one.
+constexpr std::size_t kConfFileCap = 1 * util::kMiB;
+constexpr std::size_t kCookieFileCap = 4096;
+
+// The whole file; false when it can't be opened or is above the cap (error
+// says why). The caller wipes content.
+bool readWholeFile(const std::string& path, std::string& content, std::string* error = nullptr) {
+    return util::readFileBounded(path, kConfFileCap, content, error) == util::ReadStatus::Ok;
 }
 
 std::vector<std::string_view> splitLines(std::string_view content) {
@@ -244,9 +248,12 @@ bool ensureEncryptionFlags(const std::string& confPath) {
 
 ConnectionConfig parseConfFile(const std::string& confPath) {
     ConnectionConfig config;
-    std::string content;
+    std::string content, error;
     StringWiper contentWiper(content);
-    if (!readWholeFile(confPath, content)) return config;
+    if (!readWholeFile(confPath, content, &error)) {
+        if (util::pathExists(confPath)) QLOG("[ERROR] Node configuration not read: %s\n", error.c_str());
+        return config;
+    }
 
     for (auto line : splitLines(content)) {
         if (line.empty() || line.front() == '#') continue;
@@ -277,11 +284,14 @@ bool readAuthCookie(const std::string& directory, std::string& user, std::string
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     const std::string path = dir + "/" + kCookieFileName;
 
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::string line;
+    std::string content, error;
+    StringWiper contentWiper(content);
+    if (util::readFileBounded(path, kCookieFileCap, content, &error) != util::ReadStatus::Ok) {
+        if (util::pathExists(path)) QLOG("[ERROR] Auth cookie not read: %s\n", error.c_str());
+        return false;
+    }
+    std::string line = content.substr(0, content.find('\n'));
     StringWiper lineWiper(line);
-    std::getline(in, line);
     const auto colon = line.find(':');
     if (colon == std::string::npos || colon == 0) return false;
     std::string pass = line.substr(colon + 1);

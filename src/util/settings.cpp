@@ -1,5 +1,6 @@
 #include "util/settings.h"
 
+#include "util/bounded_read.h"
 #include "util/known_hosts.h"
 #include "util/logger.h"
 #include "util/platform.h"
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 namespace quorvex {
 
@@ -19,6 +21,9 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 namespace {
+
+// A settings file is a few kilobytes; one far larger is not ours to read.
+constexpr std::size_t kSettingsFileCap = 16 * util::kMiB;
 
 // Legacy integer forms of `balance_layout`.
 const char* const kLegacyBalanceLayouts[] = {"classic",        "donut",  "consolidated", "dashboard", "vertical-stack",
@@ -141,25 +146,26 @@ void Settings::readFloatClamped(const json& j, const char* key, float& field, fl
 
 bool Settings::loadFrom(const std::string& filePath) {
     path = filePath;
-    std::ifstream in(filePath, std::ios::binary);
-    if (!in.is_open()) return false;
+    std::string bytes, readError;
+    const util::ReadStatus read = util::readFileBounded(filePath, kSettingsFileCap, bytes, &readError);
+    if (read == util::ReadStatus::Missing || read == util::ReadStatus::Unreadable) return false;
 
     std::vector<std::string> typeErrors;
     try {
+        if (read == util::ReadStatus::TooLarge) throw std::runtime_error(readError + " (not read)");
+        std::istringstream in(bytes);
         json doc;
         in >> doc; // one value; whatever follows it is not read
         readDocument(doc, typeErrors);
         if (const json* v = member(doc, "settings_version"); v && v->is_string()) loadedVersion = v->get<std::string>();
     } catch (const std::exception& e) {
         util::Logger::instance().log("Failed to parse settings: %s\n", e.what());
-        in.close();
         const std::string quarantined = filePath + ".corrupt-" + unixSeconds();
         std::error_code ec;
         fs::rename(filePath, quarantined, ec);
         if (!ec) util::Logger::instance().log("Quarantined corrupt settings to %s\n", quarantined.c_str());
         return false;
     }
-    in.close();
 
     if (!typeErrors.empty()) {
         // The rest of the file is good; keep a copy of the original for the
@@ -170,14 +176,7 @@ bool Settings::loadFrom(const std::string& filePath) {
         const std::string copy = filePath + ".corrupt-" + unixSeconds();
         std::error_code ec;
         bool kept = fs::exists(copy, ec);
-        if (!kept) {
-            std::ifstream src(filePath, std::ios::binary);
-            std::ostringstream bytes;
-            if (src.is_open()) {
-                bytes << src.rdbuf();
-                kept = util::Platform::writeFileAtomic(copy, bytes.str());
-            }
-        }
+        if (!kept) kept = util::Platform::writeFileAtomic(copy, bytes);
         if (kept)
             util::Logger::instance().log("[ERROR] Settings: original file kept as %s; other settings loaded, will re-save\n",
                                          copy.c_str());

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <stb_image.h>
 
@@ -123,6 +124,13 @@ TEST_F(Program, RendersAndSavesTheSweepScreenshot) {
 TEST_F(Program, SigtermTakesTheNormalClosePath) {
     const auto env = displayEnv();
     if (env.empty()) GTEST_SKIP() << "no X display and no Xvfb";
+    // Files an older run left readable by others.
+    const std::vector<fs::path> privateFiles = {dataDir() / "imgui.ini", dataDir() / "perf.log",
+                                                dataDir() / "quorvex-crash.log"};
+    for (const auto& f : privateFiles) {
+        test::writeFile(f, f.filename() == "imgui.ini" ? "[Window][Debug##Default]\nPos=60,60\nSize=400,400\n" : "old\n");
+        fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    }
     const pid_t pid = start(env);
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(test::waitForText(debugLog(), "[Main] First frame presented", 60s, pid))
@@ -140,6 +148,13 @@ TEST_F(Program, SigtermTakesTheNormalClosePath) {
     util::SingleInstance again("corvalune");
     EXPECT_TRUE(again.tryAcquire());
     EXPECT_NE(test::readWholeFile(stdoutLog()).find("[WINLOG] SHUTDOWN save: size=1200x720"), std::string::npos);
+
+    // The program's own files are private, the ones it found too; the window
+    // settings were written back on the way out.
+    for (const auto& f : privateFiles) {
+        EXPECT_EQ(fs::status(f).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write) << f;
+    }
+    EXPECT_NE(test::readWholeFile(dataDir() / "imgui.ini").find("[Window][Debug##Default]"), std::string::npos);
 }
 
 TEST_F(Program, WindowGeometryFromTheEnvironment) {

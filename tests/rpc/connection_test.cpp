@@ -282,6 +282,20 @@ INSTANTIATE_TEST_SUITE_P(
                   AuthSource::Missing}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A file far larger than any node configuration is not read (and, being
+// there, is never replaced by a new one).
+TEST_F(RpcConf, OversizedFileIsNotRead) {
+    const std::string big = "rpcuser=big\nrpcpassword=big\n#" + std::string(2 * 1024 * 1024, 'x') + "\n";
+    writeConf(big);
+    LogCapture log;
+    ConnectionConfig config = Connection::autoDetectConfig();
+    EXPECT_TRUE(config.rpcuser.empty());
+    EXPECT_TRUE(config.rpcpassword.empty());
+    EXPECT_TRUE(log.has("[ERROR] Node configuration not read: " + confPath().string() +
+                        " is larger than 1048576 bytes\n"));
+    EXPECT_EQ(readFile(confPath()), big);
+}
+
 TEST_F(RpcConf, UnreadableFileGivesDefaults) {
     ConnectionConfig config = Connection::parseConfFile((dataDir() / "missing.conf").string());
     EXPECT_EQ(config.host, "127.0.0.1");
@@ -319,7 +333,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CookieCase{"ends_after_colon", "user:\n", false, "", ""},
                       CookieCase{"ends_after_colon_crlf", "user:\r\n", false, "", ""},
                       CookieCase{"no_colon", "nocolon\n", false, "", ""},
-                      CookieCase{"empty", "", false, "", ""}),
+                      CookieCase{"empty", "", false, "", ""},
+                      CookieCase{"larger_than_any_cookie", "u:" + std::string(8192, 'p') + "\n", false, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RpcConf, CookieAbsentOrNoFolder) {

@@ -89,7 +89,6 @@ TEST(SettingsDefaults, FreshRecordHoldsTheDefaults) {
     EXPECT_EQ(s.lite_wallet.sticky_server_url, s.lite_wallet.servers[0].url);
     EXPECT_EQ(s.lite_wallet.chain_name, "main");
     EXPECT_EQ(s.lite_wallet.rollout_override, "auto");
-    EXPECT_EQ(Settings::defaultLiteServers(), Settings::defaultLiteServers());
     EXPECT_EQ(Settings::AddressMeta{}.order, -1);
     const Settings::PortfolioEntry p;
     EXPECT_EQ(p.grid_col, -1);
@@ -316,6 +315,22 @@ TEST_F(SettingsFile, UnparsableFileIsQuarantined) {
         EXPECT_TRUE(log.contains("Quarantined corrupt settings to " + moved[0].string() + "\n"));
         EXPECT_FALSE(s.needsResave);
     }
+}
+
+// A file far beyond any settings file is not read; it is kept aside like an
+// unreadable one, so the next save cannot replace it.
+TEST_F(SettingsFile, OversizedFileIsSetAsideUnread) {
+    const std::string content = "{\"theme\": \"big\", \"pad\": \"" + std::string(16 * 1024 * 1024, 'x') + "\"}";
+    LogCapture log;
+    bool ok = true;
+    const Settings s = loadText(content, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(s.theme, "quorvex");
+    EXPECT_TRUE(log.contains("Failed to parse settings: " + file + " is larger than 16777216 bytes (not read)\n"));
+    EXPECT_FALSE(fs::exists(file));
+    const auto moved = corruptFiles();
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(fs::file_size(moved[0]), content.size());
 }
 
 TEST_F(SettingsFile, FieldsReadBeforeASyntaxErrorStay) {

@@ -14,6 +14,7 @@
 #include "ui/theme/schema_hot_reload.h"
 #include "ui/theme/shipped_images.h"
 #include "ui/theme/ui_schema.h"
+#include "util/bounded_read.h"
 #include "util/logger.h"
 #include "util/platform.h"
 
@@ -29,10 +30,25 @@ struct ParsedToml {
     std::string error;
 };
 
+// Themes are tens of kilobytes; a file far beyond that is refused unread.
+constexpr std::size_t kThemeFileCap = 4 * util::kMiB;
+// Whole imported theme folders, images included.
+constexpr std::size_t kImportedFileCap = 64 * util::kMiB;
+
 ParsedToml parseTomlFile(const std::string& path) {
     ParsedToml result;
+    std::string text;
+    const util::ReadStatus read = util::readFileBounded(path, kThemeFileCap, text, &result.error);
+    if (read == util::ReadStatus::TooLarge) {
+        QLOG("[SkinManager] Not reading %s", result.error.c_str());
+        return result;
+    }
+    if (read != util::ReadStatus::Ok) {
+        result.error = "File could not be opened for reading";
+        return result;
+    }
     try {
-        result.table = toml::parse_file(path);
+        result.table = toml::parse(text, path);
         result.ok = true;
     } catch (const toml::parse_error& e) {
         result.error = std::string(e.description());
@@ -113,20 +129,19 @@ bool catalogueLess(const SkinInfo& a, const SkinInfo& b) {
     return a.name < b.name;
 }
 
+// A regular file only: a link is never followed, so an import cannot pull in
+// a file from elsewhere on the machine.
 bool readWholeFile(const fs::path& path, std::string& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    switch (util::readFileBounded(path.string(), kImportedFileCap, out, &error, false)) {
+    case util::ReadStatus::Ok: return true;
+    case util::ReadStatus::TooLarge: return false;
+    case util::ReadStatus::Missing:
+    case util::ReadStatus::Unreadable: break;
+    }
+    if (error.find(" is a symbolic link") == std::string::npos &&
+        error.find(" is not a regular file") == std::string::npos)
         error = "cannot open " + path.string() + " for reading";
-        return false;
-    }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
-        error = "cannot read " + path.string();
-        return false;
-    }
-    out = buffer.str();
-    return true;
+    return false;
 }
 
 bool copyFileAtomic(const fs::path& from, const fs::path& to, std::string& error) {
@@ -140,7 +155,8 @@ bool copyFileAtomic(const fs::path& from, const fs::path& to, std::string& error
 }
 
 // Copies every folder and regular file below from into to, replacing files
-// that exist in both; files only in to stay.
+// that exist in both; files only in to stay. Links (to files or folders),
+// devices, pipes and sockets are left out: never followed, never copied.
 bool copyTree(const fs::path& from, const fs::path& to, std::string& error) {
     if (!util::Platform::ensureDirectory(to.string(), &error)) return false;
     std::error_code ec;
@@ -148,10 +164,13 @@ bool copyTree(const fs::path& from, const fs::path& to, std::string& error) {
     for (; !ec && it != end; it.increment(ec)) {
         const fs::path target = to / it->path().lexically_relative(from);
         std::error_code kindEc;
-        if (it->is_directory(kindEc)) {
+        const fs::file_status kind = it->symlink_status(kindEc);
+        if (fs::is_directory(kind)) {
             if (!util::Platform::ensureDirectory(target.string(), &error)) return false;
-        } else if (it->is_regular_file(kindEc)) {
+        } else if (fs::is_regular_file(kind)) {
             if (!copyFileAtomic(it->path(), target, error)) return false;
+        } else {
+            QLOG("[SkinManager] Import leaves out %s: not a regular file", it->path().string().c_str());
         }
     }
     if (ec) {
@@ -544,10 +563,17 @@ bool SkinManager::importSkin(const std::string& sourcePath) {
 
     std::error_code ec;
     const fs::path source = withoutTrailingSeparator(fs::absolute(fs::path(sourcePath), ec));
+    // An import copies what is there, never what a link points at.
+    std::error_code linkEc;
+    if (fs::is_symlink(fs::symlink_status(source, linkEc))) {
+        QLOG("[SkinManager] Import refused: %s is a symbolic link", sourcePath.c_str());
+        return false;
+    }
 
     if (isFolder(source)) {
         const fs::path themeFile = source / "theme.toml";
-        if (!existsAt(themeFile)) {
+        std::error_code themeEc;
+        if (!fs::is_regular_file(fs::symlink_status(themeFile, themeEc))) {
             QLOG("[SkinManager] Import folder has no theme.toml: %s", sourcePath.c_str());
             return false;
         }

@@ -7,6 +7,7 @@
 #include <locale.h>
 #include <sstream>
 
+#include "util/bounded_read.h"
 #include "util/logger.h"
 
 namespace quorvex::ui {
@@ -57,16 +58,15 @@ Parsed parseText(std::string_view text, std::string_view source) {
     return result;
 }
 
-bool readWholeFile(const std::string& path, std::string& out) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) return false;
-    out = buffer.str();
-    return true;
+// A schema is tens of kilobytes; anything far beyond that is not one.
+constexpr std::size_t kSchemaFileCap = 4 * util::kMiB;
+
+bool readWholeFile(const std::string& path, std::string& out, std::string& error) {
+    switch (util::readFileBounded(path, kSchemaFileCap, out, &error)) {
+    case util::ReadStatus::Ok: return true;
+    case util::ReadStatus::TooLarge: return false;
+    default: error = "File could not be opened for reading"; return false;
+    }
 }
 
 // A number as the generic record takes it: integers beyond +-2^53 count as absent.
@@ -243,11 +243,7 @@ void UISchema::readDocument(const toml::table& doc) {
 bool UISchema::loadFile(const std::string& path) {
     std::string text;
     Parsed parsed;
-    if (!readWholeFile(path, text)) {
-        parsed.error = "File could not be opened for reading";
-    } else {
-        parsed = parseText(text, path);
-    }
+    if (readWholeFile(path, text, parsed.error)) parsed = parseText(text, path);
     if (!parsed.ok) {
         QLOG("[UISchema] TOML parse error in %s: %s", path.c_str(), parsed.error.c_str());
         return false;
@@ -304,9 +300,10 @@ bool UISchema::mergeOverlay(const std::string& path) {
         QLOG("[UISchema] mergeOverlay called before base load \u2014 falling back to full load");
         return loadFile(path);
     }
-    std::string text;
-    if (!readWholeFile(path, text)) {
-        QLOG("[UISchema] Failed to open overlay: %s", path.c_str());
+    std::string text, error;
+    if (!readWholeFile(path, text, error)) {
+        // A file too large to read names itself and its cap.
+        QLOG("[UISchema] Failed to open overlay: %s", error.rfind(path, 0) == 0 ? error.c_str() : path.c_str());
         return false;
     }
     Parsed parsed = parseText(text, path);

@@ -29,13 +29,15 @@ protected:
 struct ImportCase {
     const char* label;
     // Files below "outside/" before the import ("path=content"; content "@"
-    // means a valid theme).
+    // means a valid theme, "!big" a file above the theme size cap;
+    // "path->target" is a symbolic link).
     std::vector<const char*> files;
     const char* source;  // below "outside/"
     bool ok;
     const char* logLine;      // exact, "%" stands for the outside folder
     const char* listedId;     // id that must be in the catalogue afterwards, or ""
     std::vector<const char*> created;  // below the user themes folder
+    std::vector<const char*> absent = {};  // below the user themes folder
 };
 
 class ImportOutcomes : public SkinImport, public ::testing::WithParamInterface<ImportCase> {};
@@ -44,9 +46,17 @@ TEST_P(ImportOutcomes, CopyValidateAndRefresh) {
     const ImportCase& c = GetParam();
     for (const char* f : c.files) {
         const std::string entry = f;
+        if (const auto arrow = entry.find("->"); arrow != std::string::npos) {
+            const fs::path link = outside(entry.substr(0, arrow));
+            fs::create_directories(link.parent_path());
+            fs::create_symlink(entry.substr(arrow + 2), link);
+            continue;
+        }
         const auto eq = entry.find('=');
         const std::string content = entry.substr(eq + 1);
-        writeFile(outside(entry.substr(0, eq)), content == "@" ? themeText("Imported") : content);
+        writeFile(outside(entry.substr(0, eq)), content == "@"      ? themeText("Imported")
+                                                : content == "!big" ? std::string(5 * 1024 * 1024, '#')
+                                                                    : content);
     }
     const std::size_t before = manager.skins().size();
     log.clear();
@@ -59,6 +69,8 @@ TEST_P(ImportOutcomes, CopyValidateAndRefresh) {
     if (auto at = expectedLine.find('#'); at != std::string::npos) expectedLine.replace(at, 1, userDir().string());
     EXPECT_TRUE(log.hasPrefix(expectedLine)) << c.label << "\nwanted: " << expectedLine;
     for (const char* f : c.created) EXPECT_TRUE(fs::exists(userDir() / f)) << c.label << ": " << f;
+    for (const char* f : c.absent)
+        EXPECT_FALSE(fs::exists(fs::symlink_status(userDir() / f))) << c.label << ": " << f;
     if (*c.listedId) {
         ASSERT_NE(manager.findById(c.listedId), nullptr) << c.label;
         EXPECT_FALSE(manager.findById(c.listedId)->directory.empty()) << "listed as a folder theme";
@@ -96,7 +108,20 @@ INSTANTIATE_TEST_SUITE_P(
         ImportCase{"DotStem", {"..toml=@"}, "..toml", false,
                    "[SkinManager] Failed to import skin file: '.' cannot be a theme id", "", {}},
         ImportCase{"BackslashStem", {"a\\b.toml=@"}, "a\\b.toml", false,
-                   "[SkinManager] Failed to import skin file: 'a\\b' cannot be a theme id", "", {}}),
+                   "[SkinManager] Failed to import skin file: 'a\\b' cannot be a theme id", "", {}},
+        ImportCase{"LinksInsideAFolderAreLeftOut",
+                   {"pack/theme.toml=@", "pack/img/bg.png=png", "secret.txt=not for themes", "elsewhere/x.png=x",
+                    "pack/stolen.txt->../secret.txt", "pack/img/linked->../../elsewhere"},
+                   "pack", true, "[SkinManager] Import leaves out %/pack/", "pack",
+                   {"pack/theme.toml", "pack/img/bg.png"}, {"pack/stolen.txt", "pack/img/linked"}},
+        ImportCase{"LinkedFileIsRefused", {"real.toml=@", "link.toml->real.toml"}, "link.toml", false,
+                   "[SkinManager] Import refused: %/link.toml is a symbolic link", "", {}},
+        ImportCase{"LinkedFolderIsRefused", {"real/theme.toml=@", "linked->real"}, "linked", false,
+                   "[SkinManager] Import refused: %/linked is a symbolic link", "", {}},
+        ImportCase{"LinkedThemeTomlCountsAsMissing", {"t.toml=@", "pack/theme.toml->../t.toml"}, "pack", false,
+                   "[SkinManager] Import folder has no theme.toml: %/pack", "", {}},
+        ImportCase{"OversizedFileIsNotRead", {"big.toml=!big"}, "big.toml", false,
+                   "[SkinManager] Not reading %/big.toml is larger than 4194304 bytes", "", {}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(SkinImport, NothingAtThePathFailsValidationWithTheParserText) {
