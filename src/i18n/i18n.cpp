@@ -2,13 +2,14 @@
 
 #include "english_table.h"
 #include "i18n/embedded_languages.h"
+#include "util/bounded_read.h"
 #include "util/logger.h"
 #include "util/platform.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
 namespace quorvex::util {
 
@@ -18,6 +19,11 @@ namespace {
 
 // Flags, width, precision and length modifiers between '%' and the conversion.
 constexpr std::string_view kConversionPrefix = "-+ #0123456789.*lhLzjtq";
+// The parts of that prefix that change which arguments a conversion takes:
+// each '*' takes an int of its own, a length modifier changes the type.
+constexpr std::string_view kArgumentShaping = "*lhLzjtq";
+// A language file holds a few hundred kilobytes of text.
+constexpr std::size_t kLanguageFileCap = 8 * kMiB;
 
 char classOf(unsigned char c) {
     switch (c) {
@@ -83,8 +89,13 @@ std::string I18n::formatSignature(std::string_view text) {
             continue;
         }
         std::size_t j = i + 1;
-        while (j < text.size() && kConversionPrefix.find(text[j]) != std::string_view::npos) ++j;
+        std::string shape;
+        while (j < text.size() && kConversionPrefix.find(text[j]) != std::string_view::npos) {
+            if (kArgumentShaping.find(text[j]) != std::string_view::npos) shape.push_back(text[j]);
+            ++j;
+        }
         if (j >= text.size()) break;
+        sig += shape;
         sig.push_back(classOf(static_cast<unsigned char>(text[j])));
         i = j + 1;
     }
@@ -151,9 +162,15 @@ bool I18n::loadLanguage(const std::string& code) {
     const std::string relative = "res/lang/" + code + ".json";
     const std::string paths[] = {relative, executableDir() + "/" + relative};
     for (const auto& p : paths) {
-        std::ifstream in(p, std::ios::binary);
-        if (!in.is_open()) continue;
+        std::string bytes, error;
+        const ReadStatus read = readFileBounded(p, kLanguageFileCap, bytes, &error);
+        if (read == ReadStatus::TooLarge) {
+            Logger::instance().log("Error parsing language file %s: %s\n", p.c_str(), error.c_str());
+            continue;
+        }
+        if (read != ReadStatus::Ok) continue;
         try {
+            std::istringstream in(bytes);
             json doc;
             in >> doc; // one value; anything after it is not read
             resetBase(code);

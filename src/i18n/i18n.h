@@ -41,8 +41,10 @@ public:
     const std::string& getCurrentLanguage() const { return current_; }
     std::size_t size() const { return table_.size(); }
 
-    // One class letter per printf conversion: f floating, i integer or
-    // character, p string or pointer, ? anything else.
+    // What each printf conversion takes from the arguments, in order: a '*'
+    // for every star width or precision (an int each), the length modifier as
+    // written, then one class letter: f floating, i integer or character,
+    // p string or pointer, ? anything else. "%.*f" gives "*f", "%zu" "zi".
     static std::string formatSignature(std::string_view text);
     static bool isValidLanguageCode(std::string_view code);
 

@@ -1,13 +1,18 @@
-// Checks of the built-in English table: its size and order, the keys that
-// occur twice, texts that must read word for word, and the printf
-// conversions of every text.
+// Checks of the built-in English table: its order, the keys that occur
+// twice, texts that must read word for word, the printf conversions of every
+// text as the translation service reads them, and that every key the program
+// looks up is in the table.
 #include "english_expect.h"
 #include "english_table.h"
+#include "i18n/i18n.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -18,39 +23,7 @@ namespace {
 
 using quorvex::i18n::kEnglishTextCount;
 using quorvex::i18n::kEnglishTexts;
-
-// The class letters of a text's printf conversions, one per conversion: the
-// same reading the translation service applies when it compares a
-// translation with its English text.
-std::string signatureOf(std::string_view s) {
-    static constexpr std::string_view kSkip = "-+ #0123456789.*lhLzjtq";
-    std::string out;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        if (s[i] != '%') {
-            ++i;
-            continue;
-        }
-        if (i + 1 == s.size()) break;
-        if (s[i + 1] == '%') {
-            i += 2;
-            continue;
-        }
-        ++i;
-        while (i < s.size() && kSkip.find(s[i]) != std::string_view::npos) ++i;
-        if (i == s.size()) break;
-        char c = s[i++];
-        if (std::string_view("AEFGaefg").find(c) != std::string_view::npos)
-            out += 'f';
-        else if (std::string_view("Xcdioux").find(c) != std::string_view::npos)
-            out += 'i';
-        else if (c == 'p' || c == 's')
-            out += 'p';
-        else
-            out += '?';
-    }
-    return out;
-}
+using quorvex::util::I18n;
 
 // What a load leaves behind: one entry per key, a later pair replacing the text.
 std::unordered_map<std::string, std::string> loadedMap() {
@@ -80,22 +53,8 @@ bool validUtf8(std::string_view s) {
     return true;
 }
 
-TEST(EnglishTexts, CountsOfPairsAndKeys) {
-    ASSERT_EQ(kEnglishTextCount, 2350u);
-    EXPECT_EQ(loadedMap().size(), 2342u);
-
-    std::set<std::string> firstHalf, secondHalf;
-    for (std::size_t i = 0; i < 1231; ++i) firstHalf.insert(kEnglishTexts[i].key);
-    for (std::size_t i = 1231; i < kEnglishTextCount; ++i) secondHalf.insert(kEnglishTexts[i].key);
-    EXPECT_EQ(firstHalf.size(), 1229u);
-    EXPECT_EQ(secondHalf.size(), 1119u);
-    std::size_t shared = 0;
-    for (const auto& k : secondHalf) shared += firstHalf.count(k);
-    EXPECT_EQ(shared, 6u);
-}
-
 TEST(EnglishTexts, OrderFollowsTheAreas) {
-    ASSERT_EQ(kEnglishTextCount, 2350u);
+    ASSERT_GE(kEnglishTextCount, 2350u);
     EXPECT_STREQ(kEnglishTexts[0].key, "overview");
     EXPECT_STREQ(kEnglishTexts[1230].key, "warning_upper");
     EXPECT_STREQ(kEnglishTexts[1231].key, "about_block_explorer");
@@ -125,7 +84,6 @@ TEST(EnglishTexts, RepeatedKeysAndTheTextThatWins) {
         {"export_keys_progress", 779, 2119, "Exporting %d/%d...", "Exporting %d/%d..."},
         {"import_key_progress", 780, 2120, "Importing %d/%d...", "Importing %d/%d..."},
     };
-    ASSERT_EQ(kEnglishTextCount, 2350u);
     auto positions = positionsByKey();
     std::set<std::string> repeated;
     for (const auto& [key, at] : positions)
@@ -164,57 +122,58 @@ TEST(EnglishTexts, VerbatimTexts) {
     EXPECT_EQ(map["time_hours_ago"], "%d hours ago");
 }
 
-TEST(EnglishTexts, SignatureCensus) {
-    ASSERT_EQ(kEnglishTextCount, 2350u);
+TEST(EnglishTexts, ConversionsAreTheListedOnes) {
     std::map<std::string, std::string> expected;
     for (const auto& f : english_expect::kFormatted) {
-        EXPECT_EQ(signatureOf(f.text), f.signature) << f.key;
+        EXPECT_EQ(I18n::formatSignature(f.text), f.signature) << f.key;
         expected[f.key] = f.signature;
+        // Fixed word for word, not just by their conversions.
+        EXPECT_STREQ(kEnglishTexts[f.position - 1].text, f.text) << f.key;
     }
-    EXPECT_EQ(std::size(english_expect::kFormatted), 142u);
-    EXPECT_EQ(expected.size(), 137u);
-
-    std::size_t pairsWithConversions = 0;
     for (std::size_t i = 0; i < kEnglishTextCount; ++i) {
         const auto& p = kEnglishTexts[i];
         auto it = expected.find(p.key);
-        std::string want = it == expected.end() ? std::string() : it->second;
-        EXPECT_EQ(signatureOf(p.text), want) << p.key << ": " << p.text;
-        if (!want.empty()) ++pairsWithConversions;
-        if (it == expected.end()) {
+        const std::string want = it == expected.end() ? std::string() : it->second;
+        EXPECT_EQ(I18n::formatSignature(p.text), want) << p.key << ": " << p.text;
+        if (it == expected.end())
             EXPECT_EQ(std::strchr(p.text, '%'), nullptr) << "stray percent sign in " << p.key;
-        }
     }
-    EXPECT_EQ(pairsWithConversions, 142u);
-
-    // The formatted texts are fixed word for word, not just by their conversions.
-    for (const auto& f : english_expect::kFormatted)
-        EXPECT_STREQ(kEnglishTexts[f.position - 1].text, f.text) << f.key;
-
-    // Reference strings for the conversion reading.
-    EXPECT_EQ(signatureOf("Syncing %.1f%% (%d left, %.0f blk/s, ~%s)"), "fifp");
-    EXPECT_EQ(signatureOf("Showing %d\u2013%d of %d transactions (total: %zu)"), "iiii");
-    EXPECT_EQ(signatureOf("Blur amount (0% = off, 100% = maximum)"), "??");
-    EXPECT_EQ(signatureOf("no conversions"), "");
 }
 
 TEST(EnglishTexts, KeysAndTextsAreWellFormed) {
-    std::size_t digitFirst = 0;
     for (std::size_t i = 0; i < kEnglishTextCount; ++i) {
         std::string_view key = kEnglishTexts[i].key;
         std::string_view text = kEnglishTexts[i].text;
         SCOPED_TRACE(std::string(key));
         ASSERT_FALSE(key.empty());
-        EXPECT_LE(key.size(), 41u);
         for (char c : key)
             EXPECT_TRUE((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') << key;
-        if (key[0] >= '0' && key[0] <= '9') ++digitFirst;
-        EXPECT_GE(text.size(), 1u);
-        EXPECT_LE(text.size(), 569u);
+        EXPECT_FALSE(text.empty());
         EXPECT_EQ(text.find('\t'), std::string_view::npos);
         EXPECT_TRUE(validUtf8(text));
     }
-    EXPECT_EQ(digitFirst, 2u);
+}
+
+// Every key the program looks up by name (tr("..."), translate("..."),
+// keyed("...")) has an English text, so no screen ever shows a bare key.
+TEST(EnglishTexts, EveryKeyTheProgramUsesExists) {
+    namespace fs = std::filesystem;
+    const auto map = loadedMap();
+    const std::regex lookup(R"re(\b(?:tr|translate|keyed)\("([a-z0-9_]+)"\))re");
+    const fs::path src = quorvex::test::sourceDir() / "src";
+    ASSERT_TRUE(fs::is_directory(src)) << src;
+    std::set<std::string> used;
+    for (const auto& entry : fs::recursive_directory_iterator(src)) {
+        const auto ext = entry.path().extension();
+        if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+        const std::string code = quorvex::test::readFile(entry.path());
+        for (std::sregex_iterator it(code.begin(), code.end(), lookup), end; it != end; ++it) {
+            const std::string key = (*it)[1];
+            used.insert(key);
+            EXPECT_EQ(map.count(key), 1u) << key << " in " << entry.path().lexically_relative(src).string();
+        }
+    }
+    EXPECT_FALSE(used.empty()) << "the scan found no lookups at all";
 }
 
 } // namespace

@@ -96,20 +96,20 @@ TEST(I18nSignature, Table) {
     struct Case { const char* text; const char* sig; };
     const Case cases[] = {
         {"Syncing %.1f%% (%d left, %.0f blk/s, ~%s)", "fifp"},
-        {"Showing %d–%d of %d transactions (total: %zu)", "iiii"},
+        {"Showing %d–%d of %d transactions (total: %zu)", "iiizi"},
         {"Blur amount (0% = off, 100% = maximum)", "??"},
         {"", ""},
         {"plain text", ""},
         {"100%%", ""},
         {"ends with %", ""},
         {"ends in a prefix %-08.3l", ""},
-        {"%*d and %-*.*f", "if"},
-        {"%lld %llu %02d %c %x %X %o %i %u", "iiiiiiiii"},
-        {"%A %E %F %G %a %e %g %Lf %+.8f", "fffffffff"},
+        {"%*d and %-*.*f", "*i**f"},  // each star takes an int of its own
+        {"%lld %llu %02d %c %x %X %o %i %u", "llilliiiiiiii"},
+        {"%A %E %F %G %a %e %g %Lf %+.8f", "fffffffLff"},
         {"%p %s %5.2s", "ppp"},
         {"%n %S %C %b %!", "?????"},
         {"%\xC3\xA9", "?"},
-        {"%hhd %jd %td %zd %qd", "iiiii"},
+        {"%hhd %jd %td %zd %qd", "hhijitiziqi"},
     };
     for (const auto& c : cases) EXPECT_EQ(I18n::formatSignature(c.text), c.sig) << c.text;
 }
@@ -260,6 +260,14 @@ TEST_F(I18nTest, BrokenWorkingFolderFileFallsThrough) {
     EXPECT_STREQ(tr("overview"), "carried");
 }
 
+TEST_F(I18nTest, OversizedFileIsNotReadAndFallsThrough) {
+    I18n::instance().setCarriedTextForTesting("es", R"({"overview": "carried"})");
+    writeFile(cwd / "res/lang/es.json", "{\"overview\": \"" + std::string(9 * 1024 * 1024, 'x') + "\"}");
+    ASSERT_TRUE(I18n::instance().loadLanguage("es"));
+    EXPECT_TRUE(logHas("Error parsing language file res/lang/es.json: res/lang/es.json is larger than 8388608 bytes\n"));
+    EXPECT_STREQ(tr("overview"), "carried");
+}
+
 TEST_F(I18nTest, SameFolderReportsTheBrokenFileTwice) {
     I18n::instance().setExecutableDirForTesting(cwd.str());
     writeFile(cwd / "res/lang/de.json", "[1, 2");
@@ -293,6 +301,14 @@ TEST_F(I18nTest, SignatureRulesWhenMerging) {
         {"tt_blur", "Unschärfe (0%s aus, 100% = maximal)", false},
         {"overview", "", true},                                      // plain text may be empty
         {"overview", "Übersicht %s", false},                         // but gains no conversions
+        // What a conversion takes from the arguments must stay exactly the same.
+        {"wiz_strength", "Stärke: %*s", false},      // "%s": a star takes an int first
+        {"show_hidden", "Versteckte (%ld)", false},  // "%d": a long is not an int
+        {"mig_balance", "Guthaben: %.*f QRVX", false},  // "%.8f"
+        {"mig_balance", "Guthaben: %12.4f QRVX", true},  // digits take nothing
+        {"blockchain_syncing", "Synchronisiere (%.1f %%) …", true},  // "%%" takes nothing
+        {"sb_peers", "Peers: %u", false},             // "%zu"
+        {"sb_peers", "Gegenstellen: %zu", true},
         {"not_in_english", "Neu", true},
         {"not_in_english_fmt", "Neu %d", false},
     };
