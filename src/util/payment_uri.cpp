@@ -33,12 +33,12 @@ bool isCSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-enum class AmountRead { None, Ok, Bad };
-
-// Reads the leading decimal number of the value. Only plain decimal notation
-// counts: "nan", "inf" and hexadecimal floats, and numbers beyond the range of
-// a double, make the amount bad instead of being taken.
-AmountRead readAmount(std::string_view value, double& out) {
+// Reads the leading decimal number of the value; false when there is none to
+// take. Only plain decimal notation counts: "nan", "inf" and hexadecimal
+// floats are never taken (an amount that is not a finite number would reach
+// every later comparison and sum), and neither is a number beyond the range of
+// a double. Either way the parameter is ignored, as an unreadable one is.
+bool readAmount(std::string_view value, double& out) {
     std::size_t i = 0;
     while (i < value.size() && isCSpace(value[i])) ++i;
     bool negative = false;
@@ -47,14 +47,12 @@ AmountRead readAmount(std::string_view value, double& out) {
         ++i;
     }
     const std::string_view rest = value.substr(i);
-    if (startsWithNoCase(rest, "nan") || startsWithNoCase(rest, "inf") || startsWithNoCase(rest, "0x"))
-        return AmountRead::Bad;
+    if (startsWithNoCase(rest, "nan") || startsWithNoCase(rest, "inf") || startsWithNoCase(rest, "0x")) return false;
     double v = 0.0;
     auto res = std::from_chars(rest.data(), rest.data() + rest.size(), v, std::chars_format::general);
-    if (res.ec == std::errc::invalid_argument) return AmountRead::None;
-    if (res.ec == std::errc::result_out_of_range || !std::isfinite(v)) return AmountRead::Bad;
+    if (res.ec != std::errc() || !std::isfinite(v)) return false;
     out = negative ? -v : v;
-    return AmountRead::Ok;
+    return true;
 }
 
 } // namespace
@@ -143,7 +141,6 @@ PaymentURI parsePaymentUri(std::string_view uri) {
         result.address = std::string(rest);
     }
 
-    bool badAmount = false;
     while (hasQuery) {
         const auto amp = query.find('&');
         const std::string_view piece = query.substr(0, amp);
@@ -153,11 +150,7 @@ PaymentURI parsePaymentUri(std::string_view uri) {
             const std::string value = percentDecode(piece.substr(eq + 1));
             if (name == "amount" || name == "amt") {
                 double v = 0.0;
-                switch (readAmount(value, v)) {
-                case AmountRead::Ok: result.amount = v; badAmount = false; break;
-                case AmountRead::Bad: badAmount = true; break;
-                case AmountRead::None: break;
-                }
+                if (readAmount(value, v)) result.amount = v;
             } else if (name == "label") {
                 result.label = value;
             } else if (name == "memo") {
@@ -174,8 +167,6 @@ PaymentURI parsePaymentUri(std::string_view uri) {
         result.error = "No address specified in URI";
     } else if (!isShieldedAddress(result.address) && !isTransparentAddress(result.address)) {
         result.error = "Invalid address format";
-    } else if (badAmount) {
-        result.error = "Invalid amount";
     } else if (result.amount < 0) {
         result.error = "Invalid negative amount";
     } else {

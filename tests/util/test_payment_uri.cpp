@@ -85,15 +85,19 @@ TEST(ParsePaymentUri, EdgeTable) {
         {"qrvx:" + kZ + "?amount=+4", true, "", kZ, 4},
         {"qrvx:" + kZ + "?amount=-1", false, "Invalid negative amount", kZ, -1},
         {"qrvx:" + kZ + "?AMOUNT=7", true, "", kZ, 7},
-        // Only finite decimal amounts are taken.
-        {"qrvx:" + kZ + "?amount=nan", false, "Invalid amount", kZ, 0},
-        {"qrvx:" + kZ + "?amount=-NaN", false, "Invalid amount", kZ, 0},
-        {"qrvx:" + kZ + "?amount=inf", false, "Invalid amount", kZ, 0},
-        {"qrvx:" + kZ + "?amount=Infinity", false, "Invalid amount", kZ, 0},
-        {"qrvx:" + kZ + "?amount=0x10", false, "Invalid amount", kZ, 0},
-        {"qrvx:" + kZ + "?amount=1e400", false, "Invalid amount", kZ, 0},
+        // Only finite decimal amounts are taken; anything else is ignored like
+        // an unreadable amount, and so is one beyond the range of a double.
+        {"qrvx:" + kZ + "?amount=nan", true, "", kZ, 0},
+        {"qrvx:" + kZ + "?amount=-NaN", true, "", kZ, 0},
+        {"qrvx:" + kZ + "?amount=inf", true, "", kZ, 0},
+        {"qrvx:" + kZ + "?amount=-Infinity", true, "", kZ, 0},
+        {"qrvx:" + kZ + "?amount=2&amount=0x10", true, "", kZ, 2},
+        {"qrvx:" + kZ + "?amount=0x1p3", true, "", kZ, 0},
+        {"qrvx:" + kZ + "?amount=1e400", true, "", kZ, 0},
+        {"qrvx:" + kZ + "?amount=3&amount=1e-400", true, "", kZ, 3},
         {"qrvx:" + kZ + "?amount=inf&amount=2", true, "", kZ, 2},
-        {"qrvx:" + kZ + "?amount=2&amount=inf", false, "Invalid amount", kZ, 2},
+        {"qrvx:" + kZ + "?amount=2&amount=inf", true, "", kZ, 2},
+        {"qrvx:" + kZ + "?amount=-1e400", true, "", kZ, 0},
     };
     for (const auto& c : cases) {
         const PaymentURI r = parsePaymentUri(c.uri);
