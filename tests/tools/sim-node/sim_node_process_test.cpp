@@ -172,6 +172,21 @@ TEST(SimNodeProcess, StopAndSigtermExitZeroAndFreeThePort) {
     }
 }
 
+// Steered to end at once on stop: the process is gone before any answer.
+TEST(SimNodeProcess, AbruptStopEndsBeforeItAnswers) {
+    TempDir tmp;
+    SimNode node(tmp / "node");
+    node.env["QUORVEX_SIM_ABRUPT_STOP"] = "1";
+    ASSERT_TRUE(node.start());
+    HttpReply r = node.raw("stop");
+    EXPECT_EQ(r.status, 0) << "no answer: " << r.body;
+    int st = node.waitExit();
+    ASSERT_TRUE(WIFEXITED(st)) << st;
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+    EXPECT_TRUE(portFree(node.port()));
+    EXPECT_NE(node.readLog().find("Shutdown requested over RPC: ending at once"), std::string::npos);
+}
+
 TEST(SimNodeProcess, SecondNodeOnSameFolderFails) {
     TempDir tmp;
     SimNode first(tmp / "node");
@@ -294,6 +309,11 @@ TEST(SimNodeProcess, SteeringFailsDelaysAndGarbles) {
 TEST(SimNodeProcess, DebugLogCarriesArgvAndTimestamps) {
     TempDir tmp;
     SimNode node(tmp / "node");
+    // An older, readable log is made private; the password never shows.
+    writeFile(node.dir() / "debug.log", "from before\n");
+    fs::permissions(node.dir() / "debug.log", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    node.password = "hunter2-on-the-command-line";
+    node.args.push_back("-rpcpassword=" + node.password);
     node.args.insert(node.args.end(), {"-tls=only", "-clientname=Corvalune", "-ac_name=QUORVEX", "-ac_algo=randomx",
                                        "-ac_halving=3500000", "-ac_reward=300000000", "-ac_blocktime=36",
                                        "-ac_private=1", "-addnode=seed.quorvex.example", "-experimentalfeatures",
@@ -316,6 +336,11 @@ TEST(SimNodeProcess, DebugLogCarriesArgvAndTimestamps) {
     EXPECT_EQ(log.find("note witness cache(s) to height"), std::string::npos);
     std::regex stamp(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} custom line one$)", std::regex::multiline);
     EXPECT_TRUE(std::regex_search(log, stamp));
+    EXPECT_EQ(log.find("hunter2"), std::string::npos);
+    EXPECT_NE(log.find("Command-line arg: -rpcpassword=****"), std::string::npos);
+    EXPECT_NE(log.find(" -rpcpassword=**** "), std::string::npos) << "the command line too";
+    EXPECT_EQ(fs::status(node.dir() / "debug.log").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST(SimNodeProcess, DataFolderFilesAndDefaultFolder) {

@@ -147,6 +147,29 @@ TEST(SimWalletFile, RestartKeepsEverything) {
     n.stop();
 }
 
+// Rewrites go through temporary names nobody can guess, created only where
+// nothing is: files or links planted at the names an older node used are
+// neither followed nor touched, and nothing temporary is left behind.
+TEST(SimWalletFile, RewritesNeverUsePlantedTemporaryNames) {
+    TempDir tmp;
+    SimNode n(tmp / "node");
+    fastWallet(n);
+    writeFile(tmp / "victim", "untouched");
+    fs::create_directories(n.dir());
+    fs::create_symlink(tmp / "victim", n.dir() / "wallet.dat.new");
+    ASSERT_TRUE(n.start());
+    populate(n);
+    n.stop();
+    EXPECT_EQ(readFile(tmp / "victim"), "untouched");
+    EXPECT_TRUE(fs::is_symlink(n.dir() / "wallet.dat.new"));
+    EXPECT_FALSE(readRecords(n.dir() / "wallet.dat").empty());
+    for (const auto& e : fs::recursive_directory_iterator(n.dir())) {
+        const std::string name = e.path().filename().string();
+        EXPECT_EQ(name.find(".tmp."), std::string::npos) << "left behind: " << e.path();
+        EXPECT_NE(name.rfind("wallet.dat.new.", 0), 0u) << "left behind: " << e.path();
+    }
+}
+
 TEST(SimWalletFile, DamagedWalletAndRepairOptions) {
     TempDir tmp;
     // A garbage file: the node says so and ends.

@@ -125,9 +125,15 @@ bool readFile(const std::filesystem::path& p, std::string& out) {
     return true;
 }
 
+std::string unpredictableSibling(const std::string& path, const char* tag) {
+    return path + tag + randomAlnum(16);
+}
+
 bool writeFileAtomic(const std::filesystem::path& p, const std::string& content, unsigned mode) {
-    std::string tmp = p.string() + ".tmp." + std::to_string(getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    // A fresh name nobody can guess, created only if nothing is there: a
+    // planted file or link at a known name is never written through.
+    std::string tmp = unpredictableSibling(p.string(), ".tmp.");
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) return false;
     const char* data = content.data();
     size_t left = content.size();

@@ -30,6 +30,8 @@ std::string formatTime(int64_t unixSeconds); // "YYYY-MM-DD HH:MM:SS", local tim
 bool readFile(const std::filesystem::path& p, std::string& out);
 // Temp file + rename; mode applied before the rename.
 bool writeFileAtomic(const std::filesystem::path& p, const std::string& content, unsigned mode = 0600);
+// path + tag + 16 random letters and digits: a temporary name beside path.
+std::string unpredictableSibling(const std::string& path, const char* tag);
 
 std::string trim(const std::string& s);
 std::string toLower(std::string s);

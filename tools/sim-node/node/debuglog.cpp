@@ -2,6 +2,10 @@
 
 #include "common/util.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace quorvex::simnode {
 
 DebugLog::~DebugLog() {
@@ -11,9 +15,17 @@ DebugLog::~DebugLog() {
 bool DebugLog::open(const std::string& path, bool printToConsole) {
     std::lock_guard<std::mutex> lk(mu_);
     console_ = printToConsole;
-    f_ = std::fopen(path.c_str(), "a");
-    if (f_) std::fputs("\n\n\n\n\n\n\n\n\n\n", f_);
-    return f_ != nullptr;
+    // Private, as a real node keeps it; an older, wider file is tightened.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    ::fchmod(fd, 0600);
+    f_ = ::fdopen(fd, "a");
+    if (!f_) {
+        ::close(fd);
+        return false;
+    }
+    std::fputs("\n\n\n\n\n\n\n\n\n\n", f_);
+    return true;
 }
 
 void DebugLog::line(const std::string& msg) {

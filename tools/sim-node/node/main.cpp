@@ -103,10 +103,17 @@ int main(int argc, char** argv) {
     if (!node.log.open(dir + "debug.log", o.getBool("printtoconsole", false)))
         return fail("Cannot open debug.log in " + dir);
     node.log.line("Quorvex Daemon version " + std::string(QUORVEX_SIM_VERSION) + " (simulated node)");
+    // Passwords never reach the log, as on a real node.
+    auto shown = [](const std::string& arg) {
+        for (const char* secret : {"-rpcpassword=", "--rpcpassword="}) {
+            if (arg.rfind(secret, 0) == 0) return std::string(secret) + "****";
+        }
+        return arg;
+    };
     std::string cmdline;
-    for (auto& a : o.argv()) cmdline += (cmdline.empty() ? "" : " ") + a;
+    for (auto& a : o.argv()) cmdline += (cmdline.empty() ? "" : " ") + shown(a);
     node.log.line("Command line: " + cmdline);
-    for (size_t i = 1; i < o.argv().size(); ++i) node.log.line("Command-line arg: " + o.argv()[i]);
+    for (size_t i = 1; i < o.argv().size(); ++i) node.log.line("Command-line arg: " + shown(o.argv()[i]));
     for (auto& u : o.unexpected()) node.log.line("Ignoring unexpected command-line token: " + u);
     node.log.line("Using data directory " + dir);
     node.log.line("Using config file " + node.confPath);

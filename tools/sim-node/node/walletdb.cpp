@@ -1,5 +1,7 @@
 #include "node/walletdb.h"
 
+#include "common/util.h"
+
 #include <db.h>
 
 #include <cerrno>
@@ -84,8 +86,8 @@ bool readWalletFile(const std::string& path, Records& out, std::string& err) {
 }
 
 bool writeWalletFile(const std::string& path, const Records& records, std::string& err) {
-    std::string tmp = path + ".new";
-    ::unlink(tmp.c_str());
+    // DB_EXCL creates the file only where nothing is; the name is not guessable.
+    std::string tmp = unpredictableSibling(path, ".new.");
     DB* db = nullptr;
     int rc = db_create(&db, nullptr, 0);
     if (rc != 0) {
