@@ -162,10 +162,15 @@ TEST(PlatformFileSize, SizesAndText) {
 
 TEST(PlatformOpen, SchemeRulesAndArgvHandOff) {
     TempDir tmp;
-    // A stand-in opener records its single argument, proving no shell is involved.
+    // A stand-in opener records its single argument, proving no shell is
+    // involved. It writes a temporary name and renames it, so the record
+    // appears only with its whole content (the redirection alone would
+    // create it empty before printf writes).
     fs::path script = tmp / "opener";
     fs::path record = tmp / "record";
-    quorvex::test::writeFile(script, "#!/bin/sh\nprintf '%s' \"$1\" > \"" + record.string() + "\"\n");
+    const std::string partial = (tmp / "record.partial").string();
+    quorvex::test::writeFile(script, "#!/bin/sh\nprintf '%s' \"$1\" > \"" + partial + "\" && mv \"" + partial +
+                                         "\" \"" + record.string() + "\"\n");
     fs::permissions(script, fs::perms::owner_all);
     util::Platform::setOpenerForTesting(script.string());
 

@@ -3,6 +3,7 @@
 // the idle time.
 #include "util/platform.h"
 
+#include "../main/shell_test_support.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
@@ -253,8 +255,33 @@ TEST(Idle, NoDisplayGivesZero) {
     }
 }
 
-TEST(Idle, ReadsTheDisplayWhenThereIsOne) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no X display";
-    EXPECT_GE(Platform::getIdleSeconds(), 0);
+// Tells the X server that the user did something, as input would.
+bool reportActivity(const std::string& display) {
+    void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!x11) return false;
+    auto open = reinterpret_cast<void* (*)(const char*)>(::dlsym(x11, "XOpenDisplay"));
+    auto force = reinterpret_cast<int (*)(void*, int)>(::dlsym(x11, "XForceScreenSaver"));
+    auto sync = reinterpret_cast<int (*)(void*, int)>(::dlsym(x11, "XSync"));
+    auto close = reinterpret_cast<int (*)(void*)>(::dlsym(x11, "XCloseDisplay"));
+    void* d = open && force && sync && close ? open(display.c_str()) : nullptr;
+    if (!d) return false;
+    force(d, 0);  // ScreenSaverReset
+    sync(d, 0);
+    close(d);
+    return true;
+}
+
+// On a display of its own: the idle time grows while nothing happens and
+// falls back when activity is reported.
+TEST(Idle, GrowsWithoutInputAndFallsBackOnActivity) {
+    const std::string display = qt::XDisplay::instance().name();
+    if (display.empty()) GTEST_SKIP() << "no X display and no Xvfb";
+    qt::ScopedEnv env("DISPLAY", display.c_str());
+    bool grew = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!(grew = Platform::getIdleSeconds() >= 2) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(grew) << "the idle time never grew";
+    ASSERT_TRUE(reportActivity(display));
+    EXPECT_LT(Platform::getIdleSeconds(), 2);
 }
