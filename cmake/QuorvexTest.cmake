@@ -9,10 +9,10 @@
 # own user, mount, PID and network namespaces, so its loopback ports (21769,
 # the isolated node's) are its own and every process it starts (nodes, miners,
 # whatever session they move to) is killed by the kernel when the test ends or
-# is killed. A RESOURCE_LOCK (the fixed-port tests and their shared scratch
-# data folder) or OWN_NETWORK marks a test that must not run without its own
-# network: where namespaces are not allowed it skips with the reason; other
-# tests then run as reaped children of the launcher.
+# is killed. OWN_NETWORK, or a RESOURCE_LOCK on a port (its name holds
+# "port", as rpcport21769 does), marks a test that must not run without its
+# own network: where namespaces are not allowed it skips with the reason;
+# other tests then run as reaped children of the launcher.
 function(quorvex_add_test name)
   cmake_parse_arguments(T "OWN_NETWORK" "RESOURCE_LOCK;TIMEOUT;PREFIX" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -22,7 +22,7 @@ function(quorvex_add_test name)
   endif()
   set(scratch ${CMAKE_BINARY_DIR}/test-home/${name})
   set(sandbox ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/quorvex-test-sandbox)
-  if(T_RESOURCE_LOCK OR T_OWN_NETWORK)
+  if(T_OWN_NETWORK OR T_RESOURCE_LOCK MATCHES "port")
     list(APPEND sandbox --own-network)
   endif()
   add_dependencies(${name} quorvex-test-sandbox)

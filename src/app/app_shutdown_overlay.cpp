@@ -208,7 +208,7 @@ void App::renderShutdownOverlay() {
         {
             ui::DangerButtonColors danger;
             if (ui::DialogButton(tr("force_quit_yes"), ImVec2(buttonWidth, 0.0f))) {
-                QLOG("Force quit confirmed by user after %.0fs", static_cast<double>(shutdownElapsed));
+                QLOG("Force quit confirmed by user after %.0fs\n", static_cast<double>(shutdownElapsed));
                 shutdownDone.store(true);
                 ImGui::CloseCurrentPopup();
             }

@@ -277,7 +277,7 @@ TEST_F(SecurityAdapters, PingAndTheStopThroughTheAppsStopFunction) {
         client.get(), [&app](rpc::RPCClient* c, const char* label) { return app.sendDaemonStop(c, label); },
         security_tags::kDecryptWorkflow);
     EXPECT_TRUE(stopping.stopDaemon(error));
-    EXPECT_TRUE(log.has("[Decrypt export daemon stop] Stop command sent"));
+    EXPECT_TRUE(log.has("[Decrypt export daemon stop] Stop command sent\n"));
     EXPECT_TRUE(trace.saw("Daemon lifecycle / Stop command", "stop"));
     const int status = node.waitExit();
     EXPECT_TRUE(WIFEXITED(status));

@@ -135,8 +135,9 @@ TEST(EnglishTexts, ConversionsAreTheListedOnes) {
         auto it = expected.find(p.key);
         const std::string want = it == expected.end() ? std::string() : it->second;
         EXPECT_EQ(I18n::formatSignature(p.text), want) << p.key << ": " << p.text;
-        if (it == expected.end())
+        if (it == expected.end()) {
             EXPECT_EQ(std::strchr(p.text, '%'), nullptr) << "stray percent sign in " << p.key;
+        }
     }
 }
 

@@ -221,7 +221,8 @@ TEST(SimNodeProcess, CrashModes) {
         TempDir tmp;
         SimNode node(tmp / "node");
         ASSERT_TRUE(node.start());
-        node.call("sim_crash", {0, c.how, "Error loading block database"});
+        // A crash due at once may end the process before its answer leaves.
+        node.raw("sim_crash", {0, c.how, "Error loading block database"});
         int st = node.waitExit();
         if (c.signalled) {
             ASSERT_TRUE(WIFSIGNALED(st));
