@@ -228,18 +228,25 @@ TEST(Memory, SumsProcessesByNameIgnoringCase) {
     Child b((dir / upper).string(), {"600"});
     ASSERT_GT(a.pid(), 0);
     ASSERT_GT(b.pid(), 0);
-    // The name shows once each child has replaced its image.
-    while (procText(a.pid(), "comm") != lower || procText(b.pid(), "comm") != upper)
-        std::this_thread::yield();
-
-    // A child may still be loading while it is measured: its resident set
-    // only grows then, so the figure lies between a reading before and after.
-    double before = rssMB(a.pid()) + rssMB(b.pid());
-    double sum = Platform::getProcessMemoryMBByName(mixed);
-    double after = rssMB(a.pid()) + rssMB(b.pid());
+    // The name shows once each child has replaced its image; while the loader
+    // still maps and unmaps, the resident set moves both ways, so measure
+    // only once both children sleep and two readings in a row agree.
+    auto settled = [&](pid_t pid) {
+        const std::string stat = procText(pid, "stat");
+        const std::size_t paren = stat.rfind(')');
+        return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'S';
+    };
+    double before = -1, after = -2, sum = 0;
+    while (before != after) {
+        while (procText(a.pid(), "comm") != lower || procText(b.pid(), "comm") != upper || !settled(a.pid()) ||
+               !settled(b.pid()))
+            std::this_thread::yield();
+        before = rssMB(a.pid()) + rssMB(b.pid());
+        sum = Platform::getProcessMemoryMBByName(mixed);
+        after = rssMB(a.pid()) + rssMB(b.pid());
+    }
     EXPECT_GT(sum, 0.0);
-    EXPECT_GE(sum, before - 0.01);
-    EXPECT_LE(sum, after + 0.01);
+    EXPECT_NEAR(sum, after, 0.01);
     EXPECT_EQ(Platform::getProcessMemoryMBByName(lower.substr(0, lower.size() - 1)), 0.0);
 }
 
