@@ -11,6 +11,7 @@
 //
 // The fetch and parse routines of each job join this class in their own group
 // below; their results are in refresh_results.h.
+#include "services/refresh_results.h"
 #include "services/refresh_timers.h"
 
 #include <nlohmann/json.hpp>
@@ -22,6 +23,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -140,7 +142,36 @@ public:
 
     // ---- Connection init: fetch and parse ----
 
+    // A "getinfo" reply: valid when it is an object; each figure present
+    // when the reply holds it as a number.
+    static NodeInfo parseNodeInfo(const nlohmann::json& reply);
+    // The node part is cachedNodeInfo when that is valid, else a "getinfo"
+    // call; then "getwalletinfo". A failed call leaves its part unknown.
+    static ConnectionInitResult fetchConnectionInit(RefreshRpcGateway& gateway, const NodeInfo& cachedNodeInfo);
+
     // ---- Core: fetch and parse ----
+
+    // The member key of an object as int32 (a fraction cut off, a boolean as
+    // 0 or 1); empty when value is no object or lacks the key. Any other kind
+    // of member throws the JSON library's type error.
+    static std::optional<std::int32_t> jsonOptionalInt(const nlohmann::json& value, const char* key);
+    // "getblockchaininfo", then (unless the node is more than 2 blocks behind
+    // its longest chain, or fetchBalances is false) "z_gettotalbalance" with
+    // 0 and 1 confirmations, timed. Failed calls leave their part invalid; a
+    // malformed balance or chain figure throws.
+    static CoreRefreshResult fetchCoreData(RefreshRpcGateway& gateway, bool fetchBalances);
+    // Pure conversion; balanceFetchMs is left to the caller. Balances are
+    // decimal strings read like strtod (leading blanks skipped, trailing text
+    // ignored); another kind, or a text without a number, throws.
+    static CoreRefreshResult parseBlockchainAndBalance(const nlohmann::json& balances, const nlohmann::json& confirmedBalances,
+                                                       bool balancesCalled, const nlohmann::json& chain, bool chainCalled);
+    // One "getinfo" while the node warms up.
+    static WarmupPollResult parseGetInfo(RefreshRpcGateway& gateway);
+    // A "z_autoshieldstatus" reply; members of the wrong kind throw.
+    static AutoShieldStatus parseAutoShieldStatus(const nlohmann::json& reply);
+    // "z_shieldcoinbase" from every transparent address to target; never throws.
+    static ShieldCoinbaseResult shieldCoinbase(RefreshRpcGateway& gateway, const std::string& target,
+                                               const std::string& feeText);
 
     // ---- Addresses: fetch and parse ----
 
@@ -151,6 +182,10 @@ public:
     // ---- Price and market: fetch and parse ----
 
     // ---- Encryption state: fetch and parse ----
+
+    // A "getwalletinfo" reply: known when it is an object; encrypted when it
+    // holds "unlocked_until", which must then be an integer (else throws).
+    static EncryptionInfo parseWalletInfo(const nlohmann::json& reply);
 
     // ---- Operation status: parse ----
 

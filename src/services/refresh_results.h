@@ -36,6 +36,33 @@ struct CoreRefreshResult {
     double balanceFetchMs = 0.0;  // 0 when no balance call was made
 };
 
+// One warm-up poll: ready once "getinfo" answers without an error; until
+// then message holds the error, which during warm-up is the node's phase.
+struct WarmupPollResult {
+    bool ready = false;
+    NodeInfo info;
+    std::string message;
+    // The node itself answered with the error (a warm-up reply); false when
+    // the call never reached it.
+    bool nodeAnswered = false;
+};
+
+// The node's own coinbase shielding, as "z_autoshieldstatus" reports it.
+struct AutoShieldStatus {
+    bool autoshield = false;
+    std::string address;
+    std::string disabledReason;
+    bool seedRecoverable = false;
+
+    bool operator==(const AutoShieldStatus&) const = default;
+};
+
+// One "z_shieldcoinbase" request: the operation id, or the error text.
+struct ShieldCoinbaseResult {
+    std::string operationId;  // empty when the reply had none
+    std::string error;        // empty on success
+};
+
 // One unspent shielded note.
 struct ShieldedNote {
     double amount = 0.0;  // coins

@@ -1,0 +1,58 @@
+#include "services/core_refresh_rules.h"
+
+#include "services/refresh_cadence.h"
+
+#include <cmath>
+
+namespace quorvex::services {
+
+namespace {
+
+// Amounts compare in whole base units (1e-8 coins).
+std::int64_t baseUnits(double coins) { return std::llround(coins * 1e8); }
+
+}  // namespace
+
+bool shouldFetchBalances(const BalanceGateFacts& f) {
+    if (isSlowMode(f.syncing, f.backoffUntil, f.now)) return false;
+    return dutyCycleDue(f.lastCoreRefresh, f.lastBalanceFetchMs, f.now);
+}
+
+CoreStepPlan decideCoreStep(const CoreStepFacts& f) {
+    CoreStepPlan plan;
+    plan.backoffUntil = (f.syncing || f.lastCoreSyncing) ? f.now + kCoreBackoffSeconds : f.backoffUntil;
+    plan.failures = f.failures;
+    if (!f.warmingUp) {
+        if (!f.balancesValid && !f.chainValid) {
+            plan.failures = f.failures + 1;
+            if (plan.failures > kCoreFailuresBeforeTeardown && f.connected) {
+                plan.failures = 0;
+                plan.tearDown = true;
+            }
+            return plan;
+        }
+        plan.failures = 0;
+    }
+    plan.proceed = f.balancesValid;
+    return plan;
+}
+
+bool wantsAutoShieldStatus(bool syncing, bool statusKnown, bool hasWorker) {
+    return !syncing && !statusKnown && hasWorker;
+}
+
+bool wantsAutoShield(const AutoShieldFacts& f) {
+    if (!f.settingOn || f.syncing || !f.statusKnown || f.nodeAutoShield) return false;
+    if (!(f.confirmedTransparent > kAutoShieldMinimum)) return false;
+    if (f.failedAtBalance && baseUnits(*f.failedAtBalance) == baseUnits(f.confirmedTransparent)) return false;
+    return true;
+}
+
+std::optional<std::string> firstShieldedAddress(const std::vector<AddressInfo>& addresses) {
+    for (const AddressInfo& a : addresses) {
+        if (a.type == "shielded") return a.address;
+    }
+    return std::nullopt;
+}
+
+}  // namespace quorvex::services

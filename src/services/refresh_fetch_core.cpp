@@ -1,0 +1,249 @@
+// The fetch and parse routines of the connection-init and core jobs, the
+// warm-up poll and the auto-shield calls. They run on an RPC worker and touch
+// nothing but the gateway and the records they build.
+#include "services/network_refresh_service.h"
+
+#include "rpc/rpc_client.h"
+#include "util/logger.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace quorvex::services {
+
+namespace {
+
+using json = nlohmann::json;
+
+// A figure of a reply counts only when it is a number.
+std::optional<int> numberMember(const json& reply, const char* key) {
+    const auto it = reply.find(key);
+    if (it == reply.end() || !it->is_number()) return std::nullopt;
+    return it->get<int>();
+}
+
+std::optional<std::string> stringMember(const json& reply, const char* key) {
+    const auto it = reply.find(key);
+    if (it == reply.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+std::optional<double> doubleMember(const json& reply, const char* key) {
+    const auto it = reply.find(key);
+    if (it == reply.end() || !it->is_number()) return std::nullopt;
+    return it->get<double>();
+}
+
+// Balances arrive as decimal text. Read like strtod: leading blanks are
+// skipped and trailing text ignored, but there must be a finite number.
+std::optional<double> balanceMember(const json& reply, const char* key) {
+    const auto it = reply.find(key);
+    if (it == reply.end()) return std::nullopt;
+    if (!it->is_string()) {
+        throw std::runtime_error(std::string("z_gettotalbalance: \"") + key + "\" is not a decimal text");
+    }
+    const std::string& text = it->get_ref<const std::string&>();
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(begin, &end);
+    if (end == begin || errno == ERANGE || !std::isfinite(value)) {
+        throw std::runtime_error(std::string("z_gettotalbalance: \"") + key + "\" holds no number");
+    }
+    return value;
+}
+
+}  // namespace
+
+// ---- Connection init ----
+
+NodeInfo NetworkRefreshService::parseNodeInfo(const json& reply) {
+    NodeInfo info;
+    if (!reply.is_object()) return info;
+    info.valid = true;
+    info.version = numberMember(reply, "version");
+    info.protocolversion = numberMember(reply, "protocolversion");
+    info.p2pport = numberMember(reply, "p2pport");
+    info.longestchain = numberMember(reply, "longestchain");
+    info.notarized = numberMember(reply, "notarized");
+    info.blocks = numberMember(reply, "blocks");
+    return info;
+}
+
+ConnectionInitResult NetworkRefreshService::fetchConnectionInit(RefreshRpcGateway& gateway,
+                                                                const NodeInfo& cachedNodeInfo) {
+    ConnectionInitResult result;
+    if (cachedNodeInfo.valid) {
+        result.nodeInfo = cachedNodeInfo;
+    } else {
+        try {
+            result.nodeInfo = parseNodeInfo(gateway.call("getinfo", json::array()));
+        } catch (...) {
+            result.nodeInfo = NodeInfo{};
+        }
+    }
+    try {
+        result.encryption = parseWalletInfo(gateway.call("getwalletinfo", json::array()));
+    } catch (...) {
+        result.encryption = EncryptionInfo{};
+    }
+    return result;
+}
+
+// ---- Encryption state ----
+
+EncryptionInfo NetworkRefreshService::parseWalletInfo(const json& reply) {
+    EncryptionInfo info;
+    if (!reply.is_object()) return info;
+    info.known = true;
+    const auto it = reply.find("unlocked_until");
+    if (it != reply.end()) {
+        info.encrypted = true;
+        info.unlockedUntil = it->get<std::int64_t>();
+    }
+    return info;
+}
+
+// ---- Core ----
+
+std::optional<std::int32_t> NetworkRefreshService::jsonOptionalInt(const json& value, const char* key) {
+    if (!value.is_object()) return std::nullopt;
+    const auto it = value.find(key);
+    if (it == value.end()) return std::nullopt;
+    return it->get<std::int32_t>();
+}
+
+CoreRefreshResult NetworkRefreshService::parseBlockchainAndBalance(const json& balances, const json& confirmedBalances,
+                                                                   bool balancesCalled, const json& chain,
+                                                                   bool chainCalled) {
+    CoreRefreshResult r;
+    r.balancesValid = balancesCalled && balances.is_object();
+    if (r.balancesValid) {
+        r.shielded = balanceMember(balances, "private");
+        r.transparent = balanceMember(balances, "transparent");
+        r.total = balanceMember(balances, "total");
+        if (confirmedBalances.is_object()) {
+            r.confirmedShielded = balanceMember(confirmedBalances, "private");
+            r.confirmedTransparent = balanceMember(confirmedBalances, "transparent");
+            r.confirmedTotal = balanceMember(confirmedBalances, "total");
+        }
+    }
+    r.chainValid = chainCalled && chain.is_object();
+    if (r.chainValid) {
+        r.blocks = jsonOptionalInt(chain, "blocks");
+        r.headers = jsonOptionalInt(chain, "headers");
+        r.longestchain = jsonOptionalInt(chain, "longestchain");
+        r.notarized = jsonOptionalInt(chain, "notarized");
+        r.bestblockhash = stringMember(chain, "bestblockhash");
+        r.verificationprogress = doubleMember(chain, "verificationprogress");
+    }
+    return r;
+}
+
+CoreRefreshResult NetworkRefreshService::fetchCoreData(RefreshRpcGateway& gateway, bool fetchBalances) {
+    json chain;
+    bool chainCalled = false;
+    try {
+        chain = gateway.call("getblockchaininfo", json::array());
+        chainCalled = true;
+    } catch (const std::exception& e) {
+        QLOG("BlockchainInfo error: %s\n", e.what());
+    }
+
+    // A node catching up has no meaningful balances yet, and they are slow.
+    bool catchingUp = false;
+    if (chainCalled && chain.is_object()) {
+        const std::int32_t blocks = jsonOptionalInt(chain, "blocks").value_or(0);
+        const std::optional<std::int32_t> longest = jsonOptionalInt(chain, "longestchain");
+        catchingUp = longest && *longest > 0 && static_cast<std::int64_t>(blocks) < static_cast<std::int64_t>(*longest) - 2;
+    }
+
+    json balances;
+    json confirmedBalances;
+    bool balancesCalled = false;
+    double balanceFetchMs = 0.0;
+    if (!catchingUp && fetchBalances) {
+        balancesCalled = true;
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            balances = gateway.call("z_gettotalbalance", json::array({0}));
+        } catch (const std::exception& e) {
+            QLOG("Balance error: %s\n", e.what());
+            balances = json();
+        }
+        try {
+            confirmedBalances = gateway.call("z_gettotalbalance", json::array({1}));
+        } catch (...) {
+            confirmedBalances = json();
+        }
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        balanceFetchMs = static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) / 1e6;
+    }
+
+    CoreRefreshResult result = parseBlockchainAndBalance(balances, confirmedBalances, balancesCalled, chain, chainCalled);
+    result.balanceFetchMs = balanceFetchMs;
+    return result;
+}
+
+WarmupPollResult NetworkRefreshService::parseGetInfo(RefreshRpcGateway& gateway) {
+    WarmupPollResult result;
+    json reply;
+    try {
+        reply = gateway.call("getinfo", json::array());
+        result.ready = true;
+    } catch (const rpc::RpcError& e) {
+        result.message = e.what();
+        result.nodeAnswered = true;
+    } catch (const json::exception& e) {
+        result.message = e.what();
+        result.nodeAnswered = true;
+    } catch (const std::exception& e) {
+        result.message = e.what();
+    }
+    if (result.ready && reply.is_object()) {
+        result.info.valid = true;
+        result.info.version = jsonOptionalInt(reply, "version");
+        result.info.protocolversion = jsonOptionalInt(reply, "protocolversion");
+        result.info.p2pport = jsonOptionalInt(reply, "p2pport");
+        result.info.longestchain = jsonOptionalInt(reply, "longestchain");
+        result.info.notarized = jsonOptionalInt(reply, "notarized");
+        result.info.blocks = jsonOptionalInt(reply, "blocks");
+    }
+    return result;
+}
+
+AutoShieldStatus NetworkRefreshService::parseAutoShieldStatus(const json& reply) {
+    AutoShieldStatus status;
+    if (!reply.is_object()) return status;
+    if (const auto it = reply.find("autoshield"); it != reply.end()) status.autoshield = it->get<bool>();
+    if (const auto it = reply.find("autoshieldaddress"); it != reply.end()) status.address = it->get<std::string>();
+    if (const auto it = reply.find("disabled_reason"); it != reply.end()) status.disabledReason = it->get<std::string>();
+    if (const auto it = reply.find("seed_recoverable"); it != reply.end()) status.seedRecoverable = it->get<bool>();
+    return status;
+}
+
+ShieldCoinbaseResult NetworkRefreshService::shieldCoinbase(RefreshRpcGateway& gateway, const std::string& target,
+                                                          const std::string& feeText) {
+    // 50: the node's limit on coinbase outputs in one operation.
+    ShieldCoinbaseResult result;
+    try {
+        const json reply = gateway.call("z_shieldcoinbase", json::array({"*", target, feeText, 50}));
+        if (reply.is_object()) {
+            if (const auto it = reply.find("opid"); it != reply.end() && it->is_string()) {
+                result.operationId = it->get<std::string>();
+            }
+        }
+    } catch (const std::exception& e) {
+        result.error = e.what();
+        // Never an empty text for a failure.
+        if (result.error.empty()) result.error = "z_shieldcoinbase failed";
+    } catch (...) {
+        result.error = "z_shieldcoinbase failed";
+    }
+    return result;
+}
+
+}  // namespace quorvex::services
