@@ -131,6 +131,7 @@ void DaemonController::setSalvageOnNextStart(bool v) {
 void DaemonController::setReindexOnNextStart(bool v) {
     if (daemon_) daemon_->setReindexOnNextStart(v);
 }
+bool DaemonController::isReindexOnNextStart() const { return daemon_ && daemon_->isReindexOnNextStart(); }
 
 void DaemonController::prepareLifecycle(const LifecycleRequest& request, const Settings* settings) {
     if (settings) applySettings(settings);

@@ -109,6 +109,7 @@ public:
     bool isZapOnNextStart() const;
     void setSalvageOnNextStart(bool v);
     void setReindexOnNextStart(bool v);
+    bool isReindexOnNextStart() const;
 
     void prepareLifecycle(const LifecycleRequest& request, const Settings* settings);
     DisconnectPlan planDisconnect(bool keepDaemonRunning, bool stopExternal) const;
