@@ -17,6 +17,7 @@
 #include "app/app_shell_hooks.h"
 #include "app/app_types.h"
 #include "app/callback_gate.h"
+#include "app/connect_rules.h"
 #include "app/node_rules.h"
 #include "app/wallet_state.h"
 #include "rpc/connection.h"
@@ -37,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -308,6 +310,30 @@ public:
     // history snapshot.
     void storeTransactionHistoryCacheNow(bool storeNow);
 
+    // ---- Connecting to the node (app_connect.cpp) ----
+    // Completes a connection: per-connection marks, the connection-init job,
+    // the fast lane and the first refreshes.
+    void onConnected();
+    // Logs the reason, disconnects the main client, resets the connection.
+    void tearDownForReconnect(const std::string& reason);
+    // The status line and explanation for a node output or warm-up line.
+    static connect_rules::StartupPhase describeNodeStartupPhase(const std::string& line);
+    // Shows that the node is still starting; timedOut: it is reachable but
+    // not answering yet.
+    void setNodeStartingStatus(bool timedOut);
+    // Surface the node's salvage of the wallet file, and its degraded-wallet
+    // mode, from the managed node's output: once per run each.
+    void notifyWalletRecovered();
+    void notifyWalletDegraded();
+    // Has the operation poll follow a node operation (once).
+    void addPendingOperationId(const std::string& operationId);
+
+    // ---- Core refresh steps (app_refresh_core.cpp), main thread ----
+    // A warm-up poll's answer: the warm-up texts, or the end of warm-up.
+    void applyWarmupPoll(const WarmupPollResult& result);
+    // A core result: balances and chain, back-off, liveness, auto-shield.
+    void applyCoreRefresh(const CoreRefreshResult& result);
+
     // ---- Refresh cadence (app_refresh_cadence.cpp) ----
     // Each frame, after the workers' results were applied: advances the
     // refresh timers by dt seconds and makes the calls that are due.
@@ -438,6 +464,16 @@ public:
     std::atomic<bool> daemonRestartInProgress{false};
     bool blockDatabaseUnreadable = false;
     bool reindexPromptOpen = false;
+    // A wallet switch waits for the next connection; done: it must revert.
+    std::atomic<bool> walletSwitchInProgress{false};
+    std::atomic<bool> walletSwitchDone{false};
+    std::atomic<std::int32_t> walletSwitchPhase{0};  // 0 idle
+    // The node salvaged the wallet file: the status bar offers the repair.
+    bool walletNeedsRecovery = false;
+    bool walletRecoveredDialogOpen = false;  // the recovered-wallet dialog is requested
+    bool walletRecoveryNotified = false;     // the salvage was surfaced this run
+    bool walletDegradedNotified = false;     // the degraded mode was surfaced this run
+    bool finishingRepair = false;            // a repaired wallet is being rescanned
     // Entries removed by the last chain-data deletion; -1 nothing to announce.
     std::atomic<std::int32_t> deletedChainEntries{-1};
     // Wallet-switch stops running on task threads (stopUnownedNodeForWalletSwitch).
@@ -506,7 +542,13 @@ public:
 
     // ---- Connection status ----
     std::string connectionStatus = "Disconnected";
-    bool connectInFlight = false;
+    bool connectInFlight = false;  // between tryConnect and its last step
+    bool plaintextWarningShown = false;  // once per run
+    int portBusyAttempts = 0;  // in a row: the port is taken and no configuration exists
+    bool daemonStartFailureShown = false;  // until the next connection
+    bool authFailureShown = false;  // the HTTP 401 toast; until the next connection
+    int lastSeenCrashCount = 0;  // node crashes already reported
+    double nodeStartingSince = 0.0;  // seconds of UI time, 0 none
 
     // ---- Refresh pacing ----
     bool slowRefreshApplied = false;  // the slow set of intervals is in force
@@ -514,6 +556,20 @@ public:
     double lastBalanceFetchMs = 0.0;
     double lastAddressRefreshMs = 0.0;
     double lastTransactionRefreshMs = 0.0;  // of the last full refresh
+    bool lastCoreSyncing = false;  // WalletState::syncing after the previous core result
+    int coreRefreshFailures = 0;   // core results in a row with nothing valid
+
+    // ---- Auto-shield ----
+    // The node's own coinbase shielding, asked once per connection.
+    bool autoShieldStatusKnown = false;
+    bool nodeAutoShield = false;
+    std::string nodeAutoShieldAddress;
+    std::string nodeAutoShieldDisabledReason;
+    bool nodeSeedRecoverable = false;
+    std::atomic<bool> autoShieldStatusPending{false};
+    std::atomic<bool> autoShieldPending{false};
+    // The confirmed transparent balance at this connection's last failed shield.
+    std::optional<double> autoShieldFailedAt;
 
     // ---- Clipboard auto-clear ----
     std::uint64_t clipboardHash = 0;

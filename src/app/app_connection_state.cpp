@@ -1,19 +1,53 @@
-// Connection-scoped and rescan state that the node actions clear. The node
-// refresh adds its own bookkeeping here as it joins; until then these forget
-// what exists so far.
+// Connection-scoped and rescan state. resetConnectionState is the one place
+// that forgets what belonged to a connection: the node lifecycle, the wallet
+// switch, a failed connect and a dead node all come through here.
 #include "app/app.h"
 
+#include "rpc/rpc_client.h"
+#include "rpc/rpc_worker.h"
 #include "util/logger.h"
 
 namespace quorvex {
 
 void App::resetConnectionState(const std::string& reason) {
     QLOG("[App] Connection state reset: %s", reason.c_str());
+    walletState.warmupStatus.clear();
+    walletState.connected = false;
+    walletState.warmingUp = false;
+    nodeStartingSince = 0.0;
+    walletState.clear();
+
+    connectionStatus = reason;
+
+    // The wallet's seed status and its probe mark become unknown here.
+    autoShieldStatusKnown = false;
+    nodeAutoShield = false;
+    autoShieldFailedAt.reset();
+    // The transaction detail cache is dropped here.
+    lastTransactionCount = -1;
+    pendingOperationIds.clear();
+    // The pending sends by operation, and the send completions still waiting
+    // (each told of the failure with the reason), are dropped here.
+    coreRefreshFailures = 0;
+    sendSubmitting = false;
+    pendingOperations = 0;
+    // The chat note budget and the pending chat send are reset here.
+
     // Results still on their way belong to the old connection: dropped.
     refreshService.invalidateAll();
     // Polls in flight belong to the old connection; their answers are gone.
     rescanPollInFlight = false;
     opStatusPollInFlight = false;
+    // The address refresh revalidates its list, and the transaction history
+    // cache is locked down, here.
+
+    // The fast lane goes with the connection; its client is kept for the next.
+    if (fastRpcClient) fastRpcClient->requestAbort();
+    if (fastRpcWorker) {
+        fastRpcWorker->stop();
+        fastRpcWorker.reset();
+    }
+    if (fastRpcClient) fastRpcClient->disconnect();
 }
 
 void App::resetRescanState() {

@@ -92,7 +92,9 @@ void App::render() {
     ui::NotificationManager::instance().render();
 }
 
-bool App::isWalletSwitchInProgress() const { return walletSwitchStops.load() > 0; }
+bool App::isWalletSwitchInProgress() const {
+    return walletSwitchInProgress.load() || walletSwitchStops.load() > 0;
+}
 
 bool App::isSendSubmitting() const { return sendSubmitting; }
 

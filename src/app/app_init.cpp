@@ -269,7 +269,7 @@ bool App::init() {
         QLOG("First run detected — starting wizard\n");
         logNotBuilt("First-run wizard");
     } else {
-        QLOG("[App] First connection attempt: the connection code is not part of this build yet - not connecting\n");
+        tryConnect();
     }
 
     addressBook.load();

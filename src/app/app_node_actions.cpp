@@ -321,9 +321,10 @@ void App::restartDaemon() {
     daemonRestartInProgress.store(true);
     daemonController->prepareLifecycle(request, settings.get());
     QLOG("[App] Restarting embedded daemon...\n");
-    connectionStatus = tr("sb_restarting_daemon");
     if (rpcClient && rpcClient->isConnected()) rpcClient->disconnect();
     resetConnectionState("Daemon restart");
+    // After the reset, which shows its reason: the restart says what happens.
+    connectionStatus = tr("sb_restarting_daemon");
 
     tasks.submit(request.taskName, [this, request](const util::AsyncTaskManager::Token& token) {
         AppDaemonLifecycleRuntime runtime(this);

@@ -1,9 +1,219 @@
-// The core refresh: chain state and balances, or the warm-up poll.
+// The core refresh: chain state and balances (job 0), or the warm-up poll
+// while the node still loads; it doubles as the liveness check and drives
+// the wallet's own shielding of mined coins.
 #include "app/app.h"
+
+#include "app/app_refresh_gateway.h"
+#include "daemon/daemon_controller.h"
+#include "i18n/i18n.h"
+#include "rpc/rpc_client.h"
+#include "rpc/rpc_worker.h"
+#include "services/core_refresh_rules.h"
+#include "util/amount_address.h"
+#include "util/logger.h"
+#include "util/settings.h"
+
+#include <ctime>
+#include <exception>
+#include <memory>
+#include <string>
 
 namespace quorvex {
 
-// Not built yet: nothing is fetched.
-void App::refreshCoreData() {}
+namespace {
+
+using services::NetworkRefreshService;
+using Job = NetworkRefreshService::Job;
+
+std::int64_t unixNow() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+const char* tr(const char* key) { return util::I18n::instance().translate(key); }
+
+constexpr const char* kLostConnection = "Lost connection to daemon";
+
+// Asks the node whether it shields mined coins itself; a failed question
+// reads as "it does not".
+void postAutoShieldStatus(App& app) {
+    App* self = &app;
+    rpc::RPCClient* client = app.rpcClient.get();
+    app.rpcWorker->post([self, client]() -> rpc::RPCWorker::MainThreadCallback {
+        AutoShieldStatus status;
+        try {
+            AppRefreshRpcGateway gateway(client, "");
+            status = NetworkRefreshService::parseAutoShieldStatus(
+                gateway.call("z_autoshieldstatus", nlohmann::json::array()));
+        } catch (...) {
+            status = AutoShieldStatus{};
+        }
+        return [self, status] {
+            self->nodeAutoShield = status.autoshield;
+            self->nodeAutoShieldAddress = status.address;
+            self->nodeAutoShieldDisabledReason = status.disabledReason;
+            self->nodeSeedRecoverable = status.seedRecoverable;
+            self->autoShieldStatusKnown = true;
+            self->autoShieldStatusPending.store(false);
+        };
+    });
+}
+
+void postShieldCoinbase(App& app, const std::string& target, const std::string& feeText) {
+    App* self = &app;
+    rpc::RPCClient* client = app.rpcClient.get();
+    app.rpcWorker->post([self, client, target, feeText]() -> rpc::RPCWorker::MainThreadCallback {
+        AppRefreshRpcGateway gateway(client, "Auto-shield / z_shieldcoinbase");
+        ShieldCoinbaseResult result = NetworkRefreshService::shieldCoinbase(gateway, target, feeText);
+        return [self, result] {
+            self->autoShieldPending.store(false);
+            if (!result.error.empty()) {
+                QLOG("[AutoShield] Error: %s\n", result.error.c_str());
+                // The same funds would fail the same way: wait for them to change.
+                self->autoShieldFailedAt = self->walletState.confirmedTransparent;
+                return;
+            }
+            self->autoShieldFailedAt.reset();
+            if (result.operationId.empty()) return;
+            QLOG("[AutoShield] Started: %s\n", result.operationId.c_str());
+            self->addPendingOperationId(result.operationId);
+        };
+    });
+}
+
+}  // namespace
+
+void App::refreshCoreData() {
+    if (!walletState.connected) return;
+
+    if (walletState.warmingUp) {
+        if (!rpcWorker) return;
+        rpc::RPCClient* client = rpcClient.get();
+        refreshService.enqueue(
+            Job::Core, *rpcWorker,
+            [this, client]() -> std::function<void()> {
+                AppRefreshRpcGateway gateway(client, "Startup / Warmup poll");
+                WarmupPollResult result = NetworkRefreshService::parseGetInfo(gateway);
+                return [this, result] { applyWarmupPoll(result); };
+            },
+            NetworkRefreshService::backlogLimit(Job::Core));
+        return;
+    }
+
+    // On the Overview page the fast lane carries it, apart from the main queue.
+    rpc::RPCWorker* worker = rpcWorker.get();
+    rpc::RPCClient* client = rpcClient.get();
+    if (currentPage == NavPage::Overview) {
+        // The worker's own running flag is not readable; it runs from its
+        // creation until the connection reset destroys it.
+        if (fastRpcWorker) worker = fastRpcWorker.get();
+        if (fastRpcClient && fastRpcClient->isConnected()) client = fastRpcClient.get();
+    }
+    if (!worker || !client) return;
+
+    services::BalanceGateFacts gate;
+    gate.syncing = walletState.syncing;
+    gate.backoffUntil = refreshBackoffUntil;
+    gate.lastCoreRefresh = walletState.lastCoreRefresh;
+    gate.lastBalanceFetchMs = lastBalanceFetchMs;
+    gate.now = unixNow();
+    const bool fetchBalances = services::shouldFetchBalances(gate);
+    const int page = static_cast<int>(currentPage);
+
+    refreshService.enqueue(
+        Job::Core, *worker,
+        [this, client, page, fetchBalances]() -> std::function<void()> {
+            AppRefreshRpcGateway gateway(client, NetworkRefreshService::callSourceForPage(page, "Core refresh"));
+            CoreRefreshResult result = NetworkRefreshService::fetchCoreData(gateway, fetchBalances);
+            return [this, result] { applyCoreRefresh(result); };
+        },
+        NetworkRefreshService::backlogLimit(Job::Core));
+}
+
+void App::applyWarmupPoll(const WarmupPollResult& result) {
+    if (!result.ready) {
+        if (!result.nodeAnswered && walletState.connected) {
+            // Not a warm-up answer: nothing answers at all. A node that died
+            // while loading is reconnected (and restarted) like a dead one.
+            if (++coreRefreshFailures > services::kCoreFailuresBeforeTeardown) {
+                coreRefreshFailures = 0;
+                tearDownForReconnect(kLostConnection);
+                return;
+            }
+        }
+        const connect_rules::StartupPhase phase = describeNodeStartupPhase(result.message);
+        const int height = daemonController ? daemonController->getLastReportedHeight() : 0;
+        walletState.warmupStatus = connect_rules::withBlockHeight(phase.status, height);
+        walletState.warmupDetail = phase.detail;
+        connectionStatus = walletState.warmupStatus;
+        if (util::Logger::instance().verbose) QLOG("[warmup] Still warming up: %s\n", result.message.c_str());
+        return;
+    }
+
+    coreRefreshFailures = 0;
+    walletState.warmingUp = false;
+    walletState.warmupStatus.clear();
+    walletState.warmupDetail.clear();
+    nodeStartingSince = 0.0;
+    connectionStatus = tr("connected");
+    if (util::Logger::instance().verbose) QLOG("[warmup] Daemon ready, warmup complete\n");
+
+    // A rescan that ran during start-up has ended here: its marks are
+    // cleared, the history is reloaded and its toast shown.
+
+    walletState.applyNodeInfo(result.info);
+    if (walletState.connected && rpcClient && rpcWorker) refreshConnectedData();
+}
+
+void App::applyCoreRefresh(const CoreRefreshResult& result) {
+    try {
+        const std::int64_t now = unixNow();
+        walletState.applyCoreRefresh(result, now);
+        // The pending outgoing sends are re-applied to the fresh balances here.
+        if (result.balanceFetchMs > 0.0) lastBalanceFetchMs = result.balanceFetchMs;
+
+        services::CoreStepFacts facts;
+        facts.warmingUp = walletState.warmingUp;
+        facts.connected = walletState.connected;
+        facts.balancesValid = result.balancesValid;
+        facts.chainValid = result.chainValid;
+        facts.failures = coreRefreshFailures;
+        facts.syncing = walletState.syncing;
+        facts.lastCoreSyncing = lastCoreSyncing;
+        facts.backoffUntil = refreshBackoffUntil;
+        facts.now = now;
+        const services::CoreStepPlan plan = services::decideCoreStep(facts);
+        refreshBackoffUntil = plan.backoffUntil;
+        lastCoreSyncing = walletState.syncing;
+        coreRefreshFailures = plan.failures;
+        if (plan.tearDown) {
+            tearDownForReconnect(kLostConnection);
+            return;
+        }
+        if (!plan.proceed) return;
+
+        if (services::wantsAutoShieldStatus(walletState.syncing, autoShieldStatusKnown, rpcWorker != nullptr) &&
+            !autoShieldStatusPending.exchange(true)) {
+            postAutoShieldStatus(*this);
+        }
+
+        services::AutoShieldFacts shield;
+        shield.settingOn = settings && settings->auto_shield;
+        shield.confirmedTransparent = walletState.confirmedTransparent;
+        shield.syncing = walletState.syncing;
+        shield.statusKnown = autoShieldStatusKnown;
+        shield.nodeAutoShield = nodeAutoShield;
+        shield.failedAtBalance = autoShieldFailedAt;
+        if (!services::wantsAutoShield(shield) || autoShieldPending.exchange(true)) return;
+
+        const std::optional<std::string> target = services::firstShieldedAddress(walletState.addresses);
+        if (!target || !rpcWorker) {
+            autoShieldPending.store(false);
+            return;
+        }
+        QLOG("[AutoShield] Shielding %.8f QRVX to %s\n", walletState.confirmedTransparent, target->c_str());
+        const double fee = settings ? settings->default_fee : 0.0001;
+        postShieldCoinbase(*this, *target, util::formatAmount(fee, 8));
+    } catch (const std::exception& e) {
+        QLOG("[refreshCoreData] callback error: %s\n", e.what());
+    }
+}
 
 }  // namespace quorvex

@@ -154,7 +154,8 @@ TEST_F(AppInit, FirstStartWithNothingOnDisk) {
     // No node data folder: the wizard starts and no connection is attempted.
     EXPECT_EQ(app->wizardPhase, WizardPhase::Appearance);
     EXPECT_TRUE(log.has("First run detected — starting wizard\n"));
-    EXPECT_FALSE(log.any("First connection attempt"));
+    EXPECT_FALSE(app->connectInFlight);
+    EXPECT_FALSE(log.any("[connect #"));
     EXPECT_TRUE(app->fontRebuildRequested) << "chat_emoji_color is on by default";
     EXPECT_FALSE(app->daemonUpdatePromptOpen);
 }
@@ -172,9 +173,14 @@ TEST_F(AppInit, ExistingChainAndPresentWalletFile) {
     LogLines log;
 
     ASSERT_TRUE(app->init());
+    // The connect attempt logs on the worker too: let it finish before the
+    // lines are read.
+    app->rpcWorker->stop();
 
     EXPECT_EQ(app->wizardPhase, WizardPhase::None);
-    EXPECT_TRUE(log.any("First connection attempt"));
+    // The first connection attempt is under way (verbose: it is logged).
+    EXPECT_TRUE(app->connectInFlight);
+    EXPECT_TRUE(log.any("] Connecting to 127.0.0.1:21769 (user="));
     EXPECT_EQ(app->settings->active_wallet_file, "mine.dat");
     ASSERT_NE(app->vault, nullptr);
     EXPECT_EQ(app->vault->vaultPath(), util::Platform::getConfigDir() + "vault-mine_dat-8cb7a76f.dat");
