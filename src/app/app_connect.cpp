@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 // The attempt-by-attempt story is detail: only with the verbose flag.
@@ -44,7 +45,7 @@ int gConnectAttempts = 0;
 // soon: the next attempt comes when the page's core interval is reached.
 constexpr float kRetrySoonElapsed = 4.0f;
 constexpr float kWarningToastSeconds = 20.0f;
-constexpr float kErrorToastSeconds = 30.0f;
+constexpr float kLongToastSeconds = 30.0f;
 constexpr float kReindexToastSeconds = 20.0f;
 
 constexpr const char* kAuthFailedToast =
@@ -330,7 +331,7 @@ void connectWithoutConfig(App& app, int n) {
             if (!app.daemonStartFailureShown) {
                 app.daemonStartFailureShown = true;
                 const std::string shown = app.daemonController ? app.daemonController->getLastError() : std::string();
-                toasts().error(shown.empty() ? std::string(tr("sb_daemon_start_failed")) : shown, kErrorToastSeconds);
+                toasts().error(shown.empty() ? std::string(tr("sb_daemon_start_failed")) : shown, kLongToastSeconds);
             }
         }
         break;
@@ -406,7 +407,7 @@ void App::tryConnect() {
             lastSeenCrashCount = crashes;
             if (!lastError.empty() && !walletNeedsRecovery && !finishingRepair) {
                 connectionStatus = tr("sb_daemon_start_failed");
-                toasts().error(lastError, kErrorToastSeconds);
+                toasts().error(lastError, kLongToastSeconds);
             }
         }
     } else {
@@ -432,29 +433,34 @@ void App::setNodeStartingStatus(bool timedOut) {
     connectionStatus = status;
 }
 
+namespace {
+
+// Whether the managed node's captured output shows mark, read under the
+// node's output lock; false without the embedded node.
+bool managedNodeOutputShows(const App& app, bool (*mark)(std::string_view)) {
+    if (!app.useEmbeddedDaemon || !app.daemonController) return false;
+    const EmbeddedDaemon* node = app.daemonController->daemon();
+    if (!node) return false;
+    bool shows = false;
+    node->withOutput([&shows, mark](const std::string& output) { shows = mark(output); });
+    return shows;
+}
+
+}  // namespace
+
 void App::notifyWalletRecovered() {
-    if (walletRecoveryNotified || !useEmbeddedDaemon || !daemonController) return;
-    const EmbeddedDaemon* node = daemonController->daemon();
-    if (!node) return;
-    bool salvaged = false;
-    node->withOutput([&salvaged](const std::string& output) { salvaged = cr::showsWalletSalvage(output); });
-    if (!salvaged) return;
+    if (walletRecoveryNotified || !managedNodeOutputShows(*this, cr::showsWalletSalvage)) return;
     walletRecoveredDialogOpen = true;
     walletNeedsRecovery = true;
     walletRecoveryNotified = true;
-    toasts().info(tr("wallet_recovered_notify"), kErrorToastSeconds);
+    toasts().info(tr("wallet_recovered_notify"), kLongToastSeconds);
     CONNECT_LOG("[recovery] Daemon auto-recovered/salvaged wallet.dat \xE2\x80\x94 surfacing the recovery dialog\n");
 }
 
 void App::notifyWalletDegraded() {
-    if (walletDegradedNotified || !useEmbeddedDaemon || !daemonController) return;
-    const EmbeddedDaemon* node = daemonController->daemon();
-    if (!node) return;
-    bool degraded = false;
-    node->withOutput([&degraded](const std::string& output) { degraded = cr::showsDegradedWallet(output); });
-    if (!degraded) return;
+    if (walletDegradedNotified || !managedNodeOutputShows(*this, cr::showsDegradedWallet)) return;
     walletDegradedNotified = true;
-    toasts().warning(tr("wallet_degraded_notify"), kErrorToastSeconds);
+    toasts().warning(tr("wallet_degraded_notify"), kLongToastSeconds);
     CONNECT_LOG("[recovery] Daemon opened wallet in DEGRADED mode \xE2\x80\x94 new-key derivation disabled\n");
 }
 

@@ -230,15 +230,9 @@ void RPCClient::disconnect() {
     wipeString(credential_);
 }
 
-bool RPCClient::isConnected() const {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    return connected_;
-}
+bool RPCClient::isConnected() const { return connected_.load(); }
 
-bool RPCClient::isWarmingUp() const {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    return warmingUp_;
-}
+bool RPCClient::isWarmingUp() const { return warmingUp_.load(); }
 
 std::string RPCClient::getWarmupStatus() const {
     std::lock_guard<std::recursive_mutex> lock(mutex_);

@@ -185,9 +185,11 @@ private:
     std::string host_;
     std::string port_;
     std::string credential_;  // Base64 of user:password; wiped on change
-    bool connected_ = false;
+    // Atomics: read every frame on the main thread, while a call may hold
+    // the client lock for its whole transfer; written under the lock.
+    std::atomic<bool> connected_{false};
     std::atomic<bool> abort_{false};
-    bool warmingUp_ = false;
+    std::atomic<bool> warmingUp_{false};
     std::string warmupStatus_;
     std::string lastConnectError_;
     json daemonInfo_;

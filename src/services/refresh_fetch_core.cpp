@@ -56,22 +56,26 @@ std::optional<double> balanceMember(const json& reply, const char* key) {
     return value;
 }
 
+// The six getinfo figures of an object reply, each read with read(reply, key).
+template <typename Read>
+NodeInfo nodeFigures(const json& reply, Read read) {
+    NodeInfo info;
+    if (!reply.is_object()) return info;
+    info.valid = true;
+    info.version = read(reply, "version");
+    info.protocolversion = read(reply, "protocolversion");
+    info.p2pport = read(reply, "p2pport");
+    info.longestchain = read(reply, "longestchain");
+    info.notarized = read(reply, "notarized");
+    info.blocks = read(reply, "blocks");
+    return info;
+}
+
 }  // namespace
 
 // ---- Connection init ----
 
-NodeInfo NetworkRefreshService::parseNodeInfo(const json& reply) {
-    NodeInfo info;
-    if (!reply.is_object()) return info;
-    info.valid = true;
-    info.version = numberMember(reply, "version");
-    info.protocolversion = numberMember(reply, "protocolversion");
-    info.p2pport = numberMember(reply, "p2pport");
-    info.longestchain = numberMember(reply, "longestchain");
-    info.notarized = numberMember(reply, "notarized");
-    info.blocks = numberMember(reply, "blocks");
-    return info;
-}
+NodeInfo NetworkRefreshService::parseNodeInfo(const json& reply) { return nodeFigures(reply, numberMember); }
 
 ConnectionInitResult NetworkRefreshService::fetchConnectionInit(RefreshRpcGateway& gateway,
                                                                 const NodeInfo& cachedNodeInfo) {
@@ -203,15 +207,8 @@ WarmupPollResult NetworkRefreshService::parseGetInfo(RefreshRpcGateway& gateway)
     } catch (const std::exception& e) {
         result.message = e.what();
     }
-    if (result.ready && reply.is_object()) {
-        result.info.valid = true;
-        result.info.version = jsonOptionalInt(reply, "version");
-        result.info.protocolversion = jsonOptionalInt(reply, "protocolversion");
-        result.info.p2pport = jsonOptionalInt(reply, "p2pport");
-        result.info.longestchain = jsonOptionalInt(reply, "longestchain");
-        result.info.notarized = jsonOptionalInt(reply, "notarized");
-        result.info.blocks = jsonOptionalInt(reply, "blocks");
-    }
+    // Read strictly: a figure of the wrong kind fails the poll's step.
+    if (result.ready) result.info = nodeFigures(reply, jsonOptionalInt);
     return result;
 }
 
