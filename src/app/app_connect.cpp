@@ -52,7 +52,7 @@ constexpr const char* kAuthFailedToast =
     "RPC authentication failed (HTTP 401). The rpcuser/rpcpassword in QUORVEX.conf don't match the running daemon. "
     "Restart the daemon or correct the credentials.";
 
-const char* tr(const char* key) { return util::I18n::instance().translate(key); }
+using util::tr;
 
 ui::NotificationManager& toasts() { return ui::NotificationManager::instance(); }
 

@@ -27,7 +27,7 @@ using Job = NetworkRefreshService::Job;
 
 std::int64_t unixNow() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
-const char* tr(const char* key) { return util::I18n::instance().translate(key); }
+using util::tr;
 
 constexpr const char* kLostConnection = "Lost connection to daemon";
 
