@@ -386,6 +386,16 @@ public:
     // Size of components.shutdown.<key> when 0 or more, else fallback.
     static float lookupShutdownOverlayStyle(const char* key, float fallback);
 
+    // ---- Navigation sidebar (app_sidebar.cpp) ----
+    // Draws the sidebar as a child of width x height at the cursor. A click
+    // or key changes page (the caller switches to it), the collapse strip and
+    // "[" toggle collapsed, Exit sets status.exitRequested. While walletLocked
+    // the wallet pages ignore clicks (keys still reach them).
+    void renderSidebar(NavPage& page, float width, float height, SidebarStatus& status, bool& collapsed,
+                       bool walletLocked);
+    // Size of components.sidebar.<key> (fallback when unset) times scale.
+    static float sidebarScaledMetric(float scale, const char* key, float fallback);
+
     // ======================= Members, by role =======================
 
     // ---- Node connection, main lane ----

@@ -1,0 +1,182 @@
+#include "app/sidebar_rules.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvex::sidebar_rules {
+
+namespace {
+
+constexpr std::array<char32_t, kNavItems.size()> kIcons = {
+    0xE88A,  // home
+    0xE0B2,  // call_made
+    0xE0B5,  // call_received
+    0xE889,  // history
+    0xE0BA,  // contacts
+    0xE0B7,  // chat
+    0xEA3C,  // construction
+    0xE8E5,  // trending_up
+    0xEB8E,  // terminal
+    0xEB8E,
+    0xE9F4,  // hub
+    0xE9F4,
+    0xE87A,  // explore
+    0xE8B8,  // settings
+};
+
+int rowOf(NavPage page) { return static_cast<int>(page); }
+bool validRow(int row) { return row >= 0 && row < static_cast<int>(kNavItems.size()); }
+
+// (k, m, n) of the bevel at a depth: raised at 0, pressed at 1.
+struct BevelBlend {
+    float k;
+    float m;
+    float n;
+};
+
+BevelBlend bevelBlend(float depth) {
+    if (depth >= 1.0f) return {0.0f, 15.0f, 60.0f};
+    if (depth >= 0.5f) return {0.5f, 7.5f, 30.0f};
+    return {1.0f, 0.0f, 0.0f};
+}
+
+}  // namespace
+
+char32_t navIcon(NavPage page) {
+    const int row = rowOf(page);
+    return validRow(row) ? kIcons[static_cast<std::size_t>(row)] : 0;
+}
+
+bool isShownPage(NavPage page) {
+    const int row = rowOf(page);
+    return validRow(row) && page != NavPage::ConsoleAlias && page != NavPage::LiteServers;
+}
+
+bool isWalletPage(NavPage page) {
+    return page != NavPage::Console && page != NavPage::ConsoleAlias && page != NavPage::Network &&
+           page != NavPage::Settings;
+}
+
+NavPage nextShownPage(NavPage page) {
+    for (int row = rowOf(page) + 1; validRow(row); ++row)
+        if (isShownPage(static_cast<NavPage>(row))) return static_cast<NavPage>(row);
+    return page;
+}
+
+NavPage previousShownPage(NavPage page) {
+    for (int row = std::min(rowOf(page), static_cast<int>(kNavItems.size())) - 1; row >= 0; --row)
+        if (isShownPage(static_cast<NavPage>(row))) return static_cast<NavPage>(row);
+    return page;
+}
+
+KeyOutcome applyKeys(NavPage page, const KeyFacts& keys) {
+    KeyOutcome out;
+    out.page = page;
+    if (keys.textInput || keys.ctrl) return out;
+    if (keys.up) out.page = previousShownPage(out.page);
+    if (keys.down) out.page = nextShownPage(out.page);
+    out.toggleCollapsed = keys.toggle;
+    return out;
+}
+
+float expansion(float width, float expandedWidth, float collapsedWidth) {
+    if (!(expandedWidth > collapsedWidth)) return 1.0f;
+    return std::clamp((width - collapsedWidth) / (expandedWidth - collapsedWidth), 0.0f, 1.0f);
+}
+
+bool isLabelled(float e) { return e > 0.3f; }
+
+Plan planVertical(const PlanInput& in) {
+    const int sections = 2;  // TOOLS and ADVANCED among the shown rows
+    const int shownRows = 12;
+    const float labels = in.labelled ? static_cast<float>(sections) * in.sectionLabelHeight : 0.0f;
+    const float gapsPerSection = in.labelled ? 1.0f : 0.8f;
+    const float fixed = in.bottomPadding + 2.0f * in.stripHeight + labels;
+    const float shrinkable = in.navGap + static_cast<float>(shownRows) * (in.itemHeight + in.buttonSpacing) +
+                             static_cast<float>(sections) * gapsPerSection * in.sectionGap;
+
+    Plan plan;
+    if (shrinkable > 0.0f && in.height < fixed + shrinkable) {
+        float floor = 0.55f;
+        if (fixed < in.minHeight) floor = std::max(0.55f, (in.minHeight - fixed) / shrinkable);
+        plan.shrink = std::min(1.0f, std::max((in.height - fixed) / shrinkable, floor));
+    }
+    plan.itemHeight = in.itemHeight * plan.shrink;
+    plan.buttonSpacing = in.buttonSpacing * plan.shrink;
+    plan.sectionGap = in.sectionGap * plan.shrink;
+    plan.navGap = in.navGap * plan.shrink;
+
+    float y = in.stripHeight + plan.navGap;
+    for (const NavItem& row : kNavItems) {
+        if (!isShownPage(row.page)) continue;
+        if (row.sectionLabel) {
+            if (in.labelled) {
+                y += plan.sectionGap;
+                if (plan.markCount < kMaxSectionMarks) plan.marks[static_cast<std::size_t>(plan.markCount++)] = y;
+                y += in.sectionLabelHeight;
+            } else {
+                y += 0.4f * plan.sectionGap;
+                if (plan.markCount < kMaxSectionMarks) plan.marks[static_cast<std::size_t>(plan.markCount++)] = y;
+                y += 0.4f * plan.sectionGap;
+            }
+        }
+        plan.rowTop[static_cast<std::size_t>(rowOf(row.page))] = y;
+        y += plan.itemHeight + plan.buttonSpacing;
+    }
+    plan.endY = y;
+    plan.panelHeight = in.stripHeight + y + in.bottomPadding;
+    return plan;
+}
+
+PanelSpan panelSpan(float originY, float height, float panelHeight, float marginY) {
+    float offset = std::max((height - panelHeight) * 0.5f, marginY);
+    if (offset + panelHeight > height) offset = std::max(0.0f, height - panelHeight);
+    PanelSpan span;
+    span.top = originY + offset;
+    span.bottom = std::min(originY + height - marginY, span.top + panelHeight);
+    return span;
+}
+
+float itemDepth(bool selected, bool hovered) {
+    if (selected) return 1.0f;
+    return hovered ? 0.5f : 0.0f;
+}
+
+RingAlphas outerRingAlphas(float depth, float distancePx) {
+    const BevelBlend b = bevelBlend(depth);
+    const float base = distancePx > 1.0f ? 20.0f : 30.0f;
+    return {0.6f * base * b.k, base * b.k};
+}
+
+RingAlphas edgeRingAlphas(float depth) {
+    const BevelBlend b = bevelBlend(depth);
+    return {40.0f * b.k + b.m, 45.0f * b.k + b.n};
+}
+
+float rampWeight(float t, float t0, float t1) {
+    if (!(t1 > t0)) return 0.0f;
+    return std::clamp((std::clamp(t, 0.0f, 1.0f) - t0) / (t1 - t0), 0.0f, 1.0f);
+}
+
+std::array<int, 8> insetShadowAlphas(float depth, float maxAlpha) {
+    std::array<int, 8> out{};
+    const float a = std::trunc(depth * maxAlpha);
+    for (int n = 0; n < 8; ++n) {
+        const float c = static_cast<float>(n) / 7.0f;
+        const float alpha = std::min(255.0f, a * (1.0f - c) * (1.0f - c));
+        out[static_cast<std::size_t>(n)] = std::max(0, static_cast<int>(alpha));
+    }
+    return out;
+}
+
+float fittedFontSize(float size, float textWidth, float space) {
+    if (textWidth <= space || textWidth <= 0.0f) return size;
+    return size * std::max(0.0f, space) / textWidth;
+}
+
+std::string badgeText(int count, bool labelled) {
+    if (!labelled || count <= 0) return {};
+    return std::to_string(std::min(count, 99));
+}
+
+}  // namespace quorvex::sidebar_rules

@@ -1,0 +1,267 @@
+// The sidebar's decisions: rows and keys, expansion, the vertical plan, the
+// bevel and inset-shadow strengths and the badge text.
+#include "app/sidebar_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace quorvex {
+namespace {
+
+namespace sr = sidebar_rules;
+
+TEST(SidebarRules, ShownAndWalletPages) {
+    struct Case {
+        NavPage page;
+        bool shown;
+        bool wallet;
+    };
+    const std::vector<Case> cases = {
+        {NavPage::Overview, true, true},      {NavPage::Send, true, true},
+        {NavPage::History, true, true},       {NavPage::Chat, true, true},
+        {NavPage::Mining, true, true},        {NavPage::Market, true, true},
+        {NavPage::Console, true, false},      {NavPage::ConsoleAlias, false, false},
+        {NavPage::Network, true, false},      {NavPage::LiteServers, false, true},
+        {NavPage::Explorer, true, true},      {NavPage::Settings, true, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sr::isShownPage(c.page), c.shown) << static_cast<int>(c.page);
+        EXPECT_EQ(sr::isWalletPage(c.page), c.wallet) << static_cast<int>(c.page);
+    }
+}
+
+TEST(SidebarRules, NextAndPreviousSkipTheHiddenRows) {
+    struct Case {
+        NavPage from;
+        NavPage next;
+        NavPage previous;
+    };
+    const std::vector<Case> cases = {
+        {NavPage::Overview, NavPage::Send, NavPage::Overview},  // nothing before the first
+        {NavPage::Market, NavPage::Console, NavPage::Mining},
+        {NavPage::Console, NavPage::Network, NavPage::Market},
+        {NavPage::Network, NavPage::Explorer, NavPage::Console},
+        {NavPage::Explorer, NavPage::Settings, NavPage::Network},
+        {NavPage::Settings, NavPage::Settings, NavPage::Explorer},  // nothing after the last
+        // Reached directly, the aliases move to their neighbours.
+        {NavPage::ConsoleAlias, NavPage::Network, NavPage::Console},
+        {NavPage::LiteServers, NavPage::Explorer, NavPage::Network},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sr::nextShownPage(c.from), c.next) << static_cast<int>(c.from);
+        EXPECT_EQ(sr::previousShownPage(c.from), c.previous) << static_cast<int>(c.from);
+    }
+}
+
+TEST(SidebarRules, Keys) {
+    struct Case {
+        const char* name;
+        NavPage from;
+        sr::KeyFacts keys;
+        NavPage page;
+        bool toggle;
+    };
+    const std::vector<Case> cases = {
+        {"down", NavPage::Overview, {false, false, false, true, false}, NavPage::Send, false},
+        {"up", NavPage::Network, {false, false, true, false, false}, NavPage::Console, false},
+        {"bracket", NavPage::Chat, {false, false, false, false, true}, NavPage::Chat, true},
+        {"text field has the keys", NavPage::Overview, {true, false, false, true, true}, NavPage::Overview, false},
+        {"ctrl held", NavPage::Overview, {false, true, false, true, true}, NavPage::Overview, false},
+    };
+    for (const auto& c : cases) {
+        const sr::KeyOutcome out = sr::applyKeys(c.from, c.keys);
+        EXPECT_EQ(out.page, c.page) << c.name;
+        EXPECT_EQ(out.toggleCollapsed, c.toggle) << c.name;
+    }
+}
+
+TEST(SidebarRules, Expansion) {
+    struct Case {
+        float width;
+        float expanded;
+        float collapsed;
+        float e;
+        bool labelled;
+    };
+    const std::vector<Case> cases = {
+        {140.0f, 140.0f, 64.0f, 1.0f, true},
+        {102.0f, 140.0f, 64.0f, 0.5f, true},   // halfway: labels at half alpha
+        {30.0f, 100.0f, 0.0f, 0.3f, false},    // 0.3 is already the rail
+        {64.0f, 140.0f, 64.0f, 0.0f, false},
+        {40.0f, 140.0f, 64.0f, 0.0f, false},   // clamped
+        {200.0f, 140.0f, 64.0f, 1.0f, true},
+        {50.0f, 64.0f, 64.0f, 1.0f, true},     // no room to collapse into
+    };
+    for (const auto& c : cases) {
+        const float e = sr::expansion(c.width, c.expanded, c.collapsed);
+        EXPECT_NEAR(e, c.e, 1e-4f) << c.width;
+        EXPECT_EQ(sr::isLabelled(e), c.labelled) << c.width;
+    }
+}
+
+// Built-in sizes at 100 %: fixed part 80 (labelled) / 44 (rail), shrinkable
+// part 534 / 530.8.
+sr::PlanInput builtinPlan(float height, bool labelled, float minHeight = 360.0f) {
+    sr::PlanInput in;
+    in.height = height;
+    in.labelled = labelled;
+    in.itemHeight = 36.0f;
+    in.buttonSpacing = 6.0f;
+    in.sectionGap = 8.0f;
+    in.navGap = 14.0f;
+    in.stripHeight = 20.0f;
+    in.bottomPadding = 4.0f;
+    in.sectionLabelHeight = 18.0f;
+    in.minHeight = minHeight;
+    return in;
+}
+
+TEST(SidebarRules, VerticalPlanShrink) {
+    struct Case {
+        const char* name;
+        sr::PlanInput in;
+        float shrink;
+        float panelHeight;
+    };
+    const std::vector<Case> cases = {
+        {"tall", builtinPlan(800.0f, true), 1.0f, 614.0f},
+        {"exactly fits", builtinPlan(614.0f, true), 1.0f, 614.0f},
+        {"a little short: fills the height", builtinPlan(500.0f, true), 420.0f / 534.0f, 500.0f},
+        {"short: floor 0.55", builtinPlan(300.0f, true), 0.55f, 80.0f + 0.55f * 534.0f},
+        {"held by the min-height", builtinPlan(300.0f, true, 400.0f), 320.0f / 534.0f, 400.0f},
+        {"rail, tall", builtinPlan(800.0f, false), 1.0f, 574.8f},
+        {"rail, short", builtinPlan(400.0f, false), 356.0f / 530.8f, 400.0f},
+    };
+    for (const auto& c : cases) {
+        const sr::Plan plan = sr::planVertical(c.in);
+        EXPECT_NEAR(plan.shrink, c.shrink, 1e-4f) << c.name;
+        EXPECT_NEAR(plan.panelHeight, c.panelHeight, 1e-2f) << c.name;
+        EXPECT_NEAR(plan.itemHeight, 36.0f * c.shrink, 1e-3f) << c.name;
+    }
+}
+
+TEST(SidebarRules, VerticalPlanRowsAndSections) {
+    const sr::Plan labelled = sr::planVertical(builtinPlan(800.0f, true));
+    EXPECT_FLOAT_EQ(labelled.rowTop[0], 34.0f);  // strip + nav gap
+    EXPECT_FLOAT_EQ(labelled.rowTop[1], 76.0f);
+    ASSERT_EQ(labelled.markCount, 2);
+    EXPECT_FLOAT_EQ(labelled.marks[0], 294.0f);     // TOOLS after a section gap
+    EXPECT_FLOAT_EQ(labelled.rowTop[6], 312.0f);    // Mining under its label
+    EXPECT_FLOAT_EQ(labelled.marks[1], 404.0f);     // ADVANCED
+    EXPECT_FLOAT_EQ(labelled.rowTop[8], 422.0f);    // Console
+    EXPECT_FLOAT_EQ(labelled.rowTop[10], 464.0f);   // Network follows Console directly
+    EXPECT_FLOAT_EQ(labelled.rowTop[9], 0.0f);      // hidden rows take no room
+    EXPECT_FLOAT_EQ(labelled.rowTop[11], 0.0f);
+    EXPECT_FLOAT_EQ(labelled.rowTop[13], 548.0f);
+    EXPECT_FLOAT_EQ(labelled.endY, 590.0f);
+
+    const sr::Plan rail = sr::planVertical(builtinPlan(800.0f, false));
+    ASSERT_EQ(rail.markCount, 2);
+    EXPECT_NEAR(rail.marks[0], 286.0f + 3.2f, 1e-4f);         // divider in the middle of 0.8 gaps
+    EXPECT_NEAR(rail.rowTop[6], 286.0f + 6.4f, 1e-4f);
+}
+
+TEST(SidebarRules, PanelSpan) {
+    struct Case {
+        const char* name;
+        float height;
+        float panelHeight;
+        float top;
+        float bottom;
+    };
+    const std::vector<Case> cases = {
+        {"centred", 800.0f, 600.0f, 100.0f + 100.0f, 100.0f + 700.0f},
+        {"margin above", 606.0f, 600.0f, 106.0f, 100.0f + 600.0f},
+        {"filled by a shrunk plan: at the top, margin below", 500.0f, 500.0f, 100.0f, 100.0f + 494.0f},
+        {"taller than the space: bottom held by the margin", 400.0f, 450.0f, 100.0f, 100.0f + 394.0f},
+    };
+    for (const auto& c : cases) {
+        const sr::PanelSpan span = sr::panelSpan(100.0f, c.height, c.panelHeight, 6.0f);
+        EXPECT_FLOAT_EQ(span.top, c.top) << c.name;
+        EXPECT_FLOAT_EQ(span.bottom, c.bottom) << c.name;
+    }
+}
+
+TEST(SidebarRules, BevelRingAlphasPerDepth) {
+    struct Case {
+        bool selected;
+        bool hovered;
+        float depth;
+        sr::RingAlphas outerNear;  // 0.5 px out
+        sr::RingAlphas outerFar;   // 1.5 px out
+        sr::RingAlphas edge;
+    };
+    const std::vector<Case> cases = {
+        {false, false, 0.0f, {18.0f, 30.0f}, {12.0f, 20.0f}, {40.0f, 45.0f}},
+        {false, true, 0.5f, {9.0f, 15.0f}, {6.0f, 10.0f}, {27.5f, 52.5f}},
+        {true, true, 1.0f, {0.0f, 0.0f}, {0.0f, 0.0f}, {15.0f, 60.0f}},
+        {true, false, 1.0f, {0.0f, 0.0f}, {0.0f, 0.0f}, {15.0f, 60.0f}},
+    };
+    for (const auto& c : cases) {
+        const float depth = sr::itemDepth(c.selected, c.hovered);
+        EXPECT_FLOAT_EQ(depth, c.depth);
+        const sr::RingAlphas near = sr::outerRingAlphas(depth, 0.5f);
+        const sr::RingAlphas far = sr::outerRingAlphas(depth, 1.5f);
+        const sr::RingAlphas edge = sr::edgeRingAlphas(depth);
+        EXPECT_FLOAT_EQ(near.lit, c.outerNear.lit) << depth;
+        EXPECT_FLOAT_EQ(near.shade, c.outerNear.shade) << depth;
+        EXPECT_FLOAT_EQ(far.lit, c.outerFar.lit) << depth;
+        EXPECT_FLOAT_EQ(far.shade, c.outerFar.shade) << depth;
+        EXPECT_FLOAT_EQ(edge.lit, c.edge.lit) << depth;
+        EXPECT_FLOAT_EQ(edge.shade, c.edge.shade) << depth;
+    }
+}
+
+TEST(SidebarRules, RampWeight) {
+    struct Case {
+        float t;
+        float weight;
+    };
+    // Ramp 0.30 .. 0.55.
+    const std::vector<Case> cases = {{-2.0f, 0.0f}, {0.3f, 0.0f}, {0.425f, 0.5f}, {0.55f, 1.0f}, {3.0f, 1.0f}};
+    for (const auto& c : cases) EXPECT_NEAR(sr::rampWeight(c.t, 0.30f, 0.55f), c.weight, 1e-5f) << c.t;
+}
+
+TEST(SidebarRules, InsetShadowLayerAlphas) {
+    struct Case {
+        float depth;
+        float maxAlpha;
+        std::array<int, 8> alphas;
+    };
+    const std::vector<Case> cases = {
+        // Built-in 48: A = 48, falling with (1 - n/7)^2, truncated.
+        {1.0f, 48.0f, {48, 35, 24, 15, 8, 3, 0, 0}},
+        // Fallback 140 at the hover depth: A = 70.
+        {0.5f, 140.0f, {70, 51, 35, 22, 12, 5, 1, 0}},
+        // The depth's share is truncated before the falloff: 0.5 x 47 gives 23.
+        {0.5f, 47.0f, {23, 16, 11, 7, 4, 1, 0, 0}},
+        // Capped at 255.
+        {1.0f, 400.0f, {255, 255, 204, 130, 73, 32, 8, 0}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sr::insetShadowAlphas(c.depth, c.maxAlpha), c.alphas) << c.maxAlpha;
+}
+
+TEST(SidebarRules, BadgeText) {
+    struct Case {
+        int count;
+        bool labelled;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {3, true, "3"}, {99, true, "99"}, {100, true, "99"}, {250, true, "99"},
+        {0, true, ""},  {-4, true, ""},   {3, false, ""},    {250, false, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sr::badgeText(c.count, c.labelled), c.text) << c.count << c.labelled;
+}
+
+TEST(SidebarRules, FittedFontSize) {
+    EXPECT_FLOAT_EQ(sr::fittedFontSize(14.0f, 80.0f, 100.0f), 14.0f);
+    EXPECT_FLOAT_EQ(sr::fittedFontSize(14.0f, 100.0f, 50.0f), 7.0f);
+    EXPECT_FLOAT_EQ(sr::fittedFontSize(14.0f, 100.0f, -5.0f), 0.0f);
+}
+
+}  // namespace
+}  // namespace quorvex
