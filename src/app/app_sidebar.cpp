@@ -348,8 +348,9 @@ void App::renderSidebar(NavPage& page, float width, float height, SidebarStatus&
             if (!sr::isShownPage(row.page) || !row.sectionLabel || mark >= plan.markCount) continue;
             const char* text = trOr(row.sectionKey, row.sectionLabel);
             const float fitted = sr::fittedFontSize(size, textWidth(font, size, text), right - x);
-            dl->AddText(font, fitted, ImVec2(x, top + plan.marks[static_cast<std::size_t>(mark++)]),
-                        scaleAlpha(scheme.onSurfaceMedium, e), text);
+            const float y = top + plan.marks[static_cast<std::size_t>(mark++)];
+            // ImGui reads a size of 0 as "the current font size".
+            if (fitted >= 1.0f) dl->AddText(font, fitted, ImVec2(x, y), scaleAlpha(scheme.onSurfaceMedium, e), text);
         }
     } else {
         for (int i = 0; i < plan.markCount; ++i) {
@@ -411,8 +412,9 @@ void App::renderSidebar(NavPage& page, float width, float height, SidebarStatus&
             const float groupW = 2.0f * m.iconHalf + m.iconLabelGap + labelW;
             const float x0 = (min.x + max.x - groupW) * 0.5f;
             drawCentred(dl, iconFont, iconSize, ImVec2(x0 + m.iconHalf, midY), colour, icon.text);
-            dl->AddText(font, size, ImVec2(x0 + 2.0f * m.iconHalf + m.iconLabelGap, midY - size * 0.5f),
-                        scaleAlpha(colour, e), label);
+            if (size >= 1.0f)
+                dl->AddText(font, size, ImVec2(x0 + 2.0f * m.iconHalf + m.iconLabelGap, midY - size * 0.5f),
+                            scaleAlpha(colour, e), label);
         } else {
             drawCentred(dl, iconFont, iconSize, ImVec2((min.x + max.x) * 0.5f, midY), colour, icon.text);
             if (hovered) ui::Tooltip("%s", label);

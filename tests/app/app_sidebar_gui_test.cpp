@@ -233,6 +233,57 @@ TEST_F(SidebarInFrame, WhatEachWidthDraws) {
     }
 }
 
+// What the theme effects were asked to draw, and over which rectangle.
+struct EffectCalls {
+    int glow = 0;
+    int shimmer = 0;
+    int panel = 0;
+    ImVec2 min, max;
+    float rounding = 0.0f;
+};
+EffectCalls g_effectCalls;
+bool g_effectsOn = true;
+
+void recordEffect(int EffectCalls::*counter, const ImVec2& min, const ImVec2& max, float rounding) {
+    ++(g_effectCalls.*counter);
+    g_effectCalls.min = min;
+    g_effectCalls.max = max;
+    g_effectCalls.rounding = rounding;
+}
+
+TEST_F(SidebarInFrame, SelectedItemGetsTheThemeEffects) {
+    ui::ThemeEffectsHooks hooks;
+    hooks.enabled = [] { return g_effectsOn; };
+    hooks.drawGlowPulse = [](ImDrawList*, const ImVec2& a, const ImVec2& b, float r) {
+        recordEffect(&EffectCalls::glow, a, b, r);
+    };
+    hooks.drawShimmer = [](ImDrawList*, const ImVec2& a, const ImVec2& b, float r) {
+        recordEffect(&EffectCalls::shimmer, a, b, r);
+    };
+    hooks.drawPanelEffects = [](ImDrawList*, const ImVec2& a, const ImVec2& b, float r) {
+        recordEffect(&EffectCalls::panel, a, b, r);
+    };
+    ui::SetThemeEffectsHooks(hooks);
+    page = NavPage::Market;
+    g_effectsOn = true;
+    g_effectCalls = {};
+    harness.runFrame(ui);
+    // Once per frame, for the selected item only.
+    EXPECT_EQ(g_effectCalls.glow, 1);
+    EXPECT_EQ(g_effectCalls.shimmer, 1);
+    EXPECT_EQ(g_effectCalls.panel, 1);
+    const auto market = static_cast<std::size_t>(NavPage::Market);
+    EXPECT_FLOAT_EQ(g_effectCalls.min.y, geometry.itemMin[market].y);
+    EXPECT_FLOAT_EQ(g_effectCalls.max.y, geometry.itemMax[market].y);
+    EXPECT_FLOAT_EQ(g_effectCalls.rounding, 0.22f * 36.0f);
+
+    g_effectsOn = false;
+    g_effectCalls = {};
+    harness.runFrame(ui);
+    EXPECT_EQ(g_effectCalls.glow + g_effectCalls.shimmer + g_effectCalls.panel, 0);
+    ui::SetThemeEffectsHooks({});
+}
+
 TEST_F(SidebarInFrame, ShortWindowShrinksItemsAndPinsTheExitStrip) {
     height = 300.0f;  // below the built-in min-height the caller guarantees
     harness.runFrames(2, ui);
