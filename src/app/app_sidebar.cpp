@@ -221,9 +221,10 @@ void drawSelectedEffects(ImDrawList* dl, const ImVec2& min, const ImVec2& max, f
     const ui::ThemeEffectsHooks& fx = ui::GetThemeEffectsHooks();
     if (!fx.enabled || !fx.enabled()) return;
     if (fx.drawGlowPulse) fx.drawGlowPulse(dl, min, max, rounding);
+    if (fx.drawEdgeTrace) fx.drawEdgeTrace(dl, min, max, rounding);
+    if (fx.drawEmberRise) fx.drawEmberRise(dl, min, max);
     if (fx.drawShimmer) fx.drawShimmer(dl, min, max, rounding);
-    // Edge trace, ember rise and the gradient border.
-    if (fx.drawPanelEffects) fx.drawPanelEffects(dl, min, max, rounding);
+    if (fx.drawGradientBorder) fx.drawGradientBorder(dl, min, max, rounding, 0.0f, 1.0f);
 }
 
 float sectionLabelHeight(float s, const Metrics& m) {

@@ -260,7 +260,13 @@ TEST_F(SidebarInFrame, SelectedItemGetsTheThemeEffects) {
     hooks.drawShimmer = [](ImDrawList*, const ImVec2& a, const ImVec2& b, float r) {
         recordEffect(&EffectCalls::shimmer, a, b, r);
     };
-    hooks.drawPanelEffects = [](ImDrawList*, const ImVec2& a, const ImVec2& b, float r) {
+    hooks.drawEdgeTrace = [](ImDrawList*, const ImVec2& a, const ImVec2& b, float r) {
+        recordEffect(&EffectCalls::panel, a, b, r);
+    };
+    hooks.drawEmberRise = [](ImDrawList*, const ImVec2& a, const ImVec2& b) {
+        recordEffect(&EffectCalls::panel, a, b, 0.22f * 36.0f);
+    };
+    hooks.drawGradientBorder = [](ImDrawList*, const ImVec2& a, const ImVec2& b, float r, float, float) {
         recordEffect(&EffectCalls::panel, a, b, r);
     };
     ui::SetThemeEffectsHooks(hooks);
@@ -271,7 +277,7 @@ TEST_F(SidebarInFrame, SelectedItemGetsTheThemeEffects) {
     // Once per frame, for the selected item only.
     EXPECT_EQ(g_effectCalls.glow, 1);
     EXPECT_EQ(g_effectCalls.shimmer, 1);
-    EXPECT_EQ(g_effectCalls.panel, 1);
+    EXPECT_EQ(g_effectCalls.panel, 3);  // edge trace, ember rise, gradient border
     const auto market = static_cast<std::size_t>(NavPage::Market);
     EXPECT_FLOAT_EQ(g_effectCalls.min.y, geometry.itemMin[market].y);
     EXPECT_FLOAT_EQ(g_effectCalls.max.y, geometry.itemMax[market].y);
