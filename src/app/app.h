@@ -19,6 +19,7 @@
 #include "app/callback_gate.h"
 #include "app/connect_rules.h"
 #include "app/node_rules.h"
+#include "app/status_rules.h"
 #include "app/wallet_state.h"
 #include "rpc/connection.h"
 #include "services/network_refresh_service.h"
@@ -395,6 +396,33 @@ public:
                        bool walletLocked);
     // Size of components.sidebar.<key> (fallback when unset) times scale.
     static float sidebarScaledMetric(float scale, const char* key, float fallback);
+    // ---- Status bar and alerts (app_status_bar.cpp) ----
+    // The strip at the bottom of the main window, drawn in the current window
+    // after the active page: connection, chain and background work on the
+    // left; status text, alert bell, help and version on the right.
+    void renderStatusBar();
+    // The body of the alert-history popup, newest first.
+    void renderAlertsPanel();
+    // Short state of the chat's note buffer, shown on the Chat page; empty
+    // when there is nothing to say.
+    std::string chatBufferStatusText() const;
+    // What the left side of the bar is drawn from, as the App stands.
+    status_rules::StatusFacts statusBarFacts() const;
+
+    // ---- Node banner and loading overlay (app_node_banner.cpp) ----
+    // The strip at the top of the content area naming a lasting node problem
+    // with its one action; nothing while none applies.
+    void renderNodeStatusBanner();
+    // Drawn in place of a page that needs the node while it is not ready:
+    // spinner, status, progress, node error and output; after a repair the
+    // wallet-repair screen instead.
+    void renderBlockingOverlays();
+    // Size of screens.loading.<name> when 0 or more, else fallback.
+    static float loadingScreenMetric(const char* name, float fallback);
+    // What the banner is classified from, as the App stands.
+    status_rules::BannerFacts nodeBannerFacts() const;
+    // A wizard's encryption waits for the node.
+    bool encryptionPending() const { return securityController.hasPendingEncryption(); }
 
     // ======================= Members, by role =======================
 
@@ -472,6 +500,9 @@ public:
 
     // ---- Node maintenance and wallet switching ----
     std::atomic<bool> daemonRestartInProgress{false};
+    // Wallet switch: 0 none, 1 stopping the node, 2 starting it, 4 failed;
+    // other values while the App reconnects. Written by the switch task.
+    std::atomic<std::int32_t> walletSwitchPhase{0};
     bool blockDatabaseUnreadable = false;
     bool reindexPromptOpen = false;
     // A wallet switch waits for the next connection; done: it must revert.
@@ -484,6 +515,17 @@ public:
     bool walletRecoveryNotified = false;     // the salvage was surfaced this run
     bool walletDegradedNotified = false;     // the degraded mode was surfaced this run
     bool finishingRepair = false;            // a repaired wallet is being rescanned
+    // The node salvaged a damaged wallet: the status bar links to the
+    // recovered-wallet dialog, whose state is 0 choose, 1 working,
+    // 2 succeeded, 3 failed.
+    bool walletRecovered = false;
+    bool walletRecoveredDialogOpen = false;
+    int walletRecoveryState = 0;
+    // A repair succeeded and the node re-scans: the loading overlay shows the
+    // repair screen, counting from recoveryRescanStartTime (UI seconds; 0 or
+    // less = stamped by the screen's first frame).
+    bool finishingRepair = false;
+    double recoveryRescanStartTime = 0.0;
     // Entries removed by the last chain-data deletion; -1 nothing to announce.
     std::atomic<std::int32_t> deletedChainEntries{-1};
     // Wallet-switch stops running on task threads (stopUnownedNodeForWalletSwitch).
@@ -597,6 +639,7 @@ public:
     // ---- Main-window render cache ----
     // The UI schema's change counter when the pre-frame step last looked.
     std::uint32_t lastSchemaGeneration = 0;
+    float loadingSpinnerTime = 0.0f;  // seconds the loading overlay was drawn
 
     // ---- Theme images ----
     // Installed by the shell before init(); see app_shell_hooks.h.
@@ -660,8 +703,10 @@ public:
     // ---- Deferred encryption ----
     // Holds the wizard's pending encryption; wipes it when destroyed.
     services::WalletSecurityController securityController;
+    bool encryptionRunning = false;  // the encryption request is with the node
 
     // ---- Decrypt dialog, key import status ----
+    bool importingKeys = false;  // the decryption re-imports the exported keys
 
     // ---- Wizard worker state ----
 
