@@ -155,137 +155,142 @@ void App::renderStatusBar() {
         return;
     }
 
-    const ui::LabelStyle textStyle = schema.label(kSection, "text-style");
-    ImFont* textFont = schema.resolveFont(textStyle.font.empty() ? std::string_view("body2") : std::string_view(textStyle.font));
-    if (!textFont) textFont = ui::Typography::instance().getFont(ui::TypeStyle::Body2);
-    ui::FontScope font(textFont);
-    ImVec4 textColour = ImGui::GetStyle().Colors[ImGuiCol_Text];
-    textColour.w *= textStyle.opacity >= 0.0f ? textStyle.opacity : 0.6f;
+    {
+        // The bar's font, popped before the child ends.
+        const ui::LabelStyle textStyle = schema.label(kSection, "text-style");
+        ImFont* textFont = schema.resolveFont(textStyle.font.empty() ? std::string_view("body2") : std::string_view(textStyle.font));
+        if (!textFont) textFont = ui::Typography::instance().getFont(ui::TypeStyle::Body2);
+        ui::FontScope font(textFont);
+        ImVec4 textColour = ImGui::GetStyle().Colors[ImGuiCol_Text];
+        textColour.w *= textStyle.opacity >= 0.0f ? textStyle.opacity : 0.6f;
 
-    const float fontSize = ImGui::GetFontSize();
-    const float textY = padding.y + (height - padding.y - fontSize) * 0.5f;
-    if (textY > 0.0f) ImGui::SetCursorPosY(textY);
+        const float fontSize = ImGui::GetFontSize();
+        const float textY = padding.y + (height - padding.y - fontSize) * 0.5f;
+        if (textY > 0.0f) ImGui::SetCursorPosY(textY);
 
-    ImDrawList* draw = ImGui::GetWindowDrawList();
-    const ImVec2 origin = ImGui::GetWindowPos();
-    const float barWidth = ImGui::GetWindowWidth();
-    draw->AddLine(origin, ImVec2(origin.x + barWidth, origin.y),
-                  schema.resolveColor("var(--status-divider)", IM_COL32(255, 255, 255, 0x14)), 1.0f);
+        ImDrawList* draw = ImGui::GetWindowDrawList();
+        const ImVec2 origin = ImGui::GetWindowPos();
+        const float barWidth = ImGui::GetWindowWidth();
+        draw->AddLine(origin, ImVec2(origin.x + barWidth, origin.y),
+                      schema.resolveColor("var(--status-divider)", IM_COL32(255, 255, 255, 0x14)), 1.0f);
 
-    // ---- Left ----
-    const auto segments = status_rules::leftSegments(statusBarFacts(), status_rules::processSyncSpeedEstimator(),
-                                                     now);
-    const float pulse = 0.6f + 0.4f * std::sin(3.0f * static_cast<float>(now));
-    for (std::size_t i = 0; i < segments.size(); ++i) {
-        const auto& segment = segments[i];
-        if (i > 0) {
-            ImGui::SameLine(0.0f, sectionGap);
-            ImGui::TextDisabled("|");
-            ImGui::SameLine(0.0f, separatorGap);
-        }
-        if (segment.text.empty()) continue;
-        if (segment.icon) {
-            ImVec4 iconColour = toneColour(segment.tone, textColour);
-            if (segment.dot != ConnectionDot::None) iconColour = dotColour(segment.dot, dotOpacity);
-            if (segment.pulsingIcon) iconColour = ImVec4(kLightBlue.x, kLightBlue.y, kLightBlue.z, pulse);
-            drawIcon(segment.icon, iconColour, iconTextGap);
-        }
-        ImGui::TextColored(toneColour(segment.tone, textColour), "%s", segment.text.c_str());
-    }
-    const float leftEnd = ImGui::GetItemRectMax().x - origin.x;
-
-    // ---- Right ----
-    ImFont* iconFont = ui::IconFont(ui::IconSize::Small);
-    const float iconSize = ui::FontDrawSize(iconFont);
-    const std::string bellIcon = status_rules::iconUtf8(
-        ui::NotificationManager::instance().history().empty() ? kIconBellEmpty : kIconBellFull);
-    const std::string helpIcon = status_rules::iconUtf8(kIconHelp);
-    const ImVec2 bellSize(ui::CalcTextSizeIn(iconFont, bellIcon.c_str()).x + 10.0f * dp, iconSize + 4.0f * dp);
-    const ImVec2 helpSize(ui::CalcTextSizeIn(iconFont, helpIcon.c_str()).x + 10.0f * dp, iconSize + 4.0f * dp);
-    const std::string version = std::string("v") + Settings::kSettingsVersion;
-    const std::string chat = currentPage == NavPage::Chat ? chatBufferStatusText() : std::string();
-
-    status_rules::RightSideInput in;
-    in.barWidth = barWidth;
-    in.paddingX = padding.x;
-    in.sectionGap = sectionGap;
-    in.versionWidth = ImGui::CalcTextSize(version.c_str()).x;
-    in.helpWidth = helpSize.x;
-    in.bellWidth = bellSize.x;
-    in.chatWidth = chat.empty() ? 0.0f : ImGui::CalcTextSize(chat.c_str()).x;
-    in.leftEnd = leftEnd;
-    in.minStatusWidth = 24.0f * dp;
-    const auto layout = status_rules::rightSideLayout(in);
-    const float lineY = textY > 0.0f ? textY : ImGui::GetCursorPosY();
-
-    const auto status =
-        status_rules::statusTextChoice(connectionStatus, finishingRepair, walletRecovered, daemonStatusText());
-    if (status.kind == StatusTextKind::DaemonNotFound) {
-        const float w = ImGui::CalcTextSize(status.text.c_str()).x;
-        ImGui::SetCursorPos(ImVec2(status_rules::statusTextX(layout, in, w), lineY));
-        ImGui::TextColored(ImVec4(1.0f, 0.5f, 0.5f, 1.0f), "%s", status.text.c_str());
-    } else if (status.kind != StatusTextKind::None) {
-        const std::string shown = ui::truncateMiddle(status.text, ImGui::GetFont(), fontSize, layout.statusMaxWidth);
-        const ImVec2 size = ImGui::CalcTextSize(shown.c_str());
-        ImGui::SetCursorPos(ImVec2(status_rules::statusTextX(layout, in, size.x), lineY));
-        if (status.kind == StatusTextKind::RecoveredLink) {
-            const ImVec2 min = ImGui::GetCursorScreenPos();
-            if (ImGui::InvisibleButton("##RecoveredLink", ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f)))) {
-                walletRecoveredDialogOpen = true;
-                walletRecoveryState = status_rules::recoveryStateAfterLinkClick(walletRecoveryState);
+        // ---- Left ----
+        const auto segments = status_rules::leftSegments(statusBarFacts(), status_rules::processSyncSpeedEstimator(),
+                                                         now);
+        const float pulse = 0.6f + 0.4f * std::sin(3.0f * static_cast<float>(now));
+        for (std::size_t i = 0; i < segments.size(); ++i) {
+            const auto& segment = segments[i];
+            if (i > 0) {
+                ImGui::SameLine(0.0f, sectionGap);
+                ImGui::TextDisabled("|");
+                ImGui::SameLine(0.0f, separatorGap);
             }
-            if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-            draw->AddText(min, scheme.warning, shown.c_str());
-        } else {
-            ImGui::TextDisabled("%s", shown.c_str());
+            if (segment.text.empty()) continue;
+            if (segment.icon) {
+                ImVec4 iconColour = toneColour(segment.tone, textColour);
+                if (segment.dot != ConnectionDot::None) iconColour = dotColour(segment.dot, dotOpacity);
+                if (segment.pulsingIcon) iconColour = ImVec4(kLightBlue.x, kLightBlue.y, kLightBlue.z, pulse);
+                drawIcon(segment.icon, iconColour, iconTextGap);
+            }
+            ImGui::TextColored(toneColour(segment.tone, textColour), "%s", segment.text.c_str());
         }
+        const float leftEnd = ImGui::GetItemRectMax().x - origin.x;
+
+        // ---- Right ----
+        ImFont* iconFont = ui::IconFont(ui::IconSize::Small);
+        const float iconSize = ui::FontDrawSize(iconFont);
+        const std::string bellIcon = status_rules::iconUtf8(
+            ui::NotificationManager::instance().history().empty() ? kIconBellEmpty : kIconBellFull);
+        const std::string helpIcon = status_rules::iconUtf8(kIconHelp);
+        const ImVec2 bellSize(ui::CalcTextSizeIn(iconFont, bellIcon.c_str()).x + 10.0f * dp, iconSize + 4.0f * dp);
+        const ImVec2 helpSize(ui::CalcTextSizeIn(iconFont, helpIcon.c_str()).x + 10.0f * dp, iconSize + 4.0f * dp);
+        const std::string version = std::string("v") + Settings::kSettingsVersion;
+        const std::string chat = currentPage == NavPage::Chat ? chatBufferStatusText() : std::string();
+
+        status_rules::RightSideInput in;
+        in.barWidth = barWidth;
+        in.paddingX = padding.x;
+        in.sectionGap = sectionGap;
+        in.versionWidth = ImGui::CalcTextSize(version.c_str()).x;
+        in.helpWidth = helpSize.x;
+        in.bellWidth = bellSize.x;
+        in.chatWidth = chat.empty() ? 0.0f : ImGui::CalcTextSize(chat.c_str()).x;
+        in.leftEnd = leftEnd;
+        in.minStatusWidth = 24.0f * dp;
+        const auto layout = status_rules::rightSideLayout(in);
+        const float lineY = textY > 0.0f ? textY : ImGui::GetCursorPosY();
+
+        const auto status =
+            status_rules::statusTextChoice(connectionStatus, finishingRepair, walletRecovered, daemonStatusText());
+        if (status.kind == StatusTextKind::DaemonNotFound) {
+            const float w = ImGui::CalcTextSize(status.text.c_str()).x;
+            ImGui::SetCursorPos(ImVec2(status_rules::statusTextX(layout, in, w), lineY));
+            ImGui::TextColored(ImVec4(1.0f, 0.5f, 0.5f, 1.0f), "%s", status.text.c_str());
+        } else if (status.kind != StatusTextKind::None) {
+            const std::string shown = ui::truncateMiddle(status.text, ImGui::GetFont(), fontSize, layout.statusMaxWidth);
+            const ImVec2 size = ImGui::CalcTextSize(shown.c_str());
+            ImGui::SetCursorPos(ImVec2(status_rules::statusTextX(layout, in, size.x), lineY));
+            if (status.kind == StatusTextKind::RecoveredLink) {
+                const ImVec2 min = ImGui::GetCursorScreenPos();
+                if (ImGui::InvisibleButton("##RecoveredLink", ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f)))) {
+                    walletRecoveredDialogOpen = true;
+                    walletRecoveryState = status_rules::recoveryStateAfterLinkClick(walletRecoveryState);
+                }
+                if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+                draw->AddText(min, scheme.warning, shown.c_str());
+            } else {
+                ImGui::TextDisabled("%s", shown.c_str());
+            }
+        }
+
+        if (!chat.empty()) {
+            ImGui::SetCursorPos(ImVec2(layout.chatX, lineY));
+            ImGui::TextColored(textColour, "%s", chat.c_str());
+        }
+
+        ui::FlatButtonStyle buttonStyle;
+        buttonStyle.textColour = scheme.onSurfaceMedium;
+        buttonStyle.hoverTextColour = scheme.onSurface;
+        buttonStyle.hoverBackground = scheme.hoverOverlay;
+        buttonStyle.rounding = 4.0f * dp;
+        buttonStyle.handCursor = true;
+
+        // Alert bell with its unread dot and the history popup above it.
+        ui::NotificationManager& notifications = ui::NotificationManager::instance();
+        ImGui::SetCursorPos(ImVec2(layout.bellX, std::max(0.0f, (height - bellSize.y) * 0.5f)));
+        buttonStyle.tooltip = tr("alerts_history_tooltip");
+        const bool bellClicked = ui::FlatButton("##AlertBell", bellIcon.c_str(), iconFont, bellSize, buttonStyle);
+        const ImVec2 bellMin = ImGui::GetItemRectMin();
+        const ImVec2 bellMax = ImGui::GetItemRectMax();
+        if (bellClicked) {
+            alertsSeenCount = notifications.totalPushed();
+            ImGui::OpenPopup("##AlertHistoryPopup");
+        }
+        const auto dot = status_rules::unreadDot(notifications.history(), notifications.totalPushed(), alertsSeenCount);
+        if (dot != status_rules::UnreadDot::None) {
+            const ImU32 colour = dot == status_rules::UnreadDot::Error     ? scheme.error
+                                 : dot == status_rules::UnreadDot::Warning ? scheme.warning
+                                                                           : scheme.primary;
+            draw->AddCircleFilled(ImVec2(bellMax.x - 3.0f * dp, bellMin.y + 3.0f * dp), 3.0f * dp, colour);
+        }
+        ImGui::SetNextWindowPos(ImVec2(bellMax.x, bellMin.y - 4.0f * dp), ImGuiCond_Always, ImVec2(1.0f, 1.0f));
+        ImGui::SetNextWindowSizeConstraints(ImVec2(320.0f * dp, 0.0f), ImVec2(320.0f * dp, 360.0f * dp));
+        if (ImGui::BeginPopup("##AlertHistoryPopup")) {
+            {
+                ui::FontScope popupFont(ui::TypeStyle::Body2);
+                renderAlertsPanel();
+            }
+            ImGui::EndPopup();
+        }
+
+        ImGui::SetCursorPos(ImVec2(layout.helpX, std::max(0.0f, (height - helpSize.y) * 0.5f)));
+        buttonStyle.tooltip = tr("faq_open_tooltip");
+        if (ui::FlatButton("##HelpFaq", helpIcon.c_str(), iconFont, helpSize, buttonStyle)) helpDialogOpen = true;
+
+        ImGui::SetCursorPos(ImVec2(layout.versionX, lineY));
+        ImGui::TextColored(textColour, "%s", version.c_str());
+
     }
-
-    if (!chat.empty()) {
-        ImGui::SetCursorPos(ImVec2(layout.chatX, lineY));
-        ImGui::TextColored(textColour, "%s", chat.c_str());
-    }
-
-    ui::FlatButtonStyle buttonStyle;
-    buttonStyle.textColour = scheme.onSurfaceMedium;
-    buttonStyle.hoverTextColour = scheme.onSurface;
-    buttonStyle.hoverBackground = scheme.hoverOverlay;
-    buttonStyle.rounding = 4.0f * dp;
-    buttonStyle.handCursor = true;
-
-    // Alert bell with its unread dot and the history popup above it.
-    ui::NotificationManager& notifications = ui::NotificationManager::instance();
-    ImGui::SetCursorPos(ImVec2(layout.bellX, std::max(0.0f, (height - bellSize.y) * 0.5f)));
-    buttonStyle.tooltip = tr("alerts_history_tooltip");
-    const bool bellClicked = ui::FlatButton("##AlertBell", bellIcon.c_str(), iconFont, bellSize, buttonStyle);
-    const ImVec2 bellMin = ImGui::GetItemRectMin();
-    const ImVec2 bellMax = ImGui::GetItemRectMax();
-    if (bellClicked) {
-        alertsSeenCount = notifications.totalPushed();
-        ImGui::OpenPopup("##AlertHistoryPopup");
-    }
-    const auto dot = status_rules::unreadDot(notifications.history(), notifications.totalPushed(), alertsSeenCount);
-    if (dot != status_rules::UnreadDot::None) {
-        const ImU32 colour = dot == status_rules::UnreadDot::Error     ? scheme.error
-                             : dot == status_rules::UnreadDot::Warning ? scheme.warning
-                                                                       : scheme.primary;
-        draw->AddCircleFilled(ImVec2(bellMax.x - 3.0f * dp, bellMin.y + 3.0f * dp), 3.0f * dp, colour);
-    }
-    ImGui::SetNextWindowPos(ImVec2(bellMax.x, bellMin.y - 4.0f * dp), ImGuiCond_Always, ImVec2(1.0f, 1.0f));
-    ImGui::SetNextWindowSizeConstraints(ImVec2(320.0f * dp, 0.0f), ImVec2(320.0f * dp, 360.0f * dp));
-    if (ImGui::BeginPopup("##AlertHistoryPopup")) {
-        ui::FontScope popupFont(ui::TypeStyle::Body2);
-        renderAlertsPanel();
-        ImGui::EndPopup();
-    }
-
-    ImGui::SetCursorPos(ImVec2(layout.helpX, std::max(0.0f, (height - helpSize.y) * 0.5f)));
-    buttonStyle.tooltip = tr("faq_open_tooltip");
-    if (ui::FlatButton("##HelpFaq", helpIcon.c_str(), iconFont, helpSize, buttonStyle)) helpDialogOpen = true;
-
-    ImGui::SetCursorPos(ImVec2(layout.versionX, lineY));
-    ImGui::TextColored(textColour, "%s", version.c_str());
-
     ImGui::EndChild();
 }
 
