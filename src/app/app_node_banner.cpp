@@ -319,7 +319,10 @@ void App::renderBlockingOverlays() {
     if (nodeError && !walletRecovered) {
         y += gap;
         drawCenteredLine(draw, body2, tr("appx_daemon_error"), IM_COL32(255, 90, 90, 255), 0.0f, gap, cx, y);
-        const std::string lastError = daemonController->getLastError();
+        // The crash report's first line: its launch details and output would
+        // push the hint and the output panel out of the window, and the panel
+        // below shows the node's last lines anyway.
+        const std::string lastError = status_rules::firstLine(daemonController->getLastError());
         if (!lastError.empty()) {
             drawCenteredLine(draw, caption, lastError, IM_COL32(255, 180, 180, 220),
                              std::min(700.0f * s, 0.8f * size.x), gap, cx, y);

@@ -302,7 +302,8 @@ void App::renderAlertsPanel() {
     ImFont* iconFont = ui::IconFont(ui::IconSize::Small);
     const float iconSize = ui::FontDrawSize(iconFont);
     ImFont* caption = ui::Typography::instance().getFont(ui::TypeStyle::Caption);
-    const float captionLine = ui::FontDrawSize(caption) + ImGui::GetStyle().ItemSpacing.y;
+    const float captionHeight = ui::FontDrawSize(caption);
+    const float spacingY = ImGui::GetStyle().ItemSpacing.y;
 
     ImGui::Dummy(ImVec2(0.0f, p));
     // Right edge of the content in window coordinates.
@@ -351,10 +352,14 @@ void App::renderAlertsPanel() {
 
     const float textX = iconSize + p + 6.0f * dp;
     const float measureWidth = std::max(ImGui::GetContentRegionAvail().x - 2.0f * p - iconSize - 6.0f * dp, 40.0f * dp);
+    // Each row as it is drawn: icon and message, the action link, the age and
+    // the spacing after it, so a short list needs no scrollbar.
     float rowsHeight = 0.0f;
     for (const auto& entry : history) {
         const float message = ui::CalcTextSizeIn(caption, entry.message.c_str(), nullptr, measureWidth).y;
-        rowsHeight += std::max(iconSize, message) + captionLine + (entry.action ? captionLine : 0.0f) + p;
+        const bool link = entry.action && !entry.actionLabel.empty();
+        rowsHeight += std::max(iconSize, message) + captionHeight + 3.0f * spacingY +
+                      (link ? captionHeight + spacingY : 0.0f);
     }
     rowsHeight = std::min(rowsHeight, 300.0f * dp);
 
