@@ -5,7 +5,7 @@
 // two questions the close can ask.
 #include "app/app.h"
 
-#include "../main/gl_test_window.h"
+#include "../main/gl_shot_support.h"
 #include "daemon/daemon_controller.h"
 #include "test_support.h"
 #include "ui/theme/builtin_ui_schema.h"
@@ -35,9 +35,7 @@ namespace qt = quorvex::test;
 constexpr int kWidth = 960;
 constexpr int kHeight = 600;
 
-struct Pixel {
-    int r, g, b;
-};
+using qt::Pixel;
 
 class ShutdownOverlayGui : public ::testing::Test {
 protected:
@@ -45,11 +43,7 @@ protected:
         if (!window_.open(kWidth, kHeight, "shutdown overlay")) {
             GTEST_SKIP() << "no OpenGL 3.3 core context: " << window_.error();
         }
-        ASSERT_TRUE(ui::UISchema::instance().loadFromString(std::string(ui::builtinUiSchemaText()), "test"));
-        GLint maxTexture = 0;
-        window_.gl().GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
-        ui::Typography::instance().setMaxTextureSize(maxTexture);
-        ASSERT_TRUE(ui::Typography::instance().load(ImGui::GetIO(), 1.0f));
+        ASSERT_TRUE(qt::loadProgramUi(window_, "test"));
         app_.settings = std::make_unique<Settings>();
     }
 
@@ -57,10 +51,7 @@ protected:
         for (int i = 0; i < n; ++i) window_.render(ui);
     }
 
-    static Pixel at(const std::vector<std::uint8_t>& rgba, int x, int y) {
-        const std::size_t i = (static_cast<std::size_t>(y) * kWidth + x) * 4;
-        return {rgba[i], rgba[i + 1], rgba[i + 2]};
-    }
+    static Pixel at(const std::vector<std::uint8_t>& rgba, int x, int y) { return qt::pixelAt(rgba, kWidth, x, y); }
 
     // A packed colour drawn over the overlay's veil (0.04, 0.04, 0.06, 0.92 on black).
     static Pixel overVeil(ImU32 colour) {
@@ -72,23 +63,11 @@ protected:
                 mix(static_cast<int>((colour >> 16) & 0xFF), 0.06f)};
     }
 
-    static bool near(const Pixel& p, const Pixel& q, int tolerance) {
-        return std::abs(p.r - q.r) <= tolerance && std::abs(p.g - q.g) <= tolerance && std::abs(p.b - q.b) <= tolerance;
-    }
+    static bool near(const Pixel& p, const Pixel& q, int tolerance) { return qt::nearPixel(p, q, tolerance); }
 
-    // Rows [y0, y1) holding at least one pixel that passes test.
     static int rowsWith(const std::vector<std::uint8_t>& rgba, int y0, int y1,
                         const std::function<bool(const Pixel&)>& test) {
-        int rows = 0;
-        for (int y = y0; y < y1; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                if (test(at(rgba, x, y))) {
-                    ++rows;
-                    break;
-                }
-            }
-        }
-        return rows;
+        return qt::rowsWith(rgba, kWidth, y0, y1, test);
     }
 
     qt::TempDir home_;
@@ -139,8 +118,7 @@ TEST_F(ShutdownOverlayGui, OverlayScreenshot) {
     EXPECT_GT(rowsWith(rgba, 0, kHeight, [&](const Pixel& p) { return near(p, accent, 30); }), 20);
     // The node output in the theme's success colour inside the panel.
     const ImU32 success = ui::GetColorScheme().success;
-    const Pixel output{static_cast<int>(success & 0xFF), static_cast<int>((success >> 8) & 0xFF),
-                       static_cast<int>((success >> 16) & 0xFF)};
+    const Pixel output = qt::pixelOf(success);
     EXPECT_GT(rowsWith(rgba, kHeight / 2, kHeight, [&](const Pixel& p) { return near(p, output, 30); }), 8);
     // Force Quit's red button.
     EXPECT_GT(rowsWith(rgba, 0, kHeight,

@@ -10,7 +10,7 @@
 #include "app/status_rules.h"
 
 #include "../daemon/node_test_support.h"
-#include "../main/gl_test_window.h"
+#include "../main/gl_shot_support.h"
 #include "daemon/daemon_controller.h"
 #include "rpc/connection.h"
 #include "rpc/rpc_client.h"
@@ -51,9 +51,7 @@ using status_rules::BannerKind;
 constexpr int kWidth = 1100;
 constexpr int kHeight = 680;
 
-struct Pixel {
-    int r, g, b;
-};
+using qt::Pixel;
 
 class StatusNodeGui : public ::testing::Test {
 protected:
@@ -62,11 +60,7 @@ protected:
         if (!window_.open(kWidth, kHeight, "status and overlays")) {
             GTEST_SKIP() << "no OpenGL 3.3 core context: " << window_.error();
         }
-        ASSERT_TRUE(ui::UISchema::instance().loadFromString(std::string(ui::builtinUiSchemaText()), "test"));
-        GLint maxTexture = 0;
-        window_.gl().GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
-        ui::Typography::instance().setMaxTextureSize(maxTexture);
-        ASSERT_TRUE(ui::Typography::instance().load(ImGui::GetIO(), 1.0f));
+        ASSERT_TRUE(qt::loadProgramUi(window_, "test"));
         ui::ApplyDefaultTheme();
         ui::Layout::refreshTokens();
         ui::NotificationManager::instance().clearHistory();
@@ -116,28 +110,11 @@ protected:
         return rgba;
     }
 
-    static Pixel at(const std::vector<std::uint8_t>& rgba, int x, int y) {
-        const std::size_t i = (static_cast<std::size_t>(y) * kWidth + x) * 4;
-        return {rgba[i], rgba[i + 1], rgba[i + 2]};
-    }
     // Rows [y0, y1) with at least one pixel within tolerance of the colour.
     static int rowsWith(const std::vector<std::uint8_t>& rgba, int y0, int y1, Pixel colour, int tolerance) {
-        int rows = 0;
-        for (int y = y0; y < y1; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                const Pixel p = at(rgba, x, y);
-                if (std::abs(p.r - colour.r) <= tolerance && std::abs(p.g - colour.g) <= tolerance &&
-                    std::abs(p.b - colour.b) <= tolerance) {
-                    ++rows;
-                    break;
-                }
-            }
-        }
-        return rows;
+        return qt::rowsWith(rgba, kWidth, y0, y1, [&](const Pixel& p) { return qt::nearPixel(p, colour, tolerance); });
     }
-    static Pixel rgb(ImU32 c) {
-        return {static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF)};
-    }
+    static Pixel rgb(ImU32 c) { return qt::pixelOf(c); }
 
     // The activity segment of the bar as it was last drawn.
     std::string barActivity() {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../../main/gl_test_window.h"
+#include "../../main/gl_shot_support.h"
 #include "ui/theme/builtin_ui_schema.h"
 #include "ui/theme/color_scheme.h"
 #include "ui/theme/imgui_style.h"
@@ -31,15 +31,9 @@ using namespace quorvex;
 constexpr int kWidth = 1024;
 constexpr int kHeight = 640;
 
-struct Pixel {
-    int r, g, b;
-    int luma() const { return (299 * r + 587 * g + 114 * b) / 1000; }
-};
+using test::Pixel;
 
-Pixel at(const std::vector<std::uint8_t>& rgba, int x, int y) {
-    const std::size_t i = (static_cast<std::size_t>(y) * kWidth + x) * 4;
-    return {rgba[i], rgba[i + 1], rgba[i + 2]};
-}
+Pixel at(const std::vector<std::uint8_t>& rgba, int x, int y) { return test::pixelAt(rgba, kWidth, x, y); }
 
 double meanLuma(const std::vector<std::uint8_t>& rgba, int x0, int y0, int x1, int y1) {
     double sum = 0.0;
@@ -118,11 +112,7 @@ TEST(OverlayScreenshot, SampleDialogOverAPage) {
     test::GlTestWindow window;
     if (!window.open(kWidth, kHeight, "overlay dialog")) GTEST_SKIP() << "no OpenGL 3.3 core context: " << window.error();
 
-    ASSERT_TRUE(ui::UISchema::instance().loadFromString(std::string(ui::builtinUiSchemaText()), "embedded"));
-    GLint maxTexture = 0;
-    window.gl().GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
-    ui::Typography::instance().setMaxTextureSize(maxTexture);
-    ASSERT_TRUE(ui::Typography::instance().load(ImGui::GetIO(), 1.0f));
+    ASSERT_TRUE(test::loadProgramUi(window, "embedded"));
     ui::ApplyDefaultTheme();
     ui::Layout::refreshTokens();
     ui::detail::ResetOverlayState();
