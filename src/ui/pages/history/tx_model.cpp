@@ -1,0 +1,309 @@
+#include "ui/pages/history/tx_model.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <unordered_map>
+
+#include "services/wallet_state.h"
+#include "util/fnv1a.h"
+#include "util/time_format.h"
+
+namespace quorvex::ui {
+
+namespace {
+
+constexpr std::uint64_t kRowKeyMix = 0x9E3779B97F4A7C15ULL;
+
+struct Fold {
+    std::uint64_t h = util::kFnv1aStart;
+    void value(std::uint64_t v) { h = (h ^ v) * util::kFnv1aPrime; }
+    void signedValue(std::int64_t v) { value(static_cast<std::uint64_t>(v)); }
+    void text(std::string_view s) {
+        value(s.size());
+        for (const char c : s) value(static_cast<unsigned char>(c));
+    }
+};
+
+using Groups = std::unordered_map<std::string_view, std::vector<int>>;
+
+// Entry indices by txid, each list in list order. Views point into the list.
+Groups groupByTxid(const std::vector<TransactionInfo>& transactions) {
+    Groups groups;
+    groups.reserve(transactions.size());
+    for (std::size_t i = 0; i < transactions.size(); ++i)
+        groups[transactions[i].txid].push_back(static_cast<int>(i));
+    return groups;
+}
+
+bool toShieldedAddress(const TransactionInfo& t) { return !t.address.empty() && t.address.front() == 'z'; }
+
+bool isMinedType(std::string_view type) { return type == "generate" || type == "immature" || type == "mined"; }
+
+TransactionRow plainRow(const TransactionInfo& t, int index) {
+    TransactionRow row;
+    row.txid = t.txid;
+    row.type = t.type;
+    row.amount = t.amount;
+    row.timestamp = t.timestamp;
+    row.confirmations = t.confirmations;
+    row.address = t.address;
+    row.from_address = t.from_address;
+    row.memo = t.memo;
+    row.sourceIndex = index;
+    return row;
+}
+
+TransactionRow mergedRow(const TransactionInfo& s, int sendIndex, const TransactionInfo& r, int receiveIndex) {
+    TransactionRow row;
+    row.txid = s.txid;
+    row.type = "shield";
+    row.amount = r.amount;
+    row.timestamp = std::max(s.timestamp, r.timestamp);
+    row.confirmations = std::max(s.confirmations, r.confirmations);
+    row.address = r.address;
+    row.from_address = !s.address.empty() ? s.address : s.from_address;
+    row.memo = !r.memo.empty() ? r.memo : s.memo;
+    row.sourceIndex = sendIndex;
+    row.sendIndex = sendIndex;
+    row.receiveIndex = receiveIndex;
+    row.merged = true;
+    return row;
+}
+
+// The shared tie-break: newer first, then the larger txid (a longer text
+// before its own prefix).
+bool newerFirst(const TransactionRow& a, const TransactionRow& b) {
+    if (a.timestamp != b.timestamp) return a.timestamp > b.timestamp;
+    return a.txid > b.txid;
+}
+
+}  // namespace
+
+// ---- Fingerprint and row key ----
+
+std::uint64_t transactionListFingerprint(const std::vector<TransactionInfo>& transactions, std::int64_t changedAt) {
+    Fold f;
+    f.value(transactions.size());
+    f.signedValue(changedAt);
+    for (const TransactionInfo& t : transactions) {
+        f.text(t.txid);
+        f.value(std::bit_cast<std::uint64_t>(t.amount));
+        f.signedValue(t.confirmations);
+        f.signedValue(t.timestamp);
+        f.text(t.type);
+        f.text(t.address);
+    }
+    return f.h;
+}
+
+std::uint64_t transactionListFingerprint(const WalletState& state) {
+    return transactionListFingerprint(state.transactions, state.lastTransactionUpdate);
+}
+
+std::uint64_t transactionRowKey(std::uint64_t fingerprint, int sortOrder) {
+    const std::uint64_t order = static_cast<std::uint64_t>(static_cast<std::int64_t>(sortOrder));
+    return (fingerprint ^ (order + kRowKeyMix)) * util::kFnv1aPrime;
+}
+
+// ---- Rows and summary ----
+
+TransactionSummary computeTransactionSummary(const std::vector<TransactionInfo>& transactions) {
+    TransactionSummary out;
+    std::vector<char> consumed(transactions.size(), 0);
+    const Groups groups = groupByTxid(transactions);
+    // Each group once, at its first entry, so the sums add up in list order.
+    for (std::size_t first = 0; first < transactions.size(); ++first) {
+        const std::vector<int>& members = groups.at(transactions[first].txid);
+        if (members.size() < 2 || members.front() != static_cast<int>(first)) continue;
+        int s = -1;
+        int r = -1;
+        for (const int i : members) {
+            const TransactionInfo& t = transactions[static_cast<std::size_t>(i)];
+            if (s < 0 && t.type == "send") s = i;
+            if (r < 0 && t.type == "receive" && toShieldedAddress(t)) r = i;
+        }
+        if (s < 0 || r < 0) continue;
+        out.sentCount += 1;
+        out.sentTotal += std::fabs(transactions[static_cast<std::size_t>(r)].amount);
+        consumed[static_cast<std::size_t>(s)] = 1;
+        consumed[static_cast<std::size_t>(r)] = 1;
+    }
+    for (std::size_t i = 0; i < transactions.size(); ++i) {
+        if (consumed[i]) continue;
+        const TransactionInfo& t = transactions[i];
+        const double amount = std::fabs(t.amount);
+        if (t.type == "receive") {
+            out.receivedCount += 1;
+            out.receivedTotal += amount;
+        } else if (t.type == "send") {
+            out.sentCount += 1;
+            out.sentTotal += amount;
+        } else if (isMinedType(t.type)) {
+            out.minedCount += 1;
+            out.minedTotal += amount;
+        }
+    }
+    return out;
+}
+
+std::vector<TransactionRow> buildTransactionRows(const std::vector<TransactionInfo>& transactions, int sortOrder) {
+    std::vector<TransactionRow> rows;
+    rows.reserve(transactions.size());
+    const Groups groups = groupByTxid(transactions);
+    std::vector<char> consumed(transactions.size(), 0);
+    for (std::size_t i = 0; i < transactions.size(); ++i) {
+        if (consumed[i]) continue;
+        const TransactionInfo& entry = transactions[i];
+        const std::vector<int>& members = groups.at(entry.txid);
+        if (members.size() > 1) {
+            int s = -1;
+            int r = -1;
+            for (const int k : members) {
+                if (consumed[static_cast<std::size_t>(k)]) continue;
+                const TransactionInfo& t = transactions[static_cast<std::size_t>(k)];
+                if (s < 0 && t.type == "send") s = k;
+                if (r < 0 && t.type == "receive") r = k;
+            }
+            if (s >= 0 && r >= 0 && toShieldedAddress(transactions[static_cast<std::size_t>(r)])) {
+                rows.push_back(mergedRow(transactions[static_cast<std::size_t>(s)], s,
+                                         transactions[static_cast<std::size_t>(r)], r));
+                consumed[static_cast<std::size_t>(s)] = 1;
+                consumed[static_cast<std::size_t>(r)] = 1;
+            }
+        }
+        // An entry of another kind whose turn made the pair keeps a row of its
+        // own, so nothing the node listed drops out of the list.
+        if (!consumed[i]) {
+            rows.push_back(plainRow(entry, static_cast<int>(i)));
+            consumed[i] = 1;
+        }
+    }
+    std::sort(rows.begin(), rows.end(),
+              [sortOrder](const TransactionRow& a, const TransactionRow& b) {
+                  return compareTransactionRows(sortOrder, a, b);
+              });
+    return rows;
+}
+
+bool compareTransactionRows(int sortOrder, const TransactionRow& a, const TransactionRow& b) {
+    switch (sortOrder) {
+    case TransactionSortDateOldest:
+        if (a.timestamp != b.timestamp) return a.timestamp < b.timestamp;
+        return a.txid < b.txid;
+    case TransactionSortAmountHigh:
+    case TransactionSortAmountLow: {
+        const double x = std::fabs(a.amount);
+        const double y = std::fabs(b.amount);
+        if (x != y) return sortOrder == TransactionSortAmountHigh ? x > y : x < y;
+        return newerFirst(a, b);
+    }
+    default: {
+        const bool aPending = a.confirmations == 0;
+        const bool bPending = b.confirmations == 0;
+        if (aPending != bPending) return aPending;
+        return newerFirst(a, b);
+    }
+    }
+}
+
+bool transactionRowPasses(const TransactionRow& row, int typeFilter, std::string_view search, const ChatTxidSet& chat) {
+    switch (typeFilter) {
+    case TransactionFilterSent:
+        if (row.type != "send" && row.type != "shield") return false;
+        break;
+    case TransactionFilterReceived:
+        if (row.type != "receive") return false;
+        break;
+    case TransactionFilterMined:
+        if (!isMinedType(row.type)) return false;
+        break;
+    case TransactionFilterChat:
+        if (!chat.contains(row.txid)) return false;
+        break;
+    default:
+        break;
+    }
+    if (search.empty()) return true;
+    return util::containsIgnoreCase(row.address, search) || util::containsIgnoreCase(row.txid, search) ||
+           util::containsIgnoreCase(row.memo, search) || (row.merged && util::containsIgnoreCase("shielded", search));
+}
+
+std::vector<int> filterTransactionRows(const std::vector<TransactionRow>& rows, int typeFilter,
+                                       std::string_view search, const ChatTxidSet& chat) {
+    std::vector<int> out;
+    out.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (transactionRowPasses(rows[i], typeFilter, search, chat)) out.push_back(static_cast<int>(i));
+    return out;
+}
+
+// ---- Paging ----
+
+int transactionRowsPerPage(float schemaSize) {
+    if (!(schemaSize >= 0.0f)) return kDefaultTransactionRowsPerPage;
+    if (schemaSize >= 1e9f) return 1000000000;
+    return std::max(static_cast<int>(schemaSize), kMinTransactionRowsPerPage);
+}
+
+std::int32_t transactionPageSignature(int searchLength, int typeFilter, int sortOrder, int filteredCount) {
+    const std::uint32_t sum = static_cast<std::uint32_t>(searchLength) +
+                              static_cast<std::uint32_t>(typeFilter) * 1000003u +
+                              static_cast<std::uint32_t>(sortOrder) * 7919u +
+                              static_cast<std::uint32_t>(filteredCount) * 31u;
+    return static_cast<std::int32_t>(sum);
+}
+
+TransactionPageView pageTransactionRows(int& page, int& signature, int filteredCount, int rowsPerPage,
+                                        int searchLength, int typeFilter, int sortOrder) {
+    TransactionPageView view;
+    view.rowsPerPage = std::max(rowsPerPage, 1);
+    const int count = std::max(filteredCount, 0);
+    view.pageCount = std::max(1, count / view.rowsPerPage + (count % view.rowsPerPage != 0 ? 1 : 0));
+    const std::int32_t now = transactionPageSignature(searchLength, typeFilter, sortOrder, filteredCount);
+    if (now != signature) {
+        page = 0;
+        signature = now;
+    } else if (page >= view.pageCount) {
+        page = view.pageCount - 1;
+    } else if (page < 0) {
+        page = 0;
+    }
+    view.page = page;
+    const long long first = static_cast<long long>(page) * view.rowsPerPage;
+    view.begin = static_cast<int>(std::min<long long>(first, count));
+    view.end = static_cast<int>(std::min<long long>(count, first + view.rowsPerPage));
+    return view;
+}
+
+// ---- Caches ----
+
+const TransactionSummary& TransactionModelCache::summary(std::uint64_t fingerprint,
+                                                         const std::vector<TransactionInfo>& transactions) {
+    if (!summaryBuilt_ || fingerprint != summaryFingerprint_) {
+        summary_ = computeTransactionSummary(transactions);
+        summaryFingerprint_ = fingerprint;
+        summaryBuilt_ = true;
+        ++summaryBuilds_;
+    }
+    return summary_;
+}
+
+const std::vector<TransactionRow>& TransactionModelCache::rows(std::uint64_t fingerprint, int sortOrder,
+                                                               const std::vector<TransactionInfo>& transactions) {
+    const std::uint64_t key = transactionRowKey(fingerprint, sortOrder);
+    if (!rowsBuilt_ || key != rowKey_) {
+        rows_ = buildTransactionRows(transactions, sortOrder);
+        rowKey_ = key;
+        rowsBuilt_ = true;
+        ++rowBuilds_;
+    }
+    return rows_;
+}
+
+TransactionModelCache& transactionModelCache() {
+    static TransactionModelCache cache;
+    return cache;
+}
+
+}  // namespace quorvex::ui

@@ -1,0 +1,161 @@
+#pragma once
+// The transactions page's model: the wallet's entries turned into list rows
+// (a send and its receive into one of our own shielded addresses become one
+// "shield" row), ordered, filtered, searched and paged, plus the figures of
+// the three summary cards. Merging and sorting are cached behind a
+// fingerprint of the list, so a frame only pays for the fingerprint, the
+// filter pass and one page of rows. No drawing; main thread only.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "services/wallet_records.h"
+
+namespace quorvex {
+struct WalletState;
+}
+
+namespace quorvex::ui {
+
+enum TransactionTypeFilter : int {
+    TransactionFilterAll = 0,
+    TransactionFilterSent = 1,
+    TransactionFilterReceived = 2,
+    TransactionFilterMined = 3,
+    TransactionFilterChat = 4,
+};
+
+enum TransactionSortOrder : int {
+    TransactionSortDateNewest = 0,
+    TransactionSortDateOldest = 1,
+    TransactionSortAmountHigh = 2,
+    TransactionSortAmountLow = 3,
+};
+
+// One list row. Indices point into the wallet state's transaction list.
+struct TransactionRow {
+    std::string txid;
+    std::string type;  // the entry's type, or "shield" for a merged row
+    double amount = 0.0;
+    std::int64_t timestamp = 0;
+    std::int32_t confirmations = 0;
+    std::string address;  // merged: the receiving shielded address
+    std::string from_address;
+    std::string memo;
+    std::int32_t sourceIndex = -1;  // the entry shown (merged: the send)
+    std::int32_t sendIndex = -1;     // merged only
+    std::int32_t receiveIndex = -1;  // merged only
+    bool merged = false;
+
+    bool operator==(const TransactionRow&) const = default;
+};
+
+// Counts and sums of absolute amounts for the RECEIVED, SENT and MINED cards.
+struct TransactionSummary {
+    int receivedCount = 0;
+    int sentCount = 0;
+    int minedCount = 0;
+    double receivedTotal = 0.0;
+    double sentTotal = 0.0;
+    double minedTotal = 0.0;
+
+    bool operator==(const TransactionSummary&) const = default;
+};
+
+// Txids of the chat's messages, incoming and outgoing.
+using ChatTxidSet = std::unordered_set<std::string>;
+
+// Any list of messages with a `txid` text (the chat's message list); empty
+// txids match nothing and are left out.
+template <class Messages>
+ChatTxidSet chatTransactionSet(const Messages& messages) {
+    ChatTxidSet out;
+    for (const auto& m : messages)
+        if (!m.txid.empty()) out.insert(m.txid);
+    return out;
+}
+
+// ---- Fingerprint and row key ----
+
+// Over the entry count, the list's change time and, per entry, txid, amount
+// bits, confirmations, timestamp, type and address; memo and from_address
+// are left out, so editing them rebuilds nothing.
+std::uint64_t transactionListFingerprint(const std::vector<TransactionInfo>& transactions, std::int64_t changedAt);
+// The wallet state's list with its change time (lastTransactionUpdate).
+std::uint64_t transactionListFingerprint(const WalletState& state);
+// The fingerprint mixed with the sort order: the rows' cache key.
+std::uint64_t transactionRowKey(std::uint64_t fingerprint, int sortOrder);
+
+// ---- Rows and summary ----
+
+TransactionSummary computeTransactionSummary(const std::vector<TransactionInfo>& transactions);
+// Every entry gets a row (a merged pair shares one), sorted for the order.
+std::vector<TransactionRow> buildTransactionRows(const std::vector<TransactionInfo>& transactions, int sortOrder);
+// True when a comes before b. An unknown order sorts as DateNewest.
+bool compareTransactionRows(int sortOrder, const TransactionRow& a, const TransactionRow& b);
+
+// The type filter, then the search (used as typed, ASCII case folded) over
+// address, txid and memo; merged rows also match parts of "shielded". An
+// unknown filter passes every row.
+bool transactionRowPasses(const TransactionRow& row, int typeFilter, std::string_view search, const ChatTxidSet& chat);
+// Indices of the rows that pass, in row order.
+std::vector<int> filterTransactionRows(const std::vector<TransactionRow>& rows, int typeFilter,
+                                       std::string_view search, const ChatTxidSet& chat);
+
+// ---- Paging ----
+
+inline constexpr int kDefaultTransactionRowsPerPage = 50;
+inline constexpr int kMinTransactionRowsPerPage = 10;
+
+// The schema's rows-per-page size: negative (absent) gives 50, otherwise its
+// whole part but at least 10.
+int transactionRowsPerPage(float schemaSize);
+// searchLength + filter x 1000003 + sort x 7919 + filtered x 31, wrapping as
+// 32-bit integers do.
+std::int32_t transactionPageSignature(int searchLength, int typeFilter, int sortOrder, int filteredCount);
+
+struct TransactionPageView {
+    int rowsPerPage = kDefaultTransactionRowsPerPage;
+    int pageCount = 1;   // at least 1
+    int page = 0;        // after the reset or clamp
+    int begin = 0;       // first filtered position shown
+    int end = 0;         // one past the last
+};
+
+// A changed signature returns to page 0 (and is stored); otherwise the page
+// is clamped into range. page and signature are the page's own state.
+TransactionPageView pageTransactionRows(int& page, int& signature, int filteredCount, int rowsPerPage,
+                                        int searchLength, int typeFilter, int sortOrder);
+
+// ---- Caches ----
+
+// The summary and the sorted rows, each rebuilt only when its key moved.
+class TransactionModelCache {
+public:
+    const TransactionSummary& summary(std::uint64_t fingerprint, const std::vector<TransactionInfo>& transactions);
+    const std::vector<TransactionRow>& rows(std::uint64_t fingerprint, int sortOrder,
+                                            const std::vector<TransactionInfo>& transactions);
+
+    const std::vector<TransactionRow>& cachedRows() const { return rows_; }
+    bool rowsBuilt() const { return rowsBuilt_; }
+    // How often each was computed: lets callers see a cache hit.
+    std::uint64_t summaryBuilds() const { return summaryBuilds_; }
+    std::uint64_t rowBuilds() const { return rowBuilds_; }
+
+private:
+    TransactionSummary summary_;
+    std::uint64_t summaryFingerprint_ = 0;
+    bool summaryBuilt_ = false;
+    std::vector<TransactionRow> rows_;
+    std::uint64_t rowKey_ = 0;
+    bool rowsBuilt_ = false;
+    std::uint64_t summaryBuilds_ = 0;
+    std::uint64_t rowBuilds_ = 0;
+};
+
+// The transactions page's cache, alive for the whole run.
+TransactionModelCache& transactionModelCache();
+
+}  // namespace quorvex::ui
