@@ -9,6 +9,7 @@
 
 #include "rpc/rpc_worker.h"
 #include "ui/pages/balance_layouts.h"
+#include "ui/pages/history/export_transactions_dialog.h"
 #include "ui/theme/schema_hot_reload.h"
 #include "ui/theme/typography.h"
 #include "ui/theme/ui_schema.h"
@@ -87,6 +88,7 @@ void App::render() {
     handleGlobalShortcuts();
     announceDeletedChainEntries();
     renderDaemonStopConfirm();
+    ui::ExportTransactionsDialog::render(this);
     // Above every window, below the toast.
     if (effects.drawViewportEffects) effects.drawViewportEffects();
     ui::NotificationManager::instance().render();

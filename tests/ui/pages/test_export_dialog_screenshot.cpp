@@ -1,0 +1,114 @@
+// The CSV export dialog on a real OpenGL context (Xvfb + llvmpipe) with the
+// wallet's fonts and theme: once as it opens and once after an export, with
+// the path box. Saved as export_transactions_open.png and
+// export_transactions_done.png in the test's HOME for a person to look at,
+// and checked for a card of the dialog's width in the middle.
+#include <gtest/gtest.h>
+
+#include <stb_image_write.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "../../main/gl_test_window.h"
+#include "app/app.h"
+#include "ui/pages/history/export_transactions_dialog.h"
+#include "ui/theme/builtin_ui_schema.h"
+#include "ui/theme/imgui_style.h"
+#include "ui/theme/typography.h"
+#include "ui/theme/ui_schema.h"
+#include "ui/widgets/layout_tokens.h"
+#include "ui/widgets/overlay_dialog.h"
+
+namespace {
+
+using namespace quorvex;
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 640;
+
+int luma(const std::vector<std::uint8_t>& rgba, int x, int y) {
+    const std::size_t i = (static_cast<std::size_t>(y) * kWidth + x) * 4;
+    return (299 * rgba[i] + 587 * rgba[i + 1] + 114 * rgba[i + 2]) / 1000;
+}
+
+void drawPage() {
+    ImGui::GetBackgroundDrawList()->AddRectFilledMultiColor(
+        ImVec2(0, 0), ImVec2(kWidth, kHeight), IM_COL32(30, 40, 90, 255), IM_COL32(90, 40, 110, 255),
+        IM_COL32(20, 90, 120, 255), IM_COL32(20, 30, 60, 255));
+}
+
+std::string shotPath(const char* name) {
+    std::string shot = name;
+    if (const char* home = std::getenv("HOME"); home && *home) shot = std::string(home) + "/" + shot;
+    return shot;
+}
+
+TransactionInfo entry(const char* txid, const char* type, double amount, int confirmations) {
+    TransactionInfo t;
+    t.txid = txid;
+    t.type = type;
+    t.amount = amount;
+    t.timestamp = 1700000000;
+    t.confirmations = confirmations;
+    t.address = "zs1qv8exampleshieldedpaymentaddress0f3k9";
+    return t;
+}
+
+TEST(ExportDialogScreenshot, OpenAndDone) {
+    test::GlTestWindow window;
+    if (!window.open(kWidth, kHeight, "export dialog")) GTEST_SKIP() << "no OpenGL 3.3 core context: " << window.error();
+
+    ASSERT_TRUE(ui::UISchema::instance().loadFromString(std::string(ui::builtinUiSchemaText()), "embedded"));
+    GLint maxTexture = 0;
+    window.gl().GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+    ui::Typography::instance().setMaxTextureSize(maxTexture);
+    ASSERT_TRUE(ui::Typography::instance().load(ImGui::GetIO(), 1.0f));
+    ui::ApplyDefaultTheme();
+    ui::Layout::refreshTokens();
+    ui::detail::ResetOverlayState();
+
+    App app;
+    app.walletState.transactions = {entry("a1", "receive", 1.25, 12), entry("a2", "send", -0.5, 0),
+                                    entry("a3", "mined", 3.0, 101)};
+    const auto frame = [&] {
+        drawPage();
+        ui::ExportTransactionsDialog::render(&app);
+    };
+
+    struct Shot {
+        const char* file;
+        bool exported;
+    };
+    for (const Shot shot : {Shot{"export_transactions_open.png", false}, Shot{"export_transactions_done.png", true}}) {
+        ui::ExportTransactionsDialog::show();
+        ui::ExportTransactionsDialog::setFileName("quorvex_transactions_20250102_030405.csv");
+        if (shot.exported) ui::ExportTransactionsDialog::exportNow(app.walletState.transactions);
+        for (int i = 0; i < 8; ++i) window.render(frame);
+        const std::vector<std::uint8_t> rgba = window.readBackBuffer();
+        const std::string path = shotPath(shot.file);
+        ASSERT_NE(stbi_write_png(path.c_str(), kWidth, kHeight, 4, rgba.data(), kWidth * 4), 0);
+        std::cout << "export dialog: " << path << "\n";
+
+        // Something drawn across the middle row, about the dialog's width.
+        const int y = kHeight / 2;
+        const int scrim = luma(rgba, 4, y);
+        int left = -1;
+        int right = -1;
+        for (int x = 0; x < kWidth; ++x) {
+            if (std::abs(luma(rgba, x, y) - scrim) <= 6) continue;
+            if (left < 0) left = x;
+            right = x;
+        }
+        ASSERT_GE(left, 0) << shot.file;
+        EXPECT_LE(right - left, 540) << shot.file;
+        EXPECT_GT(right - left, 200) << shot.file;
+        EXPECT_EQ(ui::ExportTransactionsDialog::exportedPath().empty(), !shot.exported);
+    }
+    ui::ExportTransactionsDialog::close();
+}
+
+}  // namespace
