@@ -10,11 +10,13 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app.h"
 #include "harness/imgui_harness.h"
 #include "test_support.h"
+#include "tx_fixture.h"
 #include "ui/pages/history/export_transactions_dialog.h"
 #include "ui/pages/history/tx_csv.h"
 #include "ui/widgets/notifications.h"
@@ -24,18 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TransactionInfo tx(std::string txid, std::string type, double amount, std::int64_t timestamp, int confirmations,
-                   std::string address, std::string memo) {
-    TransactionInfo t;
-    t.txid = std::move(txid);
-    t.type = std::move(type);
-    t.amount = amount;
-    t.timestamp = timestamp;
-    t.confirmations = confirmations;
-    t.address = std::move(address);
-    t.memo = std::move(memo);
-    return t;
-}
+const auto tx = [](auto&&... args) { return test::makeTransaction(std::forward<decltype(args)>(args)...); };
 
 const std::vector<TransactionInfo>& fixture() {
     static const std::vector<TransactionInfo> list = {

@@ -13,15 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "../../main/gl_test_window.h"
+#include "../../main/gl_wallet_look.h"
 #include "app/app.h"
+#include "tx_fixture.h"
 #include "ui/pages/history/export_transactions_dialog.h"
-#include "ui/theme/builtin_ui_schema.h"
-#include "ui/theme/imgui_style.h"
-#include "ui/theme/typography.h"
-#include "ui/theme/ui_schema.h"
-#include "ui/widgets/layout_tokens.h"
-#include "ui/widgets/overlay_dialog.h"
 
 namespace {
 
@@ -41,35 +36,16 @@ void drawPage() {
         IM_COL32(20, 90, 120, 255), IM_COL32(20, 30, 60, 255));
 }
 
-std::string shotPath(const char* name) {
-    std::string shot = name;
-    if (const char* home = std::getenv("HOME"); home && *home) shot = std::string(home) + "/" + shot;
-    return shot;
-}
-
 TransactionInfo entry(const char* txid, const char* type, double amount, int confirmations) {
-    TransactionInfo t;
-    t.txid = txid;
-    t.type = type;
-    t.amount = amount;
-    t.timestamp = 1700000000;
-    t.confirmations = confirmations;
-    t.address = "zs1qv8exampleshieldedpaymentaddress0f3k9";
-    return t;
+    return test::makeTransaction(txid, type, amount, 1700000000, confirmations,
+                                 "zs1qv8exampleshieldedpaymentaddress0f3k9");
 }
 
 TEST(ExportDialogScreenshot, OpenAndDone) {
     test::GlTestWindow window;
     if (!window.open(kWidth, kHeight, "export dialog")) GTEST_SKIP() << "no OpenGL 3.3 core context: " << window.error();
 
-    ASSERT_TRUE(ui::UISchema::instance().loadFromString(std::string(ui::builtinUiSchemaText()), "embedded"));
-    GLint maxTexture = 0;
-    window.gl().GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
-    ui::Typography::instance().setMaxTextureSize(maxTexture);
-    ASSERT_TRUE(ui::Typography::instance().load(ImGui::GetIO(), 1.0f));
-    ui::ApplyDefaultTheme();
-    ui::Layout::refreshTokens();
-    ui::detail::ResetOverlayState();
+    ASSERT_TRUE(test::loadWalletLook(window));
 
     App app;
     app.walletState.transactions = {entry("a1", "receive", 1.25, 12), entry("a2", "send", -0.5, 0),
@@ -89,7 +65,7 @@ TEST(ExportDialogScreenshot, OpenAndDone) {
         if (shot.exported) ui::ExportTransactionsDialog::exportNow(app.walletState.transactions);
         for (int i = 0; i < 8; ++i) window.render(frame);
         const std::vector<std::uint8_t> rgba = window.readBackBuffer();
-        const std::string path = shotPath(shot.file);
+        const std::string path = test::screenshotPath(shot.file);
         ASSERT_NE(stbi_write_png(path.c_str(), kWidth, kHeight, 4, rgba.data(), kWidth * 4), 0);
         std::cout << "export dialog: " << path << "\n";
 

@@ -6,28 +6,18 @@
 #include <algorithm>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "services/wallet_state.h"
+#include "tx_fixture.h"
 #include "ui/pages/history/tx_model.h"
 #include "util/fnv1a.h"
 
 namespace quorvex::ui {
 namespace {
 
-TransactionInfo tx(std::string txid, std::string type, double amount, std::int64_t timestamp, int confirmations,
-                   std::string address, std::string memo = {}, std::string from = {}) {
-    TransactionInfo t;
-    t.txid = std::move(txid);
-    t.type = std::move(type);
-    t.amount = amount;
-    t.timestamp = timestamp;
-    t.confirmations = confirmations;
-    t.address = std::move(address);
-    t.memo = std::move(memo);
-    t.from_address = std::move(from);
-    return t;
-}
+const auto tx = [](auto&&... args) { return test::makeTransaction(std::forward<decltype(args)>(args)...); };
 
 TransactionRow row(std::string txid, std::string type, double amount, std::int64_t timestamp, int confirmations,
                    bool merged = false) {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../../main/gl_shot_support.h"
+#include "../../main/gl_wallet_look.h"
 #include "ui/theme/builtin_ui_schema.h"
 #include "ui/theme/color_scheme.h"
 #include "ui/theme/imgui_style.h"
@@ -112,10 +112,7 @@ TEST(OverlayScreenshot, SampleDialogOverAPage) {
     test::GlTestWindow window;
     if (!window.open(kWidth, kHeight, "overlay dialog")) GTEST_SKIP() << "no OpenGL 3.3 core context: " << window.error();
 
-    ASSERT_TRUE(test::loadProgramUi(window, "embedded"));
-    ui::ApplyDefaultTheme();
-    ui::Layout::refreshTokens();
-    ui::detail::ResetOverlayState();
+    ASSERT_TRUE(test::loadWalletLook(window));
 
     for (int i = 0; i < 3; ++i) window.render(drawPage);
     const std::vector<std::uint8_t> page = window.readBackBuffer();
@@ -129,9 +126,7 @@ TEST(OverlayScreenshot, SampleDialogOverAPage) {
     const std::vector<std::uint8_t> rgba = window.readBackBuffer();
     ASSERT_TRUE(open);
 
-    std::string shot = "overlay_dialog.png";
-    if (const char* home = std::getenv("HOME"); home && *home) shot = std::string(home) + "/" + shot;
-    if (const char* env = std::getenv("QUORVEX_OVERLAY_DIALOG_SHOT"); env && *env) shot = env;
+    const std::string shot = test::screenshotPath("overlay_dialog.png", "QUORVEX_OVERLAY_DIALOG_SHOT");
     ASSERT_NE(stbi_write_png(shot.c_str(), kWidth, kHeight, 4, rgba.data(), kWidth * 4), 0);
     std::cout << "overlay dialog: " << shot << "\n";
 

@@ -1,8 +1,6 @@
 #include "ui/pages/history/export_transactions_dialog.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 
 #include <imgui.h>
