@@ -242,8 +242,8 @@ std::vector<int> filterTransactionRows(const std::vector<TransactionRow>& rows, 
 
 int transactionRowsPerPage(float schemaSize) {
     if (!(schemaSize >= 0.0f)) return kDefaultTransactionRowsPerPage;
-    if (schemaSize >= 1e9f) return 1000000000;
-    return std::max(static_cast<int>(schemaSize), kMinTransactionRowsPerPage);
+    const float capped = std::min(schemaSize, 1.0e9f);  // keeps the conversion to int defined
+    return std::max(static_cast<int>(capped), kMinTransactionRowsPerPage);
 }
 
 std::int32_t transactionPageSignature(int searchLength, int typeFilter, int sortOrder, int filteredCount) {
