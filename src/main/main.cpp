@@ -19,6 +19,7 @@
 #include "main/gl_context.h"
 #include "main/imgui_settings_file.h"
 #include "main/perf_log.h"
+#include "main/scroll_fade_gl.h"
 #include "main/shell_rules.h"
 #include "main/textures.h"
 #include "main/theme_effects_hooks.h"
@@ -323,6 +324,7 @@ int main(int argc, char** argv) {
 #else
     QLOG("Acrylic effects not available on OpenGL (will use fallback colors)\n");
 #endif
+    ui::installScrollFadeHooks();
 
     // 23-25. Icon, theme, style scale.
     setWindowIcon(window);

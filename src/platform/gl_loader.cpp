@@ -66,6 +66,7 @@ bool GlFunctions::load() {
     QGL(AttachShader);
     QGL(DetachShader);
     QGL(BindAttribLocation);
+    QGL(GetAttribLocation);
     QGL(LinkProgram);
     QGL(GetProgramiv);
     QGL(GetProgramInfoLog);
@@ -75,6 +76,7 @@ bool GlFunctions::load() {
     QGL(Uniform1f);
     QGL(Uniform1fv);
     QGL(Uniform2f);
+    QGL(UniformMatrix4fv);
     QGL(GetVertexAttribiv);
     QGL(VertexAttribPointer);
     QGL(EnableVertexAttribArray);

@@ -58,6 +58,7 @@ struct GlFunctions {
     PFNGLATTACHSHADERPROC AttachShader = nullptr;
     PFNGLDETACHSHADERPROC DetachShader = nullptr;
     PFNGLBINDATTRIBLOCATIONPROC BindAttribLocation = nullptr;
+    PFNGLGETATTRIBLOCATIONPROC GetAttribLocation = nullptr;
     PFNGLLINKPROGRAMPROC LinkProgram = nullptr;
     PFNGLGETPROGRAMIVPROC GetProgramiv = nullptr;
     PFNGLGETPROGRAMINFOLOGPROC GetProgramInfoLog = nullptr;
@@ -67,6 +68,7 @@ struct GlFunctions {
     PFNGLUNIFORM1FPROC Uniform1f = nullptr;
     PFNGLUNIFORM1FVPROC Uniform1fv = nullptr;
     PFNGLUNIFORM2FPROC Uniform2f = nullptr;
+    PFNGLUNIFORMMATRIX4FVPROC UniformMatrix4fv = nullptr;
     PFNGLGETVERTEXATTRIBIVPROC GetVertexAttribiv = nullptr;
     PFNGLVERTEXATTRIBPOINTERPROC VertexAttribPointer = nullptr;
     PFNGLENABLEVERTEXATTRIBARRAYPROC EnableVertexAttribArray = nullptr;
