@@ -134,22 +134,9 @@ void clearGlErrors(const GlFunctions& gl) {
 }
 
 GLuint compileShader(const GlFunctions& gl, GLenum type, const char* source, const char* label) {
-    GLuint shader = gl.CreateShader(type);
-    if (!shader) {
-        QLOG("[Acrylic GL] %s compile: could not create the shader\n", label);
-        return 0;
-    }
-    gl.ShaderSource(shader, 1, &source, nullptr);
-    gl.CompileShader(shader);
-    GLint ok = GL_FALSE;
-    gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok != GL_TRUE) {
-        char message[1024] = {0};
-        gl.GetShaderInfoLog(shader, sizeof(message), nullptr, message);
-        QLOG("[Acrylic GL] %s compile: %s\n", label, message);
-        gl.DeleteShader(shader);
-        return 0;
-    }
+    std::string error;
+    const GLuint shader = platform::compileGlShader(gl, type, source, error);
+    if (!shader) QLOG("[Acrylic GL] %s compile: %s\n", label, error.c_str());
     return shader;
 }
 

@@ -1,5 +1,7 @@
 #include "main/scroll_fade_gl.h"
 
+#include <string>
+
 #include <imgui.h>
 
 #include "platform/gl_loader.h"
@@ -48,22 +50,9 @@ void main() {
 )";
 
 GLuint compile(const GlFunctions& gl, GLenum type, const char* source, const char* stage) {
-    const GLuint shader = gl.CreateShader(type);
-    if (!shader) {
-        QLOG("ScrollFadeShader: glCreateShader (%s) failed 0x%04x\n", stage, gl.GetError());
-        return 0;
-    }
-    gl.ShaderSource(shader, 1, &source, nullptr);
-    gl.CompileShader(shader);
-    GLint ok = GL_FALSE;
-    gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok != GL_TRUE) {
-        char message[1024] = {0};
-        gl.GetShaderInfoLog(shader, sizeof(message), nullptr, message);
-        QLOG("ScrollFadeShader: %s compile error:\n%s\n", stage, message);
-        gl.DeleteShader(shader);
-        return 0;
-    }
+    std::string error;
+    const GLuint shader = platform::compileGlShader(gl, type, source, error);
+    if (!shader) QLOG("ScrollFadeShader: %s compile error:\n%s\n", stage, error.c_str());
     return shader;
 }
 

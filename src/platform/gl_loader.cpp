@@ -109,6 +109,26 @@ const GlFunctions* glFunctions() {
     return loaded ? &table : nullptr;
 }
 
+GLuint compileGlShader(const GlFunctions& gl, GLenum type, const char* source, std::string& error) {
+    const GLuint shader = gl.CreateShader(type);
+    if (!shader) {
+        error = "could not create the shader";
+        return 0;
+    }
+    gl.ShaderSource(shader, 1, &source, nullptr);
+    gl.CompileShader(shader);
+    GLint ok = GL_FALSE;
+    gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        char message[1024] = {0};
+        gl.GetShaderInfoLog(shader, sizeof(message), nullptr, message);
+        error = message;
+        gl.DeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
 } // namespace quorvex::platform
 
 #endif

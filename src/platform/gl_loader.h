@@ -100,4 +100,8 @@ struct GlFunctions {
 // (a failed load is retried on the next call). Main thread only.
 const GlFunctions* glFunctions();
 
+// Compiles one shader stage from GLSL text. 0 on failure, with the driver's
+// message (or why no shader could be made) in error; the caller logs it.
+GLuint compileGlShader(const GlFunctions& gl, GLenum type, const char* source, std::string& error);
+
 } // namespace quorvex::platform

@@ -12,14 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "../../main/gl_test_window.h"
-#include "ui/theme/builtin_ui_schema.h"
-#include "ui/theme/color_scheme.h"
-#include "ui/theme/imgui_style.h"
-#include "ui/theme/typography.h"
-#include "ui/theme/ui_schema.h"
-#include "ui/widgets/layout_tokens.h"
 #include "ui/widgets/release_notes.h"
+#include "wallet_look_gl.h"
 
 namespace {
 
@@ -46,13 +40,7 @@ TEST(ReleaseNotesScreenshot, FormattedBody) {
     test::GlTestWindow window;
     if (!window.open(kWidth, kHeight, "release notes")) GTEST_SKIP() << "no OpenGL 3.3 core context: " << window.error();
 
-    ASSERT_TRUE(ui::UISchema::instance().loadFromString(std::string(ui::builtinUiSchemaText()), "embedded"));
-    GLint maxTexture = 0;
-    window.gl().GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
-    ui::Typography::instance().setMaxTextureSize(maxTexture);
-    ASSERT_TRUE(ui::Typography::instance().load(ImGui::GetIO(), 1.0f));
-    ui::ApplyDefaultTheme();
-    ui::Layout::refreshTokens();
+    ASSERT_TRUE(test::loadWalletLook(window));
 
     float used = 0.0f;
     auto draw = [&] {
