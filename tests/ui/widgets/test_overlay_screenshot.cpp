@@ -23,7 +23,6 @@
 #include "ui/widgets/layout_tokens.h"
 #include "ui/widgets/overlay_dialog.h"
 #include "ui/widgets/small_widgets.h"
-#include "wallet_look_gl.h"
 
 namespace {
 

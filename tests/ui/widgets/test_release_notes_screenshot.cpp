@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ui/widgets/release_notes.h"
-#include "wallet_look_gl.h"
+#include "../../main/gl_wallet_look.h"
 
 namespace {
 
