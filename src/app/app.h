@@ -500,27 +500,22 @@ public:
 
     // ---- Node maintenance and wallet switching ----
     std::atomic<bool> daemonRestartInProgress{false};
-    // Wallet switch: 0 none, 1 stopping the node, 2 starting it, 4 failed;
-    // other values while the App reconnects. Written by the switch task.
-    std::atomic<std::int32_t> walletSwitchPhase{0};
     bool blockDatabaseUnreadable = false;
     bool reindexPromptOpen = false;
     // A wallet switch waits for the next connection; done: it must revert.
     std::atomic<bool> walletSwitchInProgress{false};
     std::atomic<bool> walletSwitchDone{false};
-    std::atomic<std::int32_t> walletSwitchPhase{0};  // 0 idle
-    // The node salvaged the wallet file: the status bar offers the repair.
-    bool walletNeedsRecovery = false;
-    bool walletRecoveredDialogOpen = false;  // the recovered-wallet dialog is requested
-    bool walletRecoveryNotified = false;     // the salvage was surfaced this run
-    bool walletDegradedNotified = false;     // the degraded mode was surfaced this run
-    bool finishingRepair = false;            // a repaired wallet is being rescanned
+    // Wallet switch: 0 none, 1 stopping the node, 2 starting it, 4 failed;
+    // other values while the App reconnects. Written by the switch task.
+    std::atomic<std::int32_t> walletSwitchPhase{0};
     // The node salvaged a damaged wallet: the status bar links to the
     // recovered-wallet dialog, whose state is 0 choose, 1 working,
     // 2 succeeded, 3 failed.
     bool walletRecovered = false;
     bool walletRecoveredDialogOpen = false;
     int walletRecoveryState = 0;
+    bool walletRecoveryNotified = false;  // the salvage was surfaced this run
+    bool walletDegradedNotified = false;  // the degraded mode was surfaced this run
     // A repair succeeded and the node re-scans: the loading overlay shows the
     // repair screen, counting from recoveryRescanStartTime (UI seconds; 0 or
     // less = stamped by the screen's first frame).

@@ -164,7 +164,7 @@ void handleFailedConnect(App& app, const ConnectAttempt& attempt) {
     facts.useEmbedded = app.useEmbeddedDaemon;
     facts.nodeRunning = app.isDaemonRunning();
     facts.finishingRepair = app.finishingRepair;
-    facts.walletNeedsRecovery = app.walletNeedsRecovery;
+    facts.walletNeedsRecovery = app.walletRecovered;
     facts.blockDbUnreadable = app.blockDatabaseUnreadable;
     facts.lastError = controller ? controller->getLastError() : std::string();
     facts.reindexArmed = controller && controller->isReindexOnNextStart();
@@ -183,7 +183,7 @@ void handleFailedConnect(App& app, const ConnectAttempt& attempt) {
     }
 
     if (plan.clearRepair) app.finishingRepair = false;
-    app.walletNeedsRecovery = plan.walletNeedsRecovery;
+    app.walletRecovered = plan.walletNeedsRecovery;
     if (plan.offerReindex) {
         app.blockDatabaseUnreadable = true;
         app.reindexPromptOpen = true;
@@ -405,7 +405,7 @@ void App::tryConnect() {
                     orNone(lastError, "(none)").c_str());
         if (crashes > lastSeenCrashCount) {
             lastSeenCrashCount = crashes;
-            if (!lastError.empty() && !walletNeedsRecovery && !finishingRepair) {
+            if (!lastError.empty() && !walletRecovered && !finishingRepair) {
                 connectionStatus = tr("sb_daemon_start_failed");
                 toasts().error(lastError, kLongToastSeconds);
             }
@@ -451,7 +451,7 @@ bool managedNodeOutputShows(const App& app, bool (*mark)(std::string_view)) {
 void App::notifyWalletRecovered() {
     if (walletRecoveryNotified || !managedNodeOutputShows(*this, cr::showsWalletSalvage)) return;
     walletRecoveredDialogOpen = true;
-    walletNeedsRecovery = true;
+    walletRecovered = true;
     walletRecoveryNotified = true;
     toasts().info(tr("wallet_recovered_notify"), kLongToastSeconds);
     CONNECT_LOG("[recovery] Daemon auto-recovered/salvaged wallet.dat \xE2\x80\x94 surfacing the recovery dialog\n");
@@ -474,7 +474,7 @@ void App::onConnected() {
     portBusyAttempts = 0;
     nodeStartingSince = 0.0;
     if (finishingRepair) {
-        walletNeedsRecovery = false;
+        walletRecovered = false;
         finishingRepair = false;
     }
     daemonStartFailureShown = false;

@@ -139,13 +139,13 @@ TEST_F(OwnNode, ThreeCrashesStopTheRestarts) {
 TEST_F(OwnNode, SalvageAndDegradedWalletAreToldOnce) {
     qt::ScopedEnv noWarmup("QUORVEX_SIM_WARMUP_MS", "0");
     ASSERT_TRUE(connectOwnNode());
-    EXPECT_FALSE(sim_.app.walletNeedsRecovery);
+    EXPECT_FALSE(sim_.app.walletRecovered);
 
     // The next start salvages the wallet file.
     sim_.app.stopEmbeddedDaemon();
     sim_.app.daemonController->setSalvageOnNextStart(true);
     sim_.app.tearDownForReconnect("Stopped for the test");
-    ASSERT_TRUE(sim_.pumpUntil([&] { return sim_.app.walletNeedsRecovery && sim_.app.walletState.connected; }, 90));
+    ASSERT_TRUE(sim_.pumpUntil([&] { return sim_.app.walletRecovered && sim_.app.walletState.connected; }, 90));
     EXPECT_TRUE(sim_.app.walletRecoveredDialogOpen);
 
     callNode("sim_log", {"Wallet opened in DEGRADED mode: new keys can't be derived"});
