@@ -168,6 +168,8 @@ void installAppHooks(App& app) {
         return ui::LoadTextureFromSvg(svg.c_str(), widthPx, colourA, colourB, &texture, &width, &height);
     };
     app.textures.release = [](ImTextureID texture) { ui::ReleaseTexture(texture); };
+    // The widgets' own decoding and textures (picker thumbnails).
+    ui::InstallWidgetTextureHooks();
 
     // Effect switches, low-spec flag and the window-wide effects; the glass
     // panels and the skin manager get theirs here too.

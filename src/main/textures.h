@@ -21,6 +21,8 @@
 
 #include <imgui.h>
 
+#include "ui/widgets/image_pixels.h"
+
 namespace quorvex::ui {
 
 // Largest decoded buffer (all frames of an animation together): 256 MiB.
@@ -50,14 +52,7 @@ bool LoadTextureFromFile(const std::string& path, ImTextureID* out, int* width, 
 bool CreateRawTexture(const unsigned char* rgba, int width, int height, ImTextureID* out);
 void ReleaseTexture(ImTextureID texture);
 
-// ---- Animations ----
-
-struct AnimatedImage {
-    std::vector<std::vector<unsigned char>> frames;  // width * height * 4 each
-    std::vector<float> delays;                       // seconds, one per frame
-    int width = 0;
-    int height = 0;
-};
+// ---- Animations (AnimatedImage and the box filter: ui/widgets/image_pixels.h) ----
 
 // A GIF with two or more images, or a WebP with the animation flag.
 bool IsAnimatedImageFile(const std::string& path);
@@ -65,9 +60,10 @@ bool IsAnimatedImageFile(const std::string& path);
 // animations and 256 x 256 for a single image.
 bool LoadAnimatedImageFrames(const std::string& path, int limit, AnimatedImage& out);
 bool LoadAnimatedImageFromMemory(const unsigned char* data, std::size_t size, int limit, AnimatedImage& out);
-// Appends the box-filtered copy of src at the target size.
-void DownscaleFramesBoxFilter(const unsigned char* src, int srcWidth, int srcHeight, int dstWidth, int dstHeight,
-                              std::vector<std::vector<unsigned char>>& frames);
+
+// Hands the decoders and the texture calls above to the widgets
+// (ui::TextureHooks); once, before the first frame.
+void InstallWidgetTextureHooks();
 
 // ---- SVG ----
 

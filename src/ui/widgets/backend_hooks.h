@@ -1,12 +1,16 @@
 #pragma once
 // Seams to the rendering back end. The acrylic blur, the noise texture, the
-// theme effects and the low-spec flag belong to the shell; it installs them
+// theme effects, the low-spec flag, image decoding and textures belong to
+// the shell; it installs them
 // here once they exist. Until then every entry is null and the painters act
 // as on a machine without blur: solid fills, no grain, no effects.
 // Main thread only.
+#include <string>
+
 #include <imgui.h>
 
 #include "ui/theme/theme_materials.h"
+#include "ui/widgets/image_pixels.h"
 
 namespace quorvex::ui {
 
@@ -34,6 +38,32 @@ const AcrylicHooks& GetAcrylicHooks();
 bool AcrylicReady();
 float AcrylicUiOpacity();
 float AcrylicNoiseOpacity();
+
+// Images to RGBA pixels and GPU textures, for widgets and pages that make
+// their own (picker thumbnails, QR codes). The decoders are safe on any
+// thread; creating and releasing textures needs the main thread. A null
+// entry fails: no pixels, no texture, never animated.
+struct TextureHooks {
+    // A whole image file as width x height RGBA8, rows top down; null when it
+    // cannot be read or decoded. Give the pixels back with freePixels.
+    unsigned char* (*decodeFileRGBA)(const std::string& path, int* width, int* height) = nullptr;
+    void (*freePixels)(unsigned char* pixels) = nullptr;
+    // A static texture of the pixels; false (out untouched) on failure.
+    bool (*createTexture)(const unsigned char* rgba, int width, int height, ImTextureID* out) = nullptr;
+    // Null is allowed and ignored.
+    void (*releaseTexture)(ImTextureID texture) = nullptr;
+    // A GIF with two or more images, or a WebP flagged animated.
+    bool (*isAnimatedFile)(const std::string& path) = nullptr;
+    // Up to limit frames, each reduced to 128 pixels at most for animations.
+    bool (*loadAnimatedFrames)(const std::string& path, int limit, AnimatedImage& out) = nullptr;
+};
+
+void SetTextureHooks(const TextureHooks& hooks);
+const TextureHooks& GetTextureHooks();
+
+// Through the hooks; false / nothing when the entry is missing.
+bool CreateHookedTexture(const unsigned char* rgba, int width, int height, ImTextureID* out);
+void ReleaseHookedTexture(ImTextureID texture);
 
 enum class ThemeEffect : int {
     RainbowBorder = 0,
