@@ -10,6 +10,7 @@
 #include <exception>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl3.h>
@@ -26,6 +27,7 @@
 #include "ui/theme/typography.h"
 #include "ui/theme/ui_schema.h"
 #include "ui/widgets/backend_hooks.h"
+#include "ui/widgets/image_picker.h"
 #include "ui/widgets/notifications.h"
 #include "ui/widgets/overlay_dialog.h"
 #include "util/logger.h"
@@ -361,6 +363,8 @@ private:
     }
 
     bool continueRule(bool lowSpec, bool hasSettings, float opacity, bool bgTexture) {
+        // Taken every frame, so a request never outlives the frame after it.
+        const bool pickerRedraw = std::exchange(ui::ImagePicker::redrawRequested, false);
         const ImGuiIO& io = ImGui::GetIO();
         const ImGuiContext& g = *ImGui::GetCurrentContext();
         Interaction in;
@@ -392,7 +396,7 @@ private:
         // A requested sweep draws continuously so its warm-up frames and
         // captures do not wait for the idle heartbeat.
         b.sweepRunning = g_fullSweepRequested && (!g_fullSweepStarted || app_.isScreenshotSweepActive());
-        return isBusy(b, {});
+        return isBusy(b, [pickerRedraw] { return pickerRedraw; });
     }
 
     [[noreturn]] void shutdown() {
