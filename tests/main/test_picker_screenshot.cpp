@@ -102,7 +102,8 @@ protected:
             g_items[std::string(name) + (index < 0 ? "" : std::to_string(index))] =
                 ImVec2((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f);
         });
-        home = g_shotDir / "picker-home";
+        // One home per case: ctest runs the cases of this file side by side.
+        home = g_shotDir / (std::string("home-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(home);
         fs::create_directories(home);
     }
