@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <imgui_internal.h>
+
 #include "picker_test_support.h"
 
 namespace {
@@ -114,10 +116,21 @@ TEST_F(FolderPickerTest, CountLineIsInTheSuccessColourOnlyWithWalletFiles) {
     struct Row {
         fs::path folder;
         bool successShown;
+        const char* line;
     };
-    for (const Row& r : {Row{dir.path(), true}, Row{dir / "none", false}}) {
+    for (const Row& r : {Row{dir.path(), true, "2 wallet file(s) in this folder"},
+                         Row{dir / "none", false, "No wallet files directly in this folder"}}) {
         FolderPicker::open(r.folder.string(), nullptr);
-        h.runFrames(2, ui);
+        h.runFrame(ui);
+        // The texts the picker hands to ImGui, through its text capture.
+        std::string text;
+        h.runFrame([&] {
+            ImGui::LogToBuffer();
+            FolderPicker::render();
+            text = ImGui::GetCurrentContext()->LogBuffer.c_str();
+            ImGui::LogFinish();
+        });
+        EXPECT_NE(text.find(r.line), std::string::npos) << text;
         bool seen = false;
         for (const ImDrawList* list : h.drawData()->CmdLists)
             for (const ImDrawVert& v : list->VtxBuffer) seen |= v.col == success;
