@@ -17,11 +17,8 @@
 #include <vector>
 
 #include "gl_test_window.h"
+#include "gl_wallet_look.h"
 #include "main/textures.h"
-#include "ui/theme/builtin_ui_schema.h"
-#include "ui/theme/imgui_style.h"
-#include "ui/theme/typography.h"
-#include "ui/theme/ui_schema.h"
 #include "ui/widgets/folder_picker.h"
 #include "ui/widgets/image_picker.h"
 #include "ui/widgets/layout_tokens.h"
@@ -166,10 +163,11 @@ int main() {
         std::fprintf(stderr, "no OpenGL 3.3 core context: %s\n", window.error().c_str());
         return 1;
     }
-    ui::UISchema::instance().loadFromString(std::string(ui::builtinUiSchemaText()), "embedded");
-    ui::Typography::instance().load(ImGui::GetIO(), 1.0f);
-    ui::ApplyDefaultTheme();
-    ui::Layout::refreshTokens();
+    std::string error;
+    if (!test::loadWalletLook(window)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
     ui::InstallWidgetTextureHooks();
 
     ScratchDir images;

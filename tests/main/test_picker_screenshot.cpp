@@ -21,13 +21,10 @@
 #include <vector>
 
 #include "gl_test_window.h"
+#include "gl_wallet_look.h"
 #include "main/textures.h"
 #include "test_support.h"
-#include "ui/theme/builtin_ui_schema.h"
 #include "ui/theme/color_scheme.h"
-#include "ui/theme/imgui_style.h"
-#include "ui/theme/typography.h"
-#include "ui/theme/ui_schema.h"
 #include "ui/widgets/folder_picker.h"
 #include "ui/widgets/image_picker.h"
 #include "ui/widgets/layout_tokens.h"
@@ -87,14 +84,8 @@ class PickerScreenshot : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!window.open(kWidth, kHeight, "pickers")) GTEST_SKIP() << "no OpenGL 3.3 core context: " << window.error();
-        ASSERT_TRUE(ui::UISchema::instance().loadFromString(std::string(ui::builtinUiSchemaText()), "embedded"));
-        GLint maxTexture = 0;
-        window.gl().GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
-        ui::Typography::instance().setMaxTextureSize(maxTexture);
-        ASSERT_TRUE(ui::Typography::instance().load(ImGui::GetIO(), 1.0f));
-        ui::ApplyDefaultTheme();
-        ui::Layout::refreshTokens();
-        ui::detail::ResetOverlayState();
+        std::string error;
+        ASSERT_TRUE(test::loadWalletLook(window));
         ui::InstallWidgetTextureHooks();
         ui::SetPickerItemProbe([](const char* name, int index) {
             const ImVec2 a = ImGui::GetItemRectMin();
