@@ -112,14 +112,7 @@ void FolderPicker::render() {
     const float rowHeight = bodySize + LayoutTokens::spacingMd * outerDensity;
     const float listPadding = LayoutTokens::spacingXs * outerDensity;
 
-    OverlayDialogSpec spec;
-    spec.title = tr("picker_title");
-    spec.open = &shown;
-    spec.variant = 1;
-    spec.maxWidth = 760.0f;
-    spec.fixedHeight = 0.82f * ImGui::GetMainViewport()->Size.y / s;
-    spec.idSuffix = "folderpicker";
-    if (!BeginOverlayDialog(spec)) return;
+    if (!BeginOverlayDialog(PickerOverlaySpec(tr("picker_title"), &shown, "folderpicker", s))) return;
     if (ImGui::IsKeyPressed(ImGuiKey_Escape, true)) shown = false;
 
     const ColorScheme& scheme = GetColorScheme();

@@ -375,14 +375,7 @@ void ImagePicker::render() {
     float s = Layout::currentEffectiveScale();
     if (!(s > 0.0f)) s = 1.0f;
 
-    OverlayDialogSpec spec;
-    spec.title = tr("img_picker_title");
-    spec.open = &shown;
-    spec.variant = 1;
-    spec.maxWidth = 760.0f;
-    spec.fixedHeight = 0.82f * ImGui::GetMainViewport()->Size.y / s;
-    spec.idSuffix = "imagepicker";
-    if (!BeginOverlayDialog(spec)) {
+    if (!BeginOverlayDialog(PickerOverlaySpec(tr("img_picker_title"), &shown, "imagepicker", s))) {
         if (!shown) releaseThumbs();
         return;
     }

@@ -133,6 +133,17 @@ ImU32 withAlphaByte(ImU32 colour, int alpha) {
     return (colour & ~IM_COL32_A_MASK) | (static_cast<ImU32>(alpha & 0xFF) << IM_COL32_A_SHIFT);
 }
 
+OverlayDialogSpec PickerOverlaySpec(const char* title, bool* open, const char* idSuffix, float s) {
+    OverlayDialogSpec spec;
+    spec.title = title;
+    spec.open = open;
+    spec.variant = 1;
+    spec.maxWidth = 760.0f;
+    spec.fixedHeight = 0.82f * ImGui::GetMainViewport()->Size.y / s;
+    spec.idSuffix = idSuffix;
+    return spec;
+}
+
 bool PickerToolbarButton(const char* id, const char* icon, const char* tooltip, float b) {
     const ColorScheme& scheme = GetColorScheme();
     FlatButtonStyle style;

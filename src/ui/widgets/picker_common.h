@@ -10,6 +10,8 @@
 
 #include <imgui.h>
 
+#include "ui/widgets/overlay_dialog.h"
+
 namespace quorvex::ui {
 
 // Material icons the pickers draw, and the ellipsis.
@@ -56,6 +58,10 @@ std::string fitTextFromFront(std::string_view text, ImFont* font, float fontSize
 std::string fitTextFromEnd(std::string_view text, ImFont* font, float fontSize, float maxWidth);
 
 // ---- Drawing ----
+
+// The overlay both pickers open in: page-like, at most 760 wide and 0.82 of
+// the window high, for the effective scale s.
+OverlayDialogSpec PickerOverlaySpec(const char* title, bool* open, const char* idSuffix, float s);
 
 // A square flat icon button of side b in the small icon font, in the
 // pickers' toolbar style; true on a click.
