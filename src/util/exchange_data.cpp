@@ -2,7 +2,6 @@
 
 #include "util/known_hosts.h"
 #include "util/outside_url.h"
-#include "ui/widgets/sort_orders.h"
 
 #include <nlohmann/json.hpp>
 
@@ -171,7 +170,7 @@ std::vector<PriceCandle> parseExchangeCandles(std::string_view identifier, const
     }
 
     std::erase_if(candles, [](const PriceCandle& c) { return !(c.time > 0 && c.close > 0); });
-    ui::sortCandlesByTime(candles);
+    std::sort(candles.begin(), candles.end(), [](const PriceCandle& a, const PriceCandle& b) { return a.time < b.time; });
     return candles;
 }
 
