@@ -163,9 +163,8 @@ int main() {
         std::fprintf(stderr, "no OpenGL 3.3 core context: %s\n", window.error().c_str());
         return 1;
     }
-    std::string error;
     if (!test::loadWalletLook(window)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+        std::fprintf(stderr, "the wallet's schema or fonts did not load\n");
         return 1;
     }
     ui::InstallWidgetTextureHooks();

@@ -84,7 +84,6 @@ class PickerScreenshot : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!window.open(kWidth, kHeight, "pickers")) GTEST_SKIP() << "no OpenGL 3.3 core context: " << window.error();
-        std::string error;
         ASSERT_TRUE(test::loadWalletLook(window));
         ui::InstallWidgetTextureHooks();
         ui::SetPickerItemProbe([](const char* name, int index) {
