@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cfloat>
 #include <chrono>
 #include <cmath>
@@ -591,6 +592,28 @@ bool Settings::saveTo(const std::string& filePath) const {
     } catch (const std::exception& e) {
         util::Logger::instance().log("Failed to save settings: %s\n", e.what());
         return false;
+    }
+}
+
+// ---- chat list membership ----
+
+void Settings::toggleChatListMembership(const std::string& cid, bool member) {
+    auto& list = hidden_chat_cids;
+    if (member) {
+        if (std::find(list.begin(), list.end(), cid) == list.end()) list.push_back(cid);
+    } else {
+        // An older file may hold the id twice: every copy goes.
+        list.erase(std::remove(list.begin(), list.end(), cid), list.end());
+    }
+}
+
+void Settings::toggleChatListMembership(const std::string& cid, const std::string& name, bool member) {
+    auto& list = blocked_chat_convs;
+    auto sameCid = [&](const BlockedConversation& b) { return b.cid == cid; };
+    if (member) {
+        if (std::find_if(list.begin(), list.end(), sameCid) == list.end()) list.push_back({cid, name});
+    } else {
+        list.erase(std::remove_if(list.begin(), list.end(), sameCid), list.end());
     }
 }
 

@@ -98,6 +98,13 @@ public:
     // The JSON object that saveTo writes.
     nlohmann::json toJson() const;
 
+    // Sets whether cid is in hidden_chat_cids: appended once, or every copy
+    // removed. Not saved: the caller saves.
+    void toggleChatListMembership(const std::string& cid, bool member);
+    // Sets whether an entry for cid is in blocked_chat_convs; an entry already
+    // there keeps its first name. Not saved: the caller saves.
+    void toggleChatListMembership(const std::string& cid, const std::string& name, bool member);
+
     // ---- in memory ----
     std::string path;
 
