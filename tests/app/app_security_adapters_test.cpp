@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "log_capture.h"
 #include "rpc/rpc_client.h"
+#include "rpc_trace_log.h"
 #include "sim_node_harness.h"
 #include "test_support.h"
 #include "util/platform.h"
@@ -38,37 +39,7 @@ using services::WalletSecurityController;
 constexpr const char* kPassphrase = "tumbled orchard lantern";
 constexpr const char* kPin = "305917";
 
-// Every (call source, method) pair the RPC trace sees while it lives.
-class TraceLog {
-public:
-    TraceLog() { listen(); }
-    // Takes the trace hook (again): an App's console takes it when it is built.
-    void listen() {
-        rpc::RPCClient::setTraceCallback([this](const std::string& source, const std::string& method) {
-            std::lock_guard<std::mutex> guard(lock_);
-            calls_.emplace_back(source, method);
-        });
-        rpc::RPCClient::setTraceEnabled(true);
-    }
-    ~TraceLog() {
-        rpc::RPCClient::setTraceEnabled(false);
-        rpc::RPCClient::setTraceCallback({});
-    }
-    TraceLog(const TraceLog&) = delete;
-    TraceLog& operator=(const TraceLog&) = delete;
-
-    bool saw(const std::string& source, const std::string& method) const {
-        std::lock_guard<std::mutex> guard(lock_);
-        for (const auto& c : calls_) {
-            if (c.first == source && c.second == method) return true;
-        }
-        return false;
-    }
-
-private:
-    mutable std::mutex lock_;
-    std::vector<std::pair<std::string, std::string>> calls_;
-};
+using test::TraceLog;
 
 void walletNode(sim::SimNode& node) {
     node.env["QUORVEX_SIM_RESCAN_MS"] = "50";
