@@ -23,6 +23,7 @@
 #include "app/wallet_state.h"
 #include "rpc/connection.h"
 #include "services/network_refresh_service.h"
+#include "services/peer_bans.h"
 #include "services/refresh_cadence.h"
 #include "services/wallet_security_controller.h"
 #include "ui/pages/console/console_tab.h"
@@ -42,6 +43,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -334,6 +336,18 @@ public:
     void applyWarmupPoll(const WarmupPollResult& result);
     // A core result: balances and chain, back-off, liveness, auto-shield.
     void applyCoreRefresh(const CoreRefreshResult& result);
+    // ---- Peer bans (app_peer_bans.cpp) ----
+    // Each posts one node call to the main lane and does nothing at all
+    // unless connected with a main client and worker. Success refreshes the
+    // peers (a clear empties the shown ban list at once); failure shows an
+    // Error toast with the node's text.
+    void banPeer(const std::string& address, int durationSeconds);
+    void unbanPeer(const std::string& address);
+    void clearBans();
+    // After every successful connection: bans every entry of listText for
+    // 3650 days (services::parseBanList); rejected entries are skipped, the
+    // count applied is logged when not 0.
+    void applyDefaultBanlist(std::string_view listText = services::kDefaultBanList);
 
     // ---- Refresh cadence (app_refresh_cadence.cpp) ----
     // Each frame, after the workers' results were applied: advances the
