@@ -312,6 +312,8 @@ public:
     // Drops the transaction enrichment bookkeeping; storeNow also writes the
     // history snapshot.
     void storeTransactionHistoryCacheNow(bool storeNow);
+    // Writes the history snapshot as the wallet picture holds it.
+    void storeTransactionHistoryCache();
 
     // ---- Connecting to the node (app_connect.cpp) ----
     // Completes a connection: per-connection marks, the connection-init job,
@@ -348,6 +350,34 @@ public:
     // 3650 days (services::parseBanList); rejected entries are skipped, the
     // count applied is logged when not 0.
     void applyDefaultBanlist(std::string_view listText = services::kDefaultBanList);
+
+    // ---- Address metadata (app_address_meta.cpp) ----
+    // Hidden and favourite addresses and each address's label, icon, order
+    // and mining flag, kept in the settings. Every change saves, also one
+    // that changed nothing; without settings, queries give the defaults
+    // (false, 0, empty, -1) and changes do nothing.
+    void hideAddress(const std::string& address);
+    void unhideAddress(const std::string& address);
+    bool isAddressHidden(const std::string& address) const;
+    int hiddenAddressCount() const;
+    void favoriteAddress(const std::string& address);
+    void unfavoriteAddress(const std::string& address);
+    bool isAddressFavorite(const std::string& address) const;
+    std::string getAddressLabel(const std::string& address) const;
+    std::string getAddressIcon(const std::string& address) const;
+    int getAddressSortOrder(const std::string& address) const;
+    bool isMiningAddress(const std::string& address) const;
+    void setAddressLabel(const std::string& address, const std::string& label);
+    void setAddressIcon(const std::string& address, const std::string& icon);
+    void setAddressSortOrder(const std::string& address, int order);
+    // The address at index i gets order i; one save after the whole list.
+    void setAddressOrder(const std::vector<std::string>& addresses);
+    void swapAddressSortOrder(const std::string& a, const std::string& b);
+    // One past the largest order; 0 when none is set.
+    int nextAddressSortOrder() const;
+    // Also turns the "receive" rows of mining addresses into "mined" (and
+    // back) and stores the history snapshot when a row changed.
+    void setMiningAddress(const std::string& address, bool mining);
 
     // ---- Refresh cadence (app_refresh_cadence.cpp) ----
     // Each frame, after the workers' results were applied: advances the
@@ -725,6 +755,8 @@ public:
     std::unique_ptr<SecureVault> vault;
 
     // ---- Transaction history cache ----
+    // Snapshots stored since start; tests and diagnostics read it.
+    std::uint64_t historyCacheStores = 0;
 
     // ---- Address book ----
     AddressBook addressBook;

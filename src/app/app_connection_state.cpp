@@ -62,8 +62,12 @@ void App::resetRescanState() {
 
 void App::storeTransactionHistoryCacheNow(bool storeNow) {
     sendsBeingEnriched.clear();
-    // No history snapshot is kept on disk yet, so there is nothing to write.
-    (void)storeNow;
+    if (storeNow) storeTransactionHistoryCache();
+}
+
+void App::storeTransactionHistoryCache() {
+    ++historyCacheStores;
+    // The snapshot file joins with the history cache; until then only counted.
 }
 
 }  // namespace quorvex
