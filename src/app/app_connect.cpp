@@ -540,8 +540,8 @@ void App::onConnected() {
 
     refreshPrice();
     refreshMarketChart();
-    // The exchange tickers, the exchange chart and the default ban list join
-    // the first refreshes here.
+    // The exchange tickers and the exchange chart join the first refreshes here.
+    applyDefaultBanlist();
 }
 
 void App::tearDownForReconnect(const std::string& reason) {

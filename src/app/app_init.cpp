@@ -12,6 +12,7 @@
 #include "ui/theme/typography.h"
 #include "ui/theme/ui_schema.h"
 #include "ui/theme/user_themes.h"
+#include "ui/widgets/address_label_dialog.h"
 #include "ui/widgets/notifications.h"
 #include "util/logger.h"
 #include "util/platform.h"
@@ -189,6 +190,9 @@ bool App::init() {
 
     // Carried images stand for res/img wherever the themes look for one.
     ui::SetShippedImageSource(&App::carriedImage);
+    ui::SetAddressMetadataReaders(
+        {[](App* app, const std::string& address) { return app ? app->getAddressLabel(address) : std::string(); },
+         [](App* app, const std::string& address) { return app ? app->getAddressIcon(address) : std::string(); }});
     const std::string programDir = ui::SkinManager::programDir();
     ui::ensureUserThemes(programDir, util::Platform::getAppDataPath());
 
