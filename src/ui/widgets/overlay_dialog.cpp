@@ -73,22 +73,23 @@ ImDrawCallback forceCaptureCallback() {
 
 // The blurred backdrop: snapshot the page on the first frames, then the
 // opaque inline background with the blurred capture over it once one exists.
-void drawBlurredScrim(ImDrawList* dl, const std::string& scrimName, const ImGuiViewport* vp, bool* open) {
+void drawBlurredScrim(ImDrawList* dl, const std::string& scrimName, const ImVec2& pos, const ImVec2& size,
+                      bool* open) {
     const int frame = ImGui::GetFrameCount();
     g_state.blurOverlayActive = true;
     g_state.blurOverlayOpen = open;
 
     CaptureRecord& rec = g_records.captures[scrimName];
     const bool drawnLastFrame = rec.lastFrame == frame - 1;
-    if (rec.lastFrame < frame - 1 || rec.viewportWidth != vp->Size.x || rec.viewportHeight != vp->Size.y) {
+    if (rec.lastFrame < frame - 1 || rec.viewportWidth != size.x || rec.viewportHeight != size.y) {
         rec.captureFramesLeft = 3;
         g_state.scrimCapturing = true;
     } else {
         g_state.scrimCapturing = rec.captureFramesLeft > 0;
     }
     rec.lastFrame = frame;
-    rec.viewportWidth = vp->Size.x;
-    rec.viewportHeight = vp->Size.y;
+    rec.viewportWidth = size.x;
+    rec.viewportHeight = size.y;
 
     const ImDrawCallback capture = forceCaptureCallback();
     if (rec.captureFramesLeft > 0) {
@@ -98,8 +99,7 @@ void drawBlurredScrim(ImDrawList* dl, const std::string& scrimName, const ImGuiV
         }
         --rec.captureFramesLeft;
     }
-    const ImVec2 max(vp->Pos.x + vp->Size.x, vp->Pos.y + vp->Size.y);
-    DrawInlineBackground(dl, vp->Pos, max, drawnLastFrame && capture != nullptr);
+    DrawInlineBackground(dl, pos, ImVec2(pos.x + size.x, pos.y + size.y), drawnLastFrame && capture != nullptr);
 }
 
 // The header band at the content window's top edge: a dark gradient, a
@@ -248,7 +248,7 @@ bool BeginOverlayDialog(const OverlayDialogSpec& spec) {
     ImDrawList* dl = ImGui::GetWindowDrawList();
 
     if (blur)
-        drawBlurredScrim(dl, scrimName, vp, spec.open);
+        drawBlurredScrim(dl, scrimName, vp->Pos, vp->Size, spec.open);
     else
         g_state.scrimCapturing = false;
 
@@ -378,7 +378,8 @@ bool IsMouseHoveringRectUnblocked(const ImVec2& min, const ImVec2& max, bool cli
     if (g_state.lastOverlayFrame == frame || g_state.lastOverlayFrame == frame - 1) {
         bool inside = false;
         for (ImGuiWindow* w = g.CurrentWindow; w && !inside; w = w->ParentWindow)
-            inside = std::strncmp(w->Name, kScrimName, kScrimPrefixLength) == 0;
+            inside = std::strncmp(w->Name, kScrimName, kScrimPrefixLength) == 0 ||
+                     (g_state.modalHostWindow != 0 && w->ID == g_state.modalHostWindow);
         if (!inside) return false;
     }
     for (const ImGuiPopupData& popup : g.OpenPopupStack) {
@@ -427,6 +428,14 @@ void SmoothScrollCurrentWindow(float speed) {
     const float y = SmoothScrollStep(g_records.scrolls[window->ID], in, animating);
     if (animating) SetAnimationFlag();
     ImGui::SetScrollY(y);
+}
+
+void DrawModalBackdrop(ImDrawList* drawList, const char* recordName) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    if (!drawList || !window) return;
+    g_state.lastOverlayFrame = ImGui::GetFrameCount();
+    g_state.modalHostWindow = window->ID;
+    drawBlurredScrim(drawList, recordName ? recordName : "", window->Pos, window->Size, nullptr);
 }
 
 OverlayState& GetOverlayState() { return g_state; }

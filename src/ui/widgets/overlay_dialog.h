@@ -46,6 +46,13 @@ void EndOverlayDialog();
 // this frame or the last) or under a modal popup.
 bool IsMouseHoveringRectUnblocked(const ImVec2& min, const ImVec2& max, bool clip = true);
 
+// The backdrop of a modal surface that draws its own full-window window (the
+// lock screen), over the current window: the blurred scrim's capture and
+// acrylic steps under recordName. It marks the frame as showing a modal
+// overlay that stands while it is drawn, and the window's own widgets pass
+// IsMouseHoveringRectUnblocked.
+void DrawModalBackdrop(ImDrawList* drawList, const char* recordName);
+
 // Eased wheel scrolling of the current window; call right after beginning a
 // child that has ImGui's own wheel scrolling switched off. Callers pass 12.
 void SmoothScrollCurrentWindow(float speed);
@@ -64,6 +71,8 @@ struct OverlayState {
     // frame's end-of-frame latch.
     bool blurOverlayActive = false;
     bool* blurOverlayOpen = nullptr;
+    // The window of the last DrawModalBackdrop: inside the overlay.
+    ImGuiID modalHostWindow = 0;
     // The innermost open overlay: its content name when auto-sized, and
     // whether its measuring clip is pushed.
     std::string currentAutoSizeKey;

@@ -441,6 +441,51 @@ TEST_F(OverlayTest, WithoutTheHookTheBlurredScrimAsksForNoCapture) {
     for (const ImDrawCmd& cmd : w->DrawList->CmdBuffer) EXPECT_EQ(cmd.UserCallback, nullptr);
 }
 
+TEST_F(OverlayTest, ModalBackdropOfAnOwnWindowCapturesLikeTheScrimAndKeepsItsWidgetsHoverable) {
+    ui::AcrylicHooks hooks;
+    hooks.forceCaptureCallback = &spyHook;
+    ui::SetAcrylicHooks(hooks);
+    bool show = true;
+    bool pageUnblocked = true;
+    bool hostUnblocked = false;
+    auto ui = [&] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(1280, 720));
+        ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration);
+        pageUnblocked = ui::IsMouseHoveringRectUnblocked(ImVec2(0, 0), ImVec2(1280, 720), false);
+        ImGui::End();
+        if (!show) return;
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(1280, 720));
+        ImGui::Begin("##host", nullptr, ImGuiWindowFlags_NoDecoration);
+        ui::DrawModalBackdrop(ImGui::GetWindowDrawList(), "##host-record");
+        hostUnblocked = ui::IsMouseHoveringRectUnblocked(ImVec2(0, 0), ImVec2(1280, 720), false);
+        ImGui::End();
+    };
+    h.moveMouse(ImVec2(640, 360), ui);
+    std::vector<int> perFrame;
+    auto run = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            h.runFrame(ui);
+            perFrame.push_back(show ? captureCallbacks("##host") : -1);
+        }
+    };
+    run(4);
+    EXPECT_TRUE(hostUnblocked);
+    EXPECT_FALSE(pageUnblocked);
+    // It stands while drawn: there is no open flag to clear.
+    EXPECT_TRUE(ui::BlurOverlayStands());
+    EXPECT_EQ(ui::GetOverlayState().blurOverlayOpen, nullptr);
+
+    // Gone for a frame, then back: three captures again.
+    show = false;
+    run(1);
+    show = true;
+    run(4);
+    // The mouse move was the first of the three capturing frames.
+    EXPECT_EQ(perFrame, (std::vector<int>{1, 1, 0, 0, -1, 1, 1, 1, 0}));
+}
+
 // ---- the placement rule as a plain function ----
 
 struct PlaceCase {
