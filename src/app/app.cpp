@@ -201,6 +201,9 @@ void App::wipeSecretBuffers() {
     wipeText(seedPhrase);
     sodium_memzero(exportKeyResult, sizeof(exportKeyResult));
     sodium_memzero(importKeyInput, sizeof(importKeyInput));
+    sodium_memzero(lockPinInput, sizeof(lockPinInput));
+    sodium_memzero(lockPassphraseInput, sizeof(lockPassphraseInput));
+    wipeText(cachedPassphrase);
 }
 
 void App::wipeMigrationSeedText() {

@@ -18,6 +18,7 @@
 #include "app/app_types.h"
 #include "app/callback_gate.h"
 #include "app/connect_rules.h"
+#include "app/lock_rules.h"
 #include "app/node_rules.h"
 #include "app/status_rules.h"
 #include "app/wallet_state.h"
@@ -52,6 +53,8 @@ namespace quorvex {
 
 class SecureVault;
 class Settings;
+struct PassphraseUnlockOutcome;
+struct PinUnlockOutcome;
 
 namespace rpc {
 class RPCClient;
@@ -91,6 +94,8 @@ public:
 
     static constexpr std::size_t kExportKeyResultSize = 256;
     static constexpr std::size_t kImportKeyInputSize = 512;
+    static constexpr std::size_t kLockPinInputSize = 16;
+    static constexpr std::size_t kLockPassphraseInputSize = 256;
     // How long one node memory figure is reused, in seconds of UI time.
     static constexpr double kDaemonMemoryCacheSeconds = 1.5;
 
@@ -147,8 +152,9 @@ public:
     // when nothing is loading.
     static std::string transactionLoadingLine(const TransactionLoadingFacts& facts);
 
-    // Zeroes seedMigrationPhrase, seedPhrase (their lengths stay), then
-    // exportKeyResult and importKeyInput. Harmless to repeat.
+    // Zeroes seedMigrationPhrase, seedPhrase and cachedPassphrase (their
+    // lengths stay), then exportKeyResult, importKeyInput and the lock
+    // screen's inputs. Harmless to repeat.
     void wipeSecretBuffers();
     // Wipes seedMigrationPhrase and empties it.
     void wipeMigrationSeedText();
@@ -159,6 +165,9 @@ public:
     // A PIN vault exists, or the wallet is encrypted: a PIN or passphrase can
     // be checked before a guarded action.
     bool canVerifyCredential() const;
+    // The pool miner's process runs; false while the program has no miner
+    // manager.
+    bool isPoolMinerRunning() const;
 
     // ---- Mining-control worker ----
     // Runs miner start/stop tasks one at a time, in posting order, on one
@@ -312,6 +321,10 @@ public:
     // Drops the transaction enrichment bookkeeping; storeNow also writes the
     // history snapshot.
     void storeTransactionHistoryCacheNow(bool storeNow);
+    // The wallet's history cache after an unlock, and its load once the
+    // wallet's lock state is known.
+    void unlockTransactionCacheWithPassphrase(const std::string& passphrase);
+    void loadTransactionHistoryCache();
     // Writes the history snapshot as the wallet picture holds it.
     void storeTransactionHistoryCache();
 
@@ -419,6 +432,54 @@ public:
     void refreshMarketChart();            // app_refresh_market.cpp
     // Follows the node operations in pendingOperationIds.
     void pollOperationStatus();           // app_operation_poll.cpp
+
+    // ---- Unlock, lock and auto-lock (app_lock.cpp, app_lock_screen.cpp) ----
+    // Where the lock screen drew its three controls in its last frame.
+    struct LockScreenHitAreas {
+        ImVec2 inputMin, inputMax;
+        ImVec2 buttonMin, buttonMax;
+        ImVec2 modeLinkMin, modeLinkMax;  // zero without a PIN vault
+    };
+    // walletpassphrase for timeoutSeconds on the security lane. Does nothing
+    // without a connected main client and a main worker.
+    void unlockWallet(const std::string& passphrase, int timeoutSeconds);
+    // The lock screen's PIN unlock: takes lockPinInput (wiping it) and opens
+    // the vault and the wallet on the security lane.
+    void startPinUnlock(int timeoutSeconds);
+    // walletlock on the security lane. Does nothing without a connected main
+    // client and a main worker, or while an unlock or lock is on its way.
+    void lockWallet();
+    // getwalletinfo on the main lane, applied by applyWalletEncryptionState.
+    // Does nothing without a connected main client and a main worker.
+    void refreshWalletEncryptionState();
+    // Each frame while connected, encrypted and unlocked: the idle lock.
+    void checkAutoLock();
+    // Each frame: real user input re-arms the idle clock.
+    void noteUserActivity();
+    // The walletpassphrase time-out of the lock screen and the debug gate.
+    int unlockDurationSeconds() const;
+    // The failed-attempt lockout as the UI schema sets it.
+    static lock_rules::LockoutPolicy lockoutPolicy();
+    // The worker and client that unlock, PIN unlock and lock run on; either
+    // may be null.
+    rpc::RPCWorker* securityWorker() const;
+    rpc::RPCClient* securityClient() const;
+    // Main-thread steps of the requests above.
+    void applyPassphraseUnlock(PassphraseUnlockOutcome& outcome);
+    void applyPinUnlock(PinUnlockOutcome& outcome);
+    void applyLockResult(bool ok);
+    // A getwalletinfo reading; an unknown one changes nothing.
+    void applyWalletEncryptionState(const EncryptionInfo& info);
+    void onWalletUnlocked(int timeoutSeconds, const std::string& passphrase);
+    // Counts a failed attempt, shows message and starts the lockout when due.
+    void recordUnlockFailure(const std::string& message);
+    // After a lock, or when the node reports the wallet locked.
+    void forgetUnlockSecrets();
+    void wipeCachedPassphrase();
+    // Zeroes both lock-screen inputs and ImGui's copies of them.
+    void wipeLockInputs();
+    // Full-window lock screen in place of the pages.
+    void renderLockScreen();
 
     // ---- Shutdown sequence (app_shutdown.cpp, app_shutdown_overlay.cpp) ----
     // Whether stopping the node now would throw away a witness rebuild.
@@ -765,8 +826,26 @@ public:
     WalletIndex walletIndex;
 
     // ---- Remembered passphrase ----
+    // An unlock's passphrase, kept until the history cache can be opened.
+    std::string cachedPassphrase;  // secret
 
     // ---- Lock screen ----
+    bool lockScreenPinMode = true;  // honoured only while a PIN vault exists
+    bool lockInputFocused = false;  // the input was given the keyboard focus
+    char lockPinInput[kLockPinInputSize] = {};                // secret
+    char lockPassphraseInput[kLockPassphraseInputSize] = {};  // secret
+    std::string unlockErrorText;
+    float unlockErrorTimer = 0.0f;        // seconds the error text still shows
+    int failedUnlockAttempts = 0;         // since the last successful unlock
+    float unlockLockoutRemaining = 0.0f;  // seconds
+    bool lockUnlockBusy = false;          // an unlock or lock is on its way
+    bool lockFailureNotified = false;     // the could-not-lock toast since the last lock
+    bool encryptionIncompleteNotified = false;
+    bool securityOperationBusy = false;   // an encryption or passphrase change runs
+    // The last failed walletlock since a lock succeeded.
+    std::optional<std::chrono::steady_clock::time_point> lastLockFailure;
+    bool lockScreenDrawnLastFrame = false;
+    LockScreenHitAreas lockScreenHitAreas;
 
     // ---- Encryption dialog ----
 

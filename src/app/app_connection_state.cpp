@@ -70,4 +70,10 @@ void App::storeTransactionHistoryCache() {
     // The snapshot file joins with the history cache; until then only counted.
 }
 
+// No history cache is kept on disk yet: nothing to open, load or write, and
+// the passphrase is not needed.
+void App::unlockTransactionCacheWithPassphrase(const std::string& passphrase) { (void)passphrase; }
+
+void App::loadTransactionHistoryCache() {}
+
 }  // namespace quorvex

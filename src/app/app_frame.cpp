@@ -74,9 +74,11 @@ void App::preFrame() {
 }
 
 void App::update() {
+    noteUserActivity();
     if (rpcWorker) rpcWorker->drainResults();
     if (fastRpcWorker) fastRpcWorker->drainResults();
     tasks.reapFinished();
+    if (walletState.connected && walletState.encrypted && !walletState.locked) checkAutoLock();
     pollRescanProgress();
     checkClipboardAutoClear();
     // One long stall counts as at most a quarter second.
@@ -87,6 +89,15 @@ void App::render() {
     ensureHeaderLogo();
     handleGlobalShortcuts();
     announceDeletedChainEntries();
+    if (lock_rules::lockScreenShown(walletState.encrypted, walletState.locked, isPoolMinerRunning())) {
+        renderLockScreen();
+        lockScreenDrawnLastFrame = true;
+    } else if (lockScreenDrawnLastFrame) {
+        // The screen went away (unlocked, or the pool miner started): nothing
+        // typed into it stays behind.
+        wipeLockInputs();
+        lockScreenDrawnLastFrame = false;
+    }
     renderDaemonStopConfirm();
     ui::ExportTransactionsDialog::render(this);
     // Above every window, below the toast.

@@ -36,6 +36,9 @@ public:
     // that threw). Callbacks queued meanwhile wait for the next drain.
     std::size_t drainResults();
 
+    // Owner only: started and not asked to stop.
+    bool isRunning() const { return running_; }
+
     bool hasPendingResults() const;
     std::size_t pendingTaskCount() const;
     std::size_t pendingResultCount() const;

@@ -25,14 +25,17 @@ std::size_t offsetIn(const void* object, const void* member) {
     return reinterpret_cast<std::uintptr_t>(member) - reinterpret_cast<std::uintptr_t>(object);
 }
 
-// Where the two fixed buffers sit inside every App, measured on a separate one.
+// Where the fixed buffers sit inside every App, measured on a separate one.
 struct BufferOffsets {
     std::size_t exportKeyResult;
     std::size_t importKeyInput;
+    std::size_t lockPinInput;
+    std::size_t lockPassphraseInput;
 };
 BufferOffsets secretBufferOffsets() {
     quorvex::App probe;
-    return {offsetIn(&probe, probe.exportKeyResult), offsetIn(&probe, probe.importKeyInput)};
+    return {offsetIn(&probe, probe.exportKeyResult), offsetIn(&probe, probe.importKeyInput),
+            offsetIn(&probe, probe.lockPinInput), offsetIn(&probe, probe.lockPassphraseInput)};
 }
 
 } // namespace
@@ -43,12 +46,16 @@ namespace {
 // Longer than any in-object string buffer, so the text lives on the heap.
 const std::string kSeed(240, 'w');
 const std::string kMigrationSeed(300, 'm');
+const std::string kCachedPassphrase(200, 'p');
 
 void fillSecrets(App& app) {
     app.seedPhrase = kSeed;
     app.seedMigrationPhrase = kMigrationSeed;
     std::memset(app.exportKeyResult, 0xA5, sizeof(app.exportKeyResult));
     std::memset(app.importKeyInput, 0x5A, sizeof(app.importKeyInput));
+    std::memset(app.lockPinInput, '7', sizeof(app.lockPinInput) - 1);
+    std::memset(app.lockPassphraseInput, 'q', sizeof(app.lockPassphraseInput) - 1);
+    app.cachedPassphrase = kCachedPassphrase;
 }
 
 TEST(AppWipe, EveryBufferZeroAfterWipe) {
@@ -64,6 +71,12 @@ TEST(AppWipe, EveryBufferZeroAfterWipe) {
     EXPECT_TRUE(allZero(app.importKeyInput, sizeof(app.importKeyInput)));
     EXPECT_EQ(sizeof(app.exportKeyResult), 256u);
     EXPECT_EQ(sizeof(app.importKeyInput), 512u);
+    EXPECT_TRUE(allZero(app.lockPinInput, sizeof(app.lockPinInput)));
+    EXPECT_TRUE(allZero(app.lockPassphraseInput, sizeof(app.lockPassphraseInput)));
+    ASSERT_EQ(app.cachedPassphrase.size(), kCachedPassphrase.size());
+    EXPECT_TRUE(allZero(app.cachedPassphrase.data(), app.cachedPassphrase.size()));
+    EXPECT_EQ(sizeof(app.lockPinInput), 16u);
+    EXPECT_EQ(sizeof(app.lockPassphraseInput), 256u);
 }
 
 TEST(AppWipe, EmptySeedsAndRepeatedWipe) {
@@ -84,16 +97,20 @@ TEST(AppWipe, EveryBufferZeroWhenDestroyed) {
     fillSecrets(*app);
     const bool watching = wipe_watch::watch(0, app, sizeof(App)) &&
                           wipe_watch::watch(1, app->seedPhrase.data(), kSeed.size()) &&
-                          wipe_watch::watch(2, app->seedMigrationPhrase.data(), kMigrationSeed.size());
+                          wipe_watch::watch(2, app->seedMigrationPhrase.data(), kMigrationSeed.size()) &&
+                          wipe_watch::watch(3, app->cachedPassphrase.data(), kCachedPassphrase.size());
 
     delete app;
 
     ASSERT_TRUE(watching);
-    for (std::size_t slot = 0; slot < 3; ++slot) ASSERT_TRUE(wipe_watch::freed(slot)) << "slot " << slot;
+    for (std::size_t slot : {0, 1, 2, 3}) ASSERT_TRUE(wipe_watch::freed(slot)) << "slot " << slot;
     EXPECT_TRUE(allZero(wipe_watch::copyOf(0) + at.exportKeyResult, App::kExportKeyResultSize));
     EXPECT_TRUE(allZero(wipe_watch::copyOf(0) + at.importKeyInput, App::kImportKeyInputSize));
+    EXPECT_TRUE(allZero(wipe_watch::copyOf(0) + at.lockPinInput, App::kLockPinInputSize));
+    EXPECT_TRUE(allZero(wipe_watch::copyOf(0) + at.lockPassphraseInput, App::kLockPassphraseInputSize));
     EXPECT_TRUE(allZero(wipe_watch::copyOf(1), kSeed.size()));
     EXPECT_TRUE(allZero(wipe_watch::copyOf(2), kMigrationSeed.size()));
+    EXPECT_TRUE(allZero(wipe_watch::copyOf(3), kCachedPassphrase.size()));
 }
 
 TEST(AppWipe, MigrationSeedWipedWhenDiscarded) {

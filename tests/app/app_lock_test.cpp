@@ -1,0 +1,771 @@
+// Unlock, lock and the idle auto-lock in the App: the worker halves with fake
+// gateways, the main-thread steps, the encryption-state reading and the lock
+// retry against a stand-in node, and the lock screen in a headless ImGui
+// (gating, modes, and that nothing typed stays in a buffer).
+#include "app/app.h"
+#include "app/unlock_tasks.h"
+
+#include "../rpc/test_node.h"
+#include "harness/imgui_harness.h"
+#include "log_capture.h"
+#include "rpc/rpc_client.h"
+#include "rpc/rpc_worker.h"
+#include "test_support.h"
+#include "ui/theme/builtin_ui_schema.h"
+#include "ui/theme/ui_schema.h"
+#include "ui/widgets/notifications.h"
+#include "util/settings.h"
+#include "wallet/secure_vault.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+namespace ImStb {
+#include "imstb_textedit.h"
+}
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quorvex {
+namespace {
+
+namespace fs = std::filesystem;
+namespace qt = quorvex::test;
+using json = nlohmann::json;
+using services::WalletSecurityController;
+using std::chrono::seconds;
+using std::chrono::steady_clock;
+
+constexpr const char* kPassphrase = "tumbled orchard lantern";
+constexpr const char* kWrongPassphrase = "marble quarry whisper";
+constexpr const char* kPin = "305917";
+
+// Polls until done() holds, for at most a minute.
+bool eventually(const std::function<bool()>& done) {
+    const auto deadline = steady_clock::now() + seconds(60);
+    while (steady_clock::now() < deadline) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+// ---- Fakes ----
+
+class FakeNode final : public WalletSecurityController::RpcGateway {
+public:
+    bool answer = true;
+    std::string failure;
+    int unlocks = 0;
+    std::string seenPassphrase;
+    int seenTimeout = 0;
+
+    bool unlockWallet(const std::string& passphrase, int timeoutSeconds, std::string& error) override {
+        ++unlocks;
+        seenPassphrase = passphrase;
+        seenTimeout = timeoutSeconds;
+        if (!answer) error = failure;
+        return answer;
+    }
+    bool encryptWallet(const std::string&, std::string&) override { return false; }
+    bool exportWallet(const std::string&, int, std::string&) override { return false; }
+    bool importWallet(const std::string&, int, std::string&) override { return false; }
+};
+
+class FakeVault final : public PinVaultReader {
+public:
+    bool present = true;
+    std::string pin = kPin;
+    std::string passphrase = kPassphrase;
+
+    bool exists() override { return present; }
+    bool retrieve(const std::string& given, std::string& out) override {
+        if (!present || given != pin) return false;
+        out = passphrase;
+        return true;
+    }
+};
+
+// A node whose answers the test scripts per method; every other method gets
+// getinfo's answer, so the client can connect.
+class ScriptedNode {
+public:
+    ScriptedNode()
+        : node_([this](const rpc::test::SeenRequest& request, httplib::Response& res) { answer(request, res); }) {}
+
+    void reply(const std::string& method, json result) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        replies_[method] = std::move(result);
+        errors_.erase(method);
+    }
+    void fail(const std::string& method, int code, const std::string& message) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        errors_[method] = {code, message};
+    }
+    // Answers walletpassphrase: success for the passphrase, -14 otherwise.
+    void acceptPassphrase(const std::string& passphrase) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        accepted_ = passphrase;
+    }
+    int count(const std::string& method) const {
+        int n = 0;
+        for (const auto& m : node_.methods()) n += m == method ? 1 : 0;
+        return n;
+    }
+    std::string port() const { return node_.port(); }
+
+private:
+    void answer(const rpc::test::SeenRequest& request, httplib::Response& res) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (request.method == "walletpassphrase" && accepted_) {
+            if (request.params.is_array() && !request.params.empty() && request.params[0] == *accepted_) {
+                rpc::test::TestNode::reply(res, nullptr);
+            } else {
+                errorReply(res, -14, "Error: The wallet passphrase entered was incorrect.");
+            }
+            return;
+        }
+        if (auto it = errors_.find(request.method); it != errors_.end()) {
+            errorReply(res, it->second.first, it->second.second);
+            return;
+        }
+        if (auto it = replies_.find(request.method); it != replies_.end()) {
+            rpc::test::TestNode::reply(res, it->second);
+            return;
+        }
+        rpc::test::TestNode::reply(res, rpc::test::TestNode::getinfo());
+    }
+    static void errorReply(httplib::Response& res, int code, const std::string& message) {
+        rpc::test::TestNode::replyRaw(
+            res, 500, json{{"result", nullptr}, {"error", {{"code", code}, {"message", message}}}, {"id", "x"}}.dump());
+    }
+
+    mutable std::mutex mutex_;
+    std::map<std::string, json> replies_;
+    std::map<std::string, std::pair<int, std::string>> errors_;
+    std::optional<std::string> accepted_;
+    rpc::test::TestNode node_;
+};
+
+int toastCount(const std::string& message) {
+    int n = 0;
+    for (const auto& e : ui::NotificationManager::instance().history()) n += e.message == message ? 1 : 0;
+    return n;
+}
+
+bool allZero(const char* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (p[i] != 0) return false;
+    }
+    return true;
+}
+
+bool holds(const char* data, std::size_t length, const std::string& secret) {
+    if (!data || length < secret.size()) return false;
+    return std::search(data, data + length, secret.begin(), secret.end()) != data + length;
+}
+
+template <typename T>
+bool vectorHolds(const ImVector<T>& v, const std::string& secret) {
+    return holds(reinterpret_cast<const char*>(v.Data), static_cast<std::size_t>(v.Capacity) * sizeof(T), secret);
+}
+
+// The secret as ImGui queues typed characters: one ImWchar each.
+std::string asWide(const std::string& secret) {
+    std::string out;
+    for (char c : secret) {
+        const ImWchar w = static_cast<unsigned char>(c);
+        out.append(reinterpret_cast<const char*>(&w), sizeof(w));
+    }
+    return out;
+}
+
+// Every place ImGui keeps typed text: the edit state, its undo store, the
+// copy kept for a field that lost focus, and the typed-character queues.
+std::vector<std::string> imguiCopiesHolding(const std::string& secret) {
+    ImGuiContext& g = *GImGui;
+    std::vector<std::string> found;
+    if (vectorHolds(g.InputTextState.TextA, secret)) found.push_back("TextA");
+    if (vectorHolds(g.InputTextState.TextToRevertTo, secret)) found.push_back("TextToRevertTo");
+    if (vectorHolds(g.InputTextState.CallbackTextBackup, secret)) found.push_back("CallbackTextBackup");
+    if (vectorHolds(g.InputTextDeactivatedState.TextA, secret)) found.push_back("InputTextDeactivatedState");
+    if (const ImStbTexteditState* stb = g.InputTextState.Stb) {
+        if (holds(stb->undostate.undo_char, sizeof(stb->undostate.undo_char), secret)) found.push_back("undo");
+    }
+    const std::string wide = asWide(secret);
+    if (vectorHolds(g.IO.InputQueueCharacters, wide)) found.push_back("InputQueueCharacters");
+    return found;
+}
+
+// ---- Worker halves ----
+
+TEST(UnlockTasks, PinUnlock) {
+    struct Case {
+        const char* name;
+        bool haveVault;
+        bool vaultPresent;
+        const char* pin;
+        bool connected;
+        bool nodeAnswers;
+        PinUnlockStatus status;
+        bool passphraseKept;
+        int nodeCalls;
+    };
+    const Case cases[] = {
+        {"no vault object", false, false, kPin, true, true, PinUnlockStatus::VaultMissing, false, 0},
+        {"no vault file", true, false, kPin, true, true, PinUnlockStatus::VaultMissing, false, 0},
+        {"wrong PIN", true, true, "111111", true, true, PinUnlockStatus::WrongPin, false, 0},
+        {"not connected", true, true, kPin, false, true, PinUnlockStatus::NotConnected, false, 0},
+        {"node refuses", true, true, kPin, true, false, PinUnlockStatus::NodeFailed, false, 1},
+        {"unlocked", true, true, kPin, true, true, PinUnlockStatus::Unlocked, true, 1},
+    };
+    for (const Case& c : cases) {
+        FakeVault vault;
+        vault.present = c.vaultPresent;
+        FakeNode node;
+        node.answer = c.nodeAnswers;
+        node.failure = "RPC error: Error: wallet is busy";
+        std::string pin = c.pin;
+        PinUnlockOutcome out;
+        runPinUnlock(pin, 1800, c.haveVault ? &vault : nullptr, c.connected, node, out);
+
+        EXPECT_EQ(out.status, c.status) << c.name;
+        EXPECT_TRUE(pin.empty()) << c.name;
+        EXPECT_EQ(out.timeoutSeconds, 1800) << c.name;
+        EXPECT_EQ(out.passphrase, c.passphraseKept ? kPassphrase : "") << c.name;
+        EXPECT_EQ(node.unlocks, c.nodeCalls) << c.name;
+        if (c.nodeCalls) {
+            EXPECT_EQ(node.seenPassphrase, kPassphrase) << c.name;
+            EXPECT_EQ(node.seenTimeout, 1800) << c.name;
+        }
+        EXPECT_EQ(out.error, c.status == PinUnlockStatus::NodeFailed ? node.failure : "") << c.name;
+    }
+}
+
+TEST(UnlockTasks, PassphraseUnlockMovesThePassphraseIntoTheOutcome) {
+    for (const bool answer : {true, false}) {
+        FakeNode node;
+        node.answer = answer;
+        node.failure = "RPC error: Error: The wallet passphrase entered was incorrect.";
+        std::string passphrase = kPassphrase;
+        PassphraseUnlockOutcome out;
+        runPassphraseUnlock(passphrase, 600, node, out);
+        EXPECT_EQ(out.ok, answer);
+        EXPECT_TRUE(passphrase.empty());
+        EXPECT_EQ(out.passphrase, kPassphrase);
+        EXPECT_EQ(node.seenTimeout, 600);
+        EXPECT_EQ(out.error, answer ? "" : node.failure);
+    }
+}
+
+// ---- Main-thread steps ----
+
+class LockApp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(ui::UISchema::instance().loadFromString(ui::builtinUiSchemaText(), "embedded"));
+        ui::NotificationManager::instance().clearHistory();
+        app.settings = std::make_unique<Settings>();
+        app.vault = std::make_unique<SecureVault>("wallet.dat");
+        app.walletState.connected = true;
+        app.walletState.encrypted = true;
+        app.walletState.locked = true;
+    }
+
+    void connect(bool startWorker) {
+        app.rpcClient = std::make_unique<rpc::RPCClient>();
+        ASSERT_TRUE(app.rpcClient->connect("127.0.0.1", node.port(), "u", "p"));
+        app.rpcWorker = std::make_unique<rpc::RPCWorker>();
+        if (startWorker) app.rpcWorker->start();
+    }
+
+    // Runs the App's worker results until done() holds (bounded).
+    bool pump(const std::function<bool()>& done) {
+        return eventually([&] {
+            app.rpcWorker->drainResults();
+            return done();
+        });
+    }
+
+    void writeVaultFile() { qt::writeFile(app.vault->vaultPath(), "not a vault"); }
+
+    qt::TempDir home;
+    qt::ScopedHome scopedHome{home.path()};
+    qt::LogCapture log;
+    ScriptedNode node;
+    App app;
+};
+
+TEST_F(LockApp, UnlockOutcomes) {
+    struct Case {
+        const char* name;
+        bool pin;
+        PinUnlockStatus pinStatus;
+        bool passphraseOk;
+        const char* error;
+        int attempts;
+        const char* shown;
+        bool pinModeAfter;
+    };
+    const Case cases[] = {
+        {"wrong passphrase", false, {}, false, "RPC error: Error: The wallet passphrase entered was incorrect.", 1,
+         "Incorrect passphrase", true},
+        {"wrong PIN", true, PinUnlockStatus::WrongPin, false, "", 1, "Incorrect PIN", true},
+        {"vault missing", true, PinUnlockStatus::VaultMissing, false, "", 0, "PIN not set. Use passphrase to unlock.",
+         false},
+        {"node error after a right PIN", true, PinUnlockStatus::NodeFailed, false, "RPC error: Error: wallet is busy",
+         1, "Unlock failed: RPC error: Error: wallet is busy", true},
+        {"no connection after a right PIN", true, PinUnlockStatus::NotConnected, false, "", 1,
+         "Unlock failed: Not connected to daemon", true},
+    };
+    for (const Case& c : cases) {
+        app.failedUnlockAttempts = 0;
+        app.unlockLockoutRemaining = 0.0f;
+        app.lockScreenPinMode = true;
+        app.lockUnlockBusy = true;
+        std::strcpy(app.lockPassphraseInput, kWrongPassphrase);
+        log.clear();
+        if (c.pin) {
+            PinUnlockOutcome out;
+            out.status = c.pinStatus;
+            out.error = c.error;
+            app.applyPinUnlock(out);
+        } else {
+            PassphraseUnlockOutcome out;
+            out.ok = c.passphraseOk;
+            out.error = c.error;
+            out.passphrase = kWrongPassphrase;
+            app.applyPassphraseUnlock(out);
+            EXPECT_TRUE(out.passphrase.empty()) << c.name;
+            // The node's words go to the log only.
+            EXPECT_TRUE(log.has(std::string("[App] Passphrase unlock RPC error: ") + c.error)) << c.name;
+        }
+        EXPECT_FALSE(app.lockUnlockBusy) << c.name;
+        EXPECT_EQ(app.failedUnlockAttempts, c.attempts) << c.name;
+        EXPECT_EQ(app.unlockErrorText, c.shown) << c.name;
+        EXPECT_FLOAT_EQ(app.unlockErrorTimer, 3.0f) << c.name;
+        EXPECT_EQ(app.lockScreenPinMode, c.pinModeAfter) << c.name;
+        EXPECT_FLOAT_EQ(app.unlockLockoutRemaining, 0.0f) << c.name;
+        EXPECT_TRUE(app.walletState.locked) << c.name;
+        if (c.attempts) {
+            EXPECT_TRUE(allZero(app.lockPassphraseInput, sizeof(app.lockPassphraseInput))) << c.name;
+            EXPECT_TRUE(log.has("[App] Wallet unlock failed (attempt 1)")) << c.name;
+        }
+    }
+}
+
+TEST_F(LockApp, FailuresDoubleTheLockoutAcrossBothModesAndAnUnlockResets) {
+    for (int i = 1; i <= 4; ++i) app.recordUnlockFailure("Incorrect PIN");
+    EXPECT_FLOAT_EQ(app.unlockLockoutRemaining, 0.0f);
+    app.recordUnlockFailure("Incorrect passphrase");
+    EXPECT_FLOAT_EQ(app.unlockLockoutRemaining, 2.0f);
+    PinUnlockOutcome wrong;
+    wrong.status = PinUnlockStatus::WrongPin;
+    app.applyPinUnlock(wrong);
+    EXPECT_FLOAT_EQ(app.unlockLockoutRemaining, 4.0f);
+    EXPECT_EQ(app.failedUnlockAttempts, 6);
+
+    app.unlockLockoutRemaining = 0.0f;
+    app.cachedPassphrase.clear();
+    const auto before = steady_clock::now();
+    const std::int64_t wallBefore = std::time(nullptr);
+    PinUnlockOutcome right;
+    right.status = PinUnlockStatus::Unlocked;
+    right.passphrase = kPassphrase;
+    right.timeoutSeconds = 1800;
+    app.applyPinUnlock(right);
+    EXPECT_EQ(app.failedUnlockAttempts, 0);
+    EXPECT_TRUE(app.unlockErrorText.empty());
+    EXPECT_FALSE(app.walletState.locked);
+    EXPECT_TRUE(app.walletState.encrypted);
+    EXPECT_GE(app.walletState.unlockedUntil, wallBefore + 1800);
+    EXPECT_LE(app.walletState.unlockedUntil, std::time(nullptr) + 1800);
+    EXPECT_GE(app.lastActivityTime, before);
+    EXPECT_TRUE(right.passphrase.empty());
+}
+
+TEST_F(LockApp, LockFailureToastsOnceAndIsRetriedNoSoonerThanTenSeconds) {
+    connect(true);
+    node.fail("walletlock", -4, "Error: cannot lock now");
+    app.walletState.locked = false;
+    app.settings->auto_lock_timeout = 1;
+    app.lastActivityTime = steady_clock::now() - seconds(5);
+    const std::string toast = "Couldn't lock the wallet — it is still unlocked. Check the daemon connection.";
+
+    auto autoLockAndSettle = [&] {
+        app.checkAutoLock();
+        ASSERT_TRUE(pump([&] { return !app.lockUnlockBusy; }));
+    };
+    autoLockAndSettle();
+    EXPECT_EQ(node.count("walletlock"), 1);
+    EXPECT_TRUE(log.has("[App] Auto-locked wallet after 1 seconds idle"));
+    for (int i = 0; i < 5; ++i) autoLockAndSettle();
+    EXPECT_EQ(node.count("walletlock"), 1) << "retried at frame rate";
+    EXPECT_EQ(log.count("[App] walletlock failed — wallet remains unlocked"), 1);
+    EXPECT_EQ(toastCount(toast), 1);
+    EXPECT_FALSE(app.walletState.locked);
+
+    // Ten seconds later the next try goes out; the toast stays single.
+    app.lastLockFailure = steady_clock::now() - seconds(11);
+    autoLockAndSettle();
+    EXPECT_EQ(node.count("walletlock"), 2);
+    EXPECT_EQ(log.count("[App] walletlock failed — wallet remains unlocked"), 2);
+    EXPECT_EQ(toastCount(toast), 1);
+
+    // A lock that works re-arms the warning for the next failure.
+    node.reply("walletlock", nullptr);
+    app.cachedPassphrase = kPassphrase;
+    app.lastLockFailure = steady_clock::now() - seconds(11);
+    autoLockAndSettle();
+    EXPECT_TRUE(app.walletState.locked);
+    EXPECT_EQ(app.walletState.unlockedUntil, 0);
+    EXPECT_TRUE(app.cachedPassphrase.empty());
+    EXPECT_FALSE(app.lockFailureNotified);
+    EXPECT_FALSE(app.lastLockFailure.has_value());
+    EXPECT_TRUE(log.has("[App] Wallet locked"));
+    app.applyLockResult(false);
+    EXPECT_EQ(toastCount(toast), 2);
+}
+
+TEST_F(LockApp, NothingIsPostedWithoutAConnectionOrWhileBusy) {
+    app.unlockWallet(kPassphrase, 600);
+    app.lockWallet();
+    app.refreshWalletEncryptionState();
+    EXPECT_FALSE(app.lockUnlockBusy);
+
+    connect(false);
+    app.lockUnlockBusy = true;
+    app.lockWallet();
+    EXPECT_EQ(app.rpcWorker->pendingTaskCount(), 0u);
+    app.lockUnlockBusy = false;
+    app.lockWallet();
+    EXPECT_EQ(app.rpcWorker->pendingTaskCount(), 1u);
+    EXPECT_TRUE(app.lockUnlockBusy);
+}
+
+TEST_F(LockApp, EncryptionStateReadings) {
+    struct Case {
+        const char* name;
+        json reply;
+        bool changes;
+        bool encrypted, locked;
+        std::int64_t unlockedUntil;
+    };
+    const Case cases[] = {
+        {"locked", {{"walletversion", 60000}, {"unlocked_until", 0}}, true, true, true, 0},
+        {"unlocked", {{"unlocked_until", 1900000000}}, true, true, false, 1900000000},
+        {"not encrypted", {{"walletversion", 60000}}, true, false, false, 0},
+        {"not an object", "garbage", false, false, false, 0},
+        {"unlocked_until of another type", {{"unlocked_until", "0"}}, false, false, false, 0},
+    };
+    connect(true);
+    for (const Case& c : cases) {
+        app.walletState.encrypted = true;
+        app.walletState.locked = false;
+        app.walletState.unlockedUntil = 42;
+        app.walletState.encryptionStateKnown = false;
+        node.reply("getwalletinfo", c.reply);
+        const int calls = node.count("getwalletinfo");
+        app.refreshWalletEncryptionState();
+        // The reading has arrived once the node has answered and the worker's queue is empty.
+        ASSERT_TRUE(pump([&] {
+            return node.count("getwalletinfo") > calls && app.rpcWorker->pendingTaskCount() == 0 &&
+                   !app.rpcWorker->hasPendingResults();
+        })) << c.name;
+        app.rpcWorker->drainResults();
+        if (!c.changes) {
+            EXPECT_TRUE(app.walletState.encrypted) << c.name;
+            EXPECT_EQ(app.walletState.unlockedUntil, 42) << c.name;
+            EXPECT_FALSE(app.walletState.encryptionStateKnown) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(app.walletState.encryptionStateKnown) << c.name;
+        EXPECT_EQ(app.walletState.encrypted, c.encrypted) << c.name;
+        EXPECT_EQ(app.walletState.locked, c.locked) << c.name;
+        EXPECT_EQ(app.walletState.unlockedUntil, c.unlockedUntil) << c.name;
+    }
+}
+
+TEST_F(LockApp, LockedReadingForgetsSecretsAndEndsAPendingEncryption) {
+    app.settings->encryption_pending = true;
+    app.cachedPassphrase = std::string(64, 'k');
+    app.walletState.locked = false;
+    EncryptionInfo locked;
+    locked.known = true;
+    locked.encrypted = true;
+    app.applyWalletEncryptionState(locked);
+    EXPECT_TRUE(app.walletState.locked);
+    EXPECT_TRUE(app.cachedPassphrase.empty());
+    EXPECT_FALSE(app.settings->encryption_pending);
+    Settings saved;
+    ASSERT_TRUE(saved.load());
+    EXPECT_FALSE(saved.encryption_pending);
+}
+
+TEST_F(LockApp, UnencryptedReadingRemovesAStaleVaultAndWarnsOnceOfAnUnfinishedEncryption) {
+    writeVaultFile();
+    app.settings->pin_enabled = true;
+    app.settings->encryption_pending = true;
+    EncryptionInfo plain;
+    plain.known = true;
+    const std::string warning =
+        "Wallet encryption did not complete — your wallet is NOT encrypted. Open Settings to finish encrypting it.";
+
+    app.applyWalletEncryptionState(plain);
+    EXPECT_FALSE(app.walletState.encrypted);
+    EXPECT_FALSE(fs::exists(app.vault->vaultPath()));
+    EXPECT_TRUE(log.has("[App] Wallet unencrypted but PIN vault exists — removing stale vault"));
+    EXPECT_FALSE(app.settings->pin_enabled);
+    EXPECT_TRUE(app.settings->encryption_pending) << "stays set for the settings page to finish";
+    EXPECT_EQ(toastCount(warning), 1);
+    app.applyWalletEncryptionState(plain);
+    EXPECT_EQ(toastCount(warning), 1);
+
+    // Not while the encryption is still queued or running.
+    App other;
+    other.settings = std::make_unique<Settings>();
+    other.settings->encryption_pending = true;
+    other.securityOperationBusy = true;
+    other.applyWalletEncryptionState(plain);
+    other.securityOperationBusy = false;
+    other.securityController.setPendingEncryption(kPassphrase, "");
+    other.applyWalletEncryptionState(plain);
+    EXPECT_EQ(toastCount(warning), 1);
+}
+
+// ---- The idle clock in a frame ----
+
+class IdleClock : public LockApp {
+protected:
+    void SetUp() override {
+        LockApp::SetUp();
+        connect(true);
+        app.walletState.locked = false;
+        app.settings->auto_lock_timeout = 1;
+    }
+    qt::ImGuiHarness harness;
+    char field[64] = {};
+    bool focusField = true;
+    qt::ImGuiHarness::Ui ui = [this] {
+        app.update();
+        ImGui::Begin("page");
+        if (focusField) {
+            ImGui::SetKeyboardFocusHere();
+            focusField = false;
+        }
+        ImGui::InputText("##memo", field, sizeof(field));
+        ImGui::End();
+    };
+};
+
+TEST_F(IdleClock, AFocusedButUntouchedFieldDoesNotKeepTheWalletOpen) {
+    harness.runFrames(3, ui);
+    ASSERT_NE(GImGui->ActiveId, 0u) << "the field has the focus";
+    app.lastActivityTime = steady_clock::now() - seconds(2);
+    harness.runFrame(ui);
+    EXPECT_TRUE(app.lockUnlockBusy) << "the lock was requested";
+    ASSERT_TRUE(pump([&] { return app.walletState.locked; }));
+    EXPECT_EQ(node.count("walletlock"), 1);
+}
+
+TEST_F(IdleClock, TypingKeepsTheWalletOpen) {
+    harness.runFrames(3, ui);
+    app.lastActivityTime = steady_clock::now() - seconds(2);
+    harness.typeText("x", ui);
+    EXPECT_STREQ(field, "x");
+    EXPECT_FALSE(app.lockUnlockBusy);
+    EXPECT_LT(steady_clock::now() - app.lastActivityTime, seconds(1));
+    EXPECT_EQ(node.count("walletlock"), 0);
+}
+
+// ---- The lock screen ----
+
+class LockScreen : public LockApp {
+protected:
+    qt::ImGuiHarness harness;
+    qt::ImGuiHarness::Ui ui = [this] {
+        app.update();
+        app.render();
+    };
+
+    static ImVec2 centre(ImVec2 min, ImVec2 max) { return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f); }
+    bool lockWindowActive() const {
+        ImGuiWindow* w = ImGui::FindWindowByName("##LockOverlay");
+        return w && w->WasActive;
+    }
+    void enter() { harness.pressKey(ImGuiKey_Enter, ui); }
+};
+
+TEST_F(LockScreen, NothingIsSubmittedForAnEmptyInputDuringALockoutOrWhileBusy) {
+    connect(false);  // requests queue up and stay visible
+    harness.runFrames(2, ui);
+    ASSERT_TRUE(lockWindowActive());
+
+    enter();
+    EXPECT_EQ(app.rpcWorker->pendingTaskCount(), 0u) << "empty input";
+
+    // Enter lets go of the field; a click takes it back.
+    harness.click(centre(app.lockScreenHitAreas.inputMin, app.lockScreenHitAreas.inputMax), ui);
+    harness.typeText(kPassphrase, ui);
+    ASSERT_STREQ(app.lockPassphraseInput, kPassphrase);
+    app.unlockLockoutRemaining = 100.0f;
+    enter();
+    EXPECT_EQ(app.rpcWorker->pendingTaskCount(), 0u) << "lockout";
+
+    app.unlockLockoutRemaining = 0.0f;
+    app.lockUnlockBusy = true;
+    harness.click(centre(app.lockScreenHitAreas.inputMin, app.lockScreenHitAreas.inputMax), ui);
+    enter();
+    harness.click(centre(app.lockScreenHitAreas.buttonMin, app.lockScreenHitAreas.buttonMax), ui);
+    EXPECT_EQ(app.rpcWorker->pendingTaskCount(), 0u) << "busy";
+
+    // The same input goes out once nothing holds it back; the field keeps
+    // the text until the answer.
+    app.lockUnlockBusy = false;
+    harness.click(centre(app.lockScreenHitAreas.buttonMin, app.lockScreenHitAreas.buttonMax), ui);
+    EXPECT_EQ(app.rpcWorker->pendingTaskCount(), 1u);
+    EXPECT_TRUE(app.lockUnlockBusy);
+    EXPECT_STREQ(app.lockPassphraseInput, kPassphrase);
+}
+
+TEST_F(LockScreen, TheLockoutCountsDownOnlyWhileShown) {
+    app.unlockLockoutRemaining = 1.0f;
+    harness.setDeltaTime(0.25f);
+    harness.runFrames(2, ui);
+    EXPECT_FLOAT_EQ(app.unlockLockoutRemaining, 0.5f);
+    app.walletState.locked = false;
+    harness.runFrames(2, ui);
+    EXPECT_FLOAT_EQ(app.unlockLockoutRemaining, 0.5f);
+}
+
+TEST_F(LockScreen, PinModeNeedsAVaultFile) {
+    writeVaultFile();
+    harness.runFrames(2, ui);
+    EXPECT_TRUE(app.lockScreenPinMode);
+    EXPECT_GT(app.lockScreenHitAreas.modeLinkMax.x, 0.0f);
+    harness.typeText("12a3.4", ui);
+    EXPECT_STREQ(app.lockPinInput, "1234") << "digits only";
+
+    fs::remove(app.vault->vaultPath());
+    harness.runFrame(ui);
+    EXPECT_FALSE(app.lockScreenPinMode);
+    EXPECT_EQ(app.lockScreenHitAreas.modeLinkMax.x, 0.0f);
+}
+
+TEST_F(LockScreen, TheModeLinkSwitchesAndWipesBothInputs) {
+    writeVaultFile();
+    harness.runFrames(2, ui);
+    harness.typeText("4321", ui);
+    app.unlockErrorText = "Incorrect PIN";
+    harness.click(centre(app.lockScreenHitAreas.modeLinkMin, app.lockScreenHitAreas.modeLinkMax), ui);
+    EXPECT_FALSE(app.lockScreenPinMode);
+    EXPECT_TRUE(allZero(app.lockPinInput, sizeof(app.lockPinInput)));
+    EXPECT_TRUE(app.unlockErrorText.empty());
+    EXPECT_TRUE(imguiCopiesHolding("4321").empty());
+
+    // The passphrase field has the focus after the switch.
+    harness.runFrame(ui);
+    harness.typeText(kPassphrase, ui);
+    EXPECT_STREQ(app.lockPassphraseInput, kPassphrase);
+    harness.click(centre(app.lockScreenHitAreas.modeLinkMin, app.lockScreenHitAreas.modeLinkMax), ui);
+    EXPECT_TRUE(app.lockScreenPinMode);
+    EXPECT_TRUE(allZero(app.lockPassphraseInput, sizeof(app.lockPassphraseInput)));
+    EXPECT_TRUE(imguiCopiesHolding(kPassphrase).empty());
+    harness.runFrames(3, ui);
+    EXPECT_TRUE(allZero(app.lockPassphraseInput, sizeof(app.lockPassphraseInput))) << "ImGui wrote it back";
+}
+
+TEST_F(LockScreen, AfterAPassphraseAttemptNoBufferHoldsTheTypedBytes) {
+    connect(true);
+    node.acceptPassphrase(kPassphrase);
+    harness.runFrames(2, ui);
+    harness.typeText(kWrongPassphrase, ui);
+    // Typing over a selection keeps the replaced text in ImGui's undo store.
+    harness.pressKey(ImGuiKey_A, ui, ImGuiMod_Ctrl);
+    harness.typeText(kWrongPassphrase, ui);
+    ASSERT_STREQ(app.lockPassphraseInput, kWrongPassphrase);
+    enter();
+    ASSERT_TRUE(eventually([&] {
+        harness.runFrame(ui);
+        return app.failedUnlockAttempts == 1;
+    }));
+    EXPECT_EQ(app.unlockErrorText, "Incorrect passphrase");
+    EXPECT_TRUE(allZero(app.lockPassphraseInput, sizeof(app.lockPassphraseInput)));
+    EXPECT_TRUE(app.cachedPassphrase.empty());
+    EXPECT_EQ(imguiCopiesHolding(kWrongPassphrase), std::vector<std::string>{});
+    EXPECT_FALSE(log.containsText(kWrongPassphrase));
+    harness.runFrames(3, ui);
+    EXPECT_TRUE(allZero(app.lockPassphraseInput, sizeof(app.lockPassphraseInput))) << "ImGui wrote it back";
+    EXPECT_TRUE(lockWindowActive());
+
+    // The right one opens the wallet and the screen goes away.
+    harness.click(centre(app.lockScreenHitAreas.inputMin, app.lockScreenHitAreas.inputMax), ui);
+    harness.typeText(kPassphrase, ui);
+    enter();
+    ASSERT_TRUE(eventually([&] {
+        harness.runFrame(ui);
+        return !app.walletState.locked;
+    }));
+    harness.runFrames(2, ui);
+    EXPECT_FALSE(lockWindowActive());
+    EXPECT_EQ(app.failedUnlockAttempts, 0);
+    EXPECT_EQ(imguiCopiesHolding(kPassphrase), std::vector<std::string>{});
+    EXPECT_TRUE(allZero(app.lockPassphraseInput, sizeof(app.lockPassphraseInput)));
+}
+
+TEST_F(LockScreen, APinIsWipedAsItIsSubmitted) {
+    connect(false);
+    writeVaultFile();
+    harness.runFrames(2, ui);
+    harness.typeText(kPin, ui);
+    ASSERT_STREQ(app.lockPinInput, kPin);
+    enter();
+    EXPECT_EQ(app.rpcWorker->pendingTaskCount(), 1u);
+    EXPECT_TRUE(app.lockUnlockBusy);
+    EXPECT_TRUE(allZero(app.lockPinInput, sizeof(app.lockPinInput)));
+    EXPECT_EQ(imguiCopiesHolding(kPin), std::vector<std::string>{});
+}
+
+TEST_F(LockScreen, AWrongPinAgainstTheVaultFileCounts) {
+    connect(true);
+    writeVaultFile();  // unreadable as a vault: every PIN is wrong
+    harness.runFrames(2, ui);
+    harness.typeText(kPin, ui);
+    enter();
+    ASSERT_TRUE(eventually([&] {
+        harness.runFrame(ui);
+        return !app.lockUnlockBusy;
+    }));
+    EXPECT_EQ(app.failedUnlockAttempts, 1);
+    EXPECT_EQ(app.unlockErrorText, "Incorrect PIN");
+    EXPECT_TRUE(app.lockScreenPinMode);
+    EXPECT_EQ(node.count("walletpassphrase"), 0);
+}
+
+TEST_F(LockScreen, ThePoolMinerOrAnUnlockedWalletShowsNoLockScreen) {
+    harness.runFrames(2, ui);
+    EXPECT_TRUE(lockWindowActive());
+    harness.typeText("half typed", ui);
+    app.walletState.locked = false;
+    harness.runFrames(2, ui);
+    EXPECT_FALSE(lockWindowActive());
+    // Leaving the screen leaves nothing of what was typed.
+    EXPECT_TRUE(allZero(app.lockPassphraseInput, sizeof(app.lockPassphraseInput)));
+    EXPECT_TRUE(imguiCopiesHolding("half typed").empty());
+}
+
+}  // namespace
+}  // namespace quorvex
