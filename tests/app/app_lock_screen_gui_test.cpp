@@ -4,7 +4,7 @@
 // to look at, and checked for its main parts.
 #include "app/app.h"
 
-#include "../main/gl_test_window.h"
+#include "../main/gl_shot_support.h"
 #include "main/textures.h"
 #include "test_support.h"
 #include "ui/theme/builtin_ui_schema.h"
@@ -36,9 +36,7 @@ namespace qt = quorvex::test;
 constexpr int kWidth = 1024;
 constexpr int kHeight = 720;
 
-struct Pixel {
-    int r, g, b;
-};
+using test::Pixel;
 
 class LockScreenGui : public ::testing::Test {
 protected:
@@ -46,11 +44,7 @@ protected:
         if (!window_.open(kWidth, kHeight, "lock screen")) {
             GTEST_SKIP() << "no OpenGL 3.3 core context: " << window_.error();
         }
-        ASSERT_TRUE(ui::UISchema::instance().loadFromString(std::string(ui::builtinUiSchemaText()), "test"));
-        GLint maxTexture = 0;
-        window_.gl().GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
-        ui::Typography::instance().setMaxTextureSize(maxTexture);
-        ASSERT_TRUE(ui::Typography::instance().load(ImGui::GetIO(), 1.0f));
+        ASSERT_TRUE(test::loadProgramUi(window_, "test"));
         // The program's own style and logo, as main sets them up.
         ui::ApplyThemeImGuiStyle(ui::GetColorScheme());
         app_.textures.loadFromMemory = [](const void* data, std::size_t size, ImTextureID& texture, int& width,
@@ -84,18 +78,9 @@ protected:
         return rgba;
     }
 
-    static Pixel at(const std::vector<std::uint8_t>& rgba, int x, int y) {
-        const std::size_t i = (static_cast<std::size_t>(y) * kWidth + x) * 4;
-        return {rgba[i], rgba[i + 1], rgba[i + 2]};
-    }
-
-    static Pixel rgb(ImU32 c) {
-        return {static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF)};
-    }
-
-    static bool near(const Pixel& p, const Pixel& q, int tolerance) {
-        return std::abs(p.r - q.r) <= tolerance && std::abs(p.g - q.g) <= tolerance && std::abs(p.b - q.b) <= tolerance;
-    }
+    static Pixel at(const std::vector<std::uint8_t>& rgba, int x, int y) { return test::pixelAt(rgba, kWidth, x, y); }
+    static Pixel rgb(ImU32 c) { return test::pixelOf(c); }
+    static bool near(const Pixel& p, const Pixel& q, int tolerance) { return test::nearPixel(p, q, tolerance); }
 
     // Pixels of the colour inside a rectangle of the window.
     static int countNear(const std::vector<std::uint8_t>& rgba, ImVec2 min, ImVec2 max, Pixel colour, int tolerance) {
