@@ -478,14 +478,13 @@ TEST_F(LockApp, EncryptionStateReadings) {
         app.walletState.unlockedUntil = 42;
         app.walletState.encryptionStateKnown = false;
         node.reply("getwalletinfo", c.reply);
-        const int calls = node.count("getwalletinfo");
         app.refreshWalletEncryptionState();
-        // The reading has arrived once the node has answered and the worker's queue is empty.
-        ASSERT_TRUE(pump([&] {
-            return node.count("getwalletinfo") > calls && app.rpcWorker->pendingTaskCount() == 0 &&
-                   !app.rpcWorker->hasPendingResults();
-        })) << c.name;
-        app.rpcWorker->drainResults();
+        // The worker runs tasks in order: once a marker posted after the
+        // reading has come back, the reading's own step (if any) has run.
+        bool settled = false;
+        app.rpcWorker->post([&settled] { return rpc::RPCWorker::MainThreadCallback([&settled] { settled = true; }); });
+        ASSERT_TRUE(pump([&] { return settled; })) << c.name;
+        EXPECT_EQ(node.count("getwalletinfo"), &c - cases + 1) << c.name;
         if (!c.changes) {
             EXPECT_TRUE(app.walletState.encrypted) << c.name;
             EXPECT_EQ(app.walletState.unlockedUntil, 42) << c.name;
