@@ -47,6 +47,7 @@ protected:
         app.settings = std::make_unique<Settings>();
         app.vault = std::make_unique<SecureVault>(app.settings->active_wallet_file);
         startNode();
+        if (HasFatalFailure()) return;
         encryptWallet();
     }
 
@@ -62,10 +63,12 @@ protected:
         return client.connect(config.host, config.port, config.rpcuser, config.rpcpassword) && !client.isWarmingUp();
     }
 
-    // Starts the App's node and opens the main lane to it.
+    // Starts the App's node and opens the main lane to it. The configuration
+    // is written first, as the wallet does: a node that finds none writes
+    // its own, with credentials nobody else knows.
     void startNode() {
-        ASSERT_TRUE(app.startEmbeddedDaemon()) << app.daemonStatusText();
         rpc::ConnectionConfig config = rpc::Connection::autoDetectConfig();
+        ASSERT_TRUE(app.startEmbeddedDaemon()) << app.daemonStatusText();
         if (config.rpcpassword.empty()) {
             ASSERT_TRUE(qt::waitUntil([] { return fs::exists(fs::path(util::Platform::getDaemonDataDir()) / ".cookie"); }));
             config = rpc::Connection::autoDetectConfig();
