@@ -85,7 +85,12 @@ protected:
     // The node encrypts and stops; started again, the wallet is encrypted and locked.
     void encryptWallet() {
         app.rpcClient->call("encryptwallet", rpc::json::array({kPassphrase}));
-        ASSERT_TRUE(qt::waitUntil([&] { return !app.daemonController->isRunning(); }));
+        // The process is gone a moment before its monitor marks the node
+        // stopped; a start in between would take it for still running.
+        ASSERT_TRUE(qt::waitUntil([&] {
+            return !app.daemonController->isRunning() &&
+                   app.daemonController->getState() != EmbeddedDaemon::State::Running;
+        }));
         ASSERT_TRUE(qt::waitUntil([] { return !EmbeddedDaemon::isDefaultPortInUse(); }));
         startNode();
     }
