@@ -4,6 +4,7 @@
 #include "services/network_refresh_service.h"
 
 #include "rpc/rpc_client.h"
+#include "services/json_fields.h"
 #include "util/logger.h"
 
 #include <cerrno>
@@ -17,25 +18,6 @@ namespace quorvex::services {
 namespace {
 
 using json = nlohmann::json;
-
-// A figure of a reply counts only when it is a number.
-std::optional<int> numberMember(const json& reply, const char* key) {
-    const auto it = reply.find(key);
-    if (it == reply.end() || !it->is_number()) return std::nullopt;
-    return it->get<int>();
-}
-
-std::optional<std::string> stringMember(const json& reply, const char* key) {
-    const auto it = reply.find(key);
-    if (it == reply.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
-
-std::optional<double> doubleMember(const json& reply, const char* key) {
-    const auto it = reply.find(key);
-    if (it == reply.end() || !it->is_number()) return std::nullopt;
-    return it->get<double>();
-}
 
 // Balances arrive as decimal text. Read like strtod: leading blanks are
 // skipped and trailing text ignored, but there must be a finite number.
@@ -75,7 +57,7 @@ NodeInfo nodeFigures(const json& reply, Read read) {
 
 // ---- Connection init ----
 
-NodeInfo NetworkRefreshService::parseNodeInfo(const json& reply) { return nodeFigures(reply, numberMember); }
+NodeInfo NetworkRefreshService::parseNodeInfo(const json& reply) { return nodeFigures(reply, json_fields::integer); }
 
 ConnectionInitResult NetworkRefreshService::fetchConnectionInit(RefreshRpcGateway& gateway,
                                                                 const NodeInfo& cachedNodeInfo) {
@@ -141,8 +123,8 @@ CoreRefreshResult NetworkRefreshService::parseBlockchainAndBalance(const json& b
         r.headers = jsonOptionalInt(chain, "headers");
         r.longestchain = jsonOptionalInt(chain, "longestchain");
         r.notarized = jsonOptionalInt(chain, "notarized");
-        r.bestblockhash = stringMember(chain, "bestblockhash");
-        r.verificationprogress = doubleMember(chain, "verificationprogress");
+        r.bestblockhash = json_fields::text(chain, "bestblockhash");
+        r.verificationprogress = json_fields::number(chain, "verificationprogress");
     }
     return r;
 }

@@ -5,6 +5,7 @@
 
 #include "../rpc/test_node.h"
 #include "../support/log_capture.h"
+#include "../support/scripted_gateway.h"
 #include "rpc/rpc_client.h"
 #include "rpc/rpc_worker.h"
 #include "services/core_refresh_rules.h"
@@ -31,38 +32,7 @@ using json = nlohmann::json;
 using services::NetworkRefreshService;
 using Job = NetworkRefreshService::Job;
 
-// Answers by method and parameters: a reply, or an error to throw.
-class ScriptedGateway : public NetworkRefreshService::RefreshRpcGateway {
-public:
-    struct Answer {
-        json reply;
-        std::function<void()> fail;  // throws instead of replying
-    };
-
-    void on(const std::string& method, const json& params, json reply) { answers_[key(method, params)] = {reply, {}}; }
-    void failNode(const std::string& method, const json& params, int code, const std::string& message) {
-        answers_[key(method, params)] = {json(), [code, message] { throw rpc::RpcError(message, code); }};
-    }
-    void failTransport(const std::string& method, const json& params) {
-        answers_[key(method, params)] = {
-            json(), [] { throw std::runtime_error("RPC request failed: Couldn't connect to server"); }};
-    }
-
-    json call(const std::string& method, const json& params) override {
-        calls.push_back(key(method, params));
-        const auto it = answers_.find(key(method, params));
-        if (it == answers_.end()) throw rpc::RpcError("Method not found", -32601);
-        if (it->second.fail) it->second.fail();
-        return it->second.reply;
-    }
-
-    static std::string key(const std::string& method, const json& params) { return method + params.dump(); }
-
-    std::vector<std::string> calls;
-
-private:
-    std::map<std::string, Answer> answers_;
-};
+using test::ScriptedGateway;
 
 const json kNoParams = json::array();
 const json kMin0 = json::array({0});
