@@ -13,6 +13,7 @@
 // below; their results are in refresh_results.h.
 #include "services/refresh_results.h"
 #include "services/refresh_timers.h"
+#include "services/transaction_detail.h"
 
 #include <nlohmann/json.hpp>
 
@@ -26,7 +27,9 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace quorvex::services {
 
@@ -175,7 +178,60 @@ public:
 
     // ---- Addresses: fetch and parse ----
 
+    // Shielded address to its spendable flag, for the addresses whose
+    // ownership is already known.
+    using OwnershipMap = std::unordered_map<std::string, bool>;
+
+    // Both address lists with their balances, in the node's order:
+    // "z_listaddresses" (with "z_validateaddress" for shielded addresses not
+    // in ownership), "z_listunspent" (else "z_getbalance" per address),
+    // "getaddressesbyaccount" and "listunspent". Failed calls are logged and
+    // leave their part empty; a failed list also clears listsOk.
+    static AddressRefreshResult fetchAddresses(RefreshRpcGateway& gateway, const OwnershipMap& ownership);
+    // Sets balance and confirmedBalance of every entry from an unspent-output
+    // array: entries need an "address" text and a numeric "amount"; one
+    // confirmation or more counts as confirmed. Other replies change nothing.
+    static void parseUnspent(std::vector<AddressInfo>& addresses, const nlohmann::json& reply);
+    // A "getaddressesbyaccount" array as transparent entries; a non-array
+    // gives none, an element that is no text throws.
+    static std::vector<AddressInfo> parseAddressList(const nlohmann::json& reply);
+
     // ---- Transactions: fetch and parse ----
+    // The readers below never throw: a reply of another shape adds nothing.
+    // rows is the list being built; candidates collects txids worth a closer
+    // look.
+
+    // One "listtransactions" page: a row per entry, receipts to a mining
+    // address turned "mined".
+    static void parseListTransactionsPage(std::vector<TransactionInfo>& rows, CandidateTxids& candidates,
+                                          const nlohmann::json& reply, const MiningAddresses& miningAddresses);
+    // The receipts of one shielded address: one "receive" (or "mined") row per
+    // txid, change left out; every non-empty memo goes to memos (when given)
+    // with its output index.
+    static void parseReceivedByAddress(std::vector<TransactionInfo>& rows, CandidateTxids& candidates,
+                                       const std::string& address, const nlohmann::json& reply,
+                                       const MiningAddresses& miningAddresses, MemoCollection* memos);
+    // One "z_listsentbyaddress" entry: a "send" row per transparent send that
+    // no row of txid matches yet.
+    static void parseSentByAddress(std::vector<TransactionInfo>& rows, const std::string& txid,
+                                   const nlohmann::json& entry);
+    // A "z_viewtransaction" reply: the first spend's address and the
+    // outgoing outputs.
+    static TransactionDetail parseViewTransaction(const nlohmann::json& reply);
+    // A "send" row per output of detail that no row of txid matches yet.
+    static void applyTransactionDetail(std::vector<TransactionInfo>& rows, const std::string& txid,
+                                       const TransactionDetail& detail);
+    // "gettransaction" [txid] into out; true when the reply is not null.
+    // Failures return false, unlogged.
+    static bool fetchGetTransaction(RefreshRpcGateway& gateway, const std::string& txid, nlohmann::json& out);
+    // Time and confirmations of a "gettransaction" reply into row; with
+    // withAmounts also the amount, and the first "send" detail's amount and
+    // address. A null reply changes nothing.
+    static void parseListTransactionsEntry(TransactionInfo& row, const nlohmann::json& reply, bool withAmounts);
+    // Appends a "send" row for txid unless one exists, filled from reply
+    // (a "gettransaction" reply; null pointer: none).
+    static void ensureSendTransaction(std::vector<TransactionInfo>& rows, const std::string& txid,
+                                      const nlohmann::json* reply);
 
     // ---- Mining and peers: fetch and parse ----
 

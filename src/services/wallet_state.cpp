@@ -120,6 +120,15 @@ void WalletState::rebuildAddressList() {
     addresses.insert(addresses.end(), tAddresses.begin(), tAddresses.end());
 }
 
+std::unordered_map<std::string, bool> WalletState::collectAddressFlags() const {
+    std::unordered_map<std::string, bool> flags;
+    flags.reserve(zAddresses.size());
+    for (const AddressInfo& a : zAddresses) {
+        if (!a.address.empty()) flags[a.address] = a.spendable;
+    }
+    return flags;
+}
+
 void WalletState::applyAddressRefresh(AddressRefreshResult&& result) {
     zAddresses = std::move(result.zAddresses);
     tAddresses = std::move(result.tAddresses);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace quorvex {
@@ -143,6 +144,9 @@ struct WalletState {
     void applyPrice(const MarketInfo& price, std::int64_t steadyNow);
     // zAddresses then tAddresses, copied into addresses.
     void rebuildAddressList();
+    // Each non-empty shielded address with its spendable flag: the ownership
+    // the address job need not ask the node again.
+    std::unordered_map<std::string, bool> collectAddressFlags() const;
 
     bool operator==(const WalletState&) const = default;
 };

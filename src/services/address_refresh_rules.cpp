@@ -1,0 +1,57 @@
+#include "services/address_refresh_rules.h"
+
+#include <cmath>
+
+namespace quorvex::services {
+
+std::int64_t toBaseUnits(double coins) { return std::llround(coins * 100000000.0); }
+
+ChatNoteBudget countChatNotes(const std::vector<ShieldedNote>& notes) {
+    ChatNoteBudget budget;
+    for (const ShieldedNote& note : notes) {
+        if (note.locked) continue;
+        const std::int64_t units = toBaseUnits(note.amount);
+        if (units < kChatNoteMinimum) continue;
+        ++budget.usableNotes;
+        if (note.confirmations > 0) {
+            ++budget.spendableNotes;
+            budget.spendableValue += units;
+        }
+    }
+    return budget;
+}
+
+bool chatSplitSettled(std::int32_t usableNotes, double now, double startedAt) {
+    return usableNotes > kChatSplitDoneNotes || now - startedAt > kChatSplitTimeoutSeconds;
+}
+
+bool addressSetChanged(std::size_t countBefore, const std::string& identityBefore, std::size_t countAfter,
+                       const std::string& identityAfter) {
+    return countBefore != countAfter || identityBefore != identityAfter;
+}
+
+AddressFollowUp decideAddressFollowUp(bool changed, bool transactionsEmpty) {
+    AddressFollowUp f;
+    f.resetShieldedScan = changed;
+    f.markTransactionsDirty = changed || transactionsEmpty;
+    f.loadHistoryCache = transactionsEmpty;
+    f.storeHistoryCache = !transactionsEmpty;
+    return f;
+}
+
+WalletIndexEntry walletIndexEntryFor(const WalletIndexEntry* existing, const WalletIndexFacts& facts) {
+    WalletIndexEntry entry = existing ? *existing : WalletIndexEntry{};
+    entry.file = facts.file;
+    if (entry.name.empty()) entry.name = facts.file;
+    if (facts.connected && !facts.walletHash.empty()) {
+        entry.identity = facts.walletHash;
+        entry.balance = facts.totalBalance;
+        entry.addresses = facts.addressCount;
+        entry.syncedHere = true;
+    }
+    if (facts.fileSize) entry.size = *facts.fileSize;
+    if (facts.openedAt) entry.lastOpened = *facts.openedAt;
+    return entry;
+}
+
+}  // namespace quorvex::services

@@ -1,0 +1,155 @@
+// The address job: both address lists with their per-address balances and
+// the wallet's unspent shielded notes. Runs on the main RPC worker and
+// touches nothing but the gateway and the result it builds.
+#include "services/network_refresh_service.h"
+
+#include "services/json_fields.h"
+#include "util/logger.h"
+
+#include <chrono>
+#include <exception>
+#include <unordered_map>
+#include <utility>
+
+namespace quorvex::services {
+
+namespace {
+
+using json = nlohmann::json;
+namespace jf = json_fields;
+
+constexpr const char* kShielded = "shielded";
+
+// A "z_validateaddress" answer: owned only when it says so.
+bool ownedByReply(const json& reply) { return jf::flag(reply, "ismine").value_or(false); }
+
+ShieldedNote noteFromEntry(const json& entry) {
+    ShieldedNote note;
+    note.amount = jf::number(entry, "amount").value_or(0.0);
+    note.locked = jf::flag(entry, "locked").value_or(false);
+    // The raw count ignores the node's notarisation adjustment.
+    const json* raw = jf::member(entry, "rawconfirmations");
+    note.confirmations = raw && raw->is_number_integer() ? jf::integer(entry, "rawconfirmations").value_or(0)
+                                                        : jf::integer(entry, "confirmations").value_or(0);
+    return note;
+}
+
+// Per-address balances from "z_getbalance", for a node without "z_listunspent".
+void balancesByAddress(NetworkRefreshService::RefreshRpcGateway& gateway, std::vector<AddressInfo>& addresses) {
+    for (AddressInfo& entry : addresses) {
+        try {
+            const json all = gateway.call("z_getbalance", json::array({entry.address, 0}));
+            if (all.is_number()) entry.balance = all.get<double>();
+        } catch (const std::exception& e) {
+            QLOG("z_getbalance error: %s\n", e.what());
+        }
+        entry.confirmedBalance = entry.balance;
+        try {
+            const json confirmed = gateway.call("z_getbalance", json::array({entry.address, 1}));
+            if (confirmed.is_number()) entry.confirmedBalance = confirmed.get<double>();
+        } catch (const std::exception& e) {
+            QLOG("z_getbalance error: %s\n", e.what());
+        }
+    }
+}
+
+}  // namespace
+
+void NetworkRefreshService::parseUnspent(std::vector<AddressInfo>& addresses, const json& reply) {
+    if (!reply.is_array()) return;
+    struct Sums {
+        double total = 0.0;
+        double confirmed = 0.0;
+    };
+    std::unordered_map<std::string, Sums> sums;
+    for (const json& entry : reply) {
+        const std::optional<std::string> address = jf::text(entry, "address");
+        const std::optional<double> amount = jf::number(entry, "amount");
+        if (!address || !amount) continue;
+        Sums& s = sums[*address];
+        s.total += *amount;
+        if (jf::int64(entry, "confirmations").value_or(0) > 0) s.confirmed += *amount;
+    }
+    for (AddressInfo& entry : addresses) {
+        const auto it = sums.find(entry.address);
+        entry.balance = it == sums.end() ? 0.0 : it->second.total;
+        entry.confirmedBalance = it == sums.end() ? 0.0 : it->second.confirmed;
+    }
+}
+
+std::vector<AddressInfo> NetworkRefreshService::parseAddressList(const json& reply) {
+    std::vector<AddressInfo> list;
+    if (!reply.is_array()) return list;
+    list.reserve(reply.size());
+    for (const json& element : reply) list.emplace_back(element.get<std::string>());
+    return list;
+}
+
+AddressRefreshResult NetworkRefreshService::fetchAddresses(RefreshRpcGateway& gateway, const OwnershipMap& ownership) {
+    const auto start = std::chrono::steady_clock::now();
+    AddressRefreshResult result;
+
+    // 1. Shielded addresses; ownership asked only for those not seen before.
+    try {
+        const json list = gateway.call("z_listaddresses", json::array());
+        if (list.is_array()) {
+            for (const json& element : list) {
+                AddressInfo entry(element.get<std::string>());
+                entry.type = kShielded;
+                if (const auto known = ownership.find(entry.address); known != ownership.end()) {
+                    entry.spendable = known->second;
+                } else {
+                    try {
+                        entry.spendable = ownedByReply(gateway.call("z_validateaddress", json::array({entry.address})));
+                    } catch (const std::exception& e) {
+                        // Unknown stays spendable: a send then meets the node's own check.
+                        QLOG("z_validateaddress error: %s\n", e.what());
+                        entry.spendable = true;
+                    }
+                }
+                result.zAddresses.push_back(std::move(entry));
+            }
+        }
+    } catch (const std::exception& e) {
+        QLOG("z_listaddresses error: %s\n", e.what());
+        result.listsOk = false;
+    }
+
+    // 2. and 3. Shielded balances and notes, else balances address by address.
+    try {
+        const json unspent = gateway.call("z_listunspent", json::array({0, 9999999, false}));
+        parseUnspent(result.zAddresses, unspent);
+        if (unspent.is_array()) {
+            for (const json& entry : unspent) {
+                if (entry.is_object()) result.shieldedNotes.push_back(noteFromEntry(entry));
+            }
+        }
+    } catch (const std::exception& e) {
+        QLOG("z_listunspent unavailable (%s), falling back to z_getbalance\n", e.what());
+        result.shieldedNotes.clear();
+        for (AddressInfo& entry : result.zAddresses) entry.balance = entry.confirmedBalance = 0.0;
+        balancesByAddress(gateway, result.zAddresses);
+    }
+
+    // 4. Transparent addresses.
+    try {
+        result.tAddresses = parseAddressList(gateway.call("getaddressesbyaccount", json::array({""})));
+    } catch (const std::exception& e) {
+        QLOG("getaddressesbyaccount error: %s\n", e.what());
+        result.listsOk = false;
+        result.tAddresses.clear();
+    }
+
+    // 5. Transparent balances.
+    try {
+        parseUnspent(result.tAddresses, gateway.call("listunspent", json::array({0})));
+    } catch (const std::exception& e) {
+        QLOG("listunspent error: %s\n", e.what());
+    }
+
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    result.fetchMs = static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) / 1e6;
+    return result;
+}
+
+}  // namespace quorvex::services

@@ -1,0 +1,378 @@
+// The address job on a scripted node: call order, ownership, balances and
+// their fallback, notes; and the decisions of its main-thread step: the chat
+// note budget, the wallet identity and hash, the address-set change and the
+// wallet index entry.
+#include "services/address_refresh_rules.h"
+#include "services/network_refresh_service.h"
+#include "services/transaction_history_cache.h"
+#include "services/wallet_state.h"
+
+#include "log_capture.h"
+#include "scripted_gateway.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quorvex::services {
+namespace {
+
+using json = nlohmann::json;
+using test::ScriptedGateway;
+
+const json kUnspentParams = json::array({0, 9999999, false});
+
+AddressInfo addr(const std::string& a) { return AddressInfo(a); }
+
+// A node with two shielded and one transparent address.
+ScriptedGateway twoShieldedNode() {
+    ScriptedGateway g;
+    g.on("z_listaddresses", json::array(), json::array({"zs1a", "zs1b"}));
+    g.on("z_validateaddress", json::array({"zs1a"}), {{"isvalid", true}, {"ismine", true}});
+    g.on("z_validateaddress", json::array({"zs1b"}), {{"isvalid", true}, {"ismine", false}});
+    g.on("z_listunspent", kUnspentParams,
+         json::array({{{"address", "zs1a"}, {"amount", 1.25}, {"confirmations", 2}, {"locked", false}}}));
+    g.on("getaddressesbyaccount", json::array({""}), json::array({"R1t"}));
+    g.on("listunspent", json::array({0}), json::array({{{"address", "R1t"}, {"amount", 4.0}, {"confirmations", 0}}}));
+    return g;
+}
+
+TEST(ParseUnspent, SumsPerAddress) {
+    struct Case {
+        const char* name;
+        json reply;
+        double balance, confirmed;  // of "a"
+    };
+    const Case cases[] = {
+        {"unconfirmed and confirmed",
+         json::array({{{"address", "a"}, {"amount", 1.5}, {"confirmations", 0}},
+                      {{"address", "a"}, {"amount", 2.0}, {"confirmations", 3}}}),
+         3.5, 2.0},
+        {"amount as text skipped",
+         json::array({{{"address", "a"}, {"amount", "9.0"}, {"confirmations", 3}},
+                      {{"address", "a"}, {"amount", 1.0}, {"confirmations", 1}}}),
+         1.0, 1.0},
+        {"no address skipped", json::array({{{"amount", 5.0}, {"confirmations", 3}}}), 0.0, 0.0},
+        {"address of another kind skipped", json::array({{{"address", 7}, {"amount", 5.0}}}), 0.0, 0.0},
+        {"missing confirmations count as none", json::array({{{"address", "a"}, {"amount", 0.5}}}), 0.5, 0.0},
+        {"addresses only in the reply ignored", json::array({{{"address", "elsewhere"}, {"amount", 8.0}}}), 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        std::vector<AddressInfo> list = {addr("a"), addr("b")};
+        list[0].balance = list[1].balance = 99.0;  // replaced, not added to
+        NetworkRefreshService::parseUnspent(list, c.reply);
+        ASSERT_EQ(list.size(), 2u) << c.name;
+        EXPECT_DOUBLE_EQ(list[0].balance, c.balance) << c.name;
+        EXPECT_DOUBLE_EQ(list[0].confirmedBalance, c.confirmed) << c.name;
+        EXPECT_EQ(list[1].balance, 0.0) << c.name;
+    }
+
+    // Not an array: nothing changes.
+    std::vector<AddressInfo> list = {addr("a")};
+    list[0].balance = 7.0;
+    NetworkRefreshService::parseUnspent(list, json::object());
+    EXPECT_EQ(list[0].balance, 7.0);
+}
+
+TEST(ParseAddressList, TextsOnly) {
+    const std::vector<AddressInfo> list = NetworkRefreshService::parseAddressList(json::array({"R1", "R2"}));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1].address, "R2");
+    EXPECT_EQ(list[1].type, "transparent");
+    EXPECT_TRUE(list[1].spendable);
+    EXPECT_TRUE(NetworkRefreshService::parseAddressList(json::object()).empty());
+    EXPECT_ANY_THROW(NetworkRefreshService::parseAddressList(json::array({"R1", 3})));
+}
+
+TEST(FetchAddresses, CallOrderAndResult) {
+    ScriptedGateway g = twoShieldedNode();
+    const AddressRefreshResult r = NetworkRefreshService::fetchAddresses(g, {});
+    const std::vector<std::string> calls = {
+        "z_listaddresses[]",           R"(z_validateaddress["zs1a"])", R"(z_validateaddress["zs1b"])",
+        "z_listunspent[0,9999999,false]", R"(getaddressesbyaccount[""])", "listunspent[0]"};
+    EXPECT_EQ(g.calls, calls);
+    EXPECT_TRUE(r.listsOk);
+    ASSERT_EQ(r.zAddresses.size(), 2u);
+    EXPECT_EQ(r.zAddresses[0].type, "shielded");
+    EXPECT_DOUBLE_EQ(r.zAddresses[0].balance, 1.25);
+    EXPECT_DOUBLE_EQ(r.zAddresses[0].confirmedBalance, 1.25);
+    ASSERT_EQ(r.tAddresses.size(), 1u);
+    EXPECT_DOUBLE_EQ(r.tAddresses[0].balance, 4.0);
+    EXPECT_EQ(r.tAddresses[0].confirmedBalance, 0.0);
+    ASSERT_EQ(r.shieldedNotes.size(), 1u);
+    EXPECT_EQ(r.shieldedNotes[0].confirmations, 2);
+    EXPECT_GT(r.fetchMs, 0.0);
+}
+
+TEST(FetchAddresses, Ownership) {
+    struct Case {
+        const char* name;
+        NetworkRefreshService::OwnershipMap known;
+        std::function<void(ScriptedGateway&)> node;
+        bool spendable;  // of zs1b
+        std::size_t validateCalls;
+    };
+    const Case cases[] = {
+        {"node says not mine", {}, [](ScriptedGateway&) {}, false, 2},
+        {"reply without ismine: not owned", {},
+         [](ScriptedGateway& g) { g.on("z_validateaddress", json::array({"zs1b"}), {{"isvalid", true}}); }, false, 2},
+        {"ismine as text: not owned", {},
+         [](ScriptedGateway& g) { g.on("z_validateaddress", json::array({"zs1b"}), {{"ismine", "true"}}); }, false, 2},
+        {"failed call: owned", {},
+         [](ScriptedGateway& g) { g.failNode("z_validateaddress", json::array({"zs1b"}), -5, "Invalid"); }, true, 2},
+        {"known addresses are not asked", {{"zs1a", true}, {"zs1b", true}}, [](ScriptedGateway&) {}, true, 0},
+        {"only the new one is asked", {{"zs1a", true}}, [](ScriptedGateway&) {}, false, 1},
+    };
+    for (const Case& c : cases) {
+        test::LogCapture log;
+        ScriptedGateway g = twoShieldedNode();
+        c.node(g);
+        const AddressRefreshResult r = NetworkRefreshService::fetchAddresses(g, c.known);
+        ASSERT_EQ(r.zAddresses.size(), 2u) << c.name;
+        EXPECT_EQ(r.zAddresses[1].spendable, c.spendable) << c.name;
+        EXPECT_TRUE(r.zAddresses[0].spendable) << c.name;
+        EXPECT_EQ(std::count_if(g.calls.begin(), g.calls.end(),
+                                [](const std::string& call) { return call.rfind("z_validateaddress", 0) == 0; }),
+                  static_cast<long>(c.validateCalls))
+            << c.name;
+        EXPECT_TRUE(r.listsOk) << c.name;
+    }
+}
+
+TEST(FetchAddresses, UnspentFallsBackToGetBalance) {
+    test::LogCapture log;
+    ScriptedGateway g = twoShieldedNode();
+    g.failNode("z_listunspent", kUnspentParams, -32601, "Method not found");
+    g.on("z_getbalance", json::array({"zs1a", 0}), 3.0);
+    g.on("z_getbalance", json::array({"zs1a", 1}), 1.0);
+    g.on("z_getbalance", json::array({"zs1b", 0}), 2.5);
+    g.on("z_getbalance", json::array({"zs1b", 1}), json());  // null: the unconfirmed figure
+    const AddressRefreshResult r = NetworkRefreshService::fetchAddresses(g, {});
+    EXPECT_TRUE(log.has("z_listunspent unavailable (Method not found), falling back to z_getbalance\n"));
+    ASSERT_EQ(r.zAddresses.size(), 2u);
+    EXPECT_DOUBLE_EQ(r.zAddresses[0].balance, 3.0);
+    EXPECT_DOUBLE_EQ(r.zAddresses[0].confirmedBalance, 1.0);
+    EXPECT_DOUBLE_EQ(r.zAddresses[1].balance, 2.5);
+    EXPECT_DOUBLE_EQ(r.zAddresses[1].confirmedBalance, 2.5);
+    EXPECT_TRUE(r.shieldedNotes.empty());
+    EXPECT_TRUE(r.listsOk);
+
+    // Both balance calls failing leave 0.
+    ScriptedGateway bare = twoShieldedNode();
+    bare.failTransport("z_listunspent", kUnspentParams);
+    const AddressRefreshResult zero = NetworkRefreshService::fetchAddresses(bare, {});
+    EXPECT_EQ(zero.zAddresses[0].balance, 0.0);
+    EXPECT_EQ(zero.zAddresses[0].confirmedBalance, 0.0);
+}
+
+TEST(FetchAddresses, FailedListsClearListsOk) {
+    struct Case {
+        const char* name;
+        std::function<void(ScriptedGateway&)> node;
+        std::size_t shielded, transparent;
+        bool listsOk;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"shielded list fails", [](ScriptedGateway& g) { g.failTransport("z_listaddresses", json::array()); }, 0, 1,
+         false, "z_listaddresses error: RPC request failed: Couldn't connect to server\n"},
+        {"a non-text element keeps the entries before it",
+         [](ScriptedGateway& g) { g.on("z_listaddresses", json::array(), json::array({"zs1a", 5, "zs1c"})); }, 1, 1,
+         false, nullptr},
+        {"shielded list not an array",
+         [](ScriptedGateway& g) { g.on("z_listaddresses", json::array(), json::object()); }, 0, 1, true, nullptr},
+        {"transparent list fails",
+         [](ScriptedGateway& g) { g.failNode("getaddressesbyaccount", json::array({""}), -1, "boom"); }, 2, 0, false,
+         "getaddressesbyaccount error: boom\n"},
+        {"a bad transparent element empties the list",
+         [](ScriptedGateway& g) { g.on("getaddressesbyaccount", json::array({""}), json::array({"R1", false})); }, 2,
+         0, false, nullptr},
+        {"transparent balances fail: lists stand",
+         [](ScriptedGateway& g) { g.failNode("listunspent", json::array({0}), -1, "nope"); }, 2, 1, true,
+         "listunspent error: nope\n"},
+    };
+    for (const Case& c : cases) {
+        test::LogCapture log;
+        ScriptedGateway g = twoShieldedNode();
+        c.node(g);
+        const AddressRefreshResult r = NetworkRefreshService::fetchAddresses(g, {});
+        EXPECT_EQ(r.zAddresses.size(), c.shielded) << c.name;
+        EXPECT_EQ(r.tAddresses.size(), c.transparent) << c.name;
+        EXPECT_EQ(r.listsOk, c.listsOk) << c.name;
+        if (c.logged) {
+            EXPECT_TRUE(log.has(c.logged)) << c.name;
+        }
+        // The job always goes on to its last call.
+        EXPECT_EQ(g.calls.back(), "listunspent[0]") << c.name;
+    }
+}
+
+TEST(FetchAddresses, NotesFromUnspentObjects) {
+    ScriptedGateway g = twoShieldedNode();
+    g.on("z_listunspent", kUnspentParams,
+         json::array({{{"address", "zs1a"}, {"amount", 0.5}, {"confirmations", 4}, {"rawconfirmations", 9}},
+                      {{"address", "zs1a"}, {"amount", 0.25}, {"confirmations", 4}, {"rawconfirmations", 1.5}},
+                      {{"amount", "1"}, {"locked", true}},
+                      "not an object"}));
+    const AddressRefreshResult r = NetworkRefreshService::fetchAddresses(g, {});
+    ASSERT_EQ(r.shieldedNotes.size(), 3u);
+    EXPECT_EQ(r.shieldedNotes[0].confirmations, 9);  // raw count preferred
+    EXPECT_EQ(r.shieldedNotes[1].confirmations, 4);  // a raw count that is no integer is not
+    EXPECT_EQ(r.shieldedNotes[2].amount, 0.0);
+    EXPECT_TRUE(r.shieldedNotes[2].locked);
+    EXPECT_EQ(r.shieldedNotes[2].confirmations, 0);
+}
+
+// ---- Chat note budget ----
+
+TEST(ChatNoteBudget, CountsUsableAndSpendableNotes) {
+    struct Case {
+        const char* name;
+        std::vector<ShieldedNote> notes;
+        ChatNoteBudget budget;
+    };
+    const Case cases[] = {
+        {"0.0001 counts", {{0.0001, false, 1}}, {1, 1, 10000}},
+        {"0.00009999 does not", {{0.00009999, false, 1}}, {0, 0, 0}},
+        {"locked never does", {{5.0, true, 10}}, {0, 0, 0}},
+        {"unconfirmed is usable only", {{0.5, false, 0}}, {0, 1, 0}},
+        {"mixed", {{0.5, false, 2}, {0.25, false, 0}, {1.0, true, 3}, {0.00012, false, 1}}, {2, 3, 50012000}},
+        {"rounded to base units", {{0.000099996, false, 1}}, {1, 1, 10000}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(countChatNotes(c.notes), c.budget) << c.name;
+}
+
+TEST(ChatNoteBudget, SplitSettles) {
+    struct Case {
+        const char* name;
+        std::int32_t usable;
+        double now, startedAt;
+        bool settled;
+    };
+    const Case cases[] = {
+        {"three notes, just started", 3, 100.0, 90.0, false},
+        {"four notes", 4, 100.0, 90.0, true},
+        {"1200 s passed", 0, 1300.0, 100.0, false},
+        {"more than 1200 s", 0, 1300.5, 100.0, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(chatSplitSettled(c.usable, c.now, c.startedAt), c.settled) << c.name;
+}
+
+// ---- Wallet identity and hash ----
+
+TEST(WalletIdentity, SortedPrefixedLines) {
+    EXPECT_EQ(TransactionHistoryCache::buildWalletIdentity({"zs1b"}, {"t1a"}), "wallet-addresses-v1\nt:t1a\nz:zs1b\n");
+    // The node's order does not matter; empty addresses are left out.
+    EXPECT_EQ(TransactionHistoryCache::buildWalletIdentity({"zs1y", "", "zs1x"}, {"R2", "R1"}),
+              TransactionHistoryCache::buildWalletIdentity({"zs1x", "zs1y"}, {"R1", "", "R2"}));
+    EXPECT_EQ(TransactionHistoryCache::buildWalletIdentity({}, {}), "");
+    EXPECT_EQ(TransactionHistoryCache::buildWalletIdentity({""}, {""}), "");
+    // Byte order: upper case before lower case, "t:" before "z:".
+    EXPECT_EQ(TransactionHistoryCache::buildWalletIdentity({"zs1a"}, {"ra", "Rb"}),
+              "wallet-addresses-v1\nt:Rb\nt:ra\nz:zs1a\n");
+}
+
+TEST(WalletIdentity, KnownAnswerHash) {
+    EXPECT_EQ(TransactionHistoryCache::walletHash("wallet-addresses-v1\nt:t1a\nz:zs1b\n"),
+              "8b409879f8e6a5d24e4d0d306e7e220c6ef41e44ffac8c9117de4570f26cbf77");
+    EXPECT_EQ(TransactionHistoryCache::walletHash(""),
+              "0e5751c026e543b2e8ab2eb06099daa1d1e5df47778f7787faab45cdf12fe3a8");
+}
+
+// ---- After the result ----
+
+TEST(AddressFollowUp, ChangeAndEmptyList) {
+    const std::string idA = "wallet-addresses-v1\nt:R1\n";
+    const std::string idB = "wallet-addresses-v1\nt:R2\n";
+    EXPECT_FALSE(addressSetChanged(1, idA, 1, idA));
+    EXPECT_TRUE(addressSetChanged(1, idA, 1, idB));
+    EXPECT_TRUE(addressSetChanged(0, "", 1, idA));
+    EXPECT_TRUE(addressSetChanged(2, idA, 1, idA));
+
+    struct Case {
+        bool changed, empty;
+        bool reset, dirty, load, store;
+    };
+    const Case cases[] = {
+        {false, false, false, false, false, true},  // reordered, list known: store only
+        {true, false, true, true, false, true},
+        {true, true, true, true, true, false},
+        {false, true, false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        const AddressFollowUp f = decideAddressFollowUp(c.changed, c.empty);
+        EXPECT_EQ(f.resetShieldedScan, c.reset) << c.changed << c.empty;
+        EXPECT_EQ(f.markTransactionsDirty, c.dirty) << c.changed << c.empty;
+        EXPECT_EQ(f.loadHistoryCache, c.load) << c.changed << c.empty;
+        EXPECT_EQ(f.storeHistoryCache, c.store) << c.changed << c.empty;
+    }
+}
+
+TEST(WalletIndexEntryRule, LaysFactsOverTheEntry) {
+    WalletIndexFacts connected;
+    connected.file = "wallet.dat";
+    connected.connected = true;
+    connected.walletHash = std::string(64, 'a');
+    connected.totalBalance = 12.5;
+    connected.addressCount = 3;
+    connected.fileSize = 4096;
+    connected.openedAt = 1700000000;
+
+    const WalletIndexEntry fresh = walletIndexEntryFor(nullptr, connected);
+    EXPECT_EQ(fresh.file, "wallet.dat");
+    EXPECT_EQ(fresh.name, "wallet.dat");
+    EXPECT_EQ(fresh.identity, connected.walletHash);
+    EXPECT_EQ(fresh.balance, 12.5);
+    EXPECT_EQ(fresh.addresses, 3);
+    EXPECT_TRUE(fresh.syncedHere);
+    EXPECT_EQ(fresh.size, 4096);
+    EXPECT_EQ(fresh.lastOpened, 1700000000);
+
+    // Without a wallet hash (or a connection) the wallet figures stay as found.
+    WalletIndexEntry known;
+    known.file = "wallet.dat";
+    known.name = "Savings";
+    known.scopeId = "w:0123";
+    known.identity = "old";
+    known.balance = 1.0;
+    known.addresses = 1;
+    known.lastOpened = 5;
+    known.size = 10;
+    WalletIndexFacts bare;
+    bare.file = "wallet.dat";
+    bare.connected = true;
+    const WalletIndexEntry kept = walletIndexEntryFor(&known, bare);
+    EXPECT_EQ(kept.name, "Savings");
+    EXPECT_EQ(kept.scopeId, "w:0123");
+    EXPECT_EQ(kept.identity, "old");
+    EXPECT_EQ(kept.balance, 1.0);
+    EXPECT_EQ(kept.lastOpened, 5);
+    EXPECT_EQ(kept.size, 10);
+    EXPECT_FALSE(kept.syncedHere);
+
+    connected.connected = false;
+    EXPECT_EQ(walletIndexEntryFor(&known, connected).identity, "old");
+    // A new entry starts as never seen.
+    const WalletIndexEntry never = walletIndexEntryFor(nullptr, bare);
+    EXPECT_EQ(never.balance, -1.0);
+    EXPECT_EQ(never.addresses, -1);
+    EXPECT_EQ(never.lastOpened, 0);
+}
+
+TEST(OwnershipMap, FromShieldedList) {
+    WalletState s;
+    AddressInfo a("zs1a"), b("zs1b"), empty("");
+    b.spendable = false;
+    s.zAddresses = {a, b, empty};
+    s.tAddresses = {AddressInfo("R1")};
+    const auto flags = s.collectAddressFlags();
+    EXPECT_EQ(flags.size(), 2u);
+    EXPECT_TRUE(flags.at("zs1a"));
+    EXPECT_FALSE(flags.at("zs1b"));
+}
+
+}  // namespace
+}  // namespace quorvex::services
