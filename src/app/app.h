@@ -392,6 +392,26 @@ public:
     // back) and stores the history snapshot when a row changed.
     void setMiningAddress(const std::string& address, bool mining);
 
+    // ---- Address refresh and wallet identity (app_refresh_addresses.cpp), main thread ----
+    // Asks for an address refresh and starts it when possible.
+    void requestAddressRefresh();
+    // An address result: the lists, the chat note budget, the follow-up of a
+    // changed address set and the wallet index entry. countBefore and
+    // identityBefore are the address count and identity when the job started.
+    void applyAddressRefreshResult(AddressRefreshResult&& result, std::size_t countBefore,
+                                   const std::string& identityBefore);
+    // The wallet identity text of the current address lists (empty without
+    // addresses), and its hash (empty with it).
+    std::string collectWalletAddresses() const;
+    std::string walletHash() const;
+    // Writes the active wallet's entry into the wallet index; saves the index
+    // only when the entry changed.
+    void updateWalletIndexEntry(bool touchLastOpened);
+    // Recounts the notes a chat message can be paid from.
+    void updateChatNoteBudget(const std::vector<ShieldedNote>& notes);
+    // Ends a note split once nothing of the chat's or the wallet's is pending.
+    void clearChatBufferPending();
+
     // ---- Refresh cadence (app_refresh_cadence.cpp) ----
     // Each frame, after the workers' results were applied: advances the
     // refresh timers by dt seconds and makes the calls that are due.
@@ -548,6 +568,7 @@ public:
     // ---- Light wallet ----
 
     // ---- Memo chat state ----
+    bool chatReady = false;  // the chat identity is derived
 
     // ---- Sidebar count cache of the main-window render ----
 
@@ -556,9 +577,20 @@ public:
     double daemonMemorySampleTime = 0.0;  // seconds of UI time
 
     // ---- Memo chat sending state ----
+    // The spendable shielded notes, as the last address result counted them.
+    bool chatNotesKnown = false;
+    std::int32_t chatSpendableNotes = 0;  // usable and confirmed
+    std::int32_t chatUsableNotes = 0;     // at least 0.0001, unlocked
+    std::int64_t chatSpendableValue = 0;  // base units
+    double chatNotesUpdatedAt = 0.0;      // seconds of UI time
+    // A note-splitting self-send is under way since chatSplitStartedAt (UI time).
+    bool chatSplitPending = false;
+    double chatSplitStartedAt = 0.0;
+    int chatQueuedSends = 0;  // chat messages waiting to be sent
 
     // ---- Requests consumed by the frame ----
     bool fontRebuildRequested = false;
+    bool addressListChanged = false;  // zAddresses/tAddresses changed: rebuild addresses
     bool liteFirstRunDismissed = false;
     bool liteUnlockRequested = false;
 
@@ -782,6 +814,8 @@ public:
 
     // ---- Refresh requests ----
     bool addressRefreshRequested = true;
+    // The next address job asks the node about every shielded address again.
+    bool revalidateAddressOwnership = false;
     bool fullTransactionRefreshRequested = false;
 
     // ---- Rescan tracking ----

@@ -483,8 +483,8 @@ void App::onConnected() {
     connectionStatus = tr("connected");
 
     notifyWalletRecovered();
-    // The empty-wallet sibling scan may run again for this connection, and
-    // the wallet index entry of the open wallet is brought up to date, here.
+    // The empty-wallet sibling scan may run again for this connection here.
+    updateWalletIndexEntry(true);
 
     if (daemonController) daemonController->resetCrashCount();
 

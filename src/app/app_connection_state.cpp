@@ -31,15 +31,23 @@ void App::resetConnectionState(const std::string& reason) {
     coreRefreshFailures = 0;
     sendSubmitting = false;
     pendingOperations = 0;
-    // The chat note budget and the pending chat send are reset here.
+    chatNotesKnown = false;
+    chatSpendableNotes = 0;
+    chatUsableNotes = 0;
+    chatSpendableValue = 0;
+    chatNotesUpdatedAt = 0.0;
+    chatSplitPending = false;
+    chatSplitStartedAt = 0.0;
+    // The pending chat send is reset here.
 
     // Results still on their way belong to the old connection: dropped.
     refreshService.invalidateAll();
     // Polls in flight belong to the old connection; their answers are gone.
     rescanPollInFlight = false;
     opStatusPollInFlight = false;
-    // The address refresh revalidates its list, and the transaction history
-    // cache is locked down, here.
+    // The next address job checks the ownership of every shielded address.
+    revalidateAddressOwnership = true;
+    // The transaction history cache is locked down here.
 
     // The fast lane goes with the connection; its client is kept for the next.
     if (fastRpcClient) fastRpcClient->requestAbort();

@@ -1,9 +1,154 @@
-// The address refresh: both address lists with their balances.
+// The address refresh (job 1): both address lists with their balances, and
+// what hangs off the address set: the wallet identity that names the wallet,
+// the wallet index entry, the chat note budget and the transaction history.
 #include "app/app.h"
+
+#include "app/app_refresh_gateway.h"
+#include "rpc/rpc_client.h"
+#include "rpc/rpc_worker.h"
+#include "services/address_refresh_rules.h"
+#include "services/transaction_history_cache.h"
+#include "util/platform.h"
+#include "util/settings.h"
+
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <utility>
 
 namespace quorvex {
 
-// Not built yet: nothing is fetched.
-void App::refreshAddressData() {}
+namespace {
+
+using services::NetworkRefreshService;
+using Job = NetworkRefreshService::Job;
+
+std::int64_t unixNow() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+std::size_t addressCount(const WalletState& s) { return s.zAddresses.size() + s.tAddresses.size(); }
+
+std::vector<std::string> addressTexts(const std::vector<AddressInfo>& list) {
+    std::vector<std::string> texts;
+    texts.reserve(list.size());
+    for (const AddressInfo& a : list) texts.push_back(a.address);
+    return texts;
+}
+
+// Size of a regular file in the node data folder.
+std::optional<std::int64_t> walletFileSize(const std::string& file) {
+    std::error_code ec;
+    const std::filesystem::path path = std::filesystem::path(util::Platform::getDaemonDataDir()) / file;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec) return std::nullopt;
+    return static_cast<std::int64_t>(size);
+}
+
+}  // namespace
+
+void App::refreshAddressData() {
+    if (!rpcWorker || !rpcClient || !walletState.connected) return;
+
+    const std::size_t countBefore = addressCount(walletState);
+    std::string identityBefore = collectWalletAddresses();
+    const int page = static_cast<int>(currentPage);
+    // Known ownership is not asked again, except after a connection reset.
+    NetworkRefreshService::OwnershipMap ownership;
+    if (!revalidateAddressOwnership) ownership = walletState.collectAddressFlags();
+
+    rpc::RPCClient* client = rpcClient.get();
+    refreshService.enqueue(
+        Job::Addresses, *rpcWorker,
+        [this, client, page, countBefore, identityBefore = std::move(identityBefore),
+         ownership = std::move(ownership)]() -> std::function<void()> {
+            AppRefreshRpcGateway gateway(client, NetworkRefreshService::callSourceForPage(page, "Address refresh"));
+            auto result = std::make_shared<AddressRefreshResult>(NetworkRefreshService::fetchAddresses(gateway, ownership));
+            return [this, result, countBefore, identityBefore] {
+                applyAddressRefreshResult(std::move(*result), countBefore, identityBefore);
+            };
+        },
+        NetworkRefreshService::backlogLimit(Job::Addresses));
+}
+
+void App::requestAddressRefresh() {
+    addressRefreshRequested = true;
+    refreshAddressData();
+}
+
+void App::applyAddressRefreshResult(AddressRefreshResult&& result, std::size_t countBefore,
+                                    const std::string& identityBefore) {
+    if (result.fetchMs > 0.0) lastAddressRefreshMs = result.fetchMs;
+    const std::vector<ShieldedNote> notes = std::move(result.shieldedNotes);
+    const bool listsOk = result.listsOk;
+    walletState.applyAddressRefresh(std::move(result));
+
+    // No light-wallet controller exists in this build: the node's notes count.
+    if (chatReady) updateChatNoteBudget(notes);
+    if (listsOk) walletState.lastAddressRefresh = unixNow();
+    // The pending outgoing sends are re-applied to the per-address balances here.
+
+    addressRefreshRequested = false;
+    revalidateAddressOwnership = false;
+    addressListChanged = true;
+
+    const bool changed =
+        services::addressSetChanged(countBefore, identityBefore, addressCount(walletState), collectWalletAddresses());
+    const services::AddressFollowUp followUp = services::decideAddressFollowUp(changed, walletState.transactions.empty());
+    // The shielded scan starts over (followUp.resetShieldedScan) here.
+    if (followUp.markTransactionsDirty) {
+        fullTransactionRefreshRequested = true;
+        lastTransactionCount = -1;
+        refreshService.markDue(services::RefreshTimer::Transactions);
+    }
+    // The transaction history snapshot is loaded (followUp.loadHistoryCache)
+    // or stored (followUp.storeHistoryCache) here.
+
+    clearChatBufferPending();
+    updateWalletIndexEntry(false);
+}
+
+std::string App::collectWalletAddresses() const {
+    return TransactionHistoryCache::buildWalletIdentity(addressTexts(walletState.zAddresses),
+                                                        addressTexts(walletState.tAddresses));
+}
+
+std::string App::walletHash() const {
+    const std::string identity = collectWalletAddresses();
+    return identity.empty() ? std::string() : TransactionHistoryCache::walletHash(identity);
+}
+
+void App::updateWalletIndexEntry(bool touchLastOpened) {
+    if (!settings || settings->active_wallet_file.empty()) return;
+    services::WalletIndexFacts facts;
+    facts.file = settings->active_wallet_file;
+    facts.connected = walletState.connected;
+    facts.walletHash = walletHash();
+    facts.totalBalance = walletState.totalBalance;
+    facts.addressCount = static_cast<std::int64_t>(addressCount(walletState));
+    facts.fileSize = walletFileSize(facts.file);
+    if (touchLastOpened) facts.openedAt = unixNow();
+    if (walletIndex.upsert(services::walletIndexEntryFor(walletIndex.find(facts.file), facts))) walletIndex.save();
+}
+
+void App::updateChatNoteBudget(const std::vector<ShieldedNote>& notes) {
+    const services::ChatNoteBudget budget = services::countChatNotes(notes);
+    chatSpendableNotes = budget.spendableNotes;
+    chatUsableNotes = budget.usableNotes;
+    chatSpendableValue = budget.spendableValue;
+    chatNotesKnown = true;
+    chatNotesUpdatedAt = uiTime();
+    if (chatSplitPending && services::chatSplitSettled(chatUsableNotes, chatNotesUpdatedAt, chatSplitStartedAt)) {
+        chatSplitPending = false;
+    }
+}
+
+void App::clearChatBufferPending() {
+    if (!chatSplitPending || chatQueuedSends > 0 || !pendingOperationIds.empty() || addressRefreshRequested ||
+        refreshJobInFlight(static_cast<int>(Job::Addresses))) {
+        return;
+    }
+    chatSplitPending = false;
+}
 
 }  // namespace quorvex

@@ -1,0 +1,345 @@
+// The App's side of the address refresh: the result step (lists, chat note
+// budget, refresh marks, the follow-up of a changed address set, the wallet
+// index entry), the chat buffer release, and the job against a stand-in node
+// that counts the ownership questions.
+#include "app/app.h"
+
+#include "../rpc/test_node.h"
+#include "rpc/rpc_client.h"
+#include "rpc/rpc_worker.h"
+#include "services/transaction_history_cache.h"
+#include "test_support.h"
+#include "util/platform.h"
+#include "util/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quorvex {
+namespace {
+
+using json = nlohmann::json;
+using services::NetworkRefreshService;
+using services::RefreshTimer;
+using Job = NetworkRefreshService::Job;
+
+AddressInfo shielded(const std::string& address) {
+    AddressInfo a(address);
+    a.type = "shielded";
+    return a;
+}
+
+AddressRefreshResult resultWith(std::vector<std::string> z, std::vector<std::string> t) {
+    AddressRefreshResult r;
+    for (const auto& a : z) r.zAddresses.push_back(shielded(a));
+    for (const auto& a : t) r.tAddresses.emplace_back(a);
+    r.fetchMs = 4.5;
+    return r;
+}
+
+// An App whose main lane exists but whose worker never runs; the wallet
+// index and node folder live in a HOME of the test's own.
+class AddressStep : public ::testing::Test {
+protected:
+    AddressStep() {
+        app_.settings = std::make_unique<Settings>();
+        app_.rpcClient = std::make_unique<rpc::RPCClient>();
+        app_.rpcWorker = std::make_unique<rpc::RPCWorker>();
+        app_.walletState.connected = true;
+        app_.addressRefreshRequested = true;
+        app_.setUiClockForTesting([this] { return clock_; });
+    }
+
+    // Runs the step as if the job had started with the lists as they are.
+    void apply(AddressRefreshResult r) {
+        const std::size_t count = app_.walletState.zAddresses.size() + app_.walletState.tAddresses.size();
+        app_.applyAddressRefreshResult(std::move(r), count, app_.collectWalletAddresses());
+    }
+
+    static WalletIndex savedIndex() {
+        WalletIndex index;
+        index.load();
+        return index;
+    }
+
+    test::TempDir home_;
+    test::ScopedHome scopedHome_{home_.path()};
+    double clock_ = 1000.0;
+    App app_;
+};
+
+TEST_F(AddressStep, AppliesListsAndClearsTheRequests) {
+    app_.revalidateAddressOwnership = true;
+    apply(resultWith({"zs1a"}, {"R1"}));
+    EXPECT_EQ(app_.walletState.addresses.size(), 2u);
+    EXPECT_EQ(app_.walletState.addresses[0].address, "zs1a");  // shielded first
+    EXPECT_DOUBLE_EQ(app_.lastAddressRefreshMs, 4.5);
+    EXPECT_GT(app_.walletState.lastAddressRefresh, 0);
+    EXPECT_FALSE(app_.addressRefreshRequested);
+    EXPECT_FALSE(app_.revalidateAddressOwnership);
+    EXPECT_TRUE(app_.addressListChanged);
+}
+
+TEST_F(AddressStep, FailedListsDoNotAdvanceTheRefreshTime) {
+    AddressRefreshResult r = resultWith({}, {"R1"});
+    r.listsOk = false;
+    r.fetchMs = 0.0;
+    app_.lastAddressRefreshMs = 7.0;
+    apply(std::move(r));
+    EXPECT_EQ(app_.walletState.lastAddressRefresh, 0);
+    EXPECT_DOUBLE_EQ(app_.lastAddressRefreshMs, 7.0);  // no duration: the last one stays
+    EXPECT_EQ(app_.walletState.tAddresses.size(), 1u);  // applied as far as read
+    EXPECT_FALSE(app_.addressRefreshRequested);
+}
+
+TEST_F(AddressStep, ChangedAddressSetMarksTransactions) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> before, after;
+        bool haveTransactions;
+        bool dirty;
+    };
+    const Case cases[] = {
+        {"first lists", {}, {"zs1a"}, false, true},
+        {"same set in a new order", {"zs1a", "zs1b"}, {"zs1b", "zs1a"}, true, false},
+        {"one address more", {"zs1a"}, {"zs1a", "zs1b"}, true, true},
+        {"same count, another address", {"zs1a"}, {"zs1c"}, true, true},
+        {"unchanged but no transactions yet", {"zs1a"}, {"zs1a"}, false, true},
+    };
+    for (const Case& c : cases) {
+        App app;
+        app.rpcClient = std::make_unique<rpc::RPCClient>();
+        app.walletState.connected = true;
+        for (const auto& a : c.before) app.walletState.zAddresses.push_back(shielded(a));
+        if (c.haveTransactions) app.walletState.transactions.push_back(TransactionInfo{});
+        app.lastTransactionCount = 120;
+        app.refreshService.resetTimer(RefreshTimer::Transactions);
+        const std::size_t count = app.walletState.zAddresses.size();
+        app.applyAddressRefreshResult(resultWith(c.after, {}), count, app.collectWalletAddresses());
+        EXPECT_EQ(app.fullTransactionRefreshRequested, c.dirty) << c.name;
+        EXPECT_EQ(app.lastTransactionCount, c.dirty ? -1 : 120) << c.name;
+        EXPECT_EQ(app.refreshService.isDue(RefreshTimer::Transactions), c.dirty) << c.name;
+    }
+}
+
+TEST_F(AddressStep, ChatBudgetOnlyWithAReadyIdentity) {
+    AddressRefreshResult r = resultWith({"zs1a"}, {});
+    r.shieldedNotes = {{0.0001, false, 1}, {0.00009999, false, 5}, {2.0, true, 5}, {0.5, false, 0}};
+    apply(r);
+    EXPECT_FALSE(app_.chatNotesKnown);
+
+    app_.chatReady = true;
+    clock_ = 1234.0;
+    apply(r);
+    EXPECT_TRUE(app_.chatNotesKnown);
+    EXPECT_EQ(app_.chatSpendableNotes, 1);
+    EXPECT_EQ(app_.chatUsableNotes, 2);
+    EXPECT_EQ(app_.chatSpendableValue, 10000);
+    EXPECT_DOUBLE_EQ(app_.chatNotesUpdatedAt, 1234.0);
+}
+
+TEST_F(AddressStep, NoteBudgetEndsASplit) {
+    struct Case {
+        const char* name;
+        int notes;
+        double startedAt;
+        bool stillPending;
+    };
+    const Case cases[] = {
+        {"three notes, recent", 3, 900.0, true},
+        {"four notes", 4, 900.0, false},
+        {"three notes, 1200 s", 3, 1000.0 - 1200.0, true},
+        {"three notes, over 1200 s", 3, 1000.0 - 1200.5, false},
+    };
+    for (const Case& c : cases) {
+        app_.chatReady = true;
+        app_.chatSplitPending = true;
+        app_.chatSplitStartedAt = c.startedAt;
+        std::vector<ShieldedNote> notes(static_cast<std::size_t>(c.notes), ShieldedNote{1.0, false, 0});
+        app_.updateChatNoteBudget(notes);
+        EXPECT_EQ(app_.chatSplitPending, c.stillPending) << c.name;
+    }
+}
+
+TEST_F(AddressStep, ChatBufferRelease) {
+    struct Case {
+        const char* name;
+        int queued;
+        bool operation, addressesDirty, addressJobRunning;
+        bool released;
+    };
+    const Case cases[] = {
+        {"nothing pending", 0, false, false, false, true},
+        {"a chat send queued", 1, false, false, false, false},
+        {"a node operation", 0, true, false, false, false},
+        {"addresses wanted", 0, false, true, false, false},
+        {"address job running", 0, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        App app;
+        app.chatSplitPending = true;
+        app.chatQueuedSends = c.queued;
+        if (c.operation) app.pendingOperationIds.push_back("opid-1");
+        app.addressRefreshRequested = c.addressesDirty;
+        if (c.addressJobRunning) app.refreshService.tryBegin(Job::Addresses);
+        app.clearChatBufferPending();
+        EXPECT_EQ(app.chatSplitPending, !c.released) << c.name;
+    }
+}
+
+TEST_F(AddressStep, WalletIndexEntryFollowsTheWallet) {
+    // The wallet file's size is recorded from the node data folder.
+    std::filesystem::create_directories(util::Platform::getDaemonDataDir());
+    std::ofstream(util::Platform::getDaemonDataDir() + "wallet.dat") << std::string(1234, 'w');
+
+    app_.walletState.totalBalance = 6.25;
+    apply(resultWith({"zs1a"}, {"R1", "R2"}));
+    const std::string hash = app_.walletHash();
+    ASSERT_EQ(hash.size(), 64u);
+    EXPECT_EQ(hash, TransactionHistoryCache::walletHash(app_.collectWalletAddresses()));
+
+    WalletIndex index = savedIndex();
+    ASSERT_NE(index.find("wallet.dat"), nullptr);
+    WalletIndexEntry entry = *index.find("wallet.dat");
+    EXPECT_EQ(entry.name, "wallet.dat");
+    EXPECT_EQ(entry.identity, hash);
+    EXPECT_EQ(entry.balance, 6.25);
+    EXPECT_EQ(entry.addresses, 3);
+    EXPECT_EQ(entry.size, 1234);
+    EXPECT_TRUE(entry.syncedHere);
+    EXPECT_EQ(entry.lastOpened, 0);  // only a connection records the open time
+
+    // An unchanged entry is not written again.
+    std::filesystem::remove(WalletIndex::getDefaultPath());
+    apply(resultWith({"zs1a"}, {"R2", "R1"}));
+    EXPECT_FALSE(std::filesystem::exists(WalletIndex::getDefaultPath()));
+
+    // The connection records the open time.
+    const std::int64_t before = static_cast<std::int64_t>(std::time(nullptr));
+    app_.updateWalletIndexEntry(true);
+    index = savedIndex();
+    ASSERT_NE(index.find("wallet.dat"), nullptr);
+    EXPECT_GE(index.find("wallet.dat")->lastOpened, before);
+
+    // No settings, or no active wallet file: nothing is written.
+    std::filesystem::remove(WalletIndex::getDefaultPath());
+    app_.settings->active_wallet_file.clear();
+    app_.updateWalletIndexEntry(true);
+    EXPECT_FALSE(std::filesystem::exists(WalletIndex::getDefaultPath()));
+}
+
+TEST_F(AddressStep, NoAddressesNoHash) {
+    EXPECT_EQ(app_.collectWalletAddresses(), "");
+    EXPECT_EQ(app_.walletHash(), "");
+    // The entry is still written, without wallet figures.
+    app_.updateWalletIndexEntry(false);
+    WalletIndex index = savedIndex();
+    ASSERT_NE(index.find("wallet.dat"), nullptr);
+    EXPECT_EQ(index.find("wallet.dat")->identity, "");
+    EXPECT_EQ(index.find("wallet.dat")->addresses, -1);
+}
+
+TEST_F(AddressStep, ResetForgetsTheBudgetAndRevalidates) {
+    app_.chatNotesKnown = true;
+    app_.chatUsableNotes = 5;
+    app_.chatSplitPending = true;
+    app_.resetConnectionState("Connection failed");
+    EXPECT_FALSE(app_.chatNotesKnown);
+    EXPECT_EQ(app_.chatUsableNotes, 0);
+    EXPECT_FALSE(app_.chatSplitPending);
+    EXPECT_TRUE(app_.revalidateAddressOwnership);
+}
+
+// ---- The job against a stand-in node ----
+
+class AddressJob : public ::testing::Test {
+protected:
+    AddressJob()
+        : node_([](const rpc::test::SeenRequest& req, httplib::Response& res) {
+              using rpc::test::TestNode;
+              if (req.method == "z_listaddresses") {
+                  TestNode::reply(res, json::array({"zs1a", "zs1b"}));
+              } else if (req.method == "z_validateaddress") {
+                  TestNode::reply(res, {{"isvalid", true}, {"ismine", req.params[0] == "zs1a"}});
+              } else if (req.method == "getaddressesbyaccount") {
+                  TestNode::reply(res, json::array({"R1"}));
+              } else if (req.method == "z_listunspent" || req.method == "listunspent") {
+                  TestNode::reply(res, json::array());
+              } else {
+                  TestNode::reply(res, TestNode::getinfo());
+              }
+          }) {
+        app_.rpcClient = std::make_unique<rpc::RPCClient>();
+        EXPECT_TRUE(app_.rpcClient->connect("127.0.0.1", node_.port(), "u", "p"));
+        app_.rpcWorker = std::make_unique<rpc::RPCWorker>();
+        app_.rpcWorker->start();
+        app_.walletState.connected = true;
+    }
+
+    // One job carried to its end; false when none started or it never ended.
+    bool runJob() {
+        app_.refreshAddressData();
+        if (!app_.refreshService.isInFlight(Job::Addresses)) return false;
+        for (int i = 0; i < 500 && app_.refreshService.isInFlight(Job::Addresses); ++i) {
+            app_.rpcWorker->drainResults();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return !app_.refreshService.isInFlight(Job::Addresses);
+    }
+
+    int validateCalls() const {
+        const auto methods = node_.methods();
+        return static_cast<int>(std::count(methods.begin(), methods.end(), "z_validateaddress"));
+    }
+
+    rpc::test::TestNode node_;
+    App app_;
+};
+
+TEST_F(AddressJob, OwnershipIsAskedOncePerConnection) {
+    ASSERT_TRUE(runJob());
+    EXPECT_EQ(validateCalls(), 2);
+    ASSERT_EQ(app_.walletState.zAddresses.size(), 2u);
+    EXPECT_TRUE(app_.walletState.zAddresses[0].spendable);
+    EXPECT_FALSE(app_.walletState.zAddresses[1].spendable);
+    EXPECT_EQ(app_.walletState.tAddresses.size(), 1u);
+
+    // Known addresses are not asked again...
+    ASSERT_TRUE(runJob());
+    EXPECT_EQ(validateCalls(), 2);
+    EXPECT_FALSE(app_.walletState.zAddresses[1].spendable);
+
+    // ...until a connection reset, after which all are.
+    app_.revalidateAddressOwnership = true;
+    ASSERT_TRUE(runJob());
+    EXPECT_EQ(validateCalls(), 4);
+}
+
+TEST_F(AddressJob, NothingWithoutAConnection) {
+    app_.walletState.connected = false;
+    app_.refreshAddressData();
+    EXPECT_FALSE(app_.refreshService.isInFlight(Job::Addresses));
+    app_.walletState.connected = true;
+    // requestAddressRefresh marks the lists wanted, then starts the job.
+    app_.addressRefreshRequested = false;
+    app_.requestAddressRefresh();
+    EXPECT_TRUE(app_.addressRefreshRequested);
+    EXPECT_TRUE(app_.refreshService.isInFlight(Job::Addresses));
+    for (int i = 0; i < 500 && app_.refreshService.isInFlight(Job::Addresses); ++i) {
+        app_.rpcWorker->drainResults();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(app_.addressRefreshRequested);
+}
+
+}  // namespace
+}  // namespace quorvex
