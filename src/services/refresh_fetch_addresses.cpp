@@ -127,7 +127,6 @@ AddressRefreshResult NetworkRefreshService::fetchAddresses(RefreshRpcGateway& ga
     } catch (const std::exception& e) {
         QLOG("z_listunspent unavailable (%s), falling back to z_getbalance\n", e.what());
         result.shieldedNotes.clear();
-        for (AddressInfo& entry : result.zAddresses) entry.balance = entry.confirmedBalance = 0.0;
         balancesByAddress(gateway, result.zAddresses);
     }
 

@@ -2,6 +2,7 @@
 // memos, send details and the field-kind rule.
 #include "services/network_refresh_service.h"
 
+#include "../ui/pages/tx_fixture.h"
 #include "scripted_gateway.h"
 
 #include <gtest/gtest.h>
@@ -16,16 +17,10 @@ using json = nlohmann::json;
 using Rows = std::vector<TransactionInfo>;
 using NRS = NetworkRefreshService;
 
+// A row in the order the tables read best: address before amount.
 TransactionInfo row(const std::string& txid, const std::string& type, const std::string& address, double amount,
                     std::int64_t timestamp = 0, int confirmations = 0) {
-    TransactionInfo r;
-    r.txid = txid;
-    r.type = type;
-    r.address = address;
-    r.amount = amount;
-    r.timestamp = timestamp;
-    r.confirmations = confirmations;
-    return r;
+    return test::makeTransaction(txid, type, amount, timestamp, confirmations, address);
 }
 
 // ---- listtransactions ----
