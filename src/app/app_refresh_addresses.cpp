@@ -101,8 +101,9 @@ void App::applyAddressRefreshResult(AddressRefreshResult&& result, std::size_t c
         lastTransactionCount = -1;
         refreshService.markDue(services::RefreshTimer::Transactions);
     }
-    // The transaction history snapshot is loaded (followUp.loadHistoryCache)
-    // or stored (followUp.storeHistoryCache) here.
+    // An empty list loads the transaction history snapshot
+    // (followUp.loadHistoryCache) here.
+    if (followUp.storeHistoryCache) storeTransactionHistoryCache();
 
     clearChatBufferPending();
     updateWalletIndexEntry(false);

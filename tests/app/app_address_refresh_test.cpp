@@ -128,6 +128,8 @@ TEST_F(AddressStep, ChangedAddressSetMarksTransactions) {
         EXPECT_EQ(app.fullTransactionRefreshRequested, c.dirty) << c.name;
         EXPECT_EQ(app.lastTransactionCount, c.dirty ? -1 : 120) << c.name;
         EXPECT_EQ(app.refreshService.isDue(RefreshTimer::Transactions), c.dirty) << c.name;
+        // A known list is kept in step with the history snapshot.
+        EXPECT_EQ(app.historyCacheStores, c.haveTransactions ? 1u : 0u) << c.name;
     }
 }
 
