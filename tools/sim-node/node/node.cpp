@@ -3,6 +3,7 @@
 #include "common/encoding.h"
 #include "node/wallet.h"
 
+#include <algorithm>
 #include <csignal>
 #include <unistd.h>
 
@@ -196,10 +197,20 @@ bool Node::inWarmup(std::string* phrase) {
 void Node::warmupThread() {
     std::string last;
     int lastRescanStep = -1;
-    while (!stop_) {
-        std::string phrase;
-        bool warm = inWarmup(&phrase);
-        if (warm && phrase != last) {
+    const std::vector<std::string> phases = warmupPhases(opts);
+    // Phases between the one last logged and `upTo` (an index into phases):
+    // a busy machine can keep this thread away for longer than a phase lasts,
+    // and each phase still leaves its lines, in order.
+    auto skipped = [&](std::size_t upTo) {
+        std::vector<std::string> out;
+        auto at = std::find(phases.begin(), phases.end(), last);
+        std::size_t from = at == phases.end() ? 0 : static_cast<std::size_t>(at - phases.begin()) + 1;
+        if (last.empty() || at != phases.end())
+            for (std::size_t i = from; i < upTo && i < phases.size(); ++i) out.push_back(phases[i]);
+        return out;
+    };
+    auto enter = [&](const std::string& phrase) {
+        {
             log.line("init message: " + phrase);
             if (phrase == "Loading block index...") {
                 int h = chain.height();
@@ -220,6 +231,16 @@ void Node::warmupThread() {
             }
             last = phrase;
         }
+    };
+    while (!stop_) {
+        std::string phrase;
+        bool warm = inWarmup(&phrase);
+        if (warm && phrase != last) {
+            auto at = std::find(phases.begin(), phases.end(), phrase);
+            if (at != phases.end())
+                for (const std::string& p : skipped(static_cast<std::size_t>(at - phases.begin()))) enter(p);
+            enter(phrase);
+        }
         if (warm && phrase == "Rescanning...") {
             std::lock_guard<std::mutex> lk(warmMu_);
             auto phases = warmupPhases(opts);
@@ -237,14 +258,18 @@ void Node::warmupThread() {
         }
         if (!warm) {
             bool logDone = false;
+            bool fixedPhrase = false;
             {
                 std::lock_guard<std::mutex> lk(warmMu_);
                 if (!warmupLogged_) {
                     warmupLogged_ = true;
                     logDone = true;
+                    fixedPhrase = !warmupFixed_.empty();
                 }
             }
             if (logDone) {
+                if (!fixedPhrase)
+                    for (const std::string& p : skipped(phases.size())) enter(p);
                 if (last == "Rescanning...") {
                     log.line("Done rescanning");
                     setRescan(false, 1);
