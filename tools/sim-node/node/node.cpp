@@ -210,27 +210,25 @@ void Node::warmupThread() {
         return out;
     };
     auto enter = [&](const std::string& phrase) {
-        {
-            log.line("init message: " + phrase);
-            if (phrase == "Loading block index...") {
-                int h = chain.height();
-                auto tip = chain.blockAt(h);
-                log.logf("Loaded best chain: hashBestChain=%s height=%d date=%s progress=1.000000",
-                         tip ? tip->hash.c_str() : "", h, tip ? formatTime(tip->time).c_str() : "");
-            } else if (phrase == "Verifying blocks...") {
-                log.line("Verifying last 288 blocks at level 3");
-            } else if (phrase == "Rescanning...") {
-                int h = chain.height();
-                log.logf("Rescanning last %d blocks (from block 0)...", h + 1);
-                setRescan(true, 0);
-            }
-            if (last == "Rescanning...") {
-                log.line("Done rescanning");
-                log.logf(" rescan %15dms", 12);
-                setRescan(false, 1);
-            }
-            last = phrase;
+        log.line("init message: " + phrase);
+        if (phrase == "Loading block index...") {
+            int h = chain.height();
+            auto tip = chain.blockAt(h);
+            log.logf("Loaded best chain: hashBestChain=%s height=%d date=%s progress=1.000000",
+                     tip ? tip->hash.c_str() : "", h, tip ? formatTime(tip->time).c_str() : "");
+        } else if (phrase == "Verifying blocks...") {
+            log.line("Verifying last 288 blocks at level 3");
+        } else if (phrase == "Rescanning...") {
+            int h = chain.height();
+            log.logf("Rescanning last %d blocks (from block 0)...", h + 1);
+            setRescan(true, 0);
         }
+        if (last == "Rescanning...") {
+            log.line("Done rescanning");
+            log.logf(" rescan %15dms", 12);
+            setRescan(false, 1);
+        }
+        last = phrase;
     };
     while (!stop_) {
         std::string phrase;
@@ -243,7 +241,6 @@ void Node::warmupThread() {
         }
         if (warm && phrase == "Rescanning...") {
             std::lock_guard<std::mutex> lk(warmMu_);
-            auto phases = warmupPhases(opts);
             double len = double(warmupEndMs_ - warmupStartMs_) / phases.size();
             double start = len * (phases.size() - 2);
             double f = (double(nowMillis() - warmupStartMs_) - start) / len;
