@@ -193,10 +193,10 @@ TEST_F(NodeProcess, StartsAgainAfterACrash) {
     // The monitor notices the exit the node chose; with no stop request it is a crash.
     ASSERT_TRUE(qt::waitUntil([&] { return !d.isRunning(); }));
     EXPECT_TRUE(qt::processGone(pid));
-    EXPECT_TRUE(qt::waitUntil(
-        [&] { return d.getLastError().rfind("quorvexd exited unexpectedly (exit code: ", 0) == 0; }))
-        << d.getLastError();
-    EXPECT_EQ(d.getCrashCount(), 2);
+    // The first crash left the same kind of report behind: wait for the count.
+    EXPECT_TRUE(qt::waitUntil([&] { return d.getCrashCount() == 2; })) << d.getCrashCount();
+    EXPECT_TRUE(qt::waitUntil([&] { return d.getState() == State::Error; }));
+    EXPECT_EQ(d.getLastError().rfind("quorvexd exited unexpectedly (exit code: ", 0), 0u) << d.getLastError();
     d.stop(1000);
     EXPECT_EQ(d.getState(), State::Stopped);
 }
