@@ -237,6 +237,35 @@ public:
 
     // ---- Price and market: fetch and parse ----
 
+    // One GET made by the price job or the tickers task: starts the transfer
+    // and returns what it brought; nullopt when no transfer could be started.
+    using WebTransfer = std::function<std::optional<PriceFetchResponse>()>;
+    // The user agent of the price and ticker requests.
+    static constexpr const char* kMarketUserAgent = "Quorvex-Wallet/1.0";
+    // The market-price service's requests, through the outside-URL rule.
+    static std::string priceUrl();
+    static std::string marketChartUrl(int days);
+    static std::string coinTickersUrl();
+    // A GET with the whole body collected, redirects followed, the market
+    // user agent and the given time-outs in seconds. Never throws.
+    static std::optional<PriceFetchResponse> webGet(const std::string& url, long totalSeconds, long connectSeconds);
+    // Job 5 on the worker: runs transfer, parses its answer with fetch time
+    // now (Unix seconds) and logs the outcome. Never throws.
+    static PriceRefreshResult fetchPrice(const WebTransfer& transfer, std::int64_t now);
+    static PriceRefreshResult parsePriceResponse(const PriceFetchResponse& response, std::int64_t fetchTime);
+    // The coin's price fields; nullopt for anything but an object holding it.
+    static std::optional<MarketInfo> parsePriceJson(const std::string& body, std::int64_t fetchTime);
+    // The "prices" points of a market chart reply, in reply order.
+    static std::vector<PricePoint> parseMarketChart(const std::string& body);
+    // Both market charts, 1 day first, through util::httpGet.
+    static MarketChartResult fetchMarketChart();
+    // The exchange list of a tickers transfer; empty unless it completed with
+    // a 2xx status and a readable body.
+    static std::vector<ExchangeInfo> parseTickerResponse(const std::optional<PriceFetchResponse>& response);
+    // The selected pair's candles, 5-minute URL first; an unreadable body gives an empty list.
+    static ExchangeCandlesResult fetchExchangeCandles(const std::string& identifier, const std::string& url5m,
+                                                      const std::string& urlDaily);
+
     // ---- Encryption state: fetch and parse ----
 
     // A "getwalletinfo" reply: known when it is an object; encrypted when it

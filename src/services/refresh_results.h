@@ -98,4 +98,30 @@ struct PeerRefreshResult {
     std::vector<BannedPeer> bannedPeers;
 };
 
+// Price job: what the price transfer brought back, handed to the parser.
+struct PriceFetchResponse {
+    bool ok = false;  // the transfer completed
+    long status = 0;  // HTTP status, 0 when none was received
+    std::string body;
+    std::string transferError;  // the transfer library's text when ok is false
+};
+
+// Price job: only the price fields and lastUpdated of value are filled.
+struct PriceRefreshResult {
+    std::optional<MarketInfo> value;
+    std::string error;  // set when value is empty
+};
+
+// Market chart task: each series empty when its request or reply failed.
+struct MarketChartResult {
+    std::vector<PricePoint> day;   // 1 day
+    std::vector<PricePoint> year;  // 365 days
+};
+
+// Candle task of the selected pair: each list empty when its request failed.
+struct ExchangeCandlesResult {
+    std::vector<PriceCandle> candles5m;
+    std::vector<PriceCandle> candlesDaily;
+};
+
 }  // namespace quorvex

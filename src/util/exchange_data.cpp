@@ -75,6 +75,8 @@ const std::vector<ExchangeInfo>& exchangeRegistry() {
     return registry;
 }
 
+bool hasCandleInterface(std::string_view identifier) { return isOurBit(identifier) || isTradeport(identifier); }
+
 std::string exchangeApiBase(std::string_view identifier) {
     if (isOurBit(identifier)) return util::outsideUrl(util::hosts::kOurBitApiHost, "");
     if (isTradeport(identifier)) return util::outsideUrl(util::hosts::kFirstExchangeApiHost, "");

@@ -56,6 +56,9 @@ struct PricePoint {
 // The two exchanges whose candle interfaces the program knows, built once.
 const std::vector<ExchangeInfo>& exchangeRegistry();
 
+// The exchanges whose candles buildCandleUrl and parseExchangeCandles know.
+bool hasCandleInterface(std::string_view identifier);
+
 // "https://" + the exchange's API host, through the outside-URL rule; empty
 // for an identifier without a known candle interface.
 std::string exchangeApiBase(std::string_view identifier);

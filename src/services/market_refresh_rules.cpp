@@ -1,0 +1,88 @@
+#include "services/market_refresh_rules.h"
+
+#include "util/exchange_data.h"
+
+#include <utility>
+
+namespace quorvex::services {
+
+bool isMarketDataFresh(std::int64_t fetchedAt, std::int64_t now) { return now - fetchedAt < kMarketDataFreshNs; }
+
+bool wantsMarketChart(const MarketInfo& market, std::int64_t now) {
+    return !(market.chartLoaded && isMarketDataFresh(market.chartFetchedAt, now));
+}
+
+void applyMarketChart(MarketInfo& market, const MarketChartResult& result, std::int64_t now) {
+    if (!result.day.empty()) market.chartDay = result.day;
+    if (!result.year.empty()) market.chartYear = result.year;
+    if (result.day.empty() && result.year.empty()) return;
+    market.chartLoaded = true;
+    market.chartFetchedAt = now;
+}
+
+const ExchangeTicker* pickChartTicker(const std::vector<ExchangeInfo>& exchanges, const std::string& selectedExchange,
+                                      const std::string& selectedPair) {
+    for (const ExchangeInfo& exchange : exchanges) {
+        if (!selectedExchange.empty() && exchange.name != selectedExchange) continue;
+        for (const ExchangeTicker& ticker : exchange.tickers) {
+            if (ticker.pair == selectedPair) return &ticker;
+        }
+    }
+    if (exchanges.empty() || exchanges.front().tickers.empty()) return nullptr;
+    return &exchanges.front().tickers.front();
+}
+
+std::string exchangePairKey(const ExchangeTicker& ticker) {
+    return ticker.identifier + ":" + ticker.base + "/" + ticker.target;
+}
+
+ExchangeChartDecision decideExchangeChart(const ExchangeChartFacts& facts) {
+    ExchangeChartDecision decision;
+    const ExchangeTicker* ticker =
+        facts.exchanges ? pickChartTicker(*facts.exchanges, facts.selectedExchange, facts.selectedPair) : nullptr;
+    if (!ticker || !hasCandleInterface(ticker->identifier)) return decision;
+
+    decision.key = exchangePairKey(*ticker);
+    if (decision.key == facts.currentKey && facts.loaded && isMarketDataFresh(facts.fetchedAt, facts.now)) {
+        decision.action = ExchangeChartAction::Keep;
+        return decision;
+    }
+    if (facts.cache) {
+        const auto cached = facts.cache->find(decision.key);
+        if (cached != facts.cache->end() && isMarketDataFresh(cached->second.fetchedAt, facts.now)) {
+            decision.action = ExchangeChartAction::FromCache;
+            return decision;
+        }
+    }
+    decision.action = ExchangeChartAction::Fetch;
+    decision.ticker = *ticker;
+    decision.hideShown = decision.key != facts.currentKey;
+    return decision;
+}
+
+std::vector<PricePoint> closeSeries(const std::vector<PriceCandle>& candles) {
+    std::vector<PricePoint> closes;
+    closes.reserve(candles.size());
+    for (const PriceCandle& candle : candles) closes.push_back(PricePoint{candle.time, candle.close});
+    return closes;
+}
+
+ExchangeChartCacheEntry exchangeChartEntry(const ExchangeCandlesResult& result, std::int64_t now) {
+    return ExchangeChartCacheEntry{closeSeries(result.candles5m), closeSeries(result.candlesDaily), result.candles5m,
+                                   result.candlesDaily, now};
+}
+
+void showExchangeChart(MarketInfo& market, const ExchangeChartCacheEntry& entry) {
+    market.exchangeCloses5m = entry.closes5m;
+    market.exchangeClosesDaily = entry.closesDaily;
+    market.exchangeCandles5m = entry.candles5m;
+    market.exchangeCandlesDaily = entry.candlesDaily;
+    market.exchangeChartLoaded = true;
+}
+
+void storeExchangeChart(ExchangeChartCache& cache, const std::string& key, ExchangeChartCacheEntry entry) {
+    if (cache.size() > kExchangeChartCacheLimit) cache.clear();
+    cache[key] = std::move(entry);
+}
+
+}  // namespace quorvex::services
