@@ -27,9 +27,11 @@ function(quorvex_add_test name)
   endif()
   add_dependencies(${name} quorvex-test-sandbox)
   # gtest_discover_tests splits list-valued properties on CMake 3.25, so the
-  # environment rides on an `env` launcher instead.
+  # environment rides on an `env` launcher instead. Outside web services point
+  # at a closed loopback port unless a test starts quorvex-sim-web, so no test
+  # reaches beyond 127.0.0.1.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
-    "env;HOME=${scratch};XDG_CONFIG_HOME=${scratch}/.config;XDG_CACHE_HOME=${scratch}/.cache;QUORVEX_TEST_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY};QUORVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};QUORVEX_NO_DIALOGS=1;${T_ENV};${sandbox};--")
+    "env;HOME=${scratch};XDG_CONFIG_HOME=${scratch}/.config;XDG_CACHE_HOME=${scratch}/.cache;QUORVEX_TEST_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY};QUORVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};QUORVEX_NO_DIALOGS=1;QUORVEX_SIM_WEB=http://127.0.0.1:9;${T_ENV};${sandbox};--")
   set(props "")
   list(APPEND props TIMEOUT ${T_TIMEOUT})
   if(T_LABELS)

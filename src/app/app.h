@@ -23,6 +23,7 @@
 #include "app/status_rules.h"
 #include "app/wallet_state.h"
 #include "rpc/connection.h"
+#include "services/market_refresh_rules.h"
 #include "services/network_refresh_service.h"
 #include "services/peer_bans.h"
 #include "services/refresh_cadence.h"
@@ -183,6 +184,10 @@ public:
     // Seconds of ImGui time (0 without an ImGui context), or the test clock.
     double uiTime() const;
     void setUiClockForTesting(std::function<double()> clock);
+    // Monotonic nanoseconds, for the freshness of outside market data, or the
+    // test clock (app_refresh_market.cpp).
+    std::int64_t steadyNowNs() const;
+    void setSteadyClockForTesting(std::function<std::int64_t()> clock);
 
     // ---- Start-up (app_init.cpp) ----
     // The one-time start-up, on the main thread before the first frame, with
@@ -450,6 +455,12 @@ public:
     void refreshEncryptionState();        // app_refresh_node_info.cpp
     void refreshPrice();                  // app_refresh_market.cpp
     void refreshMarketChart();            // app_refresh_market.cpp
+    // Market page and connection: tickers once, the selected pair's candles
+    // (cached per pair), and all four market refreshes at once. Each returns
+    // at once while its work is in flight or fresh.
+    void refreshExchanges();              // app_refresh_market.cpp
+    void refreshExchangeChart();          // app_refresh_market.cpp
+    void refreshMarketData();             // app_refresh_market.cpp
     // Follows the node operations in pendingOperationIds.
     void pollOperationStatus();           // app_operation_poll.cpp
 
@@ -612,6 +623,12 @@ public:
     std::mt19937 rng;
 
     // ---- Market and exchange refresh state ----
+    bool marketChartInFlight = false;
+    bool exchangesInFlight = false;  // stays set once a non-empty ticker list arrived
+    bool exchangeChartInFlight = false;
+    std::string exchangeChartKey;  // the pair whose candles walletState.market holds; empty for none
+    std::int64_t exchangeChartFetchedAt = 0;  // steady time of those candles
+    services::ExchangeChartCache exchangeChartCache;  // by pair key, for the App's life
 
     // ---- Background tasks ----
     util::AsyncTaskManager tasks;
@@ -901,6 +918,7 @@ private:
     void stopRpcLanes();
 
     std::function<double()> uiClock_;
+    std::function<std::int64_t()> steadyClock_;
 };
 
 } // namespace quorvex

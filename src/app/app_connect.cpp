@@ -539,8 +539,9 @@ void App::onConnected() {
     }
 
     refreshPrice();
+    refreshExchanges();
     refreshMarketChart();
-    // The exchange tickers and the exchange chart join the first refreshes here.
+    refreshExchangeChart();
     applyDefaultBanlist();
 }
 

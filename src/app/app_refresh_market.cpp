@@ -1,11 +1,171 @@
-// Price and market chart refreshes from the market-price service.
+// Price, market charts, exchange tickers and the selected pair's candles from
+// outside web services. Every request runs on the main RPC worker, in the
+// same queue as node calls; the results land in walletState.market here.
 #include "app/app.h"
+
+#include "rpc/rpc_worker.h"
+#include "services/market_refresh_rules.h"
+#include "util/exchange_data.h"
+#include "util/settings.h"
+
+#include <chrono>
+#include <ctime>
+#include <functional>
+#include <utility>
 
 namespace quorvex {
 
-// Not built yet: nothing is fetched.
-void App::refreshPrice() {}
+namespace {
 
-void App::refreshMarketChart() {}
+using services::ExchangeChartAction;
+using services::NetworkRefreshService;
+using Job = NetworkRefreshService::Job;
+
+// Time limits of the price and ticker requests, in seconds.
+constexpr long kPriceTimeout = 10;
+constexpr long kTickersTimeout = 12;
+constexpr long kMarketConnectTimeout = 5;
+
+std::int64_t unixNow() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+// Web requests are allowed and the main worker exists.
+bool canFetchMarket(const App& app) { return app.settings && app.settings->fetch_prices && app.rpcWorker; }
+
+}  // namespace
+
+std::int64_t App::steadyNowNs() const {
+    if (steadyClock_) return steadyClock_();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void App::setSteadyClockForTesting(std::function<std::int64_t()> clock) { steadyClock_ = std::move(clock); }
+
+void App::refreshPrice() {
+    if (!canFetchMarket(*this)) return;
+    const auto ticket = refreshService.enqueue(
+        Job::Price, *rpcWorker,
+        [this]() -> std::function<void()> {
+            const std::string url = NetworkRefreshService::priceUrl();
+            PriceRefreshResult result = NetworkRefreshService::fetchPrice(
+                [&url] { return NetworkRefreshService::webGet(url, kPriceTimeout, kMarketConnectTimeout); }, unixNow());
+            return [this, result = std::move(result)] {
+                if (result.value) {
+                    walletState.applyPrice(*result.value, steadyNowNs());
+                } else {
+                    walletState.setPriceError(result.error);
+                }
+            };
+        },
+        NetworkRefreshService::backlogLimit(Job::Price));
+    if (ticket.accepted) walletState.setPriceLoading();
+}
+
+void App::refreshMarketChart() {
+    if (!canFetchMarket(*this) || marketChartInFlight) return;
+    if (!services::wantsMarketChart(walletState.market, steadyNowNs())) return;
+    marketChartInFlight = true;
+    rpcWorker->post([this]() -> rpc::RPCWorker::MainThreadCallback {
+        MarketChartResult result;
+        try {
+            result = NetworkRefreshService::fetchMarketChart();
+        } catch (...) {
+            result = MarketChartResult{};
+        }
+        return [this, result = std::move(result)] {
+            marketChartInFlight = false;
+            services::applyMarketChart(walletState.market, result, steadyNowNs());
+        };
+    });
+}
+
+void App::refreshExchanges() {
+    if (!canFetchMarket(*this) || exchangesInFlight) return;
+    exchangesInFlight = true;
+    rpcWorker->post([this]() -> rpc::RPCWorker::MainThreadCallback {
+        std::vector<ExchangeInfo> exchanges;
+        try {
+            exchanges = NetworkRefreshService::parseTickerResponse(NetworkRefreshService::webGet(
+                NetworkRefreshService::coinTickersUrl(), kTickersTimeout, kMarketConnectTimeout));
+        } catch (...) {
+            exchanges.clear();
+        }
+        return [this, exchanges = std::move(exchanges)] {
+            // A non-empty list is kept for the App's life: the flag stays set.
+            if (exchanges.empty()) {
+                exchangesInFlight = false;
+                return;
+            }
+            walletState.market.exchanges = exchanges;
+        };
+    });
+}
+
+void App::refreshExchangeChart() {
+    if (!canFetchMarket(*this) || exchangeChartInFlight) return;
+    MarketInfo& market = walletState.market;
+    services::ExchangeChartFacts facts;
+    facts.exchanges = market.exchanges.empty() ? &exchangeRegistry() : &market.exchanges;
+    facts.selectedExchange = settings->selected_exchange;
+    facts.selectedPair = settings->selected_pair;
+    facts.currentKey = exchangeChartKey;
+    facts.loaded = market.exchangeChartLoaded;
+    facts.fetchedAt = exchangeChartFetchedAt;
+    facts.cache = &exchangeChartCache;
+    facts.now = steadyNowNs();
+    const services::ExchangeChartDecision decision = services::decideExchangeChart(facts);
+
+    switch (decision.action) {
+    case ExchangeChartAction::Clear:
+        exchangeChartKey.clear();
+        market.exchangeChartLoaded = false;
+        return;
+    case ExchangeChartAction::Keep: return;
+    case ExchangeChartAction::FromCache: {
+        const services::ExchangeChartCacheEntry& entry = exchangeChartCache.at(decision.key);
+        services::showExchangeChart(market, entry);
+        exchangeChartKey = decision.key;
+        exchangeChartFetchedAt = entry.fetchedAt;
+        return;
+    }
+    case ExchangeChartAction::Fetch: break;
+    }
+
+    if (decision.hideShown) market.exchangeChartLoaded = false;
+    exchangeChartInFlight = true;
+    const ExchangeTicker& ticker = decision.ticker;
+    const std::int64_t now = unixNow();
+    std::string url5m = buildCandleUrl(ticker.identifier, ticker.base, ticker.target, false, now);
+    std::string urlDaily = buildCandleUrl(ticker.identifier, ticker.base, ticker.target, true, now);
+    rpcWorker->post([this, identifier = ticker.identifier, key = decision.key, url5m = std::move(url5m),
+                     urlDaily = std::move(urlDaily)]() -> rpc::RPCWorker::MainThreadCallback {
+        ExchangeCandlesResult result;
+        try {
+            result = NetworkRefreshService::fetchExchangeCandles(identifier, url5m, urlDaily);
+        } catch (...) {
+            result = ExchangeCandlesResult{};
+        }
+        return [this, key, result = std::move(result)] {
+            exchangeChartInFlight = false;
+            if (result.candles5m.empty() && result.candlesDaily.empty()) {
+                walletState.market.exchangeChartLoaded = false;
+                exchangeChartKey.clear();
+                return;
+            }
+            services::ExchangeChartCacheEntry entry = services::exchangeChartEntry(result, steadyNowNs());
+            services::showExchangeChart(walletState.market, entry);
+            exchangeChartKey = key;
+            exchangeChartFetchedAt = entry.fetchedAt;
+            services::storeExchangeChart(exchangeChartCache, key, std::move(entry));
+        };
+    });
+}
+
+void App::refreshMarketData() {
+    refreshPrice();
+    refreshExchanges();
+    refreshMarketChart();
+    refreshExchangeChart();
+}
 
 }  // namespace quorvex
