@@ -2,7 +2,13 @@
 
 #include "i18n/i18n.h"
 #include "rpc/rpc_client.h"
+#include "ui/pages/console/console_colors.h"
+#include "ui/pages/console/console_command_line.h"
+#include "ui/pages/console/console_executor.h"
+#include "ui/pages/console/console_input.h"
 
+#include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <utility>
 
@@ -21,6 +27,13 @@ std::string localClockText() {
     localtime_r(&now, &local);
     char text[16];
     if (std::strftime(text, sizeof(text), "%H:%M:%S", &local) == 0) return "00:00:00";
+    return text;
+}
+
+std::string lowerAscii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
     return text;
 }
 
@@ -52,6 +65,7 @@ ConsoleTab::ConsoleTab() {
     }
     rpc::RPCClient::setTraceCallback(traceHook);
     rpc::RPCClient::setTraceEnabled(consoleShowRpcTrace);
+    loadColors();
     output.push(tr("console_welcome"), ConsoleChannel::Info);
     output.push(tr("console_type_help"), ConsoleChannel::Info);
     output.push(std::string(), ConsoleChannel::Plain);
@@ -72,6 +86,171 @@ void ConsoleTab::addRpcTraceLine(const std::string& source, const std::string& m
 
 std::function<void(const std::string&, LogChannel)> ConsoleTab::logReceiver() {
     return [this](const std::string& line, LogChannel channel) { addLine(line, consoleChannelFor(channel)); };
+}
+
+void ConsoleTab::loadColors() { loadConsoleColors(); }
+
+void ConsoleTab::clear() {
+    output.clear();
+    visibleLines.clear();
+    selection = ConsoleSelection{};
+    ++visibleVersion;
+    filterKey = -1;
+    layoutKey = -1;
+    stopConfirmPending = false;
+    output.push(tr("console_cleared"), ConsoleChannel::Info);
+}
+
+bool ConsoleTab::submitConsoleCommand(ConsoleCommandExecutor& executor, const std::string& line) {
+    if (line.empty()) return false;
+    // Secrets never reach the echo or the history.
+    const std::string shown = redactConsoleCommand(line);
+    output.push("> " + shown, ConsoleChannel::Command);
+    ConsoleHistory::push(history, shown);
+    historyPos = -1;
+
+    const std::string word = firstConsoleWord(line).first;
+    if (word != "stop") stopConfirmPending = false;
+    const auto notConnected = [&] {
+        output.push(tr(executor.isFullNode() ? "console_not_connected" : "console_not_connected_lite"),
+                    ConsoleChannel::Error);
+    };
+    const auto run = [&] {
+        if (executor.isConnected()) {
+            executor.submit(line);
+        } else {
+            notConnected();
+        }
+    };
+
+    if (word == "clear" || word == "cls") {
+        clear();
+        selection = ConsoleSelection{};
+    } else if (word == "help") {
+        executor.printHelp([this](const std::string& text, ConsoleChannel channel) { output.push(text, channel); });
+    } else if (word == "quit" || word == "exit") {
+        output.push(tr("console_quit_note"), ConsoleChannel::Info);
+    } else if (word != "stop" || !executor.isFullNode()) {
+        run();
+    } else if (stopConfirmPending) {
+        stopConfirmPending = false;
+        run();
+    } else {
+        // Stopping the node disconnects the wallet: ask once more.
+        stopConfirmPending = true;
+        output.push(tr("console_stop_confirm_node"), ConsoleChannel::Warning);
+    }
+    return true;
+}
+
+void ConsoleTab::appendCommandResult(const std::string& text, bool isError) {
+    const std::vector<ConsoleResultLine> lines = formatConsoleResult(text, isError);
+    const std::vector<std::int32_t> spans = computeJsonFoldSpans(lines);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        output.push(lines[i].text, consoleChannelFor(lines[i].kind), spans[i]);
+    }
+}
+
+void ConsoleTab::syncVisibleLines() {
+    const ConsoleDrainCounts counts = output.drainPending();
+    if (counts.added == 0) return;
+
+    if (selection.active && counts.dropped > 0) {
+        const auto dropped = static_cast<std::int64_t>(counts.dropped);
+        const auto moved = [dropped](ConsoleTextPos pos) {
+            const std::int64_t line = pos.line - dropped;
+            return line < 0 ? ConsoleTextPos{0, 0} : ConsoleTextPos{static_cast<std::int32_t>(line), pos.column};
+        };
+        if (selection.start.line - dropped < 0 && selection.end.line - dropped < 0) {
+            selection = ConsoleSelection{};
+        } else {
+            selection.start = moved(selection.start);
+            selection.end = moved(selection.end);
+        }
+    }
+
+    // The drain's added count also covers pending lines that were let go
+    // before they arrived: only the lines actually stored can be new.
+    const std::size_t stored = output.lineCount();
+    const std::size_t fresh = std::min(counts.added, stored);
+    const ConsoleLineFilter filter = currentConsoleFilter(lowerAscii(filterBuffer));
+    std::int32_t passing = 0;
+    for (std::size_t i = stored - fresh; i < stored; ++i) {
+        if (ConsoleOutputBuffer::passesFilter(output.lineAt(i), filter)) ++passing;
+    }
+    if (!following) newLineCount += passing;
+}
+
+void ConsoleTab::rebuildVisibleLines() {
+    std::uint64_t k = output.generation * 1000003u;
+    for (const char* c = filterBuffer; *c; ++c) k = k * 131u + static_cast<unsigned char>(*c);
+    k = k * 16u + (consoleShowDaemonOutput ? 8u : 0u) + (consoleErrorsOnly ? 4u : 0u) + (consoleShowRpcTrace ? 2u : 0u) +
+        (consoleShowAppOutput ? 1u : 0u);
+    const auto key = static_cast<std::int64_t>(k);
+    if (key == filterKey) return;
+
+    ++visibleVersion;
+    filterKey = key;
+    filterTextActive = filterBuffer[0] != '\0';
+    filterLower = lowerAscii(filterBuffer);
+
+    foldingEnabled = !filterTextActive && consoleShowDaemonOutput && consoleShowRpcTrace && consoleShowAppOutput &&
+                     !consoleErrorsOnly;
+    visibleLines.clear();
+    const std::size_t count = output.lineCount();
+    if (foldingEnabled) {
+        for (std::size_t i = 0; i < count;) {
+            visibleLines.push_back(static_cast<std::uint32_t>(i));
+            const ConsoleLine& line = output.lineAt(i);
+            // A collapsed line hides its span and the closing line.
+            i += (line.foldSpan > 0 && line.collapsed) ? static_cast<std::size_t>(line.foldSpan) + 1 : 1;
+        }
+    } else {
+        const ConsoleLineFilter filter = currentConsoleFilter(filterLower);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (ConsoleOutputBuffer::passesFilter(output.lineAt(i), filter)) visibleLines.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    matchCount = filterTextActive ? static_cast<std::int32_t>(visibleLines.size()) : 0;
+}
+
+std::string ConsoleTab::selectedText() const {
+    if (!selection.active) return {};
+    ConsoleTextPos a = selection.start;
+    ConsoleTextPos b = selection.end;
+    if (b.line < a.line || (b.line == a.line && b.column < a.column)) std::swap(a, b);
+    const auto count = static_cast<std::int32_t>(output.lineCount());
+    if (a.line < 0 || count == 0) return {};
+    const bool skipHidden = visibleLines.size() < output.lineCount();
+    std::string text;
+    bool first = true;
+    for (std::int32_t i = a.line; i <= b.line && i < count; ++i) {
+        if (skipHidden && !std::binary_search(visibleLines.begin(), visibleLines.end(), static_cast<std::uint32_t>(i)))
+            continue;
+        const std::string& line = output.lineAt(static_cast<std::size_t>(i)).text;
+        const std::size_t from = i == a.line ? std::min(line.size(), static_cast<std::size_t>(std::max(a.column, 0))) : 0;
+        const std::size_t to =
+            i == b.line ? std::min(line.size(), static_cast<std::size_t>(std::max(b.column, 0))) : line.size();
+        if (!first) text += '\n';
+        first = false;
+        if (to > from) text.append(line, from, to - from);
+    }
+    return text;
+}
+
+std::string ConsoleTab::copyText() const {
+    if (selection.active) return selectedText();
+    std::string text;
+    for (std::size_t i = 0; i < output.lineCount(); ++i) {
+        text += output.lineAt(i).text;
+        text += '\n';
+    }
+    return text;
+}
+
+void ConsoleTab::renderCommandReferencePopup(ConsoleCommandExecutor* executor) {
+    if (!refOpen) return;
+    if (!executor || !executor->commandCatalog()) refOpen = false;
 }
 
 }  // namespace quorvex::ui
