@@ -5,6 +5,7 @@
 #include "i18n/i18n.h"
 #include "rpc/rpc_client.h"
 #include "rpc/rpc_worker.h"
+#include "ui/pages/console/console_executor.h"
 #include "util/logger.h"
 #include "util/platform.h"
 #include "util/settings.h"

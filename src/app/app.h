@@ -512,6 +512,16 @@ public:
     // Full-window lock screen in place of the pages.
     void renderLockScreen();
 
+    // ---- Console page (app_console.cpp) ----
+    // The page: the executor on first use, one frame of the console, then
+    // the display options written back when the toolbar changed them.
+    void renderConsolePage();
+    // Copies the saved display options into the console's process-wide ones.
+    void applyConsoleDisplaySettings();
+    // Writes the console's accents, text colours and zoom into the settings
+    // and saves them when any differs.
+    void storeConsoleDisplaySettings();
+
     // ---- Shutdown sequence (app_shutdown.cpp, app_shutdown_overlay.cpp) ----
     // Whether stopping the node now would throw away a witness rebuild.
     bool shouldConfirmDaemonStop() const;
@@ -816,6 +826,8 @@ public:
     // Keep below the console itself: it is destroyed first and takes the
     // log and notification sinks down before the console goes.
     ConsoleMirror consoleMirror;
+    // The console's back end, made the first time the page is drawn.
+    std::unique_ptr<ui::ConsoleCommandExecutor> consoleExecutor;
 
     // ---- Payment request ----
     PaymentRequest pendingPaymentRequest;

@@ -92,11 +92,25 @@ void App::render() {
     if (lock_rules::lockScreenShown(walletState.encrypted, walletState.locked, isPoolMinerRunning())) {
         renderLockScreen();
         lockScreenDrawnLastFrame = true;
-    } else if (lockScreenDrawnLastFrame) {
-        // The screen went away (unlocked, or the pool miner started): nothing
-        // typed into it stays behind.
-        wipeLockInputs();
-        lockScreenDrawnLastFrame = false;
+    } else {
+        if (lockScreenDrawnLastFrame) {
+            // The screen went away (unlocked, or the pool miner started):
+            // nothing typed into it stays behind.
+            wipeLockInputs();
+            lockScreenDrawnLastFrame = false;
+        }
+        if (isConsolePage(static_cast<int>(currentPage))) {
+            // Until the main window lays out the pages, the console fills a
+            // window of its own over the work area.
+            const ImGuiViewport* viewport = ImGui::GetMainViewport();
+            ImGui::SetNextWindowPos(viewport->WorkPos);
+            ImGui::SetNextWindowSize(viewport->WorkSize);
+            const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings |
+                                           ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoMove;
+            if (ImGui::Begin("##PageContent", nullptr, flags)) renderConsolePage();
+            ImGui::End();
+        }
+        console.renderCommandReferencePopup(consoleExecutor.get());
     }
     renderDaemonStopConfirm();
     ui::ExportTransactionsDialog::render(this);

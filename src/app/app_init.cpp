@@ -174,7 +174,7 @@ bool App::init() {
         const bool on = settings->theme_effects_enabled && !settings->low_spec_mode;
         effects.setEffects(on, !on);
     }
-    logNotBuilt("Console display options");
+    applyConsoleDisplaySettings();
 
     if (const std::optional<float> scale = savedFontScaleToApply(settings->font_scale)) {
         ui::SetUserFontScale(*scale);

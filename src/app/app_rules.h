@@ -122,4 +122,21 @@ struct DiagnosticsFacts {
 // The support report, one "\n"-terminated line per fact.
 std::string formatDiagnosticsReport(const DiagnosticsFacts& facts);
 
+// ---- Console page ----
+
+// Navigation pages 8 and its hidden alias 9 draw the console.
+bool isConsolePage(int page);
+
+// The console's display options as the page holds them and as saved.
+struct ConsoleDisplayFacts {
+    bool accents = true;
+    bool textColors = true;
+    float zoom = 1.0f;
+    bool savedAccents = true;
+    bool savedTextColors = true;
+    float savedZoom = 1.0f;
+};
+// Any of the three differs; a zoom that compares unordered counts as different.
+bool consoleDisplayNeedsSave(const ConsoleDisplayFacts& facts);
+
 }  // namespace quorvex

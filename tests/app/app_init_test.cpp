@@ -5,6 +5,7 @@
 #include "i18n/i18n.h"
 #include "rpc/rpc_client.h"
 #include "rpc/rpc_worker.h"
+#include "ui/pages/console/console_colors.h"
 #include "test_support.h"
 #include "ui/theme/builtin_ui_schema.h"
 #include "ui/theme/skin_manager.h"
@@ -336,6 +337,38 @@ TEST_F(AppInit, InitMirrorsTheLogAndTheToastsIntoTheConsole) {
     };
     EXPECT_EQ(lines, expected);
     EXPECT_TRUE(log.has("[WARN] slow peer\n"));  // the test's own sink still hears the log
+}
+
+TEST_F(AppInit, ConsoleDisplayOptionsFromSettings) {
+    struct Case {
+        nlohmann::json saved;
+        bool scanlines, accents, textColors;
+        float zoom;
+    };
+    const Case cases[] = {
+        {nlohmann::json::object(), true, true, true, 1.0f},
+        {{{"scanline_enabled", false}, {"console_line_accents", false}, {"console_text_color", false}, {"console_zoom", 1.7}},
+         false, false, false, 1.7f},
+        {{{"console_zoom", 9.0}}, true, true, true, 1.0f},  // outside 0.25..4 at load
+    };
+    for (const Case& c : cases) {
+        nlohmann::json doc = c.saved;
+        doc["settings_version"] = Settings::kSettingsVersion;
+        writeSettings(doc);
+        ui::consoleScanlines = !c.scanlines;
+        ui::consoleLineAccents = !c.accents;
+        ui::consoleTextColors = !c.textColors;
+        ui::consoleZoom = 0.0f;
+        app.reset();
+        app = std::make_unique<App>();
+        ASSERT_TRUE(app->init()) << doc.dump();
+        EXPECT_EQ(ui::consoleScanlines, c.scanlines) << doc.dump();
+        EXPECT_EQ(ui::consoleLineAccents, c.accents) << doc.dump();
+        EXPECT_EQ(ui::consoleTextColors, c.textColors) << doc.dump();
+        EXPECT_FLOAT_EQ(ui::consoleZoom, c.zoom) << doc.dump();
+    }
+    ui::consoleScanlines = ui::consoleLineAccents = ui::consoleTextColors = true;
+    ui::consoleZoom = 1.0f;
 }
 
 }  // namespace

@@ -339,6 +339,32 @@ TEST(AppRules, DiagnosticsLines) {
     }
 }
 
+TEST(AppRules, ConsolePages) {
+    for (int page = -1; page <= 14; ++page) EXPECT_EQ(isConsolePage(page), page == 8 || page == 9) << page;
+}
+
+TEST(AppRules, ConsoleDisplayWriteBack) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        ConsoleDisplayFacts facts;
+        bool save;
+    };
+    const Case cases[] = {
+        {{true, true, 1.0f, true, true, 1.0f}, false},
+        {{false, true, 1.0f, true, true, 1.0f}, true},
+        {{true, false, 1.0f, true, true, 1.0f}, true},
+        {{true, true, 1.1f, true, true, 1.0f}, true},
+        {{true, true, 1.0f, true, true, nan}, true},  // unordered counts as different
+        {{true, true, nan, true, true, nan}, true},
+        {{false, false, 0.5f, false, false, 0.5f}, false},
+    };
+    for (const Case& c : cases) {
+        const ConsoleDisplayFacts& f = c.facts;
+        EXPECT_EQ(consoleDisplayNeedsSave(f), c.save)
+            << f.accents << f.textColors << f.zoom << " vs " << f.savedAccents << f.savedTextColors << f.savedZoom;
+    }
+}
+
 // The App's own report, against the real folders of the test's scratch home.
 TEST(AppDiagnostics, ReportOfTheApp) {
     App app;

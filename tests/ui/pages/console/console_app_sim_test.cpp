@@ -6,16 +6,22 @@
 
 #include "../../../daemon/node_test_support.h"
 #include "daemon/daemon_controller.h"
+#include "harness/imgui_harness.h"
 #include "daemon/embedded_daemon.h"
 #include "rpc/connection.h"
 #include "rpc/rpc_client.h"
 #include "rpc/rpc_worker.h"
 #include "sim_node_harness.h"
 #include "ui/pages/console/console_executor.h"
+#include "ui/pages/console/console_colors.h"
 #include "ui/pages/console/console_tab.h"
+#include "ui/theme/builtin_ui_schema.h"
+#include "ui/theme/ui_schema.h"
+#include "ui/widgets/layout_tokens.h"
 #include "util/settings.h"
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 #include <nlohmann/json.hpp>
 
 #include <regex>
@@ -166,6 +172,94 @@ TEST_F(ConsoleOnApp, NotConnectedWithoutAClient) {
     ASSERT_TRUE(exec.pollResult(text, isError));
     EXPECT_EQ(text, "Error: Not connected to daemon");
     EXPECT_TRUE(isError);
+}
+
+// The page as the App draws it: typed into, answered by the node, and its
+// zoom kept in settings.json for the next start.
+class ConsolePageOnApp : public ConsoleOnApp {
+protected:
+    void SetUp() override {
+        ConsoleOnApp::SetUp();
+        ASSERT_TRUE(ui::UISchema::instance().loadFromString(std::string(ui::builtinUiSchemaText()), "test"));
+        ui::Layout::refreshTokens();
+        ui::consoleZoom = 1.0f;
+        app_.settings->console_auto_focus = true;
+    }
+    void TearDown() override {
+        ui::consoleZoom = 1.0f;
+        ConsoleOnApp::TearDown();
+    }
+
+    ImGuiID containerItem(const char* label) const {
+        for (ImGuiWindow* window : GImGui->Windows) {
+            if (std::strstr(window->Name, "/ConsoleContainer_")) return ImHashStr(label, 0, window->ID);
+        }
+        return 0;
+    }
+
+    bool storeHasText(const std::string& text) const {
+        return storeHas([&](const ui::ConsoleLine& l) { return l.text == text; });
+    }
+
+    test::ImGuiHarness h_;
+    test::ImGuiHarness::Ui ui_ = [this] {
+        app_.rpcWorker->drainResults();
+        app_.render();
+    };
+};
+
+TEST_F(ConsolePageOnApp, TypedCommandsAndSavedZoom) {
+    startAndConnect();
+    app_.setCurrentPage(NavPage::Console);
+    h_.runFrames(3, ui_);
+    ASSERT_NE(app_.consoleExecutor, nullptr);
+    EXPECT_TRUE(storeHasText("Welcome to Corvalune Console"));
+    ASSERT_EQ(ImGui::GetActiveID(), containerItem("##ConsoleInput")) << "focus on open";
+
+    const std::string height =
+        nlohmann::json::parse(qt::simnode::httpPost(EmbeddedDaemon::kDefaultRpcPort, config_.rpcuser,
+                                                    config_.rpcpassword, R"({"id":1,"method":"getblockcount","params":[]})")
+                                  .body)["result"]
+            .dump();
+    h_.typeText("getblockcount", ui_);
+    h_.pressKey(ImGuiKey_Enter, ui_);
+    ASSERT_TRUE(qt::waitUntil([&] {
+        h_.runFrame(ui_);
+        return storeHasText(height);
+    })) << storeText();
+    EXPECT_TRUE(storeHasText("> getblockcount"));
+
+    h_.typeText("walletpassphrase x 60", ui_);
+    h_.pressKey(ImGuiKey_Enter, ui_);
+    ASSERT_TRUE(qt::waitUntil([&] {
+        h_.runFrame(ui_);
+        return storeHas([](const ui::ConsoleLine& l) {
+            return l.channel == ConsoleChannel::Error && l.text.rfind("Error: ", 0) == 0;
+        });
+    })) << storeText();
+    EXPECT_TRUE(storeHasText("> walletpassphrase ****"));
+
+    // A zoom click and an accent toggle reach settings.json at once.
+    ImGui::ActivateItemByID(containerItem("\xee\x85\x85##zoomin"));
+    h_.runFrames(2, ui_);
+    ImGui::ActivateItemByID(containerItem("\xee\x88\xba##accents"));
+    h_.runFrames(2, ui_);
+    EXPECT_NEAR(ui::consoleZoom, 1.1f, 1e-5f);
+    const auto saved = nlohmann::json::parse(qt::readFile(Settings::getDefaultPath()));
+    EXPECT_NEAR(saved.at("console_zoom").get<double>(), 1.1, 1e-5);
+    EXPECT_EQ(saved.at("console_line_accents"), false);
+    EXPECT_EQ(saved.at("console_text_color"), true);
+
+    // The next start reads them back into the console.
+    ui::consoleZoom = 1.0f;
+    ui::consoleLineAccents = true;
+    App next;
+    next.settings = std::make_unique<Settings>();
+    ASSERT_TRUE(next.settings->load());
+    next.applyConsoleDisplaySettings();
+    EXPECT_NEAR(ui::consoleZoom, 1.1f, 1e-5f);
+    EXPECT_FALSE(ui::consoleLineAccents);
+    ui::consoleLineAccents = true;
 }
 
 }  // namespace
