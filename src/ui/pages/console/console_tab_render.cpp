@@ -16,9 +16,9 @@
 #include "ui/widgets/glass.h"
 #include "ui/widgets/layout_tokens.h"
 #include "ui/widgets/overlay_dialog.h"
+#include "ui/widgets/secret_input.h"
 #include "ui/widgets/small_widgets.h"
 #include "ui/widgets/widget_fonts.h"
-#include "wallet/secure_vault.h"
 
 #include <imgui.h>
 
@@ -398,7 +398,10 @@ void ConsoleTab::renderInput(ConsoleCommandExecutor& executor) {
     ImGui::BeginDisabled(busy);
     const ImGuiInputTextFlags flags =
         ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackCompletion | ImGuiInputTextFlags_CallbackHistory;
-    const bool entered = ImGui::InputText("##ConsoleInput", inputBuffer, sizeof(inputBuffer), flags, &ConsoleTab::inputCallback, this);
+    // A line can carry a passphrase or a key: drawn as a secret field, so
+    // ImGui keeps no undo copy and its edit copies can be wiped.
+    const bool entered =
+        SecretInputText("##ConsoleInput", inputBuffer, sizeof(inputBuffer), flags, &ConsoleTab::inputCallback, this);
     const bool fieldActive = ImGui::IsItemActive();
     const ImVec2 fieldMin = ImGui::GetItemRectMin();
     const ImVec2 fieldMax = ImGui::GetItemRectMax();
@@ -440,7 +443,7 @@ bool ConsoleTab::submitTypedLine(ConsoleCommandExecutor& executor) {
 }
 
 void ConsoleTab::wipeInput() {
-    SecureVault::secureZero(inputBuffer, sizeof(inputBuffer));
+    WipeSecretInput(inputBuffer, sizeof(inputBuffer));
     rpc::wipeString(pendingRun);
 }
 

@@ -263,6 +263,19 @@ TEST_F(ConsolePage, HistoryAndCompletionKeys) {
     EXPECT_TRUE(hasLine("  getblockchaininfo  getblockcount  getblock  getblockhash  getblockheader"));
 }
 
+// Whether any byte run of an ImGui buffer, spare capacity included, holds text.
+bool storageHolds(const ImVector<char>& v, const std::string& text) {
+    if (!v.Data || v.Capacity <= 0) return false;
+    return std::string(v.Data, static_cast<std::size_t>(v.Capacity)).find(text) != std::string::npos;
+}
+
+bool imguiHolds(const std::string& text) {
+    ImGuiContext& g = *GImGui;
+    return storageHolds(g.InputTextState.TextA, text) || storageHolds(g.InputTextState.TextToRevertTo, text) ||
+           storageHolds(g.InputTextState.CallbackTextBackup, text) ||
+           storageHolds(g.InputTextDeactivatedState.TextA, text);
+}
+
 TEST_F(ConsolePage, SecretLinesAreRedactedAndWiped) {
     h.runFrame(ui);
     focusInput();
@@ -271,7 +284,11 @@ TEST_F(ConsolePage, SecretLinesAreRedactedAndWiped) {
     EXPECT_EQ(exec.submitted, std::vector<std::string>{typed});
     // Not a byte of the line is left in the field's buffer.
     EXPECT_TRUE(std::all_of(std::begin(tab.inputBuffer), std::end(tab.inputBuffer), [](char c) { return c == 0; }));
+    // Nor in ImGui's own copies of the field, and the field takes input again.
+    EXPECT_FALSE(imguiHolds("Tr0ub4dor"));
     h.runFrame(ui);
+    EXPECT_FALSE(imguiHolds("Tr0ub4dor"));
+    EXPECT_EQ(ImGui::GetActiveID(), inputId());
     EXPECT_TRUE(hasLine("> walletpassphrase ****"));
     for (const std::string& line : texts()) EXPECT_EQ(line.find("Tr0ub4dor"), std::string::npos) << line;
     h.pressKey(ImGuiKey_UpArrow, ui);
@@ -285,6 +302,7 @@ TEST_F(ConsolePage, SecretLinesAreRedactedAndWiped) {
     EXPECT_TRUE(std::all_of(std::begin(tab.inputBuffer), std::end(tab.inputBuffer), [](char c) { return c == 0; }));
     h.runFrame(ui);
     EXPECT_TRUE(hasLine("> z_importkey ****"));
+    EXPECT_FALSE(imguiHolds("secret-extended-key"));
 }
 
 TEST_F(ConsolePage, BusyDisablesTheField) {
