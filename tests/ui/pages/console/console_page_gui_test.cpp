@@ -4,13 +4,11 @@
 // look at, and checked for the colours each theme gives the lines.
 #include "ui/pages/console/console_tab.h"
 
-#include "../../../main/gl_test_window.h"
+#include "../../../main/gl_shot_support.h"
 #include "fake_console_executor.h"
 #include "ui/pages/console/console_colors.h"
-#include "ui/theme/builtin_ui_schema.h"
 #include "ui/theme/color_scheme.h"
 #include "ui/theme/imgui_style.h"
-#include "ui/theme/typography.h"
 #include "ui/theme/ui_schema.h"
 #include "ui/widgets/layout_tokens.h"
 
@@ -42,11 +40,7 @@ protected:
         if (!window_.open(kWidth, kHeight, "console page")) {
             GTEST_SKIP() << "no OpenGL 3.3 core context: " << window_.error();
         }
-        ASSERT_TRUE(UISchema::instance().loadFromString(std::string(builtinUiSchemaText()), "embedded"));
-        GLint maxTexture = 0;
-        window_.gl().GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
-        Typography::instance().setMaxTextureSize(maxTexture);
-        ASSERT_TRUE(Typography::instance().load(ImGui::GetIO(), 1.0f));
+        ASSERT_TRUE(test::loadProgramUi(window_, "embedded"));
         SetWindowTranslucent(false);
         Layout::refreshTokens();
         consoleShowRpcTrace = true;
