@@ -60,7 +60,13 @@ int exitCodeOf(int status) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execvp(argv[0], argv);
+    // A test program linked a moment ago can still be held open for writing
+    // by a process the build forked meanwhile; that passes within moments.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        ::execvp(argv[0], argv);
+        if (errno != ETXTBSY) break;
+        ::usleep(100 * 1000);
+    }
     std::fprintf(stderr, "quorvex-test-sandbox: cannot run %s: %s\n", argv[0], std::strerror(errno));
     std::_Exit(127);
 }
