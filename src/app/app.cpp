@@ -87,6 +87,8 @@ rpc::RPCWorker* App::interactiveWorker() const {
     return rpcWorker.get();
 }
 
+rpc::RPCWorker* App::pollWorker() const { return fastRpcWorker ? fastRpcWorker.get() : rpcWorker.get(); }
+
 daemon::EmbeddedDaemon* App::embeddedDaemon() const {
     return daemonController ? daemonController->daemon() : nullptr;
 }

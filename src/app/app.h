@@ -99,6 +99,8 @@ public:
     static constexpr std::size_t kLockPassphraseInputSize = 256;
     // How long one node memory figure is reused, in seconds of UI time.
     static constexpr double kDaemonMemoryCacheSeconds = 1.5;
+    // The longest frame delta the timers and countdowns see, in seconds.
+    static constexpr float kMaxFrameDeltaSeconds = 0.25f;
 
     App();
     // Stops the mining-control worker, the RPC workers and the background
@@ -117,6 +119,10 @@ public:
     // The fast lane's worker when its client is connected and the worker
     // exists, else the main lane's; null before the main lane exists.
     rpc::RPCWorker* interactiveWorker() const;
+    // The fast lane's worker when it exists, else the main lane's: the
+    // frequent polls stay out of the main queue even before the fast
+    // client has connected.
+    rpc::RPCWorker* pollWorker() const;
     // The node process held by the controller; null without a controller.
     daemon::EmbeddedDaemon* embeddedDaemon() const;
     bool isDaemonRunning() const;
@@ -242,12 +248,14 @@ public:
     void refreshAllNow();
 
     // ==================== Frame-loop interface (app_frame.cpp) ====================
-    // What main's frame loop calls. Minimal until the App's pages and
-    // shutdown sequence replace them: update drains the RPC workers, render
-    // draws nothing, and shutdown is complete once the App's threads are
-    // told to stop.
-    // Before ImGui's new frame: rebuilds the font atlas when asked to.
+    // What main's frame loop calls.
+    // Before ImGui's new frame: schema hot reload, layout tokens, and the
+    // font atlas rebuilds that the schema, the user font scale or the chat's
+    // emoji style ask for.
     void preFrame();
+    // Once per frame after ImGui's new frame (alone while minimised): applies
+    // the workers' results, reaps tasks, rebuilds the address list and runs
+    // the refresh step. Does nothing while the screenshot sweep runs.
     // Per-frame logic and drawing; either may throw (the frame loop catches).
     void update();
     void render();
@@ -311,7 +319,8 @@ public:
     bool stopUnownedNodeForWalletSwitch();
     // One answer of the rescan poll: percent is 0..100.
     void onRescanProgress(bool rescanning, float percent);
-    // Each frame while a rescan is shown: one "getrescaninfo" at a time.
+    // On the status tick while a rescan is shown: one "getrescaninfo" at a
+    // time on the fast lane's worker.
     void pollRescanProgress();
     // Each frame: the toast of a chain-data deletion that has finished.
     void announceDeletedChainEntries();
@@ -439,7 +448,8 @@ public:
     // refreshCoreData while warming up, else refreshConnectedData; only while
     // connected with a main client and worker.
     void refreshIfConnected();
-    // The once-a-second work beside the mining refresh.
+    // The once-a-second work after the mining refresh and the rescan
+    // monitor: miner statistics phase, node output copy.
     void runStatusTick();
 
     // ---- Refresh jobs ----
@@ -452,7 +462,9 @@ public:
     void refreshRecentTransactionData();  // app_refresh_transactions.cpp
     void refreshPeerInfo();               // app_refresh_node_info.cpp
     void refreshMiningInfo();             // app_refresh_node_info.cpp
-    void refreshEncryptionState();        // app_refresh_node_info.cpp
+    // getwalletinfo on the main lane, applied by applyWalletEncryptionState;
+    // true when posted (connected, with a main client and worker).
+    bool refreshEncryptionState();        // app_refresh_node_info.cpp
     void refreshPrice();                  // app_refresh_market.cpp
     void refreshMarketChart();            // app_refresh_market.cpp
     // Market page and connection: tickers once, the selected pair's candles
@@ -480,9 +492,6 @@ public:
     // walletlock on the security lane. Does nothing without a connected main
     // client and a main worker, or while an unlock or lock is on its way.
     void lockWallet();
-    // getwalletinfo on the main lane, applied by applyWalletEncryptionState.
-    // Does nothing without a connected main client and a main worker.
-    void refreshWalletEncryptionState();
     // Each frame while connected, encrypted and unlocked: the idle lock.
     void checkAutoLock();
     // Each frame: real user input re-arms the idle clock.
@@ -628,6 +637,9 @@ private:
 
 public:
     // ---- Pool statistics ----
+    // Flips at every status tick; the miner's statistics are copied on the
+    // ticks where it turns true.
+    bool minerStatsPhase = false;
 
     // ---- Pool auto-selection bookkeeping ----
     std::mt19937 rng;
@@ -836,6 +848,7 @@ public:
     services::NetworkRefreshService refreshService;
 
     // ---- Mining info polling ----
+    int miningRefreshCounter = 0;  // mining refresh calls that found a lane; never reset
 
     // ---- Transaction refresh bookkeeping ----
     int lastTransactionCount = -1;  // tip of the last full refresh, below 0 none

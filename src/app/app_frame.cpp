@@ -1,6 +1,6 @@
 // The App's side of the frame loop: styling and font upkeep before the frame,
-// result draining and polls in update, the App's own dialogs and toasts in
-// render. The pages join render as they are built.
+// the per-frame update in its fixed order, the App's own dialogs and toasts in
+// render. Steps whose owners are not built yet are marked at their place.
 #include "app/app.h"
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include "ui/widgets/notifications.h"
 #include "util/time_format.h"
 #include "util/logger.h"
+#include "util/perf_log.h"
 #include "util/platform.h"
 #include "util/settings.h"
 
@@ -38,11 +39,13 @@ std::string fileSegment(const std::string& text) {
 
 void App::preFrame() {
     if (!ImGui::GetCurrentContext()) return;
-    if (settings) util::setUse12HourClock(settings->time_format == 1);
 
-    // Edits to ui.toml or the active theme restyle the window here.
-    ui::pollFileChanges();
-    ui::applyPendingReload();
+    {
+        // Edits to ui.toml or the active theme restyle the window here.
+        PerfLog::Zone zone("PreFrame.SchemaHotReload");
+        ui::pollFileChanges();
+        ui::applyPendingReload();
+    }
     ui::Layout::refreshTokens();
     // Lists derived from the schema are read again after it changed.
     if (const std::uint32_t generation = ui::UISchema::instance().generation(); generation != lastSchemaGeneration) {
@@ -50,39 +53,72 @@ void App::preFrame() {
         ui::invalidateBalanceLayouts();
     }
 
-    // The chat's emoji style first, so that a rebuild below already uses it.
+    // Each cause rebuilds the atlas on its own, between frames, with its own
+    // log line: a frame may rebuild it more than once.
     ui::Typography& typography = ui::Typography::instance();
-    if (settings) typography.colorEmoji = settings->chat_emoji_color;
-
-    // New sizes, a new user font scale or another emoji style are baked into
-    // the atlas here, between frames, in one rebuild.
-    bool rebuild = false;
     if (ui::takeFontsChanged()) {
-        rebuild = true;
+        typography.reload(ImGui::GetIO(), typography.dpiScale);
         QLOG("App: Font atlas rebuilt after hot-reload\n");
     }
     if (ui::fontAtlasRebuildRequested) {
         ui::fontAtlasRebuildRequested = false;
-        rebuild = true;
+        typography.reload(ImGui::GetIO(), typography.dpiScale);
+        QLOG("App: Font atlas rebuilt after user font-scale change (%.1fx)\n", static_cast<double>(ui::userFontScale));
+    }
+    if (settings) {
+        // The emoji style takes effect at the next rebuild.
+        typography.colorEmoji = settings->chat_emoji_color;
+        util::setUse12HourClock(settings->time_format == 1);
     }
     if (fontRebuildRequested) {
         fontRebuildRequested = false;
-        rebuild = true;
+        typography.reload(ImGui::GetIO(), typography.dpiScale);
         QLOG("App: Font atlas rebuilt on request (chat emoji style)\n");
     }
-    if (rebuild) typography.reload(ImGui::GetIO(), typography.dpiScale);
 }
 
 void App::update() {
+    PerfLog::Zone zone("Update.Total");
+
+    // Every timer and countdown below sees the clamped delta: one long stall
+    // counts as at most a quarter second.
+    float dt = 0.0f;
+    if (ImGui::GetCurrentContext()) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.DeltaTime = std::min(io.DeltaTime, kMaxFrameDeltaSeconds);
+        dt = io.DeltaTime;
+    }
+
+    // The sweep shows frozen data: results stay queued, timers stand still.
+    if (sweepActive) return;
+
+    // The wallet switch's outcome is handled here.
+
     noteUserActivity();
+
+    // Before anything of this frame reads the state.
     if (rpcWorker) rpcWorker->drainResults();
     if (fastRpcWorker) fastRpcWorker->drainResults();
+    // The light-wallet controller would run here; without a light-wallet
+    // backend it never exists.
     tasks.reapFinished();
+
+    // The chat pumps, the seed reminders and probes, the seed-migration and
+    // wallet-recovery results, and the sweep-status poll of the seed
+    // migration run here.
+
     if (walletState.connected && walletState.encrypted && !walletState.locked) checkAutoLock();
-    pollRescanProgress();
-    checkClipboardAutoClear();
-    // One long stall counts as at most a quarter second.
-    runRefreshStep(ImGui::GetCurrentContext() ? std::min(ImGui::GetIO().DeltaTime, 0.25f) : 0.0f);
+
+    // Idle mining runs here.
+
+    if (addressListChanged) {
+        addressListChanged = false;
+        walletState.rebuildAddressList();
+    }
+
+    runRefreshStep(dt);
+
+    // The pending appearance toggles are applied here.
 }
 
 void App::render() {

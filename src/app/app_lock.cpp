@@ -39,7 +39,6 @@ using util::tr;
 constexpr float kUnlockErrorSeconds = 3.0f;
 constexpr float kLockFailureToastSeconds = 12.0f;
 constexpr float kEncryptionIncompleteToastSeconds = 30.0f;
-constexpr const char* kEncryptionStateSource = "Security / Wallet encryption state";
 
 // A secret handed to a worker task: wiped however the task ends, also when
 // it is dropped unrun.
@@ -59,24 +58,6 @@ std::optional<int> autoLockSetting(const Settings* settings) {
 float secondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(to - from).count();
     return static_cast<float>(ns) / 1.0e9f;
-}
-
-// A getwalletinfo answer. Only an object is a reading; an unlocked_until of
-// another type is no reading either, since taking it for "not encrypted"
-// would remove the PIN vault of an encrypted wallet.
-EncryptionInfo encryptionInfoFromReply(const json& reply) {
-    EncryptionInfo info;
-    if (!reply.is_object()) return info;
-    const auto it = reply.find("unlocked_until");
-    if (it == reply.end()) {
-        info.known = true;
-        return info;
-    }
-    if (!it->is_number_integer()) return info;
-    info.known = true;
-    info.encrypted = true;
-    info.unlockedUntil = it->get<std::int64_t>();
-    return info;
 }
 
 // The keys and characters the idle clock sees this frame.
@@ -283,22 +264,6 @@ void App::wipeCachedPassphrase() {
 }
 
 // ---- Encryption state ----
-
-void App::refreshWalletEncryptionState() {
-    if (!rpcClient || !rpcClient->isConnected() || !rpcWorker) return;
-    rpc::RPCClient* client = rpcClient.get();
-    rpcWorker->post([this, client]() -> rpc::RPCWorker::MainThreadCallback {
-        EncryptionInfo info;
-        try {
-            rpc::ScopedCallSource source(kEncryptionStateSource);
-            info = encryptionInfoFromReply(client->call("getwalletinfo", json::array()));
-        } catch (const std::exception&) {
-            return {};
-        }
-        if (!info.known) return {};
-        return [this, info] { applyWalletEncryptionState(info); };
-    });
-}
 
 void App::applyWalletEncryptionState(const EncryptionInfo& info) {
     if (!info.known) return;

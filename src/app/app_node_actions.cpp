@@ -516,9 +516,9 @@ void App::onRescanProgress(bool rescanning, float percent) {
 
 void App::pollRescanProgress() {
     if (!walletState.rescanning || rescanPollInFlight) return;
-    const bool fastLane = fastRpcClient && fastRpcClient->isConnected() && fastRpcWorker;
-    rpc::RPCClient* client = fastLane ? fastRpcClient.get() : rpcClient.get();
-    rpc::RPCWorker* worker = fastLane ? fastRpcWorker.get() : rpcWorker.get();
+    rpc::RPCWorker* worker = pollWorker();
+    rpc::RPCClient* client = interactiveRpc();
+    // A client that is not connected could not answer.
     if (!client || !worker || !client->isConnected()) return;
 
     rescanPollInFlight = true;

@@ -3,6 +3,7 @@
 // decided order.
 #include "app/app.h"
 
+#include "daemon/daemon_controller.h"
 #include "rpc/rpc_client.h"
 #include "rpc/rpc_worker.h"
 #include "util/settings.h"
@@ -16,6 +17,9 @@ namespace {
 using services::RefreshCall;
 using services::RefreshTimer;
 using Job = services::NetworkRefreshService::Job;
+
+// The node output lines the wallet state keeps.
+constexpr int kNodeOutputLines = 50;
 
 std::int64_t unixNow() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
@@ -125,6 +129,10 @@ services::RefreshStepInputs App::refreshStepInputs(float dt) const {
     in.lastTransactionUpdate = walletState.lastTransactionUpdate;
     in.lastTransactionRefreshMs = lastTransactionRefreshMs;
     in.fetchPrices = settings && settings->fetch_prices;
+    in.daemonRunning = isDaemonRunning();
+    in.rescanning = walletState.rescanning;
+    in.fastWorkerExists = fastRpcWorker != nullptr;
+    in.rescanPollInFlight = rescanPollInFlight;
     return in;
 }
 
@@ -132,6 +140,8 @@ void App::runRefreshStep(float dt) {
     const services::RefreshStepPlan plan = services::decideRefreshStep(refreshStepInputs(dt));
     // The timers first: a call may restart its own timer.
     refreshService.timers() = plan.timers;
+    // Its place in the step: after the tick, before the calls.
+    checkClipboardAutoClear();
     for (RefreshCall call : plan.calls) runRefreshCall(call);
 }
 
@@ -150,13 +160,21 @@ void App::runRefreshCall(RefreshCall call) {
     case RefreshCall::RefreshEncryptionState: refreshEncryptionState(); break;
     case RefreshCall::RefreshPrice: refreshPrice(); break;
     case RefreshCall::RefreshMarketChart: refreshMarketChart(); break;
+    case RefreshCall::RescanPoll: pollRescanProgress(); break;
     }
 }
 
 void App::runStatusTick() {
-    // The miner statistics and the node output copies join here, once a
-    // second. The rescan monitor still polls from update() while a rescan
-    // is shown.
+    // The pool miner's statistics are copied, and a miner that stopped is
+    // reported, on the ticks where the phase turns true; without a miner
+    // manager the phase only flips.
+    minerStatsPhase = !minerStatsPhase;
+
+    // The pool auto-selection runs here.
+
+    if (isDaemonRunning()) walletState.nodeOutput = daemonController->getRecentLines(kNodeOutputLines);
+
+    // The rescan progress read from the node's output is applied here.
 }
 
 }  // namespace quorvex

@@ -18,7 +18,7 @@
 
 #include "app/app.h"
 #include "main/imgui_settings_file.h"
-#include "main/perf_log.h"
+#include "util/perf_log.h"
 #include "main/screenshot.h"
 #include "main/shell_rules.h"
 #include "main/textures.h"

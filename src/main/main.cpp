@@ -18,7 +18,7 @@
 #include "main/frame_loop.h"
 #include "main/gl_context.h"
 #include "main/imgui_settings_file.h"
-#include "main/perf_log.h"
+#include "util/perf_log.h"
 #include "main/scroll_fade_gl.h"
 #include "main/shell_rules.h"
 #include "main/textures.h"

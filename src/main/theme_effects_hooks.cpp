@@ -1,6 +1,6 @@
 #include "main/theme_effects_hooks.h"
 
-#include "main/perf_log.h"
+#include "util/perf_log.h"
 #include "main/theme_effects.h"
 #include "ui/theme/schema_hot_reload.h"
 #include "ui/widgets/backend_hooks.h"

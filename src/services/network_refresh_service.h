@@ -235,6 +235,22 @@ public:
 
     // ---- Mining and peers: fetch and parse ----
 
+    // "getlocalsolps" when withLocalHashrate, then "getmininginfo" when
+    // withMiningInfo; a call that fails is logged and counts as not made.
+    static MiningInfoResult fetchMiningInfo(RefreshRpcGateway& gateway, double nodeMemoryMB, bool withMiningInfo,
+                                            bool withLocalHashrate);
+    // Never throws: the hashrate counts when its call succeeded with a
+    // number; the mining figures only when theirs succeeded with an object.
+    static MiningInfoResult parseMiningInfo(const nlohmann::json& miningInfo, bool miningInfoOk,
+                                            const nlohmann::json& localHashrate, bool localHashrateOk,
+                                            double nodeMemoryMB);
+    // "getpeerinfo", then "listbanned"; a failed call is logged and reads as
+    // an empty list.
+    static PeerRefreshResult fetchPeerInfo(RefreshRpcGateway& gateway);
+    // One record per array element, in order; an element that is not an
+    // object, or a member of the wrong kind, leaves the defaults. Never throws.
+    static PeerRefreshResult parsePeers(const nlohmann::json& peers, const nlohmann::json& bans);
+
     // ---- Price and market: fetch and parse ----
 
     // One GET made by the price job or the tickers task: starts the transfer
@@ -269,7 +285,7 @@ public:
     // ---- Encryption state: fetch and parse ----
 
     // A "getwalletinfo" reply: known when it is an object; encrypted when it
-    // holds "unlocked_until", which must then be an integer (else throws).
+    // holds "unlocked_until", which must then be a JSON integer (else throws).
     static EncryptionInfo parseWalletInfo(const nlohmann::json& reply);
 
     // ---- Operation status: parse ----

@@ -19,6 +19,7 @@ const char* refreshCallName(RefreshCall call) {
     case RefreshCall::RefreshEncryptionState: return "RefreshEncryptionState";
     case RefreshCall::RefreshPrice: return "RefreshPrice";
     case RefreshCall::RefreshMarketChart: return "RefreshMarketChart";
+    case RefreshCall::RescanPoll: return "RescanPoll";
     }
     return "?";
 }
@@ -107,6 +108,12 @@ RefreshStepPlan decideRefreshStep(const RefreshStepInputs& in) {
         if (in.mainClientConnected && !walletLocked && !in.warmingUp && !in.runtimeRescanRunning) {
             calls.push(RefreshCall::RefreshMiningInfo);
         }
+        // The monitor rides the fast lane; with our own node running it does
+        // not wait for the main client.
+        if (!walletLocked && (in.mainClientConnected || in.daemonRunning) && in.rescanning &&
+            !in.runtimeRescanRunning && in.fastWorkerExists && !in.rescanPollInFlight) {
+            calls.push(RefreshCall::RescanPoll);
+        }
         calls.push(RefreshCall::StatusTick);
     }
 
@@ -141,6 +148,21 @@ RefreshStepPlan decideRefreshStep(const RefreshStepInputs& in) {
         calls.push(RefreshCall::RefreshPrice);
         calls.push(RefreshCall::RefreshMarketChart);
     }
+    return plan;
+}
+
+MiningRefreshPlan decideMiningRefresh(const MiningRefreshFacts& f) {
+    MiningRefreshPlan plan;
+    const bool fifth = f.callIndex % 5 == 0;
+    if (f.nodeMines || f.miningPageShown) {
+        plan.start = true;
+        plan.withLocalHashrate = true;
+        plan.withMiningInfo = fifth;
+        return plan;
+    }
+    if (!fifth || f.syncing) return plan;
+    plan.start = true;
+    plan.withMiningInfo = true;
     return plan;
 }
 

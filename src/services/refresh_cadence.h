@@ -32,6 +32,7 @@ enum class RefreshCall : int {
     RefreshEncryptionState,   // App::refreshEncryptionState
     RefreshPrice,             // App::refreshPrice
     RefreshMarketChart,       // App::refreshMarketChart
+    RescanPoll,               // App::pollRescanProgress: the rescan monitor, on the fast lane
 };
 
 const char* refreshCallName(RefreshCall call);
@@ -137,6 +138,12 @@ struct RefreshStepInputs {
     double lastTransactionRefreshMs = 0.0;
 
     bool fetchPrices = false;  // the settings allow price fetching
+
+    // Status tick gates of the rescan monitor.
+    bool daemonRunning = false;       // our node's process runs
+    bool rescanning = false;          // a rescan is shown
+    bool fastWorkerExists = false;    // the fast lane's worker
+    bool rescanPollInFlight = false;  // one monitor call at a time
 };
 
 struct RefreshStepPlan {
@@ -144,10 +151,36 @@ struct RefreshStepPlan {
     RefreshCallList calls;  // in the order to make them
 };
 
-// In order: tick; slow mode on or off; the status tick; the operation poll;
+// In order: tick; slow mode on or off; the status tick (the mining refresh
+// and the rescan monitor when their gates allow, then the rest of the tick);
+// the operation poll;
 // then either a reconnect attempt at the core cadence (not connected, or the
 // wallet locked) or the data refreshes; last, prices.
 RefreshStepPlan decideRefreshStep(const RefreshStepInputs& in);
+
+// ---- The mining refresh schedule ----
+
+// What one call of the mining refresh decides on; callIndex counts the calls
+// that found a lane, from 0.
+struct MiningRefreshFacts {
+    int callIndex = 0;
+    bool nodeMines = false;         // the node's own miner runs
+    bool miningPageShown = false;
+    bool syncing = false;
+};
+
+struct MiningRefreshPlan {
+    bool start = false;
+    bool withLocalHashrate = false;  // "getlocalsolps"
+    bool withMiningInfo = false;     // "getmininginfo"
+
+    bool operator==(const MiningRefreshPlan&) const = default;
+};
+
+// While the node mines or the Mining page is shown: the local hashrate every
+// call and the mining figures every fifth. Otherwise the mining figures alone
+// every fifth call, and nothing while the chain syncs.
+MiningRefreshPlan decideMiningRefresh(const MiningRefreshFacts& f);
 
 // ---- Page switch ----
 

@@ -87,6 +87,9 @@ EncryptionInfo NetworkRefreshService::parseWalletInfo(const json& reply) {
     info.known = true;
     const auto it = reply.find("unlocked_until");
     if (it != reply.end()) {
+        // Taken for "not encrypted", a time of another kind would remove the
+        // PIN vault of an encrypted wallet: no reading at all.
+        if (!it->is_number_integer()) throw std::runtime_error("getwalletinfo: \"unlocked_until\" is not an integer");
         info.encrypted = true;
         info.unlockedUntil = it->get<std::int64_t>();
     }

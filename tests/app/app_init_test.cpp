@@ -251,10 +251,12 @@ TEST_F(AppInit, FirstFrameHasTheSchemasFontSizes) {
                               Size{ui::TypeStyle::Button, 12.0f}, Size{ui::TypeStyle::Caption, 12.0f}}) {
             EXPECT_FLOAT_EQ(typography.getFont(s.style)->LegacySize, s.px) << static_cast<int>(s.style);
         }
+        // One rebuild for the schema's sizes, one more for the colour emoji
+        // that init asked for.
         EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
                                 [](const std::string& l) { return l.rfind("Typography: Reloading fonts", 0) == 0; }),
-                  1)
-            << "one rebuild";
+                  colourEmoji ? 2 : 1)
+            << "one rebuild per cause";
         // Later frames rebuild nothing.
         log.lines.clear();
         app->preFrame();

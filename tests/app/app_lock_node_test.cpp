@@ -124,7 +124,7 @@ protected:
     // Reads the wallet's state the way the App does at start.
     void readEncryptionState() {
         app.walletState.encryptionStateKnown = false;
-        app.refreshWalletEncryptionState();
+        app.refreshEncryptionState();
         ASSERT_TRUE(framesUntil([&] { return app.walletState.encryptionStateKnown; }));
     }
 
@@ -191,7 +191,7 @@ TEST_F(LockNode, AShortUnlockEndsOnTheNodeAndTheSecretsAreForgotten) {
     // The node relocks by itself; the next reading says so.
     ASSERT_TRUE(framesUntil([&] {
         if (app.rpcWorker->pendingTaskCount() == 0 && !app.rpcWorker->hasPendingResults())
-            app.refreshWalletEncryptionState();
+            app.refreshEncryptionState();
         return app.walletState.locked;
     }));
     EXPECT_EQ(app.walletState.unlockedUntil, 0);

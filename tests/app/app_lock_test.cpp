@@ -443,7 +443,7 @@ TEST_F(LockApp, LockFailureToastsOnceAndIsRetriedNoSoonerThanTenSeconds) {
 TEST_F(LockApp, NothingIsPostedWithoutAConnectionOrWhileBusy) {
     app.unlockWallet(kPassphrase, 600);
     app.lockWallet();
-    app.refreshWalletEncryptionState();
+    app.refreshEncryptionState();
     EXPECT_FALSE(app.lockUnlockBusy);
 
     connect(false);
@@ -472,13 +472,14 @@ TEST_F(LockApp, EncryptionStateReadings) {
         {"unlocked_until of another type", {{"unlocked_until", "0"}}, false, false, false, 0},
     };
     connect(true);
+    app.walletState.connected = true;
     for (const Case& c : cases) {
         app.walletState.encrypted = true;
         app.walletState.locked = false;
         app.walletState.unlockedUntil = 42;
         app.walletState.encryptionStateKnown = false;
         node.reply("getwalletinfo", c.reply);
-        app.refreshWalletEncryptionState();
+        app.refreshEncryptionState();
         // The worker runs tasks in order: once a marker posted after the
         // reading has come back, the reading's own step (if any) has run.
         bool settled = false;

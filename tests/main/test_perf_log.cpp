@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "main/perf_log.h"
+#include "util/perf_log.h"
 #include "test_support.h"
 
 namespace quorvex {

@@ -1,4 +1,4 @@
-#include "main/perf_log.h"
+#include "util/perf_log.h"
 
 #include <algorithm>
 #include <chrono>
