@@ -90,6 +90,8 @@ struct MiningInfoResult {
     std::optional<double> networkhashps;
     std::optional<std::string> chain;
     double nodeMemoryMB = 0.0;  // sampled on the main thread at the start
+
+    bool operator==(const MiningInfoResult&) const = default;
 };
 
 // Peer job.

@@ -6,11 +6,12 @@
 #include "services/wallet_state.h"
 
 #include "log_capture.h"
+#include "scripted_gateway.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -149,8 +150,11 @@ TEST(MiningParse, RepliesBecomeOptionalFigures) {
     hashrateOnly.localHashrate = 12.5;
     MiningInfoResult figuresOnly = all;
     figuresOnly.localHashrate.reset();
-    MiningInfoResult wrongKinds;
-    wrongKinds.hasMiningInfo = true;
+    MiningInfoResult noFigures;
+    noFigures.hasMiningInfo = true;
+    MiningInfoResult heldAtEnd = noFigures;
+    heldAtEnd.genproclimit = std::numeric_limits<int>::max();
+    MiningInfoResult wrongKinds = noFigures;
     wrongKinds.blocks = 7;  // a fraction is cut off
     const Case cases[] = {
         {"both", full, true, 12.5, true, all},
@@ -163,26 +167,14 @@ TEST(MiningParse, RepliesBecomeOptionalFigures) {
          json{{"generate", 1}, {"genproclimit", "4"}, {"blocks", 7.9}, {"difficulty", "2"}, {"networkhashps", nullptr},
               {"chain", 3}},
          true, nullptr, false, wrongKinds},
-        {"a figure beyond its type stays empty", json{{"genproclimit", 1e300}}, true, nullptr, false,
-         [] {
-             MiningInfoResult r;
-             r.hasMiningInfo = true;
-             return r;
-         }()},
+        {"a figure beyond its type is held at its end", json{{"genproclimit", 1e300}}, true, nullptr, false,
+         heldAtEnd},
     };
     for (const Case& c : cases) {
         MiningInfoResult got = NetworkRefreshService::parseMiningInfo(c.info, c.infoOk, c.hashrate, c.hashrateOk, 321.0);
         MiningInfoResult want = c.expected;
         want.nodeMemoryMB = 321.0;
-        EXPECT_EQ(got.localHashrate, want.localHashrate) << c.name;
-        EXPECT_EQ(got.hasMiningInfo, want.hasMiningInfo) << c.name;
-        EXPECT_EQ(got.generate, want.generate) << c.name;
-        EXPECT_EQ(got.genproclimit, want.genproclimit) << c.name;
-        EXPECT_EQ(got.blocks, want.blocks) << c.name;
-        EXPECT_EQ(got.difficulty, want.difficulty) << c.name;
-        EXPECT_EQ(got.networkhashps, want.networkhashps) << c.name;
-        EXPECT_EQ(got.chain, want.chain) << c.name;
-        EXPECT_EQ(got.nodeMemoryMB, want.nodeMemoryMB) << c.name;
+        EXPECT_TRUE(got == want) << c.name;
     }
 }
 
@@ -284,30 +276,18 @@ TEST(EncryptionParse, WalletInfoReadings) {
 
 // ---- Fetches ----
 
-// Answers from a table; a method mapped to an error text throws it.
-class TableGateway : public NetworkRefreshService::RefreshRpcGateway {
-public:
-    std::map<std::string, json> replies;
-    std::map<std::string, std::string> failures;
-    std::vector<std::string> calls;
-
-    json call(const std::string& method, const json& params) override {
-        calls.push_back(method);
-        EXPECT_EQ(params, json::array()) << method;
-        if (auto f = failures.find(method); f != failures.end()) throw std::runtime_error(f->second);
-        return replies.at(method);
-    }
-};
+const json kNoParams = json::array();
 
 TEST(MiningFetch, AsksOnlyForWhatThePlanWantsAndSurvivesAFailure) {
-    TableGateway g;
-    g.replies = {{"getlocalsolps", 9.5}, {"getmininginfo", json{{"blocks", 44}}}};
+    test::ScriptedGateway g;
+    g.on("getlocalsolps", kNoParams, 9.5);
+    g.on("getmininginfo", kNoParams, json{{"blocks", 44}});
     NetworkRefreshService::fetchMiningInfo(g, 0.0, false, true);
     NetworkRefreshService::fetchMiningInfo(g, 0.0, true, false);
-    EXPECT_EQ(g.calls, (std::vector<std::string>{"getlocalsolps", "getmininginfo"}));
+    EXPECT_EQ(g.calls, (std::vector<std::string>{"getlocalsolps[]", "getmininginfo[]"}));
 
     test::LogCapture log;
-    g.failures = {{"getlocalsolps", "boom"}};
+    g.failNode("getlocalsolps", kNoParams, -1, "boom");
     const MiningInfoResult r = NetworkRefreshService::fetchMiningInfo(g, 12.0, true, true);
     EXPECT_TRUE(log.containsText("getLocalHashrate error: boom"));
     EXPECT_FALSE(r.localHashrate.has_value());
@@ -315,31 +295,33 @@ TEST(MiningFetch, AsksOnlyForWhatThePlanWantsAndSurvivesAFailure) {
     EXPECT_EQ(r.blocks, 44);
     EXPECT_DOUBLE_EQ(r.nodeMemoryMB, 12.0);
 
-    g.failures = {{"getmininginfo", "down"}};
+    g.on("getlocalsolps", kNoParams, 9.5);
+    g.failTransport("getmininginfo", kNoParams);
     const MiningInfoResult r2 = NetworkRefreshService::fetchMiningInfo(g, 12.0, true, true);
-    EXPECT_TRUE(log.containsText("getMiningInfo error: down"));
+    EXPECT_TRUE(log.containsText("getMiningInfo error: RPC request failed"));
     EXPECT_EQ(r2.localHashrate, 9.5);
     EXPECT_FALSE(r2.hasMiningInfo);
 }
 
 TEST(PeerFetch, AFailedCallReadsAsAnEmptyList) {
-    TableGateway g;
-    g.replies = {{"getpeerinfo", json::array({{{"id", 1}, {"addr", "192.0.2.1:21770"}}})},
-                 {"listbanned", json::array({{{"address", "192.0.2.9/32"}, {"banned_until", 99}}})}};
+    test::ScriptedGateway g;
+    g.on("getpeerinfo", kNoParams, json::array({{{"id", 1}, {"addr", "192.0.2.1:21770"}}}));
+    g.on("listbanned", kNoParams, json::array({{{"address", "192.0.2.9/32"}, {"banned_until", 99}}}));
     test::LogCapture log;
-    g.failures = {{"getpeerinfo", "no peers today"}};
+    g.failNode("getpeerinfo", kNoParams, -1, "no peers today");
     PeerRefreshResult r = NetworkRefreshService::fetchPeerInfo(g);
     EXPECT_TRUE(log.containsText("getPeerInfo error: no peers today"));
     EXPECT_TRUE(r.peers.empty());
     ASSERT_EQ(r.bannedPeers.size(), 1u);
     EXPECT_EQ(r.bannedPeers[0].address, "192.0.2.9/32");
 
-    g.failures = {{"listbanned", "gone"}};
+    g.on("getpeerinfo", kNoParams, json::array({{{"id", 1}, {"addr", "192.0.2.1:21770"}}}));
+    g.failTransport("listbanned", kNoParams);
     r = NetworkRefreshService::fetchPeerInfo(g);
-    EXPECT_TRUE(log.containsText("listBanned error: gone"));
+    EXPECT_TRUE(log.containsText("listBanned error: RPC request failed"));
     ASSERT_EQ(r.peers.size(), 1u);
     EXPECT_TRUE(r.bannedPeers.empty());
-    EXPECT_EQ(g.calls, (std::vector<std::string>{"getpeerinfo", "listbanned", "getpeerinfo", "listbanned"}));
+    EXPECT_EQ(g.calls, (std::vector<std::string>{"getpeerinfo[]", "listbanned[]", "getpeerinfo[]", "listbanned[]"}));
 }
 
 }  // namespace
