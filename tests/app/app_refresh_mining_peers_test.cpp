@@ -141,6 +141,8 @@ TEST_F(ConnectedSim, MiningAndPeersRideTheFastLane) {
 
 TEST_F(ConnectedSim, EncryptionStateIsReadWhenConnected) {
     app().walletState.encryptionStateKnown = false;
+    // The refreshes that follow a connect can fill the main lane's backlog.
+    ASSERT_TRUE(sim_.pumpUntil([&] { return app().rpcWorker->pendingTaskCount() == 0; }));
     ASSERT_TRUE(app().refreshEncryptionState());
     EXPECT_FALSE(app().refreshEncryptionState()) << "one run at a time";
     ASSERT_TRUE(sim_.pumpUntil([&] { return app().walletState.encryptionStateKnown; }));
