@@ -19,6 +19,7 @@
 #include "app/callback_gate.h"
 #include "app/connect_rules.h"
 #include "app/lock_rules.h"
+#include "app/main_window_rules.h"
 #include "app/node_rules.h"
 #include "app/status_rules.h"
 #include "app/wallet_state.h"
@@ -66,6 +67,10 @@ namespace daemon {
 class DaemonController;
 class EmbeddedDaemon;
 } // namespace daemon
+
+namespace ui {
+class ConsoleCommandExecutor;
+} // namespace ui
 
 class App {
 public:
@@ -248,7 +253,8 @@ public:
     void refreshAllNow();
 
     // ==================== Frame-loop interface (app_frame.cpp) ====================
-    // What main's frame loop calls.
+    // What main's frame loop calls; render draws the main window
+    // (app_render.cpp).
     // Before ImGui's new frame: schema hot reload, layout tokens, and the
     // font atlas rebuilds that the schema, the user font scale or the chat's
     // emoji style ask for.
@@ -579,6 +585,32 @@ public:
     // A wizard's encryption waits for the node.
     bool encryptionPending() const { return securityController.hasPendingEncryption(); }
 
+    // ---- Main window (app_render.cpp, app_page_gate.cpp, app_dialog_order.cpp) ----
+    // The content area's page, behind the lock and warm-up gates: the lock
+    // screen for a locked encrypted wallet (unless the pool miner runs), the
+    // blocking overlays on a wallet page until the node is usable, else the
+    // page of the navigation table.
+    void renderActivePage();
+    // The App's and the pages' dialogs in their fixed order: inside the main
+    // window, then after it.
+    void renderDialogsInMainWindow();
+    void renderDialogsAfterMainWindow();
+    // The frame after the wizard finished: node start and connection when
+    // needed, wizard_completed saved.
+    void handOverFromWizard();
+    // The overlay latch: an overlay of the last frame switches the theme
+    // effects off and glass opaque for this one; the first frame without it
+    // has the blurred background captured again.
+    void beginOverlayLatch();
+    void endOverlayLatch();
+    // The History badge's count, recounted only when the list changed.
+    void refreshPendingTxCount();
+    // The console's command executor, made on first use and kept.
+    ui::ConsoleCommandExecutor* consoleCommandExecutor();
+    // Copies the console page's options into the settings and saves them
+    // when any differs; nothing without settings.
+    void writeBackConsoleOptions(const main_window_rules::ConsoleOptions& page);
+
     // ======================= Members, by role =======================
 
     // ---- Node connection, main lane ----
@@ -601,6 +633,9 @@ public:
     bool chatReady = false;  // the chat identity is derived
 
     // ---- Sidebar count cache of the main-window render ----
+    int pendingTxCount = 0;  // History badge
+    std::int64_t pendingTxStamp = 0;  // lastTransactionUpdate it was counted for
+    std::size_t pendingTxListSize = 0;  // list length it was counted for
 
     // ---- Node memory cache ----
     double daemonMemoryCacheMB = 0.0;
@@ -803,6 +838,8 @@ public:
 
     // ---- Page ----
     NavPage currentPage = NavPage::Overview;
+    NavPage previousPage = NavPage::Overview;  // the page whose change was last handled
+    float pageAlpha = 1.0f;  // the content area's fade-in, 0..1
 
     // ---- Screenshot sweep ----
     bool sweepDemoActive = false;  // demo data installed: no node update prompt
@@ -811,11 +848,19 @@ public:
     // The UI schema's change counter when the pre-frame step last looked.
     std::uint32_t lastSchemaGeneration = 0;
     float loadingSpinnerTime = 0.0f;  // seconds the loading overlay was drawn
+    bool sidebarCollapsed = false;
+    bool sidebarCollapseOverride = false;  // the user's toggle holds until the width agrees
+    float sidebarWidth = 0.0f;      // animated, pixels
+    float sidebarLastScale = 0.0f;  // layout scale of the last frame
+    float encryptionCheckTimer = 0.0f;  // seconds waited for the encryption state
+    bool overlayActive = false;  // an overlay stood at the end of the last frame
+    bool overlayPausedEffects = false;  // this frame's latch switched the effects off
 
     // ---- Theme images ----
     // Installed by the shell before init(); see app_shell_hooks.h.
     AppTextureApi textures;
     AppEffectsControl effects;
+    AppFrameTimer frameTimer;
     ImTextureID themeBackgroundTexture = ImTextureID_Invalid;
     ImTextureID headerLogoTexture = ImTextureID_Invalid;
     int headerLogoWidth = 0;

@@ -1,6 +1,7 @@
 // The App's side of the frame loop: styling and font upkeep before the frame,
-// the per-frame update in its fixed order, the App's own dialogs and toasts in
-// render. Steps whose owners are not built yet are marked at their place.
+// the per-frame update in its fixed order. The frame itself is drawn in
+// app_render.cpp. Steps whose owners are not built yet are marked at their
+// place.
 #include "app/app.h"
 
 #include <algorithm>
@@ -9,12 +10,10 @@
 
 #include "rpc/rpc_worker.h"
 #include "ui/pages/balance_layouts.h"
-#include "ui/pages/history/export_transactions_dialog.h"
 #include "ui/theme/schema_hot_reload.h"
 #include "ui/theme/typography.h"
 #include "ui/theme/ui_schema.h"
 #include "ui/widgets/layout_tokens.h"
-#include "ui/widgets/notifications.h"
 #include "util/time_format.h"
 #include "util/logger.h"
 #include "util/perf_log.h"
@@ -119,40 +118,6 @@ void App::update() {
     runRefreshStep(dt);
 
     // The pending appearance toggles are applied here.
-}
-
-void App::render() {
-    ensureHeaderLogo();
-    handleGlobalShortcuts();
-    announceDeletedChainEntries();
-    if (lock_rules::lockScreenShown(walletState.encrypted, walletState.locked, isPoolMinerRunning())) {
-        renderLockScreen();
-        lockScreenDrawnLastFrame = true;
-    } else {
-        if (lockScreenDrawnLastFrame) {
-            // The screen went away (unlocked, or the pool miner started):
-            // nothing typed into it stays behind.
-            wipeLockInputs();
-            lockScreenDrawnLastFrame = false;
-        }
-        if (isConsolePage(static_cast<int>(currentPage))) {
-            // Until the main window lays out the pages, the console fills a
-            // window of its own over the work area.
-            const ImGuiViewport* viewport = ImGui::GetMainViewport();
-            ImGui::SetNextWindowPos(viewport->WorkPos);
-            ImGui::SetNextWindowSize(viewport->WorkSize);
-            const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings |
-                                           ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoMove;
-            if (ImGui::Begin("##PageContent", nullptr, flags)) renderConsolePage();
-            ImGui::End();
-        }
-        console.renderCommandReferencePopup(consoleExecutor.get());
-    }
-    renderDaemonStopConfirm();
-    ui::ExportTransactionsDialog::render(this);
-    // Above every window, below the toast.
-    if (effects.drawViewportEffects) effects.drawViewportEffects();
-    ui::NotificationManager::instance().render();
 }
 
 bool App::isWalletSwitchInProgress() const {

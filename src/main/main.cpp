@@ -15,6 +15,7 @@
 #include "app/app.h"
 #include "daemon/embedded_resources.h"
 #include "daemon/seed_create_smoke.h"
+#include "main/app_shell_install.h"
 #include "main/frame_loop.h"
 #include "main/gl_context.h"
 #include "main/imgui_settings_file.h"
@@ -22,7 +23,6 @@
 #include "main/scroll_fade_gl.h"
 #include "main/shell_rules.h"
 #include "main/textures.h"
-#include "main/theme_effects_hooks.h"
 #include "main/window_chrome.h"
 #include "platform/crash_handler.h"
 #include "platform/gl_loader.h"
@@ -154,26 +154,10 @@ void installAcrylicHooks() {
 }
 #endif
 
-// What the App asks of the shell: textures and the effect switches.
+// What the App asks of the shell: textures, the effect switches, the
+// frame-time log and, in this program, the acrylic settings.
 void installAppHooks(App& app) {
-    app.textures.loadFromMemory = [](const void* data, std::size_t size, ImTextureID& texture, int& width,
-                                     int& height) {
-        return ui::LoadTextureFromMemory(static_cast<const unsigned char*>(data), size, &texture, &width, &height);
-    };
-    app.textures.loadFromFile = [](const std::string& path, ImTextureID& texture, int& width, int& height) {
-        return ui::LoadTextureFromFile(path, &texture, &width, &height);
-    };
-    app.textures.loadFromSvg = [](const std::string& svg, int widthPx, ImU32 colourA, ImU32 colourB,
-                                  ImTextureID& texture, int& width, int& height) {
-        return ui::LoadTextureFromSvg(svg.c_str(), widthPx, colourA, colourB, &texture, &width, &height);
-    };
-    app.textures.release = [](ImTextureID texture) { ui::ReleaseTexture(texture); };
-    // The widgets' own decoding and textures (picker thumbnails).
-    ui::InstallWidgetTextureHooks();
-
-    // Effect switches, low-spec flag and the window-wide effects; the glass
-    // panels and the skin manager get theirs here too.
-    ui::installThemeEffects(app.effects);
+    shell::installAppShellHooks(app);
 #if QUORVEX_HAVE_ACRYLIC
     app.effects.setBlurFromSlider = [](float value) { ui::ImGuiAcrylic::SetBlurFromSlider(value); };
     app.effects.setUiOpacity = [](float opacity) { ui::ImGuiAcrylic::SetUiOpacity(opacity); };

@@ -61,6 +61,7 @@ void installThemeEffects(AppEffectsControl& control) {
     control.lowSpecMode = [] { return ThemeEffects::isLowSpecMode(); };
     control.setLowSpecMode = [](bool on) { ThemeEffects::setLowSpecMode(on); };
     control.effectsEnabled = [] { return fx().enabled; };
+    control.effectsSuppressed = [] { return fx().suppressHighlights; };
     control.setEffects = [](bool enabled, bool suppressed) {
         fx().enabled = enabled;
         fx().suppressHighlights = suppressed;

@@ -72,6 +72,7 @@ void WalletState::applyEncryptionInfo(const EncryptionInfo& info) {
         unlockedUntil = 0;
     }
     encryptionStateKnown = true;
+    encryptionStateAssumed = false;
 }
 
 void WalletState::applyConnectionInit(const ConnectionInitResult& result) {

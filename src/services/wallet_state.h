@@ -103,6 +103,9 @@ struct WalletState {
     bool locked = false;  // encrypted and locked
     std::int64_t unlockedUntil = 0;  // 0 locked or not encrypted
     bool encryptionStateKnown = false;  // a reading arrived since the last reset
+    // Known only because the node never answered the query: the main window
+    // took the wallet as unencrypted after waiting; a reading clears it.
+    bool encryptionStateAssumed = false;
 
     // ---- Refresh times ----
     std::int64_t lastCoreRefresh = 0;

@@ -1,0 +1,97 @@
+// The dialogs of the main window in their fixed order, the overlay latch that
+// carries "an overlay is up" from one frame to the next, the History badge's
+// count and the hand-over from the first-run wizard. A dialog that is not
+// built yet has its place marked and joins there when it exists.
+#include "app/app.h"
+
+#include "app/main_window_rules.h"
+#include "ui/pages/history/export_transactions_dialog.h"
+#include "ui/theme/schema_hot_reload.h"
+#include "ui/widgets/glass.h"
+#include "ui/widgets/overlay_dialog.h"
+#include "util/settings.h"
+
+namespace quorvex {
+
+namespace mw = main_window_rules;
+
+void App::renderDialogsInMainWindow() {
+    // 1. While their flags are set: the settings window, About and FAQ
+    //    (ui::RenderSettingsWindow, ui::RenderAboutDialog, ui::RenderFaqDialog,
+    //    each with its flag as the open flag).
+    // 2. Every frame: App::renderLiteFirstRun, App::renderLiteUnlock.
+    // 3. While their flags are set: App::renderImportKeyDialog,
+    //    renderExportKeyDialog, renderBackupDialog, renderSeedBackupDialog,
+    //    renderSeedMigrationDialog, and, unless a screenshot sweep runs,
+    //    renderDaemonUpdatePrompt.
+    // 4. ui::RenderSendConfirmPopup; ui::ConsoleTab::renderCommandReferencePopup
+    //    with the console executor (which may not exist yet).
+    // 5. The page dialogs: ui::KeyExportDialog, TransactionDetailsDialog,
+    //    QRPopupDialog, ValidateAddressDialog, ShieldDialog,
+    //    RequestPaymentDialog, BlockInfoDialog and ExportAllKeysDialog join
+    //    before the transactions export; ui::AddressLabelDialog and
+    //    ui::AddressTransferDialog after it.
+    ui::ExportTransactionsDialog::render(this);
+    // 6. The bootstrap dialog (ui::BootstrapDialog with its finished view).
+    // 7. ui::XmrigUpdateDialog, ui::DaemonUpdateDialog, ui::WalletsDialog,
+    //    App::renderAntivirusHelp.
+}
+
+void App::renderDialogsAfterMainWindow() {
+    // App::renderEncryptWalletDialog, renderDecryptWalletDialog,
+    // renderPinDialogs and renderWalletSwitchDialogs join here.
+    renderDaemonStopConfirm();
+    // App::renderReindexConfirm, renderWalletRecoveredDialog and
+    // renderEmptyWalletWarning join here.
+}
+
+void App::beginOverlayLatch() {
+    const bool enabled = effects.effectsEnabled && effects.effectsEnabled();
+    const mw::LatchStart start = mw::overlayLatchStart(overlayActive, enabled);
+    overlayPausedEffects = start.switchEffectsOff && effects.setEffects;
+    if (overlayPausedEffects) {
+        // The page is hidden under the opaque scrim: nothing to animate.
+        effects.setEffects(false, effects.effectsSuppressed && effects.effectsSuppressed());
+    }
+    ui::SetGlassOpaqueFrame(start.overlayThisFrame);
+}
+
+void App::endOverlayLatch() {
+    const mw::LatchEnd end = mw::overlayLatchEnd(overlayActive, ui::BlurOverlayStands());
+    if (end.invalidateCapture) ui::InvalidateAcrylicCapture();
+    overlayActive = end.overlayActive;
+    ui::ClearBlurOverlay();
+    if (overlayPausedEffects) {
+        effects.setEffects(true, effects.effectsSuppressed && effects.effectsSuppressed());
+        overlayPausedEffects = false;
+    }
+    ui::SetGlassOpaqueFrame(false);
+}
+
+void App::refreshPendingTxCount() {
+    const auto& list = walletState.transactions;
+    if (!mw::pendingCountStale(pendingTxStamp, pendingTxListSize, walletState.lastTransactionUpdate, list.size())) {
+        return;
+    }
+    pendingTxCount = mw::countPendingTransactions(list);
+    pendingTxStamp = walletState.lastTransactionUpdate;
+    pendingTxListSize = list.size();
+}
+
+void App::handOverFromWizard() {
+    wizardPhase = WizardPhase::None;
+    mw::HandOverFacts f;
+    f.connected = walletState.connected;
+    f.usesEmbeddedNode = useEmbeddedDaemon;
+    f.haveController = daemonController != nullptr;
+    f.nodeRunning = isDaemonRunning();
+    const mw::HandOverPlan plan = mw::planWizardHandOver(f);
+    if (plan.startNode) (void)startEmbeddedDaemon();
+    if (plan.tryConnect) tryConnect();
+    if (settings) {
+        settings->wizard_completed = true;
+        (void)settings->save();
+    }
+}
+
+}  // namespace quorvex

@@ -1,0 +1,105 @@
+// What the content area shows: the lock screen, the blocking overlays, or the
+// page of the navigation table, and the console's executor and options that
+// the console page needs from the App.
+#include "app/app.h"
+
+#include "app/main_window_rules.h"
+#include "ui/pages/console/console_executor.h"
+#include "util/logger.h"
+#include "util/settings.h"
+
+#include <imgui.h>
+
+namespace quorvex {
+
+namespace {
+
+namespace mw = main_window_rules;
+
+// The navigation table's page functions. A page that is not built yet draws
+// nothing; each joins at its row when it exists.
+void renderPage(App& app, NavPage page) {
+    switch (page) {
+        case NavPage::Overview: break;  // ui::RenderBalanceTab
+        case NavPage::Send: break;      // ui::RenderSendTab
+        case NavPage::Receive: break;   // ui::RenderReceiveTab
+        case NavPage::History: break;   // ui::RenderTransactionsTab
+        case NavPage::Contacts: break;  // ui::RenderContactsTab
+        case NavPage::Chat: break;      // ui::RenderChatTab
+        case NavPage::Mining: break;    // ui::RenderMiningTab
+        case NavPage::Market: break;    // ui::RenderMarketTab
+        case NavPage::Console:
+        case NavPage::ConsoleAlias:
+            // Both rows draw the one console page: ui::ConsoleTab::render with
+            // this executor joins here, and after it the page's three options
+            // go to App::writeBackConsoleOptions.
+            (void)app.consoleCommandExecutor();
+            break;
+        case NavPage::Network: break;      // ui::RenderPeersTab
+        case NavPage::LiteServers: break;  // ui::RenderLiteServersPage
+        case NavPage::Explorer: break;     // ui::RenderExplorerTab
+        case NavPage::Settings: break;     // ui::RenderSettingsPage
+    }
+    // An index above 13 draws nothing.
+}
+
+}  // namespace
+
+void App::renderActivePage() {
+    mw::PageGateFacts f;
+    f.page = currentPage;
+    f.poolMinerRunning = isPoolMinerRunning();
+    f.encrypted = walletState.encrypted;
+    f.locked = walletState.locked;
+    f.connected = walletState.connected;
+    f.warmingUp = walletState.warmingUp;
+    f.encryptionStateKnown = walletState.encryptionStateKnown;
+    f.encryptionCheckTimer = encryptionCheckTimer;
+    f.dt = ImGui::GetIO().DeltaTime;
+    const mw::PageGateOutcome gate = mw::decidePageGate(f);
+
+    encryptionCheckTimer = gate.encryptionCheckTimer;
+    if (gate.clearLockScreenFocus) lockInputFocused = false;
+    if (gate.encryptionCheckTimedOut) {
+        QLOG("[App] Encryption state check timed out after 15s \xE2\x80\x94 assuming unencrypted\n");
+        walletState.encryptionStateKnown = true;
+        walletState.encrypted = false;
+        walletState.encryptionStateAssumed = true;
+    }
+
+    if (gate.view == mw::PageView::LockScreen) {
+        renderLockScreen();
+        lockScreenDrawnLastFrame = true;
+        return;
+    }
+    if (lockScreenDrawnLastFrame) {
+        // The screen went away (unlocked, or the pool miner started): nothing
+        // typed into it stays behind.
+        wipeLockInputs();
+        lockScreenDrawnLastFrame = false;
+    }
+    if (gate.view == mw::PageView::BlockingOverlays) {
+        renderBlockingOverlays();
+        return;
+    }
+    const AppPerfZone zone(frameTimer, "Render.ActiveTab");
+    renderPage(*this, currentPage);
+}
+
+ui::ConsoleCommandExecutor* App::consoleCommandExecutor() {
+    if (!consoleExecutor) consoleExecutor = std::make_unique<ui::FullNodeConsoleExecutor>(this);
+    return consoleExecutor.get();
+}
+
+void App::writeBackConsoleOptions(const main_window_rules::ConsoleOptions& page) {
+    if (!settings) return;
+    const mw::ConsoleOptions saved{settings->console_line_accents, settings->console_text_color,
+                                   settings->console_zoom};
+    if (!mw::consoleOptionsDiffer(page, saved)) return;
+    settings->console_line_accents = page.lineAccents;
+    settings->console_text_color = page.textColor;
+    settings->console_zoom = page.zoom;
+    (void)settings->save();
+}
+
+}  // namespace quorvex
