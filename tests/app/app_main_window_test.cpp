@@ -28,12 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-ImGuiWindow* windowNamed(const char* part) {
-    for (ImGuiWindow* w : GImGui->Windows) {
-        if (w->Active && std::strstr(w->Name, part)) return w;
-    }
-    return nullptr;
-}
+using test::drawnWindow;
 
 class MainWindowFrame : public ::testing::Test {
 protected:
@@ -61,10 +56,10 @@ protected:
 
 TEST_F(MainWindowFrame, LaysOutSidebarContentAndStatusBarInOneWindow) {
     harness.runFrames(2, ui);
-    ImGuiWindow* main = windowNamed("MainContent");
-    ImGuiWindow* sidebar = windowNamed("##Sidebar");
-    ImGuiWindow* content = windowNamed("##ContentArea");
-    ImGuiWindow* bar = windowNamed("##StatusBar");
+    ImGuiWindow* main = drawnWindow("MainContent");
+    ImGuiWindow* sidebar = drawnWindow("##Sidebar");
+    ImGuiWindow* content = drawnWindow("##ContentArea");
+    ImGuiWindow* bar = drawnWindow("##StatusBar");
     ASSERT_TRUE(main && sidebar && content && bar);
     EXPECT_EQ(sidebar->ParentWindow, main);
     EXPECT_EQ(content->ParentWindow, main);
@@ -86,7 +81,7 @@ TEST_F(MainWindowFrame, NarrowWindowCollapsesTheSidebarAndTheToggleOverridesIt) 
     EXPECT_FALSE(app.sidebarCollapseOverride);
 
     // The user opens it: it stays open in the narrow window and slides there.
-    ImGuiWindow* sidebar = windowNamed("##Sidebar");
+    ImGuiWindow* sidebar = drawnWindow("##Sidebar");
     ASSERT_NE(sidebar, nullptr);
     const SidebarGeometry geo = sidebarGeometry(sidebar->Pos, sidebar->Size.x, sidebar->Size.y, true);
     harness.click(ImVec2((geo.collapseMin.x + geo.collapseMax.x) * 0.5f, (geo.collapseMin.y + geo.collapseMax.y) * 0.5f),
@@ -114,7 +109,7 @@ TEST_F(MainWindowFrame, NarrowWindowCollapsesTheSidebarAndTheToggleOverridesIt) 
 TEST_F(MainWindowFrame, SidebarPicksThePageAndExitStartsTheShutdown) {
     connectedAndReady();
     harness.runFrames(2, ui);
-    ImGuiWindow* sidebar = windowNamed("##Sidebar");
+    ImGuiWindow* sidebar = drawnWindow("##Sidebar");
     ASSERT_NE(sidebar, nullptr);
     const SidebarGeometry geo = sidebarGeometry(sidebar->Pos, sidebar->Size.x, sidebar->Size.y, false);
     const auto settings = static_cast<std::size_t>(NavPage::Settings);

@@ -26,13 +26,7 @@ using ui::NotificationType;
 
 ui::NotificationManager& alerts() { return ui::NotificationManager::instance(); }
 
-// The window whose name holds part and that was drawn in the latest frame.
-ImGuiWindow* drawnWindow(const char* part) {
-    for (ImGuiWindow* w : GImGui->Windows) {
-        if (std::strstr(w->Name, part) && w->LastFrameActive == ImGui::GetFrameCount()) return w;
-    }
-    return nullptr;
-}
+using test::drawnWindow;
 
 ImGuiID itemId(const ImGuiWindow* window, const char* label) { return ImHashStr(label, 0, window->ID); }
 

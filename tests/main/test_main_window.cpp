@@ -7,6 +7,7 @@
 #include "rpc/rpc_client.h"
 #include "../app/app_sim_fixture.h"
 #include "gl_wallet_look.h"
+#include "harness/imgui_harness.h"
 
 #include "app/app.h"
 #include "app/app_sidebar.h"
@@ -35,12 +36,7 @@ constexpr int kHeight = 800;
 constexpr int kNarrowWidth = 760;
 constexpr int kChainHeight = 120;
 
-ImGuiWindow* windowNamed(const char* part) {
-    for (ImGuiWindow* w : GImGui->Windows) {
-        if (w->Active && std::strstr(w->Name, part)) return w;
-    }
-    return nullptr;
-}
+using test::drawnWindow;
 
 class MainWindowGl : public ::testing::Test {
 protected:
@@ -124,7 +120,7 @@ TEST_F(MainWindowGl, ConnectedWindowAtFullAndNarrowWidth) {
     // Settle the logo, the sidebar and the page fade.
     for (int i = 0; i < 30; ++i) frame();
     EXPECT_FALSE(app().sidebarCollapsed);
-    ASSERT_NE(windowNamed("##ContentArea"), nullptr);
+    ASSERT_NE(drawnWindow("##ContentArea"), nullptr);
     const std::vector<std::uint8_t> wide = screenshot("main_window.png", kWidth);
 
     // The status bar's connection dot, green, at the foot on the left.
@@ -132,7 +128,7 @@ TEST_F(MainWindowGl, ConnectedWindowAtFullAndNarrowWidth) {
     // The title in the header band and the sidebar's glass to the left of the content.
     const qt::Pixel text = qt::pixelOf(ui::GetColorScheme().onSurface);
     EXPECT_GT(countNear(wide, kWidth, 0, 0, 300, 36, text, 90), 10);
-    ImGuiWindow* sidebar = windowNamed("##Sidebar");
+    ImGuiWindow* sidebar = drawnWindow("##Sidebar");
     ASSERT_NE(sidebar, nullptr);
     EXPECT_FLOAT_EQ(sidebar->Size.x, 140.0f);
 
@@ -147,7 +143,7 @@ TEST_F(MainWindowGl, ConnectedWindowAtFullAndNarrowWidth) {
     ASSERT_FLOAT_EQ(ImGui::GetMainViewport()->WorkSize.x, static_cast<float>(kNarrowWidth));
     const std::vector<std::uint8_t> narrow = screenshot("main_window_narrow.png", kNarrowWidth);
     EXPECT_GT(countNear(narrow, kNarrowWidth, 0, kHeight - 30, 200, kHeight, qt::Pixel{51, 204, 51}, 40), 8);
-    sidebar = windowNamed("##Sidebar");
+    sidebar = drawnWindow("##Sidebar");
     ASSERT_NE(sidebar, nullptr);
     EXPECT_FLOAT_EQ(sidebar->Size.x, 64.0f);
 }
@@ -160,8 +156,8 @@ TEST_F(MainWindowGl, EveryPageIndexDrawsAFrame) {
             EXPECT_NO_THROW(frame()) << "page " << page;
         }
         EXPECT_EQ(static_cast<int>(app().previousPage), page);
-        EXPECT_NE(windowNamed("##ContentArea"), nullptr) << "page " << page;
-        EXPECT_NE(windowNamed("##StatusBar"), nullptr) << "page " << page;
+        EXPECT_NE(drawnWindow("##ContentArea"), nullptr) << "page " << page;
+        EXPECT_NE(drawnWindow("##StatusBar"), nullptr) << "page " << page;
     }
     // The console rows made their executor.
     EXPECT_NE(app().consoleExecutor, nullptr);

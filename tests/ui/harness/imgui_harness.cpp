@@ -1,6 +1,9 @@
 #include "harness/imgui_harness.h"
 
+#include <imgui_internal.h>
+
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 namespace quorvex::test {
@@ -168,6 +171,13 @@ ImVec2 ImGuiHarness::itemCenter(const std::string& name) const {
     ImVec2 min, max;
     if (!itemRect(name, min, max)) return ImVec2(-1.0f, -1.0f);
     return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f);
+}
+
+ImGuiWindow* drawnWindow(const char* part) {
+    for (ImGuiWindow* w : GImGui->Windows) {
+        if (std::strstr(w->Name, part) && w->LastFrameActive == ImGui::GetFrameCount()) return w;
+    }
+    return nullptr;
 }
 
 }  // namespace quorvex::test

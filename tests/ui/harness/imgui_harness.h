@@ -22,6 +22,8 @@
 
 #include <imgui.h>
 
+struct ImGuiWindow;
+
 namespace quorvex::test {
 
 struct ImGuiHarnessOptions {
@@ -36,6 +38,10 @@ struct ItemRect {
     ImVec2 min;
     ImVec2 max;
 };
+
+// The window whose name holds part and that was drawn in the latest frame
+// of the current context; null when none was.
+ImGuiWindow* drawnWindow(const char* part);
 
 class ImGuiHarness {
 public:
