@@ -1,5 +1,7 @@
 #include "app/main_window_rules.h"
 
+#include "app/lock_rules.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -160,7 +162,7 @@ bool isGatedWalletPage(NavPage page) {
 PageGateOutcome decidePageGate(const PageGateFacts& f) {
     PageGateOutcome out;
     out.encryptionCheckTimer = f.encryptionCheckTimer;
-    if (!f.poolMinerRunning && f.encrypted && f.locked) {
+    if (lock_rules::lockScreenShown(f.encrypted, f.locked, f.poolMinerRunning)) {
         out.view = PageView::LockScreen;
         return out;
     }

@@ -18,6 +18,7 @@
 #include <imgui_internal.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -169,6 +170,24 @@ TEST_F(MainWindowFrame, EncryptionStateIsAssumedAfterFifteenSecondsConnected) {
     reading.known = true;
     app.walletState.applyEncryptionInfo(reading);
     EXPECT_FALSE(app.walletState.encryptionStateAssumed);
+}
+
+TEST_F(MainWindowFrame, LockedWalletShowsTheLockScreenOnEveryPage) {
+    connectedAndReady();
+    app.walletState.encrypted = true;
+    app.walletState.locked = true;
+    for (NavPage page : {NavPage::Overview, NavPage::Console, NavPage::Settings}) {
+        app.currentPage = page;
+        harness.runFrames(2, ui);
+        EXPECT_NE(drawnWindow("##LockOverlay"), nullptr) << static_cast<int>(page);
+    }
+    // Unlocked: the page again, and nothing typed stays behind.
+    std::snprintf(app.lockPassphraseInput, sizeof(app.lockPassphraseInput), "typed");
+    app.walletState.locked = false;
+    harness.runFrame(ui);
+    EXPECT_EQ(drawnWindow("##LockOverlay"), nullptr);
+    EXPECT_FALSE(app.lockScreenDrawnLastFrame);
+    EXPECT_EQ(app.lockPassphraseInput[0], '\0');
 }
 
 TEST_F(MainWindowFrame, HistoryBadgeIsRecountedOnlyWhenTheListChanged) {
