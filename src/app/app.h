@@ -605,11 +605,6 @@ public:
     void endOverlayLatch();
     // The History badge's count, recounted only when the list changed.
     void refreshPendingTxCount();
-    // The console's command executor, made on first use and kept.
-    ui::ConsoleCommandExecutor* consoleCommandExecutor();
-    // Copies the console page's options into the settings and saves them
-    // when any differs; nothing without settings.
-    void writeBackConsoleOptions(const main_window_rules::ConsoleOptions& page);
 
     // ======================= Members, by role =======================
 
@@ -860,7 +855,6 @@ public:
     // Installed by the shell before init(); see app_shell_hooks.h.
     AppTextureApi textures;
     AppEffectsControl effects;
-    AppFrameTimer frameTimer;
     ImTextureID themeBackgroundTexture = ImTextureID_Invalid;
     ImTextureID headerLogoTexture = ImTextureID_Invalid;
     int headerLogoWidth = 0;

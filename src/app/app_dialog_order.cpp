@@ -24,8 +24,9 @@ void App::renderDialogsInMainWindow() {
     //    renderExportKeyDialog, renderBackupDialog, renderSeedBackupDialog,
     //    renderSeedMigrationDialog, and, unless a screenshot sweep runs,
     //    renderDaemonUpdatePrompt.
-    // 4. ui::RenderSendConfirmPopup; ui::ConsoleTab::renderCommandReferencePopup
-    //    with the console executor (which may not exist yet).
+    // 4. ui::RenderSendConfirmPopup joins before the console's command
+    //    reference, whose executor may not exist yet.
+    console.renderCommandReferencePopup(consoleExecutor.get());
     // 5. The page dialogs: ui::KeyExportDialog, TransactionDetailsDialog,
     //    QRPopupDialog, ValidateAddressDialog, ShieldDialog,
     //    RequestPaymentDialog, BlockInfoDialog and ExportAllKeysDialog join

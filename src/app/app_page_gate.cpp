@@ -1,10 +1,9 @@
 // What the content area shows: the lock screen, the blocking overlays, or the
-// page of the navigation table, and the console's executor and options that
-// the console page needs from the App.
+// page of the navigation table.
 #include "app/app.h"
 
 #include "app/main_window_rules.h"
-#include "ui/pages/console/console_executor.h"
+#include "util/perf_log.h"
 #include "util/logger.h"
 #include "util/settings.h"
 
@@ -30,10 +29,8 @@ void renderPage(App& app, NavPage page) {
         case NavPage::Market: break;    // ui::RenderMarketTab
         case NavPage::Console:
         case NavPage::ConsoleAlias:
-            // Both rows draw the one console page: ui::ConsoleTab::render with
-            // this executor joins here, and after it the page's three options
-            // go to App::writeBackConsoleOptions.
-            (void)app.consoleCommandExecutor();
+            // Both rows draw the one console page.
+            app.renderConsolePage();
             break;
         case NavPage::Network: break;      // ui::RenderPeersTab
         case NavPage::LiteServers: break;  // ui::RenderLiteServersPage
@@ -82,24 +79,8 @@ void App::renderActivePage() {
         renderBlockingOverlays();
         return;
     }
-    const AppPerfZone zone(frameTimer, "Render.ActiveTab");
+    const PerfLog::Zone zone("Render.ActiveTab");
     renderPage(*this, currentPage);
-}
-
-ui::ConsoleCommandExecutor* App::consoleCommandExecutor() {
-    if (!consoleExecutor) consoleExecutor = std::make_unique<ui::FullNodeConsoleExecutor>(this);
-    return consoleExecutor.get();
-}
-
-void App::writeBackConsoleOptions(const main_window_rules::ConsoleOptions& page) {
-    if (!settings) return;
-    const mw::ConsoleOptions saved{settings->console_line_accents, settings->console_text_color,
-                                   settings->console_zoom};
-    if (!mw::consoleOptionsDiffer(page, saved)) return;
-    settings->console_line_accents = page.lineAccents;
-    settings->console_text_color = page.textColor;
-    settings->console_zoom = page.zoom;
-    (void)settings->save();
 }
 
 }  // namespace quorvex

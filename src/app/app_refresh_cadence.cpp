@@ -81,7 +81,6 @@ void App::setCurrentPage(NavPage page) {
         services::decidePageSwitch(static_cast<int>(currentPage), static_cast<int>(page), connectedAndUnlocked);
     if (!plan.changed) return;
     currentPage = static_cast<NavPage>(plan.page);
-    if (settings && settings->console_auto_focus && isConsolePage(plan.page)) console.requestInputFocus();
     if (plan.markAddressesDirty) addressRefreshRequested = true;
     if (plan.markTransactionsDirty) fullTransactionRefreshRequested = true;
     for (RefreshCall call : plan.calls) runRefreshCall(call);

@@ -6,6 +6,7 @@
 #include "app/app.h"
 
 #include "app/main_window_rules.h"
+#include "util/perf_log.h"
 #include "ui/theme/color_scheme.h"
 #include "ui/theme/element_styles.h"
 #include "ui/theme/typography.h"
@@ -214,7 +215,7 @@ void App::render() {
     NavPage picked = currentPage;
     const bool collapsedBefore = sidebarCollapsed;
     {
-        const AppPerfZone zone(frameTimer, "Render.Sidebar");
+        const PerfLog::Zone zone("Render.Sidebar");
         renderSidebar(picked, sidebarWidth, sidebarH, status, sidebarCollapsed,
                       walletState.encrypted && walletState.locked);
     }
@@ -240,8 +241,7 @@ void App::render() {
         const mw::PageChangePlan change = mw::planPageChange(f);
         if (change.changed) {
             pageAlpha = change.pageAlpha;
-            // change.focusConsole: the console page's focus-input flag joins
-            // here with the console page.
+            if (change.focusConsole) console.requestInputFocus();
             // change.cancelMiningBenchmark: ui::cancelMiningBenchmark joins
             // here with the mining page.
             previousPage = currentPage;
@@ -272,7 +272,7 @@ void App::render() {
     if (effects.drawViewportEffects) effects.drawViewportEffects();
     // 20.
     {
-        const AppPerfZone zone(frameTimer, "Render.EdgeFade");
+        const PerfLog::Zone zone("Render.EdgeFade");
         fadeEdges(foreground, pageStart, pageEnd, contentTop, contentTop + contentH, m.edgeFadeZone);
     }
     // 21. The fade-in covers the effects too.
@@ -284,7 +284,7 @@ void App::render() {
 
     // 23. Status bar at the foot of the window.
     {
-        const AppPerfZone zone(frameTimer, "Render.StatusBar");
+        const PerfLog::Zone zone("Render.StatusBar");
         ImGui::SetCursorScreenPos(ImVec2(windowPos.x + m.windowPadX,
                                          windowPos.y + windowSize.y - m.statusBarHeight - m.paddingBottom));
         renderStatusBar();
@@ -292,7 +292,7 @@ void App::render() {
 
     // 24.
     {
-        const AppPerfZone zone(frameTimer, "Render.Dialogs");
+        const PerfLog::Zone zone("Render.Dialogs");
         renderDialogsInMainWindow();
     }
 

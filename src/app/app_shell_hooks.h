@@ -50,28 +50,4 @@ struct AppEffectsControl {
     std::function<void()> drawViewportEffects;
 };
 
-// The shell's frame-time log: a zone's start time and its record under a
-// name. Left empty, zones cost nothing and record nothing.
-struct AppFrameTimer {
-    std::function<std::int64_t()> now;  // monotonic nanoseconds
-    std::function<void(const char* name, std::int64_t startNs)> record;
-};
-
-// Times its scope into the frame-time log under a name that outlives it.
-class AppPerfZone {
-public:
-    AppPerfZone(const AppFrameTimer& timer, const char* name)
-        : timer_(timer), name_(name), start_(timer.now ? timer.now() : 0) {}
-    ~AppPerfZone() {
-        if (timer_.record) timer_.record(name_, start_);
-    }
-    AppPerfZone(const AppPerfZone&) = delete;
-    AppPerfZone& operator=(const AppPerfZone&) = delete;
-
-private:
-    const AppFrameTimer& timer_;
-    const char* name_;
-    std::int64_t start_;
-};
-
 }  // namespace quorvex

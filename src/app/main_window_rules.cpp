@@ -203,11 +203,4 @@ HandOverPlan planWizardHandOver(const HandOverFacts& f) {
     return plan;
 }
 
-// ---- Console options ----
-
-bool consoleOptionsDiffer(const ConsoleOptions& page, const ConsoleOptions& saved) {
-    // != is true for an unordered pair, so a NaN zoom is written back.
-    return page.lineAccents != saved.lineAccents || page.textColor != saved.textColor || page.zoom != saved.zoom;
-}
-
 }  // namespace quorvex::main_window_rules

@@ -223,14 +223,4 @@ struct HandOverPlan {
 };
 HandOverPlan planWizardHandOver(const HandOverFacts& facts);
 
-// ---- Console options ----
-
-struct ConsoleOptions {
-    bool lineAccents = true;
-    bool textColor = true;
-    float zoom = 1.0f;
-};
-// Any option differs; a zoom that compares unordered (NaN) differs too.
-bool consoleOptionsDiffer(const ConsoleOptions& page, const ConsoleOptions& saved);
-
 }  // namespace quorvex::main_window_rules

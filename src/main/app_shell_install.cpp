@@ -1,7 +1,6 @@
 #include "main/app_shell_install.h"
 
 #include "app/app.h"
-#include "main/perf_log.h"
 #include "main/textures.h"
 #include "main/theme_effects_hooks.h"
 
@@ -26,9 +25,6 @@ void installAppShellHooks(App& app) {
     // Effect switches, low-spec flag and the window-wide effects; the glass
     // panels and the skin manager get theirs here too.
     ui::installThemeEffects(app.effects);
-
-    app.frameTimer.now = [] { return PerfLog::instance().now(); };
-    app.frameTimer.record = [](const char* name, std::int64_t startNs) { PerfLog::instance().record(name, startNs); };
 }
 
 }  // namespace quorvex::shell

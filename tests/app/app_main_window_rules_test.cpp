@@ -384,24 +384,6 @@ TEST(MainWindowRules, WizardHandOver) {
     }
 }
 
-TEST(MainWindowRules, ConsoleOptionsDifferIncludingANanZoom) {
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    struct Case {
-        mw::ConsoleOptions page, saved;
-        bool differ;
-    };
-    const std::vector<Case> cases = {
-        {{true, true, 1.0f}, {true, true, 1.0f}, false},
-        {{false, true, 1.0f}, {true, true, 1.0f}, true},
-        {{true, false, 1.0f}, {true, true, 1.0f}, true},
-        {{true, true, 1.25f}, {true, true, 1.0f}, true},
-        {{true, true, nan}, {true, true, 1.0f}, true},
-        {{true, true, nan}, {true, true, nan}, true},  // unordered counts as different
-    };
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        EXPECT_EQ(mw::consoleOptionsDiffer(cases[i].page, cases[i].saved), cases[i].differ) << i;
-    }
-}
 
 }  // namespace
 }  // namespace quorvex

@@ -282,22 +282,6 @@ TEST_F(MainWindowFrame, BothConsoleRowsShareOneExecutorMadeOnce) {
     EXPECT_EQ(app.consoleExecutor.get(), made);
 }
 
-TEST_F(MainWindowFrame, ConsoleOptionsAreSavedWhenTheyDiffer) {
-    const fs::path file = fs::path(home.path()) / ".config" / "Corvalune" / "settings.json";
-    app.writeBackConsoleOptions({true, true, 1.0f});  // as saved: nothing written
-    EXPECT_FALSE(fs::exists(file));
-    app.writeBackConsoleOptions({false, true, 1.5f});
-    EXPECT_FALSE(app.settings->console_line_accents);
-    EXPECT_FLOAT_EQ(app.settings->console_zoom, 1.5f);
-    ASSERT_TRUE(fs::exists(file));
-    fs::remove(file);
-    app.writeBackConsoleOptions({false, true, std::numeric_limits<float>::quiet_NaN()});
-    EXPECT_TRUE(std::isnan(app.settings->console_zoom));
-    EXPECT_TRUE(fs::exists(file));
-
-    App bare;  // without settings nothing is written
-    bare.writeBackConsoleOptions({false, false, 2.0f});
-}
 
 TEST_F(MainWindowFrame, WizardHandOverWhileConnectedOnlyRecordsCompletion) {
     app.walletState.connected = true;
