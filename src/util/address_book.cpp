@@ -96,6 +96,7 @@ bool AddressBook::load() {
 }
 
 bool AddressBook::save() {
+    if (savesHeld) return false;
     try {
         if (path.empty()) path = getDefaultPath();
 

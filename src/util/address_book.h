@@ -21,6 +21,9 @@ public:
     std::vector<AddressBookEntry> entries;
     std::uint64_t revision = 0;  // raised on every parsed load and every change
     std::string path;            // set by load; by save only while empty
+    // While set, save writes nothing and returns false (demonstration data
+    // of a screenshot sweep stands in the entries).
+    bool savesHeld = false;
 
     static std::string getDefaultPath();
 

@@ -110,6 +110,7 @@ std::string Settings::getDefaultPath() {
 bool Settings::load() { return loadFrom(getDefaultPath()); }
 
 bool Settings::save() {
+    if (savesHeld) return false;
     if (path.empty()) path = getDefaultPath();
     return saveTo(path);
 }

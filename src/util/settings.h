@@ -107,6 +107,9 @@ public:
 
     // ---- in memory ----
     std::string path;
+    // While set, save writes nothing and returns false (demonstration data
+    // of a screenshot sweep stands in some fields); saveTo still writes.
+    bool savesHeld = false;
 
     // ---- persisted, in file-key order of the record ----
     std::string theme = "quorvex";

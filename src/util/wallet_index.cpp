@@ -88,6 +88,7 @@ bool WalletIndex::load() {
 }
 
 bool WalletIndex::save() {
+    if (savesHeld) return false;
     try {
         if (path.empty()) path = getDefaultPath();
 

@@ -25,6 +25,9 @@ public:
     std::vector<WalletIndexEntry> entries;
     std::vector<std::string> extraFolders;
     std::string path;  // set by load; by save only while empty
+    // While set, save writes nothing and returns false (demonstration data
+    // of a screenshot sweep stands in the entries).
+    bool savesHeld = false;
 
     static std::string getDefaultPath();
 

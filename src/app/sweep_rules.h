@@ -1,0 +1,73 @@
+#pragma once
+// The screenshot sweep's fixed table of surfaces and its small decisions:
+// which themes a sweep runs through, which surfaces a filter keeps, where an
+// image goes and what the index file says. Pure functions, no App.
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app_types.h"
+
+namespace quorvex::sweep_rules {
+
+// One row of the catalogue: the surface id doubles as the image folder and
+// the index heading, so the ids are part of the output format.
+struct SurfaceRow {
+    const char* id;
+    NavPage page;
+    int settleFrames;  // frames drawn before the capture
+};
+
+inline constexpr int kPageSettleFrames = 4;
+inline constexpr int kNamedSettleFrames = 8;
+// Rows 0..11 are the pages (a tabs sweep); the rest are named surfaces.
+inline constexpr std::size_t kPageSurfaceCount = 12;
+inline constexpr std::size_t kSurfaceCount = 73;
+
+extern const std::array<SurfaceRow, kSurfaceCount> kSurfaceTable;
+
+// The row with this id; null when none has it.
+const SurfaceRow* findSurfaceRow(std::string_view id);
+
+struct SkinEntry {
+    std::string id;
+    bool valid = false;
+};
+
+// The themes of a sweep in sweep order: the valid ones in catalogue order;
+// only the active one with currentOnly; only "dark" with a non-empty filter
+// value. Empty when no theme is valid (the sweep does not start).
+std::vector<std::string> chooseSkins(const std::vector<SkinEntry>& catalogue, bool currentOnly,
+                                     const std::string& activeId, std::string_view onlyFilter);
+
+// Whether a surface stays under the filter value: its id occurs somewhere in
+// the value, so one value lists several ids ("overview,settings").
+bool keepsSurface(std::string_view id, std::string_view onlyFilter);
+
+// A theme id as one safe path segment: letters, digits, '-' and '_' stay,
+// everything else becomes '_'; an empty id reads "default".
+std::string fileSegment(std::string_view text);
+
+// <outputDir>/<surface id>/<theme segment>.png
+std::string imagePath(const std::string& outputDir, std::string_view surfaceId, std::string_view skinId);
+
+// Page name of the index headings ("page" beyond the table).
+const char* pageName(int page);
+
+struct IndexSurface {
+    std::string id;
+    int page = 0;
+};
+
+// The text of index.md for the surfaces and themes of a full sweep.
+std::string indexMarkdown(const std::vector<IndexSurface>& surfaces, const std::vector<std::string>& skins);
+
+// One frame of a settling surface: captured when nothing is left to wait.
+struct SettleStep {
+    bool captureReady = false;
+    int settleLeft = 0;
+};
+SettleStep settleStep(int settleLeft);
+
+}  // namespace quorvex::sweep_rules
