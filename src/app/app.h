@@ -22,6 +22,7 @@
 #include "app/main_window_rules.h"
 #include "app/node_rules.h"
 #include "app/status_rules.h"
+#include "app/sweep_types.h"
 #include "app/wallet_state.h"
 #include "rpc/connection.h"
 #include "services/market_refresh_rules.h"
@@ -40,6 +41,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -281,18 +283,13 @@ public:
     bool isShutdownComplete() const;
     // After the frame loop: ends the App's threads and disconnects.
     void shutdownSynchronously();
-    // Screenshot sweep: one capture of the main window in the current theme.
-    void startFullUiSweep();
-    bool isScreenshotSweepActive() const;
-    bool isScreenshotCapturePending() const;
-    std::string screenshotPath() const;
+    // Screenshot sweep: while sweepRunning, a frame with sweepCaptureReady is
+    // saved to sweepCapturePath by the frame loop, which then calls
+    // advanceScreenshotSweep (app_sweep.cpp).
     void advanceScreenshotSweep();
 
     std::atomic<bool> shutdownDone{false};
     std::chrono::steady_clock::time_point shutdownStartTime{};
-    bool sweepActive = false;
-    bool sweepCapturePending = false;
-    std::string sweepScreenshotPath;
     // ================== end of frame-loop interface ==================
 
     // ---- Node actions (app_node_actions.cpp) ----
@@ -536,6 +533,43 @@ public:
     // Writes the console's accents, text colours and zoom into the settings
     // and saves them when any differs.
     void storeConsoleDisplaySettings();
+    // ---- Screenshot sweep (app_sweep.cpp, app_sweep_catalog.cpp, app_sweep_demo.cpp) ----
+    // Every surface of the catalogue in every valid theme to
+    // <program data>/screenshots (tabs) or screenshots-full (full, with
+    // demonstration data and index.md). A start while one runs is ignored.
+    void startTabsSweep();
+    void startFullUiSweep();
+    void startScreenshotSweep(bool full);
+    // First step of render: the current surface's page, full page alpha and
+    // set-up, and one settle frame counted down.
+    void applyCurrentSweepSurface();
+    void beginSweepSurface();
+    void writeSweepIndex();
+    static std::string sweepScreenshotsDir();
+    static std::string sweepFullScreenshotsDir();
+    // The page surfaces, and for a full sweep the named surfaces whose screen
+    // exists, in catalogue order.
+    void buildSweepCatalog();
+    // Named surfaces with their set-up and tear-down; a screen joins the full
+    // sweep by adding its row here.
+    static const std::vector<SweepSurfaceActions>& namedSweepSurfaces();
+    // A wizard step as a named surface: the phase while shown, None after.
+    static SweepSurfaceActions sweepWizardSurface(const char* id, WizardPhase phase);
+    // Demonstration data: the sweep-wide wallet picture (saved first), the
+    // contacts swap, wallet files and a folder tree. Restoring puts the saved
+    // state back, deletes what the sweep created and lets saves through again.
+    void installSweepDemoData();
+    void restoreSweepState();
+    void installSweepDemoContacts();
+    void restoreSweepContacts();
+    void installSweepDemoWallets(bool many);
+    void removeSweepDemoWalletsMany();
+    void installSweepDemoFolders();
+    // Test seams: the themes and the catalogue a sweep uses.
+    void setSweepSkinSourceForTesting(SweepSkinSource source) { sweepSkinSource = std::move(source); }
+    void setSweepCatalogForTesting(std::function<std::vector<SweepSurface>(bool full)> build) {
+        sweepCatalogOverride = std::move(build);
+    }
 
     // ---- Shutdown sequence (app_shutdown.cpp, app_shutdown_overlay.cpp) ----
     // Whether stopping the node now would throw away a witness rebuild.
@@ -838,6 +872,25 @@ public:
 
     // ---- Screenshot sweep ----
     bool sweepDemoActive = false;  // demo data installed: no node update prompt
+    bool sweepRunning = false;
+    bool sweepCurrentThemeOnly = false;  // the settings page's option; not persisted
+    bool sweepCaptureReady = false;  // the frame loop saves this frame
+    bool sweepFull = false;
+    int sweepSkinIndex = 0;
+    int sweepSettleLeft = 0;
+    int sweepSurfaceIndex = 0;
+    std::vector<std::string> sweepSkins;
+    std::string sweepOutputDir;
+    std::string sweepCapturePath;
+    std::string sweepSavedSkinId;
+    NavPage sweepSavedPage = NavPage::Overview;
+    std::vector<SweepSurface> sweepCatalog;  // kept after a sweep for the index
+    SweepSaveArea sweepSaved;
+    std::optional<std::vector<AddressBookEntry>> sweepSavedContacts;
+    // What the demonstration created on disk, in creation order.
+    std::vector<std::filesystem::path> sweepCreatedPaths;
+    SweepSkinSource sweepSkinSource;
+    std::function<std::vector<SweepSurface>(bool full)> sweepCatalogOverride;
 
     // ---- Main-window render cache ----
     // The UI schema's change counter when the pre-frame step last looked.

@@ -22,20 +22,6 @@
 
 namespace quorvex {
 
-namespace {
-
-// Theme ids come from the settings file: keep them to one safe path segment.
-std::string fileSegment(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        out.push_back(std::isalnum(u) || c == '-' || c == '_' ? c : '_');
-    }
-    return out.empty() ? std::string("default") : out;
-}
-
-}  // namespace
-
 void App::preFrame() {
     if (!ImGui::GetCurrentContext()) return;
 
@@ -89,7 +75,7 @@ void App::update() {
     }
 
     // The sweep shows frozen data: results stay queued, timers stand still.
-    if (sweepActive) return;
+    if (sweepRunning) return;
 
     // The wallet switch's outcome is handled here.
 
@@ -133,31 +119,5 @@ bool App::hasPendingOperations() const { return !pendingOperationIds.empty(); }
 bool App::isTransactionRefreshInFlight() const { return refreshJobInFlight(2); }
 
 bool App::isShuttingDown() const { return shuttingDown.load(); }
-
-void App::startFullUiSweep() {
-    const std::string theme = settings ? settings->theme : std::string("quorvex");
-    const std::string dir = util::Platform::getAppDataPath() + "/screenshots-full/main";
-    std::string error;
-    if (!util::Platform::ensureDirectory(dir, &error)) {
-        QLOG("[App] Screenshot sweep: cannot create %s: %s\n", dir.c_str(), error.c_str());
-        return;
-    }
-    sweepScreenshotPath = dir + "/" + fileSegment(theme) + ".png";
-    sweepActive = true;
-    sweepCapturePending = true;
-    QLOG("[App] Screenshot sweep started\n");
-}
-
-bool App::isScreenshotSweepActive() const { return sweepActive; }
-
-bool App::isScreenshotCapturePending() const { return sweepActive && sweepCapturePending; }
-
-std::string App::screenshotPath() const { return sweepScreenshotPath; }
-
-void App::advanceScreenshotSweep() {
-    sweepCapturePending = false;
-    sweepActive = false;
-    QLOG("[App] Screenshot sweep finished\n");
-}
 
 }  // namespace quorvex

@@ -138,8 +138,8 @@ void fadeVertices(ImDrawList* dl, int first, int last, float alpha) {
 }  // namespace
 
 void App::render() {
-    // 1. The screenshot sweep's surface (App::applyCurrentSweepSurface) joins
-    //    here, before the header logo.
+    // 1. The screenshot sweep's surface, before the header logo.
+    applyCurrentSweepSurface();
     ensureHeaderLogo();
     handleGlobalShortcuts();
 

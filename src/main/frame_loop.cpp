@@ -317,9 +317,9 @@ private:
         gl_.bindRenderTarget();
         gl_.clear(0.0f, 0.0f, 0.0f, clearAlpha(lowSpec, hasSettings, opacity, ctx_.translucent, bgTexture));
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-        if (app_.isScreenshotCapturePending()) {
+        if (app_.sweepCaptureReady) {
             try {
-                if (gl_.gl) captureBackBufferPng(*gl_.gl, gl_.width, gl_.height, app_.screenshotPath());
+                if (gl_.gl) captureBackBufferPng(*gl_.gl, gl_.width, gl_.height, app_.sweepCapturePath);
             } catch (const std::exception& e) {
                 QLOG("[Main] screenshot capture threw: %s\n", e.what());
             } catch (...) {
@@ -347,7 +347,7 @@ private:
             }
             running_ = true;
         } else if (g_fullSweepRequested) {
-            running_ = app_.isScreenshotSweepActive();
+            running_ = app_.sweepRunning;
         } else {
             running_ = true;
         }
@@ -393,9 +393,9 @@ private:
         b.themeEffectAnimating = ui::ThemeEffects::instance().animates();
         b.activeToasts = ui::NotificationManager::instance().hasActiveToasts();
         b.animationActive = ui::AnimationFlagSet();
-        // A requested sweep draws continuously so its warm-up frames and
-        // captures do not wait for the idle heartbeat.
-        b.sweepRunning = g_fullSweepRequested && (!g_fullSweepStarted || app_.isScreenshotSweepActive());
+        // A sweep draws continuously so its warm-up frames and captures do
+        // not wait for the idle heartbeat.
+        b.sweepRunning = app_.sweepRunning || (g_fullSweepRequested && !g_fullSweepStarted);
         return isBusy(b, [pickerRedraw] { return pickerRedraw; });
     }
 

@@ -84,7 +84,7 @@ TEST_F(FrameUpdate, TheSweepHoldsResultsBackUntilItEnds) {
     }
     ASSERT_TRUE(waitFor([&] { return app.rpcWorker->pendingResultCount() == 3; }));
 
-    app.sweepActive = true;
+    app.sweepRunning = true;
     app.addressListChanged = true;
     const Clock::time_point activity = app.lastActivityTime;
     harness.setDeltaTime(0.2f);
@@ -96,7 +96,7 @@ TEST_F(FrameUpdate, TheSweepHoldsResultsBackUntilItEnds) {
     EXPECT_EQ(app.lastActivityTime, activity);
     EXPECT_TRUE(app.addressListChanged);
 
-    app.sweepActive = false;
+    app.sweepRunning = false;
     frame();
     EXPECT_EQ(applied, (std::vector<int>{0, 1, 2})) << "all of them, in order, in the first frame after";
     EXPECT_FLOAT_EQ(app.refreshService.elapsed(RefreshTimer::Core), 0.2f);

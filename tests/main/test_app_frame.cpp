@@ -1,8 +1,9 @@
 // The App's side of the frame loop in its minimal form: the shutdown flags
-// and the one-capture screenshot sweep.
+// and where the screenshot sweep's frame loop capture goes.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "harness/imgui_harness.h"
@@ -29,21 +30,23 @@ TEST(AppFrame, ShutdownStartsOnceAndIsNotCompleteAtOnce) {
     app.shutdownSynchronously();  // harmless to repeat
 }
 
-TEST(AppFrame, SweepCapturesOnceIntoAThemeNamedFile) {
+TEST(AppFrame, SweepCapturePathKeepsTheThemeToOneSegment) {
     test::TempDir home;
     const test::ScopedHome scoped(home.path());
+    const test::ScopedEnv only("QUORVEX_SWEEP_ONLY", nullptr);
     App app;
-    app.settings = std::make_unique<Settings>();
-    app.settings->theme = "../dark/../x";
-    EXPECT_FALSE(app.isScreenshotSweepActive());
-    app.startFullUiSweep();
-    EXPECT_TRUE(app.isScreenshotSweepActive());
-    EXPECT_TRUE(app.isScreenshotCapturePending());
-    const std::string path = app.screenshotPath();
-    EXPECT_EQ(path, (home.path() / ".config" / "Corvalune" / "screenshots-full" / "main" / "___dark____x.png").string());
-    app.advanceScreenshotSweep();
-    EXPECT_FALSE(app.isScreenshotCapturePending());
-    EXPECT_FALSE(app.isScreenshotSweepActive());
+    // A theme id from a user's theme file must not climb out of the folder.
+    SweepSkinSource skins;
+    skins.catalogue = [] { return std::vector<sweep_rules::SkinEntry>{{"../dark/../x", true}}; };
+    skins.activeId = [] { return std::string("../dark/../x"); };
+    skins.activate = [](const std::string&) {};
+    app.setSweepSkinSourceForTesting(skins);
+    EXPECT_FALSE(app.sweepRunning);
+    app.startTabsSweep();
+    ASSERT_TRUE(app.sweepRunning);
+    EXPECT_FALSE(app.sweepCaptureReady);
+    EXPECT_EQ(app.sweepCapturePath,
+              (home.path() / ".config" / "Corvalune" / "screenshots" / "overview" / "___dark____x.png").string());
 }
 
 TEST(AppFrame, BusyAccessorsFollowTheSendState) {

@@ -1,7 +1,8 @@
 // The program itself: started with a fresh HOME under an X display it opens
-// its window, renders, saves a screenshot when a sweep asks for one, ends
-// with 0 on SIGTERM after its ordered shutdown, and a second copy ends with
-// 1 at once without waiting on a dialog.
+// its window, renders, runs the screenshot sweep from the environment (the
+// short form over every registered surface in one theme is the CI sweep),
+// ends with 0 on SIGTERM after its ordered shutdown, and a second copy ends
+// with 1 at once without waiting on a dialog.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -14,6 +15,7 @@
 
 #include <stb_image.h>
 
+#include "app/app.h"
 #include "shell_test_support.h"
 #include "test_support.h"
 #include "util/settings.h"
@@ -37,6 +39,7 @@ protected:
         env["XDG_CONFIG_HOME"] = (home.path() / ".config").string();
         env["QUORVEX_NO_DIALOGS"] = "1";
         if (!env.count("QUORVEX_FULL_SWEEP")) env["QUORVEX_FULL_SWEEP"] = "";
+        if (!env.count("QUORVEX_SWEEP_ONLY")) env["QUORVEX_SWEEP_ONLY"] = "";
         if (!env.count("QUORVEX_WIN_GEOM")) env["QUORVEX_WIN_GEOM"] = "";
         env["QUORVEX_SEED_CREATE_SMOKE"] = "";
         args.insert(args.begin(), (test::binDir() / "corvalune").string());
@@ -91,6 +94,7 @@ TEST_F(Program, RendersAndSavesTheSweepScreenshot) {
         ASSERT_TRUE(saved.save());
     }
     env["QUORVEX_FULL_SWEEP"] = "1";
+    env["QUORVEX_SWEEP_ONLY"] = "overview";
     const pid_t pid = start(env);
     ASSERT_GT(pid, 0);
     const int status = finish(pid, 90s);
@@ -100,7 +104,7 @@ TEST_F(Program, RendersAndSavesTheSweepScreenshot) {
     EXPECT_NE(log.find("Restored window size from settings: 1100x760"), std::string::npos);
     EXPECT_NE(log.find("[Main] First frame presented"), std::string::npos);
 
-    const fs::path shot = dataDir() / "screenshots-full" / "main" / "quorvex.png";
+    const fs::path shot = dataDir() / "screenshots-full" / "overview" / "dark.png";
     int w = 0, h = 0, comp = 0;
     unsigned char* img = stbi_load(shot.c_str(), &w, &h, &comp, 4);
     ASSERT_NE(img, nullptr) << shot;
@@ -119,6 +123,47 @@ TEST_F(Program, RendersAndSavesTheSweepScreenshot) {
     // Kept beside the test for a look by eye.
     std::error_code ec;
     fs::copy_file(shot, fs::current_path() / "shell_screenshot.png", fs::copy_options::overwrite_existing, ec);
+}
+
+// The CI sweep: every surface registered in the catalogue, in the dark theme.
+TEST_F(Program, ShortSweepCapturesEveryRegisteredSurface) {
+    auto env = displayEnv();
+    if (env.empty()) GTEST_SKIP() << "no X display and no Xvfb";
+    std::vector<std::string> ids;
+    {
+        App catalogue;
+        catalogue.sweepFull = true;
+        catalogue.buildSweepCatalog();
+        for (const SweepSurface& s : catalogue.sweepCatalog) ids.push_back(s.id);
+    }
+    std::string only;
+    for (const std::string& id : ids) only += (only.empty() ? "" : ",") + id;
+    env["QUORVEX_FULL_SWEEP"] = "1";
+    env["QUORVEX_SWEEP_ONLY"] = only;
+    env["QUORVEX_WIN_GEOM"] = "1280x720";
+    const pid_t pid = start(env);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(exitedWith(finish(pid, 120s), 0)) << test::readWholeFile(debugLog());
+
+    const fs::path out = dataDir() / "screenshots-full";
+    for (const std::string& id : ids) {
+        int w = 0, h = 0, comp = 0;
+        const fs::path shot = out / id / "dark.png";
+        ASSERT_TRUE(stbi_info(shot.c_str(), &w, &h, &comp)) << shot;
+        EXPECT_EQ(w, 1280) << id;
+        EXPECT_EQ(h, 720) << id;
+        EXPECT_EQ(fs::directory_iterator(out / id)->path().filename(), "dark.png") << id;
+    }
+    const std::string index = test::readWholeFile(out / "index.md");
+    EXPECT_NE(index.find(std::to_string(ids.size()) + " surfaces x 1 skins"), std::string::npos) << index;
+    for (const std::string& id : ids) EXPECT_NE(index.find("`" + id + "/dark.png`"), std::string::npos) << id;
+
+    const std::string log = test::readWholeFile(debugLog());
+    EXPECT_EQ(log.find("threw"), std::string::npos) << log;
+    EXPECT_NE(log.find("[Sweep] done -> " + out.string()), std::string::npos);
+    // The demonstration left nothing behind.
+    EXPECT_FALSE(fs::exists(dataDir() / "picker-demo"));
+    EXPECT_FALSE(fs::exists(dataDir() / "extra-wallets"));
 }
 
 TEST_F(Program, SigtermTakesTheNormalClosePath) {
@@ -162,12 +207,13 @@ TEST_F(Program, WindowGeometryFromTheEnvironment) {
     if (env.empty()) GTEST_SKIP() << "no X display and no Xvfb";
     env["QUORVEX_WIN_GEOM"] = "800x600";
     env["QUORVEX_FULL_SWEEP"] = "1";
+    env["QUORVEX_SWEEP_ONLY"] = "settings";
     const pid_t pid = start(env);
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(exitedWith(finish(pid, 90s), 0));
 
     int w = 0, h = 0, comp = 0;
-    const fs::path shot = dataDir() / "screenshots-full" / "main" / "quorvex.png";
+    const fs::path shot = dataDir() / "screenshots-full" / "settings" / "dark.png";
     ASSERT_TRUE(stbi_info(shot.c_str(), &w, &h, &comp)) << shot;
     EXPECT_EQ(w, 800);
     EXPECT_EQ(h, 600);

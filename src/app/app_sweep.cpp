@@ -1,0 +1,176 @@
+// The screenshot sweep's driver: renders the catalogue's surfaces in each
+// theme, skin-major, one settled frame per surface captured by the frame
+// loop, and puts the user's theme, page and (full sweep) wallet state back.
+#include "app/app.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "app/sweep_rules.h"
+#include "ui/theme/skin_manager.h"
+#include "ui/widgets/notifications.h"
+#include "util/logger.h"
+#include "util/platform.h"
+
+namespace quorvex {
+
+namespace {
+
+std::string sweepOnlyFilter() {
+    const char* value = std::getenv("QUORVEX_SWEEP_ONLY");
+    return value ? std::string(value) : std::string();
+}
+
+std::vector<sweep_rules::SkinEntry> skinCatalogue(const SweepSkinSource& source) {
+    if (source.catalogue) return source.catalogue();
+    std::vector<sweep_rules::SkinEntry> out;
+    for (const ui::SkinInfo& skin : ui::SkinManager::instance().skins()) out.push_back({skin.id, skin.valid});
+    return out;
+}
+
+std::string activeSkin(const SweepSkinSource& source) {
+    return source.activeId ? source.activeId() : ui::SkinManager::instance().activeSkinId();
+}
+
+void activateSkin(const SweepSkinSource& source, const std::string& id) {
+    if (source.activate) {
+        source.activate(id);
+    } else {
+        ui::SkinManager::instance().setActiveSkin(id);
+    }
+}
+
+void toast(const std::string& text, ui::NotificationType type, const char* durationKey, float fallback) {
+    ui::NotificationManager::instance().push(text, type, ui::notificationDuration(durationKey, fallback));
+}
+
+}  // namespace
+
+std::string App::sweepScreenshotsDir() {
+    return (std::filesystem::path(util::Platform::getAppDataPath()) / "screenshots").string();
+}
+
+std::string App::sweepFullScreenshotsDir() {
+    return (std::filesystem::path(util::Platform::getAppDataPath()) / "screenshots-full").string();
+}
+
+void App::startTabsSweep() { startScreenshotSweep(false); }
+
+void App::startFullUiSweep() { startScreenshotSweep(true); }
+
+void App::startScreenshotSweep(bool full) {
+    if (sweepRunning) return;
+    const std::string only = sweepOnlyFilter();
+    sweepSkins = sweep_rules::chooseSkins(skinCatalogue(sweepSkinSource), sweepCurrentThemeOnly,
+                                          activeSkin(sweepSkinSource), only);
+    if (sweepSkins.empty()) return;
+
+    sweepFull = full;
+    if (full) {
+        sweepDemoActive = true;
+        installSweepDemoData();
+    }
+    buildSweepCatalog();
+    if (!only.empty()) {
+        std::erase_if(sweepCatalog, [&](const SweepSurface& s) { return !sweep_rules::keepsSurface(s.id, only); });
+    }
+    if (sweepCatalog.empty()) {
+        if (full) {
+            restoreSweepState();
+            sweepFull = false;
+            sweepDemoActive = false;
+        }
+        return;
+    }
+
+    sweepOutputDir = full ? sweepFullScreenshotsDir() : sweepScreenshotsDir();
+    std::error_code ec;
+    std::filesystem::create_directories(sweepOutputDir, ec);
+
+    sweepSavedSkinId = activeSkin(sweepSkinSource);
+    sweepRunning = true;
+    sweepSkinIndex = 0;
+    sweepSavedPage = currentPage;
+    sweepSurfaceIndex = 0;
+    sweepCaptureReady = false;
+    activateSkin(sweepSkinSource, sweepSkins.front());
+    beginSweepSurface();
+
+    toast(full ? "Full UI sweep running\xE2\x80\xA6" : "Screenshot sweep running\xE2\x80\xA6", ui::NotificationType::Info,
+          "duration-info", 1.0f);
+    QLOG("[Sweep] %s -> %s (%d skins x %d surfaces)\n", full ? "FULL" : "tabs", sweepOutputDir.c_str(),
+         static_cast<int>(sweepSkins.size()), static_cast<int>(sweepCatalog.size()));
+}
+
+void App::beginSweepSurface() {
+    SweepSurface& s = sweepCatalog[static_cast<std::size_t>(sweepSurfaceIndex)];
+    pageAlpha = 1.0f;
+    currentPage = s.page;
+    if (s.setup) s.setup(*this);
+    sweepCapturePath =
+        sweep_rules::imagePath(sweepOutputDir, s.id, sweepSkins[static_cast<std::size_t>(sweepSkinIndex)]);
+    sweepCaptureReady = false;
+    sweepSettleLeft = s.settleFrames;
+}
+
+void App::applyCurrentSweepSurface() {
+    if (!sweepRunning) return;
+    SweepSurface& s = sweepCatalog[static_cast<std::size_t>(sweepSurfaceIndex)];
+    pageAlpha = 1.0f;
+    currentPage = s.page;
+    if (s.setup) s.setup(*this);
+    const sweep_rules::SettleStep step = sweep_rules::settleStep(sweepSettleLeft);
+    sweepCaptureReady = step.captureReady;
+    sweepSettleLeft = step.settleLeft;
+}
+
+void App::advanceScreenshotSweep() {
+    sweepCaptureReady = false;
+    if (!sweepRunning) return;
+    SweepSurface& s = sweepCatalog[static_cast<std::size_t>(sweepSurfaceIndex)];
+    if (s.teardown) s.teardown(*this);
+    // A popup the surface opened would otherwise stay over the next one.
+    if (ImGui::GetCurrentContext() && ImGui::GetCurrentContext()->OpenPopupStack.Size > 0) {
+        ImGui::ClosePopupToLevel(0, false);
+    }
+
+    if (++sweepSurfaceIndex < static_cast<int>(sweepCatalog.size())) {
+        beginSweepSurface();
+        return;
+    }
+    sweepSurfaceIndex = 0;
+    if (++sweepSkinIndex < static_cast<int>(sweepSkins.size())) {
+        activateSkin(sweepSkinSource, sweepSkins[static_cast<std::size_t>(sweepSkinIndex)]);
+        beginSweepSurface();
+        return;
+    }
+
+    const bool full = sweepFull;
+    if (full) writeSweepIndex();
+    activateSkin(sweepSkinSource, sweepSavedSkinId);
+    pageAlpha = 1.0f;
+    currentPage = sweepSavedPage;
+    if (full) restoreSweepState();
+    sweepRunning = false;
+    sweepFull = false;
+    if (full) sweepDemoActive = false;
+    toast((full ? "Full UI screenshots saved to " : "Screenshots saved to ") + sweepOutputDir,
+          ui::NotificationType::Success, "duration-success", 2.5f);
+    QLOG("[Sweep] done -> %s\n", sweepOutputDir.c_str());
+}
+
+void App::writeSweepIndex() {
+    std::error_code ec;
+    std::filesystem::create_directories(sweepOutputDir, ec);
+    std::vector<sweep_rules::IndexSurface> surfaces;
+    surfaces.reserve(sweepCatalog.size());
+    for (const SweepSurface& s : sweepCatalog) surfaces.push_back({s.id, static_cast<int>(s.page)});
+    util::Platform::writeFileAtomic((std::filesystem::path(sweepOutputDir) / "index.md").string(),
+                                    sweep_rules::indexMarkdown(surfaces, sweepSkins));
+}
+
+}  // namespace quorvex

@@ -1,0 +1,78 @@
+// The screenshot sweep's catalogue: the twelve pages, and for a full sweep
+// the named surfaces (dialogs, overlays, wizard steps, page variants) whose
+// screens exist, in the order of the surface table.
+#include "app/app.h"
+
+#include "app/sweep_rules.h"
+#include "ui/pages/history/export_transactions_dialog.h"
+
+namespace quorvex {
+
+namespace {
+
+// What the overlay surfaces leave behind: a connected, unlocked wallet, so
+// the next surfaces show the ordinary pages.
+void installReadyState(App& app) {
+    WalletState& w = app.walletState;
+    w.connected = true;
+    w.warmingUp = false;
+    w.nodeStarting = false;
+    w.encryptionStateKnown = true;
+    w.encrypted = false;
+    w.locked = false;
+    w.warmupStatus.clear();
+    w.warmupDetail.clear();
+    app.wizardPhase = WizardPhase::None;
+}
+
+}  // namespace
+
+SweepSurfaceActions App::sweepWizardSurface(const char* id, WizardPhase phase) {
+    return {id, [phase](App& app) { app.wizardPhase = phase; },
+            [](App& app) { app.wizardPhase = WizardPhase::None; }};
+}
+
+const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
+    static const std::vector<SweepSurfaceActions> surfaces = {
+        {"modal-export-transactions", [](App&) { ui::ExportTransactionsDialog::show(); },
+         [](App&) { ui::ExportTransactionsDialog::close(); }},
+        {"overlay-warmup",
+         [](App& app) {
+             app.walletState.warmingUp = true;
+             app.walletState.warmupStatus = "Processing blocks\xE2\x80\xA6";
+             app.walletState.warmupDetail = "The node is loading the block index.";
+         },
+         installReadyState},
+        {"overlay-not-ready",
+         [](App& app) {
+             app.walletState.connected = false;
+             app.walletState.encryptionStateKnown = false;
+         },
+         installReadyState},
+    };
+    return surfaces;
+}
+
+void App::buildSweepCatalog() {
+    sweepCatalog.clear();
+    if (sweepCatalogOverride) {
+        sweepCatalog = sweepCatalogOverride(sweepFull);
+        return;
+    }
+    for (std::size_t i = 0; i < sweep_rules::kSurfaceTable.size(); ++i) {
+        const sweep_rules::SurfaceRow& row = sweep_rules::kSurfaceTable[i];
+        if (i < sweep_rules::kPageSurfaceCount) {
+            sweepCatalog.push_back({row.id, row.page, {}, {}, row.settleFrames});
+            continue;
+        }
+        if (!sweepFull) break;
+        for (const SweepSurfaceActions& named : namedSweepSurfaces()) {
+            if (std::string_view(row.id) == named.id) {
+                sweepCatalog.push_back({row.id, row.page, named.setup, named.teardown, row.settleFrames});
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace quorvex

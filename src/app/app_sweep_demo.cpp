@@ -1,0 +1,363 @@
+// The full sweep's demonstration data: an offline, synced wallet with fixed
+// balances, addresses, transactions, price and portfolio installed over the
+// user's state, demonstration contacts, wallet files and a folder tree; and
+// putting the user's state back afterwards. While it stands, the settings,
+// the address book and the wallet index are never written to disk, and
+// whatever it created on disk is deleted again at the end.
+#include "app/app.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include <sodium.h>
+
+#include "app/sweep_demo_data.h"
+#include "ui/widgets/folder_picker.h"
+#include "util/platform.h"
+#include "util/settings.h"
+
+namespace quorvex {
+
+namespace sweep_demo {
+
+std::string padded(const std::string& prefix, std::size_t length) {
+    std::string out = prefix;
+    if (out.size() < length) out.append(length - out.size(), '0');
+    return out;
+}
+
+std::string seedWalletAddress() { return padded("zs1demoseedwalletreceive", 75); }
+std::string transferDestination() { return padded("t1Demotransferdest", 36); }
+std::string primaryShielded() { return padded("zs1demoprimarysavings", 66); }
+std::string secondaryShielded() { return padded("zs1demosecondary", 66); }
+std::string transparentAddress() { return padded("t1Demominingpayouts", 39); }
+std::string secondTransparent() { return padded("t1Demospare", 39); }
+std::string peerAddress() { return padded("zs1demopeer", 64); }
+std::string coldSavingsAddress() { return padded("zs1sweepdemocoldsavings", 70); }
+
+const char* demoHash() { return "3f9a1c7e5b2d4f608a1e3c5b7d9f0a2c4e6b8d0f1a3c5e7b9d2f4a6c8e0b1d3f"; }
+
+const char* seedPhrase() {
+    return "abandon ability absorb abstract account achieve acid action actress adapt addict adjust admit adult "
+           "advance advice aerobic affair afford again agent agree ahead aisle";
+}
+
+std::string txid(const char* word) { return padded(word, 68); }
+
+std::vector<double> priceHistory() {
+    std::vector<double> points;
+    points.reserve(48);
+    for (int i = 0; i < 48; ++i) {
+        const double x = static_cast<double>(i);
+        points.push_back(0.0125 + 0.000018 * x + 0.0006 * std::sin(0.55 * x) + 0.00025 * std::sin(1.7 * x));
+    }
+    return points;
+}
+
+std::vector<Settings::PortfolioEntry> portfolio() {
+    auto entry = [](const char* label, const char* icon, std::uint32_t colour, std::string address, bool details) {
+        Settings::PortfolioEntry e;
+        e.label = label;
+        e.addresses = {std::move(address)};
+        e.icon = icon;
+        e.color = colour;
+        e.outline_opacity = 30;
+        e.price_basis = 0;
+        e.manual_price = 0.0;
+        e.manual_currency = "USD";
+        e.show_qrvx = true;
+        e.show_value = true;
+        e.show_24h = details;
+        e.show_sparkline = details;
+        e.sparkline_interval = 4;
+        e.scope.clear();
+        e.grid_col = -1;
+        e.grid_row = -1;
+        e.grid_w = 8;
+        e.grid_h = 3;
+        return e;
+    };
+    return {entry("Savings", "savings", 0xFFFF9D4Fu, primaryShielded(), true),
+            entry("Mining rewards", "pickaxe", 0xFF3DB0FFu, transparentAddress(), true),
+            entry("Cold storage", "diamond", 0xFFFF7BB0u, secondaryShielded(), false)};
+}
+
+void showDemoSeedPhrase(std::string& text) {
+    if (text == seedPhrase()) return;
+    if (!text.empty()) sodium_memzero(text.data(), text.size());
+    text.clear();
+    text = seedPhrase();
+}
+
+}  // namespace sweep_demo
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder text from the platform layer (trailing separator or not).
+fs::path folderOf(const std::string& dir) {
+    fs::path p(dir);
+    return p.has_filename() ? p : p.parent_path();
+}
+
+// Creates folder with its missing parents and lists each folder it made,
+// outermost first.
+void createTrackedFolder(const fs::path& folder, std::vector<fs::path>& created) {
+    std::error_code ec;
+    std::vector<fs::path> missing;
+    for (fs::path p = folder; !p.empty() && !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path()) {
+        missing.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    fs::create_directories(folder, ec);
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (fs::is_directory(*it, ec)) created.push_back(*it);
+    }
+}
+
+// Writes size zero bytes to file unless something of that name exists; an
+// existing file is never touched.
+void writeTrackedZeros(const fs::path& file, std::size_t size, std::vector<fs::path>& created) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(file, ec))) return;
+    if (util::Platform::writeFileAtomic(file.string(), std::string(size, '\0'))) created.push_back(file);
+}
+
+void upsertDemoWallet(WalletIndex& index, const std::string& file, double balance, std::int64_t addresses,
+                      std::int64_t lastOpened) {
+    WalletIndexEntry e;
+    e.file = file;
+    e.name = file;
+    e.balance = balance;
+    e.addresses = addresses;
+    e.lastOpened = lastOpened;
+    e.size = 0;
+    e.syncedHere = true;
+    index.upsert(e);
+}
+
+constexpr const char* kManyWallets[] = {"wallet.dat",       "wallet-savings.dat",   "wallet-cold.dat",
+                                        "wallet-trading.dat", "wallet-mining.dat", "wallet-donations.dat",
+                                        "wallet-2023.dat",  "wallet-payroll.dat"};
+
+// The fields of the wallet picture that the demonstration overwrites.
+void copyDemoFields(const WalletState& from, WalletState& to) {
+    to.connected = from.connected;
+    to.warmingUp = from.warmingUp;
+    to.nodeStarting = from.nodeStarting;
+    to.encrypted = from.encrypted;
+    to.locked = from.locked;
+    to.encryptionStateKnown = from.encryptionStateKnown;
+    to.warmupStatus = from.warmupStatus;
+    to.warmupDetail = from.warmupDetail;
+    to.longestChain = from.longestChain;
+    to.notarized = from.notarized;
+    to.blocks = from.blocks;
+    to.headers = from.headers;
+    to.verificationProgress = from.verificationProgress;
+    to.syncing = from.syncing;
+    to.bestBlockHash = from.bestBlockHash;
+    to.shieldedBalance = from.shieldedBalance;
+    to.transparentBalance = from.transparentBalance;
+    to.totalBalance = from.totalBalance;
+    to.unconfirmedBalance = from.unconfirmedBalance;
+    to.addresses = from.addresses;
+    to.zAddresses = from.zAddresses;
+    to.tAddresses = from.tAddresses;
+    to.transactions = from.transactions;
+    to.market.usd = from.market.usd;
+    to.market.change24h = from.market.change24h;
+    to.market.priceHistory = from.market.priceHistory;
+}
+
+AddressInfo demoAddress(std::string address, const char* type, double balance, const char* label) {
+    AddressInfo a(std::move(address));
+    a.type = type;
+    a.balance = balance;
+    a.confirmedBalance = balance;
+    a.spendable = true;
+    a.label = label;
+    return a;
+}
+
+TransactionInfo demoTransaction(std::string txid, const char* type, double amount, std::int64_t time, int confs,
+                                std::string address, const char* memo) {
+    TransactionInfo t;
+    t.txid = std::move(txid);
+    t.type = type;
+    t.amount = amount;
+    t.timestamp = time;
+    t.confirmations = confs;
+    t.address = std::move(address);
+    t.memo = memo;
+    return t;
+}
+
+}  // namespace
+
+void App::installSweepDemoData() {
+    namespace demo = sweep_demo;
+    sweepSaved = SweepSaveArea{};
+    copyDemoFields(walletState, sweepSaved.wallet);
+    sweepSaved.saved = true;
+    // Nothing the demonstration puts in place may reach the user's files.
+    if (settings) {
+        sweepSaved.settingsSaved = true;
+        sweepSaved.activeWalletFile = settings->active_wallet_file;
+        sweepSaved.contactsViewMode = settings->contacts_view_mode;
+        settings->savesHeld = true;
+    }
+    sweepSaved.walletIndexEntries = walletIndex.entries;
+    sweepSaved.walletIndexFolders = walletIndex.extraFolders;
+    walletIndex.savesHeld = true;
+    addressBook.savesHeld = true;
+
+    WalletState& w = walletState;
+    w.connected = true;
+    w.warmingUp = false;
+    w.nodeStarting = false;
+    w.encrypted = false;
+    w.locked = false;
+    w.encryptionStateKnown = true;
+    w.warmupStatus.clear();
+    w.warmupDetail.clear();
+
+    w.shieldedBalance = 12.5;
+    w.transparentBalance = 3.25;
+    w.totalBalance = 15.75;
+    w.unconfirmedBalance = 0.5;
+
+    w.blocks = 3124322;
+    w.headers = 3124322;
+    w.verificationProgress = 1.0;
+    w.syncing = false;
+
+    wizardPhase = WizardPhase::None;
+
+    w.market.usd = 0.013362;
+    w.market.change24h = 5.24;
+    w.market.priceHistory = demo::priceHistory();
+
+    w.zAddresses = {demoAddress(demo::primaryShielded(), "shielded", 12.0, "Savings"),
+                    demoAddress(demo::secondaryShielded(), "shielded", 0.5, "")};
+    w.tAddresses = {demoAddress(demo::transparentAddress(), "transparent", 3.25, "Mining payouts"),
+                    demoAddress(demo::secondTransparent(), "transparent", 0.0, "")};
+    w.addresses.clear();
+    w.rebuildAddressList();
+
+    w.transactions = {
+        demoTransaction(demo::demoHash(), "receive", 15.75, 1751286000, 42, demo::primaryShielded(),
+                        "welcome to Quorvex"),
+        demoTransaction(demo::txid("a1b2c3d4e5f6"), "send", 2.5, 1751200000, 120, demo::peerAddress(), ""),
+        demoTransaction(demo::txid("c0ffee"), "mined", 0.3, 1751100000, 300, demo::transparentAddress(), ""),
+        demoTransaction(demo::txid("deadbeef"), "receive", 0.5, 1751290000, 0, demo::secondaryShielded(), "pending"),
+    };
+
+    if (settings) {
+        sweepSaved.portfolioEntries = settings->portfolio_entries;
+        sweepSaved.portfolioStyle = settings->portfolio_style;
+        sweepSaved.portfolioSaved = true;
+        settings->portfolio_entries = demo::portfolio();
+        settings->portfolio_style = 0;
+    }
+}
+
+void App::restoreSweepState() {
+    if (!sweepSaved.saved) return;
+    copyDemoFields(sweepSaved.wallet, walletState);
+
+    if (sweepSaved.portfolioSaved && settings) {
+        settings->portfolio_entries = std::move(sweepSaved.portfolioEntries);
+        const int style = sweepSaved.portfolioStyle;
+        settings->portfolio_style = style >= 0 && style <= 2 ? style : 0;
+    }
+    if (sweepSavedContacts) restoreSweepContacts();
+    if (sweepSaved.settingsSaved && settings) {
+        settings->active_wallet_file = sweepSaved.activeWalletFile;
+        settings->contacts_view_mode = sweepSaved.contactsViewMode;
+    }
+    walletIndex.entries = std::move(sweepSaved.walletIndexEntries);
+    walletIndex.extraFolders = std::move(sweepSaved.walletIndexFolders);
+
+    // Newest first, so files go before their folders; a folder that holds
+    // anything else by now stays.
+    std::error_code ec;
+    for (auto it = sweepCreatedPaths.rbegin(); it != sweepCreatedPaths.rend(); ++it) fs::remove(*it, ec);
+    sweepCreatedPaths.clear();
+
+    if (settings) settings->savesHeld = false;
+    walletIndex.savesHeld = false;
+    addressBook.savesHeld = false;
+    sweepSaved = SweepSaveArea{};
+}
+
+void App::installSweepDemoContacts() {
+    namespace demo = sweep_demo;
+    if (!sweepSavedContacts) sweepSavedContacts = addressBook.entries;
+    // The second entry belongs to the current wallet once the wallet hash
+    // exists; until then it is shown for every wallet.
+    addressBook.entries = {
+        {"qrvx pool payout address", demo::seedWalletAddress(), "mining pool payouts", "global", "icon:account_balance"},
+        {"exchange deposit", demo::transparentAddress(), "", "global", ""},
+        {"cold savings", demo::coldSavingsAddress(), "long-term storage", "global", ""},
+    };
+    ++addressBook.revision;
+}
+
+void App::restoreSweepContacts() {
+    if (sweepSavedContacts) addressBook.entries = std::move(*sweepSavedContacts);
+    sweepSavedContacts.reset();
+    ++addressBook.revision;
+    if (settings) settings->contacts_view_mode = 0;
+}
+
+void App::installSweepDemoWallets(bool many) {
+    const fs::path nodeDir = folderOf(util::Platform::getDaemonDataDir());
+    createTrackedFolder(nodeDir, sweepCreatedPaths);
+    if (!many) {
+        writeTrackedZeros(nodeDir / "wallet.dat", 122880, sweepCreatedPaths);
+        writeTrackedZeros(nodeDir / "wallet-savings.dat", 65536, sweepCreatedPaths);
+        upsertDemoWallet(walletIndex, "wallet.dat", 15.7526, 4, 1720000000);
+        upsertDemoWallet(walletIndex, "wallet-savings.dat", 250.0, 2, 1719400000);
+        const fs::path extra = folderOf(util::Platform::getConfigDir()) / "extra-wallets";
+        createTrackedFolder(extra, sweepCreatedPaths);
+        writeTrackedZeros(extra / "my-wallet.dat", 80000, sweepCreatedPaths);
+        walletIndex.addExtraFolder(extra.string());
+    } else {
+        for (int k = 1; k <= 8; ++k) {
+            const std::string name = kManyWallets[k - 1];
+            writeTrackedZeros(nodeDir / name, static_cast<std::size_t>(4096 * k + 59904), sweepCreatedPaths);
+            upsertDemoWallet(walletIndex, name, 5.0 * k, k + 1, 1720000000 - 86400LL * (k - 1));
+        }
+    }
+    if (settings) settings->active_wallet_file = "wallet.dat";
+}
+
+void App::removeSweepDemoWalletsMany() {
+    const fs::path nodeDir = folderOf(util::Platform::getDaemonDataDir());
+    std::error_code ec;
+    for (std::size_t k = 2; k < std::size(kManyWallets); ++k) {
+        const fs::path file = nodeDir / kManyWallets[k];
+        const auto it = std::find(sweepCreatedPaths.begin(), sweepCreatedPaths.end(), file);
+        if (it == sweepCreatedPaths.end()) continue;
+        fs::remove(file, ec);
+        sweepCreatedPaths.erase(it);
+    }
+}
+
+void App::installSweepDemoFolders() {
+    const fs::path base = folderOf(util::Platform::getConfigDir()) / "picker-demo";
+    for (const char* sub : {"Documents", "Downloads", "Backups", "wallet-archive"}) {
+        createTrackedFolder(base / sub, sweepCreatedPaths);
+    }
+    writeTrackedZeros(base / "wallet-cold.dat", 66000, sweepCreatedPaths);
+    writeTrackedZeros(base / "wallet-2023.dat", 66000, sweepCreatedPaths);
+    std::error_code ec;
+    const std::string start = fs::is_directory(base, ec) ? base.string() : util::Platform::getHomeDir();
+    ui::FolderPicker::open(start, [](const std::string&) {});
+}
+
+}  // namespace quorvex

@@ -1,0 +1,38 @@
+#pragma once
+// The fixed, offline demonstration values of a full screenshot sweep:
+// placeholder addresses, ids and texts whose form is fixed (never real chain
+// data), the price history and the portfolio.
+#include <string>
+#include <vector>
+
+#include "util/settings.h"
+
+namespace quorvex::sweep_demo {
+
+// prefix padded with '0' to length characters.
+std::string padded(const std::string& prefix, std::size_t length);
+
+std::string seedWalletAddress();    // "zs1demo…", 75 characters
+std::string transferDestination();  // "t1Demo…", 36
+std::string primaryShielded();      // "zs1demo…", 66
+std::string secondaryShielded();    // "zs1demo…", 66
+std::string transparentAddress();   // "t1Demo…", 39
+std::string secondTransparent();    // "t1Demo…", 39
+std::string peerAddress();          // "zs1demo…", 64
+std::string coldSavingsAddress();   // "zs1sweepdemo…", 70
+// 64 lower-case hexadecimal digits.
+const char* demoHash();
+// 24 lower-case words, 166 characters; shown only in the seed dialogs.
+const char* seedPhrase();
+// The three padded transaction ids ("a1b2c3d4e5f6", "c0ffee", "deadbeef").
+std::string txid(const char* word);
+
+// 48 points, the first 0.0125.
+std::vector<double> priceHistory();
+std::vector<Settings::PortfolioEntry> portfolio();
+
+// What a seed-phrase surface shows: any text that is not the demonstration
+// phrase is wiped and replaced by it, so a real phrase never reaches an image.
+void showDemoSeedPhrase(std::string& text);
+
+}  // namespace quorvex::sweep_demo

@@ -1,0 +1,503 @@
+// The screenshot sweep: the driver over a test catalogue and two themes, the
+// surface table and index file, the theme and filter rules, and the full
+// sweep's demonstration data round trip on disk.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/sweep_demo_data.h"
+#include "app/sweep_rules.h"
+#include "test_support.h"
+#include "util/platform.h"
+#include "util/settings.h"
+
+namespace quorvex {
+
+// Field by field, for the round trip below.
+bool operator==(const AddressBookEntry& a, const AddressBookEntry& b) {
+    return a.label == b.label && a.address == b.address && a.notes == b.notes && a.scope == b.scope &&
+           a.avatar == b.avatar;
+}
+bool operator==(const WalletIndexEntry& a, const WalletIndexEntry& b) {
+    return a.file == b.file && a.name == b.name && a.identity == b.identity && a.scopeId == b.scopeId &&
+           a.balance == b.balance && a.addresses == b.addresses && a.lastOpened == b.lastOpened &&
+           a.size == b.size && a.syncedHere == b.syncedHere;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+using sweep_rules::SkinEntry;
+
+struct Capture {
+    std::string path;
+    int frame;  // frames drawn since the surface began
+    NavPage page;
+};
+
+// An App with two valid themes and one broken one, and a catalogue of one
+// page surface and one named surface that counts its set-up and tear-down.
+class SweepDriver : public ::testing::Test {
+protected:
+    test::TempDir home;
+    test::ScopedHome scoped{home.path()};
+    test::ScopedEnv only{"QUORVEX_SWEEP_ONLY", nullptr};
+    App app;
+    std::string activeSkin = "light";
+    std::vector<std::string> activated;
+    int setups = 0;
+    int teardowns = 0;
+    std::vector<SkinEntry> skins = {{"dark", true}, {"broken", false}, {"light", true}};
+
+    void SetUp() override {
+        SweepSkinSource source;
+        source.catalogue = [this] { return skins; };
+        source.activeId = [this] { return activeSkin; };
+        source.activate = [this](const std::string& id) {
+            activated.push_back(id);
+            activeSkin = id;
+        };
+        app.setSweepSkinSourceForTesting(source);
+        app.setSweepCatalogForTesting([this](bool) {
+            std::vector<SweepSurface> c;
+            c.push_back({"page-a", NavPage::Send, {}, {}, 4});
+            c.push_back({"named-b", NavPage::Settings, [this](App& a) {
+                             ++setups;
+                             a.aboutDialogOpen = true;
+                         },
+                         [this](App& a) {
+                             ++teardowns;
+                             a.aboutDialogOpen = false;
+                         },
+                         8});
+            return c;
+        });
+        app.currentPage = NavPage::History;
+    }
+
+    // The frame loop's part: render applies the surface, a ready frame is
+    // captured and the sweep advanced.
+    std::vector<Capture> run(int maxFrames = 200) {
+        std::vector<Capture> captures;
+        int frame = 0;
+        for (int i = 0; i < maxFrames && app.sweepRunning; ++i) {
+            app.applyCurrentSweepSurface();
+            ++frame;
+            if (app.sweepCaptureReady) {
+                captures.push_back({app.sweepCapturePath, frame, app.currentPage});
+                app.advanceScreenshotSweep();
+                frame = 0;
+            }
+        }
+        return captures;
+    }
+
+    std::string shot(const char* surface, const char* skin) const {
+        return (fs::path(App::sweepScreenshotsDir()) / surface / (std::string(skin) + ".png")).string();
+    }
+};
+
+TEST_F(SweepDriver, CapturesSkinMajorAfterTheSettleFramesAndPutsThemeAndPageBack) {
+    app.startTabsSweep();
+    ASSERT_TRUE(app.sweepRunning);
+    EXPECT_EQ(setups, 0);  // the page surface comes first
+    const std::vector<Capture> captures = run();
+    ASSERT_EQ(captures.size(), 4u);
+    const std::vector<std::string> order = {shot("page-a", "dark"), shot("named-b", "dark"), shot("page-a", "light"),
+                                            shot("named-b", "light")};
+    for (std::size_t i = 0; i < captures.size(); ++i) EXPECT_EQ(captures[i].path, order[i]) << i;
+    // The fifth frame of a page surface, the ninth of a named one.
+    EXPECT_EQ(captures[0].frame, 5);
+    EXPECT_EQ(captures[1].frame, 9);
+    EXPECT_EQ(captures[0].page, NavPage::Send);
+    EXPECT_EQ(captures[1].page, NavPage::Settings);
+    // Per theme: once when the surface began, once in each of its 9 frames;
+    // one tear-down after its capture.
+    EXPECT_EQ(setups, 2 * 10);
+    EXPECT_EQ(teardowns, 2);
+    EXPECT_FALSE(app.aboutDialogOpen);
+
+    EXPECT_FALSE(app.sweepRunning);
+    EXPECT_FALSE(app.sweepCaptureReady);
+    EXPECT_EQ(activated, (std::vector<std::string>{"dark", "light", "light"}));
+    EXPECT_EQ(activeSkin, "light");
+    EXPECT_EQ(app.currentPage, NavPage::History);
+    EXPECT_FALSE(fs::exists(fs::path(App::sweepScreenshotsDir()) / "index.md"));
+    EXPECT_EQ(app.sweepCatalog.size(), 2u);  // kept after the sweep
+}
+
+TEST_F(SweepDriver, ASecondStartWhileRunningChangesNothing) {
+    app.startTabsSweep();
+    for (int i = 0; i < 6; ++i) {
+        app.applyCurrentSweepSurface();
+        if (app.sweepCaptureReady) app.advanceScreenshotSweep();
+    }
+    const int surface = app.sweepSurfaceIndex;
+    const int settle = app.sweepSettleLeft;
+    const std::string path = app.sweepCapturePath;
+    app.startFullUiSweep();
+    EXPECT_EQ(app.sweepSurfaceIndex, surface);
+    EXPECT_EQ(app.sweepSettleLeft, settle);
+    EXPECT_EQ(app.sweepCapturePath, path);
+    EXPECT_FALSE(app.sweepFull);
+    EXPECT_FALSE(app.sweepDemoActive);
+    EXPECT_EQ(run().size(), 3u);
+}
+
+TEST_F(SweepDriver, NoValidThemeMeansNoSweep) {
+    skins = {{"broken", false}};
+    app.startFullUiSweep();
+    EXPECT_FALSE(app.sweepRunning);
+    EXPECT_FALSE(app.sweepDemoActive);
+    EXPECT_TRUE(activated.empty());
+}
+
+TEST_F(SweepDriver, CurrentThemeOnlyAndTheFilterPickTheThemes) {
+    app.sweepCurrentThemeOnly = true;
+    app.startTabsSweep();
+    run();
+    EXPECT_EQ(activated, (std::vector<std::string>{"light", "light"}));
+
+    // Any filter value means "dark" only, whatever the option says.
+    activated.clear();
+    const test::ScopedEnv filter("QUORVEX_SWEEP_ONLY", "named-b");
+    app.startTabsSweep();
+    const std::vector<Capture> captures = run();
+    ASSERT_EQ(captures.size(), 1u);
+    EXPECT_EQ(captures[0].path, shot("named-b", "dark"));
+}
+
+TEST_F(SweepDriver, AFilterThatKeepsNothingPutsTheDemonstrationStateBack) {
+    app.settings = std::make_unique<Settings>();
+    app.settings->portfolio_style = 2;
+    app.walletState.blocks = 7;
+    app.walletState.connected = false;
+    const WalletState before = app.walletState;
+    const test::ScopedEnv filter("QUORVEX_SWEEP_ONLY", "nothing-here");
+    app.startFullUiSweep();
+    EXPECT_FALSE(app.sweepRunning);
+    EXPECT_FALSE(app.sweepFull);
+    EXPECT_FALSE(app.sweepDemoActive);
+    EXPECT_EQ(app.walletState, before);
+    EXPECT_EQ(app.settings->portfolio_style, 2);
+    EXPECT_FALSE(app.settings->savesHeld);
+    EXPECT_TRUE(activated.empty());
+}
+
+TEST_F(SweepDriver, AFullSweepWritesItsIndexAndEndsWithoutDemonstrationData) {
+    app.settings = std::make_unique<Settings>();
+    app.walletState.blocks = 7;
+    const WalletState before = app.walletState;
+    app.startFullUiSweep();
+    ASSERT_TRUE(app.sweepRunning);
+    EXPECT_TRUE(app.sweepDemoActive);
+    EXPECT_EQ(app.walletState.blocks, 3124322);
+    run();
+    EXPECT_FALSE(app.sweepDemoActive);
+    EXPECT_EQ(app.walletState, before);
+    const std::string index = test::readFile(fs::path(App::sweepFullScreenshotsDir()) / "index.md");
+    EXPECT_EQ(index.rfind("# Full UI sweep\n\n2 surfaces x 2 skins\n\n## page-a  (base: send)\n\n", 0), 0u) << index;
+}
+
+// ---- rules and the surface table ----
+
+TEST(SweepRules, FilterKeepsEveryIdThatOccursInTheValue) {
+    struct Case {
+        const char* value;
+        std::vector<std::string> kept;
+    };
+    const Case cases[] = {
+        {"popup-send-confirm", {"send", "popup-send-confirm"}},
+        {"contacts-cards", {"contacts", "contacts-cards"}},
+        {"overview,settings", {"overview", "settings"}},
+        {"modal-wallets-many", {"modal-wallets", "modal-wallets-many"}},
+        {"no-such-surface", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> kept;
+        for (const auto& row : sweep_rules::kSurfaceTable) {
+            if (sweep_rules::keepsSurface(row.id, c.value)) kept.emplace_back(row.id);
+        }
+        EXPECT_EQ(kept, c.kept) << c.value;
+    }
+}
+
+TEST(SweepRules, ThemesOfASweep) {
+    const std::vector<SkinEntry> catalogue = {{"quorvex", true}, {"bad", false}, {"dark", true}, {"jade", true}};
+    struct Case {
+        const char* name;
+        std::vector<SkinEntry> catalogue;
+        bool currentOnly;
+        const char* filter;
+        std::vector<std::string> skins;
+    };
+    const Case cases[] = {
+        {"valid ones in order", catalogue, false, "", {"quorvex", "dark", "jade"}},
+        {"current only", catalogue, true, "", {"jade"}},
+        {"filter means dark", catalogue, true, "overview", {"dark"}},
+        {"no valid theme", {{"bad", false}}, false, "overview", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sweep_rules::chooseSkins(c.catalogue, c.currentOnly, "jade", c.filter), c.skins) << c.name;
+    }
+}
+
+TEST(SweepRules, ImagePathsStayInsideTheOutputFolder) {
+    EXPECT_EQ(sweep_rules::imagePath("/out", "overview", "dark"), "/out/overview/dark.png");
+    EXPECT_EQ(sweep_rules::imagePath("/out", "overview", "../../etc/x"), "/out/overview/______etc_x.png");
+    EXPECT_EQ(sweep_rules::imagePath("/out", "overview", ""), "/out/overview/default.png");
+}
+
+TEST(SweepRules, SurfaceTableIdsAndSettleFrames) {
+    const std::vector<std::string> expected = {
+        "overview", "send", "receive", "history", "contacts", "chat", "mining", "market", "console", "network",
+        "explorer", "settings", "modal-import-key", "modal-import-viewkey", "modal-export-key",
+        "modal-export-transactions", "modal-export-all-keys", "modal-bootstrap", "modal-backup", "modal-faq",
+        "modal-encrypt", "modal-change-passphrase", "modal-decrypt", "modal-pin-setup", "modal-pin-change",
+        "modal-pin-remove", "modal-qr-popup", "modal-request-payment", "modal-validate-address",
+        "modal-address-label", "modal-antivirus", "modal-switch-stopnode", "modal-switch-progress", "modal-shield",
+        "modal-merge", "modal-transfer", "modal-key-export", "contacts-cards", "contacts-list", "contacts-table",
+        "contacts-edit-icon", "contacts-edit-badge", "contacts-edit-image", "modal-about", "modal-settings",
+        "modal-seed-backup", "modal-migrate-intro", "modal-migrate-intro-seeded", "modal-migrate-intro-oldnode",
+        "modal-migrate-showseed", "modal-migrate-sweep", "modal-migrate-nofunds", "modal-migrate-confirming",
+        "modal-migrate-done", "modal-migrate-error", "modal-wallets", "modal-wallets-many", "wizard-appearance",
+        "wizard-bootstrap", "wizard-encrypt", "wizard-pin", "overlay-lock", "overlay-warmup", "overlay-not-ready",
+        "popup-send-confirm", "market-rows-compact", "market-rows-detailed", "market-rows-featured",
+        "modal-console-commands", "modal-debug-gate", "modal-daemon-update", "modal-xmrig-update",
+        "modal-folder-picker"};
+    ASSERT_EQ(sweep_rules::kSurfaceTable.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto& row = sweep_rules::kSurfaceTable[i];
+        EXPECT_EQ(row.id, expected[i]) << i;
+        EXPECT_EQ(row.settleFrames, i < 12 ? 4 : 8) << row.id;
+    }
+}
+
+TEST(SweepRules, IndexGolden) {
+    const std::string golden =
+        "# Full UI sweep\n"
+        "\n"
+        "2 surfaces x 1 skins\n"
+        "\n"
+        "## overview  (base: overview)\n"
+        "\n"
+        "- dark: `overview/dark.png`\n"
+        "\n"
+        "## modal-antivirus  (base: mining)\n"
+        "\n"
+        "- dark: `modal-antivirus/dark.png`\n"
+        "\n";
+    EXPECT_EQ(sweep_rules::indexMarkdown({{"overview", 0}, {"modal-antivirus", 6}}, {"dark"}), golden);
+    EXPECT_STREQ(sweep_rules::pageName(9), "console");
+    EXPECT_STREQ(sweep_rules::pageName(11), "network");
+    EXPECT_STREQ(sweep_rules::pageName(14), "page");
+}
+
+// ---- the catalogue ----
+
+TEST(SweepCatalog, TabsAreTheTwelvePagesAndAFullSweepAddsNamedSurfacesInTableOrder) {
+    App app;
+    app.buildSweepCatalog();
+    ASSERT_EQ(app.sweepCatalog.size(), 12u);
+    for (std::size_t i = 0; i < 12; ++i) {
+        EXPECT_EQ(app.sweepCatalog[i].id, sweep_rules::kSurfaceTable[i].id);
+        EXPECT_EQ(app.sweepCatalog[i].settleFrames, 4);
+        EXPECT_FALSE(app.sweepCatalog[i].setup);
+        EXPECT_NE(app.sweepCatalog[i].page, NavPage::ConsoleAlias);
+        EXPECT_NE(app.sweepCatalog[i].page, NavPage::LiteServers);
+    }
+
+    app.sweepFull = true;
+    app.buildSweepCatalog();
+    ASSERT_EQ(app.sweepCatalog.size(), 12u + App::namedSweepSurfaces().size());
+    std::size_t row = 12;
+    for (std::size_t i = 12; i < app.sweepCatalog.size(); ++i) {
+        const SweepSurface& s = app.sweepCatalog[i];
+        while (row < sweep_rules::kSurfaceTable.size() && s.id != sweep_rules::kSurfaceTable[row].id) ++row;
+        ASSERT_LT(row, sweep_rules::kSurfaceTable.size()) << s.id << " out of table order";
+        EXPECT_EQ(s.page, sweep_rules::kSurfaceTable[row].page) << s.id;
+        EXPECT_EQ(s.settleFrames, 8) << s.id;
+    }
+}
+
+TEST(SweepCatalog, OverlaySurfacesLeaveAReadyWalletAndTheWizardBuilderSetsItsPhase) {
+    App app;
+    app.sweepFull = true;
+    app.buildSweepCatalog();
+    for (const char* id : {"overlay-warmup", "overlay-not-ready"}) {
+        const auto it = std::find_if(app.sweepCatalog.begin(), app.sweepCatalog.end(),
+                                     [&](const SweepSurface& s) { return s.id == id; });
+        ASSERT_NE(it, app.sweepCatalog.end()) << id;
+        it->setup(app);
+        it->setup(app);  // re-run every frame: same state
+        EXPECT_TRUE(!app.walletState.connected || app.walletState.warmingUp) << id;
+        it->teardown(app);
+        EXPECT_TRUE(app.walletState.connected);
+        EXPECT_FALSE(app.walletState.warmingUp);
+        EXPECT_TRUE(app.walletState.encryptionStateKnown);
+        EXPECT_FALSE(app.walletState.locked);
+        EXPECT_TRUE(app.walletState.warmupStatus.empty());
+    }
+
+    const SweepSurfaceActions pin = App::sweepWizardSurface("wizard-pin", WizardPhase::PinSetup);
+    pin.setup(app);
+    EXPECT_EQ(app.wizardPhase, WizardPhase::PinSetup);
+    pin.teardown(app);
+    EXPECT_EQ(app.wizardPhase, WizardPhase::None);
+}
+
+// ---- demonstration data ----
+
+TEST(SweepDemo, FixedValuesHaveTheirForm) {
+    EXPECT_EQ(sweep_demo::seedWalletAddress().size(), 75u);
+    EXPECT_EQ(sweep_demo::coldSavingsAddress().rfind("zs1sweepdemo", 0), 0u);
+    EXPECT_EQ(sweep_demo::txid("c0ffee").size(), 68u);
+    const std::string phrase = sweep_demo::seedPhrase();
+    EXPECT_EQ(phrase.size(), 166u);
+    EXPECT_EQ(std::count(phrase.begin(), phrase.end(), ' '), 23);
+    const std::vector<double> prices = sweep_demo::priceHistory();
+    ASSERT_EQ(prices.size(), 48u);
+    EXPECT_DOUBLE_EQ(prices[0], 0.0125);
+}
+
+TEST(SweepDemo, ASeedSurfaceNeverShowsARealPhrase) {
+    std::string text = "real words of the user";
+    sweep_demo::showDemoSeedPhrase(text);
+    EXPECT_EQ(text, sweep_demo::seedPhrase());
+    sweep_demo::showDemoSeedPhrase(text);  // every frame: stays
+    EXPECT_EQ(text, sweep_demo::seedPhrase());
+    std::string empty;
+    sweep_demo::showDemoSeedPhrase(empty);
+    EXPECT_EQ(empty, sweep_demo::seedPhrase());
+}
+
+class SweepDemoFiles : public ::testing::Test {
+protected:
+    test::TempDir home;
+    test::ScopedHome scoped{home.path()};
+    fs::path config() const { return home.path() / ".config" / "Corvalune"; }
+    fs::path node() const { return home.path() / ".config" / "Velmora" / "QUORVEX"; }
+};
+
+TEST_F(SweepDemoFiles, RoundTripLeavesTheUsersStateAndFilesAsTheyWere) {
+    // The user's own files.
+    const std::string walletBytes(5000, 'w');
+    test::writeFile(node() / "wallet.dat", walletBytes);
+    test::writeFile(node() / "wallet-cold.dat", "cold");
+    {
+        Settings s;
+        s.active_wallet_file = "wallet-main.dat";
+        s.contacts_view_mode = 2;
+        s.portfolio_style = 7;  // out of range: comes back as 0
+        Settings::PortfolioEntry p;
+        p.label = "Mine";
+        s.portfolio_entries = {p};
+        ASSERT_TRUE(s.save());
+        AddressBook book;
+        book.entries = {{"friend", "zs1friend", "", "global", ""}};
+        ASSERT_TRUE(book.save());
+        WalletIndex index;
+        index.entries = {WalletIndexEntry{"wallet-main.dat", "Main", "", "", 1.5, 3, 1700000000, 0, true}};
+        index.extraFolders = {"/mnt/wallets"};
+        ASSERT_TRUE(index.save());
+    }
+    const auto snapshot = [&] {
+        return std::vector<std::string>{test::readFile(node() / "wallet.dat"), test::readFile(config() / "settings.json"),
+                                        test::readFile(config() / "addressbook.json"),
+                                        test::readFile(config() / "wallets.json")};
+    };
+    const std::vector<std::string> filesBefore = snapshot();
+
+    App app;
+    app.settings = std::make_unique<Settings>();
+    ASSERT_TRUE(app.settings->load());
+    ASSERT_TRUE(app.addressBook.load());
+    ASSERT_TRUE(app.walletIndex.load());
+    app.walletState.connected = false;
+    app.walletState.blocks = 12;
+    app.walletState.bestBlockHash = "beef";
+    app.walletState.market.usd = 0.5;
+    app.walletState.market.priceHistory = {0.4, 0.5};
+    app.walletState.zAddresses = {AddressInfo("zs1real")};
+    app.walletState.rebuildAddressList();
+    app.walletState.peers = {PeerInfo{}};
+    const WalletState stateBefore = app.walletState;
+    const Settings settingsBefore = *app.settings;
+    const std::vector<AddressBookEntry> bookBefore = app.addressBook.entries;
+    const std::vector<WalletIndexEntry> indexBefore = app.walletIndex.entries;
+
+    app.installSweepDemoData();
+    EXPECT_EQ(app.walletState.totalBalance, 15.75);
+    EXPECT_EQ(app.walletState.addresses.size(), 4u);
+    EXPECT_EQ(app.walletState.transactions.size(), 4u);
+    EXPECT_EQ(app.walletState.market.priceHistory.size(), 48u);
+    EXPECT_EQ(app.settings->portfolio_entries.size(), 3u);
+    for (int frame = 0; frame < 3; ++frame) app.installSweepDemoContacts();
+    EXPECT_EQ(app.addressBook.entries.size(), 3u);
+    app.settings->contacts_view_mode = 1;
+    app.restoreSweepContacts();
+    EXPECT_EQ(app.addressBook.entries, bookBefore);
+    app.installSweepDemoContacts();  // a later contacts surface
+    for (int frame = 0; frame < 2; ++frame) app.installSweepDemoWallets(false);
+    app.installSweepDemoWallets(true);
+    EXPECT_EQ(fs::file_size(node() / "wallet-payroll.dat"), 92672u);
+    EXPECT_EQ(fs::file_size(node() / "wallet-savings.dat"), 65536u);
+    EXPECT_EQ(test::readFile(node() / "wallet.dat"), walletBytes);  // never rewritten
+    EXPECT_EQ(app.settings->active_wallet_file, "wallet.dat");
+    app.removeSweepDemoWalletsMany();
+    EXPECT_FALSE(fs::exists(node() / "wallet-payroll.dat"));
+    EXPECT_EQ(test::readFile(node() / "wallet-cold.dat"), "cold");  // the user's stays
+    EXPECT_TRUE(fs::exists(node() / "wallet-savings.dat"));
+    app.installSweepDemoFolders();
+    EXPECT_TRUE(fs::is_directory(config() / "picker-demo" / "wallet-archive"));
+    EXPECT_TRUE(fs::exists(config() / "extra-wallets" / "my-wallet.dat"));
+
+    // Nothing of it reaches the user's files, whoever asks for a save.
+    EXPECT_FALSE(app.settings->save());
+    EXPECT_FALSE(app.addressBook.save());
+    EXPECT_FALSE(app.walletIndex.save());
+    EXPECT_EQ(snapshot(), filesBefore);
+
+    app.restoreSweepState();
+    EXPECT_EQ(app.walletState, stateBefore);
+    EXPECT_EQ(app.addressBook.entries, bookBefore);
+    EXPECT_EQ(app.walletIndex.entries, indexBefore);
+    EXPECT_EQ(app.walletIndex.extraFolders, std::vector<std::string>{"/mnt/wallets"});
+    EXPECT_EQ(app.settings->portfolio_entries, settingsBefore.portfolio_entries);
+    EXPECT_EQ(app.settings->portfolio_style, 0);
+    EXPECT_EQ(app.settings->active_wallet_file, "wallet-main.dat");
+    EXPECT_EQ(app.settings->contacts_view_mode, 2);
+    EXPECT_FALSE(fs::exists(config() / "picker-demo"));
+    EXPECT_FALSE(fs::exists(config() / "extra-wallets"));
+    EXPECT_FALSE(fs::exists(node() / "wallet-savings.dat"));
+    EXPECT_EQ(snapshot(), filesBefore);
+    EXPECT_EQ(test::readFile(node() / "wallet-cold.dat"), "cold");
+
+    // Saves go through again.
+    EXPECT_TRUE(app.settings->save());
+    EXPECT_TRUE(app.addressBook.save());
+}
+
+TEST_F(SweepDemoFiles, AnEmptyAddressBookComesBackEmpty) {
+    App app;
+    for (int frame = 0; frame < 3; ++frame) app.installSweepDemoContacts();
+    app.restoreSweepContacts();
+    EXPECT_TRUE(app.addressBook.entries.empty());
+}
+
+TEST_F(SweepDemoFiles, FoldersTheSweepCreatedGoButOnesTheUserFilledStay) {
+    App app;
+    app.installSweepDemoData();
+    app.installSweepDemoFolders();
+    test::writeFile(config() / "picker-demo" / "Documents" / "mine.txt", "keep");
+    app.restoreSweepState();
+    EXPECT_EQ(test::readFile(config() / "picker-demo" / "Documents" / "mine.txt"), "keep");
+    EXPECT_FALSE(fs::exists(config() / "picker-demo" / "Backups"));
+    EXPECT_FALSE(fs::exists(config() / "picker-demo" / "wallet-cold.dat"));
+}
+
+}  // namespace
+}  // namespace quorvex
