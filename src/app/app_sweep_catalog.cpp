@@ -36,6 +36,12 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
     static const std::vector<SweepSurfaceActions> surfaces = {
         {"modal-export-transactions", [](App&) { ui::ExportTransactionsDialog::show(); },
          [](App&) { ui::ExportTransactionsDialog::close(); }},
+        {"overlay-lock",
+         [](App& app) {
+             app.walletState.encrypted = true;
+             app.walletState.locked = true;
+         },
+         installReadyState},
         {"overlay-warmup",
          [](App& app) {
              app.walletState.warmingUp = true;

@@ -327,13 +327,13 @@ TEST(SweepCatalog, OverlaySurfacesLeaveAReadyWalletAndTheWizardBuilderSetsItsPha
     App app;
     app.sweepFull = true;
     app.buildSweepCatalog();
-    for (const char* id : {"overlay-warmup", "overlay-not-ready"}) {
+    for (const char* id : {"overlay-lock", "overlay-warmup", "overlay-not-ready"}) {
         const auto it = std::find_if(app.sweepCatalog.begin(), app.sweepCatalog.end(),
                                      [&](const SweepSurface& s) { return s.id == id; });
         ASSERT_NE(it, app.sweepCatalog.end()) << id;
         it->setup(app);
         it->setup(app);  // re-run every frame: same state
-        EXPECT_TRUE(!app.walletState.connected || app.walletState.warmingUp) << id;
+        EXPECT_TRUE(!app.walletState.connected || app.walletState.warmingUp || app.walletState.locked) << id;
         it->teardown(app);
         EXPECT_TRUE(app.walletState.connected);
         EXPECT_FALSE(app.walletState.warmingUp);
