@@ -233,3 +233,34 @@ TEST(SimWalletFile, DamagedWalletAndRepairOptions) {
     EXPECT_FALSE(other.start());
     EXPECT_FALSE(fs::exists(tmp / "escape.dat"));
 }
+
+TEST(SimWalletFile, WalletFromANewerNodeIsRefused) {
+    TempDir tmp;
+    SimNode n(tmp / "node");
+    ASSERT_TRUE(n.start());
+    n.stop();
+    // The node writes 60000; one above is a file it cannot read.
+    DB* db = nullptr;
+    ASSERT_EQ(db_create(&db, nullptr, 0), 0);
+    ASSERT_EQ(db->open(db, nullptr, (n.dir() / "wallet.dat").c_str(), "main", DB_BTREE, 0, 0), 0);
+    std::string key = std::string(1, 10) + "minversion";
+    std::string value("\x61\xea\x00\x00", 4);  // 60001
+    DBT k, v;
+    std::memset(&k, 0, sizeof k);
+    std::memset(&v, 0, sizeof v);
+    k.data = key.data();
+    k.size = static_cast<u_int32_t>(key.size());
+    v.data = value.data();
+    v.size = static_cast<u_int32_t>(value.size());
+    ASSERT_EQ(db->put(db, nullptr, &k, &v, 0), 0);
+    ASSERT_EQ(db->close(db, 0), 0);
+
+    EXPECT_FALSE(n.start());
+    int st = n.waitExit();
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 1);
+    const std::string text = "Error loading wallet.dat: Wallet requires newer version of Quorvex";
+    EXPECT_NE(n.stderrText().find(text), std::string::npos) << n.stderrText();
+    EXPECT_NE(n.readLog().find(text), std::string::npos);
+    EXPECT_EQ(n.readLog().find("Wallet corrupted"), std::string::npos);
+}

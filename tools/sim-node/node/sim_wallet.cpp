@@ -16,6 +16,9 @@ SimWallet::SimWallet(Node& n) : node(n) {}
 
 namespace {
 
+// The wallet format this node writes and the newest it can read.
+constexpr uint32_t kWalletVersion = 60000;
+
 std::string serBytes(const Bytes& b) { return serString(std::string(b.begin(), b.end())); }
 
 Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
@@ -142,8 +145,8 @@ void SimWallet::loadRecords(const Records& recs) {
 
 Records SimWallet::buildRecords() {
     Records r = extra;
-    r[recordKey("version")] = leU32(60000);
-    r[recordKey("minversion")] = leU32(60000);
+    r[recordKey("version")] = leU32(kWalletVersion);
+    r[recordKey("minversion")] = leU32(kWalletVersion);
     r[recordKey("hdchain")] = hdChain(seedFp, tCounter, zCounter, mnemonicWallet);
     if (mnemonicWallet) {
         std::string fp(seedFp.begin(), seedFp.end());
@@ -226,6 +229,12 @@ bool SimWallet::open(std::string& err) {
         std::string e;
         if (!readWalletFile(file, recs, e)) {
             err = "Error loading " + name + ": Wallet corrupted (" + e + ")";
+            return false;
+        }
+        auto minVersion = recs.find(recordKey("minversion"));
+        if (minVersion != recs.end() && minVersion->second.size() >= 4 &&
+            readLeU32(minVersion->second, 0) > kWalletVersion) {
+            err = "Error loading " + name + ": Wallet requires newer version of Quorvex";
             return false;
         }
         loadRecords(recs);
