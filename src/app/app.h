@@ -23,6 +23,7 @@
 #include "app/node_rules.h"
 #include "app/status_rules.h"
 #include "app/sweep_types.h"
+#include "app/wallet_switch_rules.h"
 #include "app/wallet_state.h"
 #include "rpc/connection.h"
 #include "services/market_refresh_rules.h"
@@ -268,7 +269,8 @@ public:
     void update();
     void render();
     void renderShutdownOverlay();
-    // True while a wallet switch stops the node (the part of a switch that exists).
+    // True from a wallet switch's start until it reconnects or reverts, and
+    // while a switch stops a node.
     bool isWalletSwitchInProgress() const;
     bool isSendSubmitting() const;
     int pendingSendCount() const;
@@ -320,6 +322,20 @@ public:
     // On the wallet-switch task: stops whatever node listens; true when the
     // port is free (or the App is shutting down).
     bool stopUnownedNodeForWalletSwitch();
+    // Creates the node controller on first use. Main thread, or the one
+    // thread that starts the node.
+    void ensureDaemonController();
+
+    // ---- Wallet switch (app_wallet_switch.cpp), main thread ----
+    // Restarts the node on walletFile, a bare file name in the node data
+    // folder. Refusals explain themselves in a toast; a node we did not start
+    // is only stopped once confirmed (else the request is parked for the stop
+    // confirmation); salvage starts the node with -salvagewallet. The slow
+    // part runs as the task "Switch wallet".
+    void switchToWallet(const std::string& walletFile, bool confirmed, bool salvage);
+    // Each frame: a switch whose node did not come up is reverted to the
+    // previous wallet and its failure shown.
+    void handleWalletSwitchOutcome();
     // One answer of the rescan poll: percent is 0..100.
     void onRescanProgress(bool rescanning, float percent);
     // On the status tick while a rescan is shown: one "getrescaninfo" at a
@@ -765,6 +781,21 @@ public:
     std::atomic<std::int32_t> deletedChainEntries{-1};
     // Wallet-switch stops running on task threads (stopUnownedNodeForWalletSwitch).
     std::atomic<int> walletSwitchStops{0};
+    // The stop confirmation for a node we did not start, with the file it waits for.
+    bool switchStopNodeConfirmOpen = false;
+    std::string pendingSwitchTarget;
+    // The switch dialog's progress view; hidden, a failure becomes a toast.
+    std::atomic<bool> switchProgressVisible{false};
+    std::string switchFailureText;  // shown in phase Failed
+    // The node's output named the new file damaged; kept until the next
+    // switch. The repair switches to switchCorruptWalletPath, the file tried.
+    std::atomic<bool> switchCorruptWallet{false};
+    std::string switchCorruptWalletPath;
+    std::string switchFromWallet;  // the wallet file before the switch
+    double switchStartTime = 0.0;  // UI seconds; 0 or less: the dialog stamps it
+    // The old node did not let go in time.
+    std::atomic<bool> walletSwitchReleaseTimeout{false};
+    wallet_switch_rules::SwitchPauses walletSwitchPauses;
 
     // ---- Shutdown overlay and window flags ----
     node_rules::ForceQuitTimer shutdownForceQuitTimer;

@@ -467,8 +467,14 @@ void App::notifyWalletDegraded() {
 void App::onConnected() {
     walletState.connected = true;
 
-    // A wallet switch that waited for this connection has arrived.
-    if (walletSwitchInProgress.exchange(false)) walletSwitchPhase.store(0);
+    // A wallet switch that waited for this connection has arrived. A failure
+    // view stays until the user closes it.
+    const bool switched = walletSwitchInProgress.exchange(false);
+    if ((switched || switchProgressVisible.load()) &&
+        walletSwitchPhase.load() != static_cast<std::int32_t>(wallet_switch_rules::WalletSwitchPhase::Failed)) {
+        switchProgressVisible.store(false);
+        walletSwitchPhase.store(0);
+    }
 
     walletState.nodeStarting = false;
     portBusyAttempts = 0;

@@ -77,7 +77,7 @@ void App::update() {
     // The sweep shows frozen data: results stay queued, timers stand still.
     if (sweepRunning) return;
 
-    // The wallet switch's outcome is handled here.
+    handleWalletSwitchOutcome();
 
     noteUserActivity();
 

@@ -209,6 +209,11 @@ bool App::startEmbeddedDaemon() {
         }
     }
 
+    ensureDaemonController();
+    return daemonController->start(settings.get());
+}
+
+void App::ensureDaemonController() {
     if (!daemonController) {
         daemonController = std::make_unique<DaemonController>();
         // Runs on whichever thread changes the node's state, the controller's
@@ -226,7 +231,6 @@ bool App::startEmbeddedDaemon() {
                 gate.run([&] { setDaemonStatusText(std::move(text)); });
             });
     }
-    return daemonController->start(settings.get());
 }
 
 bool App::sendDaemonStop(rpc::RPCClient* client, const char* label) {
@@ -468,9 +472,11 @@ bool App::stopUnownedNodeForWalletSwitch() {
         explicit Counted(std::atomic<int>& c) : n(c) { ++n; }
         ~Counted() { --n; }
     } counted(walletSwitchStops);
+    // 100 ms unless a test shortens it.
+    const int step = walletSwitchPauses.stopPollMs;
     if (daemonController && daemonController->isRunning()) {
         stopEmbeddedDaemon();
-        for (int i = 0; i < 200 && nodePortInUse() && !shuttingDown.load(); ++i) pauseMs(100);
+        for (int i = 0; i < 200 && nodePortInUse() && !shuttingDown.load(); ++i) pauseMs(step);
         if (shuttingDown.load()) return true;
         return !nodePortInUse();
     }
@@ -491,7 +497,7 @@ bool App::stopUnownedNodeForWalletSwitch() {
         if (sent) allowedPolls = 1200;
         QLOG("[App] wallet-switch stop of unowned node (saved_config_): %s\n", sent ? "sent" : "FAILED");
     }
-    for (int i = 0; i < allowedPolls && nodeStillUp() && !shuttingDown.load(); ++i) pauseMs(100);
+    for (int i = 0; i < allowedPolls && nodeStillUp() && !shuttingDown.load(); ++i) pauseMs(step);
     if (shuttingDown.load()) return true;
     if (nodePortInUse()) return false;
     return !EmbeddedDaemon::isDaemonProcessRunning();

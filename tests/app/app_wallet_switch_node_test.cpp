@@ -1,0 +1,243 @@
+// Wallet switching against the App's own simulated node on the default RPC
+// port (the CTest lock rpcport21769 keeps these apart): a second wallet, a
+// damaged one and its salvage, one from a newer node, and a node that will
+// not let go of the old wallet. The task's pauses are shortened.
+#include "app_sim_fixture.h"
+
+#include "../daemon/node_test_support.h"
+#include "app/wallet_switch_rules.h"
+#include "daemon/daemon_controller.h"
+#include "daemon/embedded_daemon.h"
+#include "rpc/rpc_client.h"
+#include "wallet/secure_vault.h"
+
+#include <db.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace quorvex {
+namespace {
+
+namespace fs = std::filesystem;
+namespace qt = quorvex::test;
+namespace ws = wallet_switch_rules;
+using daemon::EmbeddedDaemon;
+using ui::NotificationType;
+
+const char* kCorruptBody = "This wallet appears corrupt \xE2\x80\x94 the node couldn't open it. Restore it from a "
+                           "backup, re-create it, or try to repair it.";
+
+// A wallet database whose records say it needs a node newer than ours.
+void writeNewerWallet(const fs::path& file) {
+    DB* db = nullptr;
+    ASSERT_EQ(db_create(&db, nullptr, 0), 0);
+    ASSERT_EQ(db->open(db, nullptr, file.c_str(), "main", DB_BTREE, DB_CREATE, 0600), 0);
+    const std::string version("\x70\x11\x01\x00", 4);  // 70000, little-endian
+    for (const std::string type : {"version", "minversion"}) {
+        std::string key = std::string(1, static_cast<char>(type.size())) + type;
+        DBT k, v;
+        std::memset(&k, 0, sizeof k);
+        std::memset(&v, 0, sizeof v);
+        k.data = key.data();
+        k.size = static_cast<u_int32_t>(key.size());
+        v.data = const_cast<char*>(version.data());
+        v.size = static_cast<u_int32_t>(version.size());
+        EXPECT_EQ(db->put(db, nullptr, &k, &v, 0), 0);
+    }
+    ASSERT_EQ(db->close(db, 0), 0);
+}
+
+class WalletSwitchNode : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qt::disableCoreFiles();
+        ASSERT_FALSE(EmbeddedDaemon::isDefaultPortInUse()) << "something else holds port 21769";
+        app().walletSwitchPauses = {800, 12, 50, 5};
+    }
+
+    void TearDown() override {
+        // The switch task ends before the App goes.
+        EXPECT_TRUE(qt::waitUntil([&] { return !app().tasks.isRunning("Switch wallet"); }, 60));
+    }
+
+    App& app() { return sim_.app; }
+
+    // Frames as App::update runs them, the switch outcome included.
+    bool pump(const std::function<bool()>& done, int seconds = 90) {
+        return sim_.pumpUntil(
+            [&] {
+                app().handleWalletSwitchOutcome();
+                return done();
+            },
+            seconds);
+    }
+
+    // Lets the App start its node and connect.
+    bool connected() {
+        return pump([&] { return app().walletState.connected && !app().walletState.warmingUp; });
+    }
+
+    std::string commandLine() { return app().daemonController->daemon()->lastCommandLine(); }
+
+    static bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+    static fs::path nodeDir() { return qt::AppSim::nodeDir(); }
+
+    // Another wallet the node can open: a copy of the first one.
+    static void copyWallet(const std::string& name) {
+        fs::copy_file(nodeDir() / "wallet.dat", nodeDir() / name, fs::copy_options::overwrite_existing);
+    }
+
+    qt::ScopedEnv noWarmup_{"QUORVEX_SIM_WARMUP_MS", "0"};
+    qt::LogCapture log_;
+    qt::AppSim sim_;
+};
+
+TEST_F(WalletSwitchNode, ASecondWalletRestartsTheNodeOnIt) {
+    ASSERT_TRUE(connected());
+    copyWallet("wallet2.dat");
+    app().vault = std::make_unique<SecureVault>("wallet.dat");
+
+    app().switchToWallet("wallet2.dat", false, false);
+    EXPECT_EQ(app().settings->active_wallet_file, "wallet2.dat");
+    EXPECT_EQ(app().vault->vaultId(), SecureVault::vaultIdFor("wallet2.dat"));
+    EXPECT_EQ(app().switchFromWallet, "wallet.dat");
+    EXPECT_TRUE(app().switchProgressVisible.load());
+    EXPECT_TRUE(app().daemonRestartInProgress.load());
+    EXPECT_TRUE(app().isWalletSwitchInProgress());
+    EXPECT_FALSE(app().walletState.connected);
+    EXPECT_EQ(app().connectionStatus, "Switching wallet");
+
+    // A second request while this one runs is refused.
+    app().switchToWallet("wallet.dat", false, false);
+    EXPECT_EQ(qt::toastCount(NotificationType::Warning, ws::kBusyRestarting), 1);
+
+    // Not in the wallet index: the node rescans it.
+    ASSERT_TRUE(pump([&] { return app().walletSwitchPhase.load() == 3; }));
+    EXPECT_TRUE(has(commandLine(), " -wallet=wallet2.dat"));
+    EXPECT_TRUE(has(commandLine(), " -rescan"));
+    EXPECT_FALSE(has(commandLine(), "-salvagewallet"));
+    EXPECT_TRUE(app().rescanCompletionToastPending.load());
+    EXPECT_FALSE(app().daemonRestartInProgress.load());
+
+    // The connection ends the switch.
+    ASSERT_TRUE(pump([&] { return app().walletState.connected && app().walletSwitchPhase.load() == 0; }));
+    EXPECT_FALSE(app().switchProgressVisible.load());
+    EXPECT_FALSE(app().isWalletSwitchInProgress());
+    EXPECT_EQ(app().settings->active_wallet_file, "wallet2.dat");
+
+    // Back to a wallet synced here: no rescan, and no -wallet for the default file.
+    app().walletIndex.upsert({.file = "wallet.dat", .syncedHere = true});
+    app().rescanCompletionToastPending.store(false);
+    app().switchToWallet("wallet.dat", false, false);
+    ASSERT_TRUE(pump([&] { return app().walletSwitchPhase.load() == 3; }));
+    EXPECT_FALSE(has(commandLine(), "-wallet="));
+    EXPECT_FALSE(has(commandLine(), "-rescan"));
+    EXPECT_FALSE(app().rescanCompletionToastPending.load());
+    ASSERT_TRUE(pump([&] { return app().walletState.connected && app().walletSwitchPhase.load() == 0; }));
+    EXPECT_EQ(app().settings->active_wallet_file, "wallet.dat");
+    EXPECT_EQ(qt::toastCount(NotificationType::Error, ws::kCouldNotOpen), 0);
+}
+
+TEST_F(WalletSwitchNode, ADamagedWalletRevertsAndItsRepairSalvages) {
+    ASSERT_TRUE(connected());
+    qt::writeFile(nodeDir() / "damaged.dat", std::string(8192, 'x'));
+
+    app().switchToWallet("damaged.dat", false, false);
+    ASSERT_TRUE(pump([&] { return app().walletSwitchPhase.load() == 4; }));
+    EXPECT_EQ(app().switchFailureText, kCorruptBody);
+    EXPECT_TRUE(app().switchCorruptWallet.load());
+    EXPECT_EQ(app().switchCorruptWalletPath, "damaged.dat");
+    EXPECT_EQ(app().settings->active_wallet_file, "wallet.dat");
+    EXPECT_FALSE(app().isWalletSwitchInProgress());
+    EXPECT_FALSE(app().daemonRestartInProgress.load());
+    EXPECT_TRUE(ui::NotificationManager::instance().history().empty());
+
+    // The previous wallet comes back; the failure view waits for the user.
+    ASSERT_TRUE(connected());
+    EXPECT_FALSE(has(commandLine(), "-wallet="));
+    EXPECT_FALSE(has(commandLine(), "-rescan"));
+    EXPECT_EQ(app().walletSwitchPhase.load(), 4);
+    EXPECT_TRUE(app().switchProgressVisible.load());
+
+    // The repair button: salvage, never with a rescan.
+    app().rescanCompletionToastPending.store(false);
+    app().switchToWallet(app().switchCorruptWalletPath, true, true);
+    EXPECT_FALSE(app().switchCorruptWallet.load());
+    EXPECT_TRUE(app().switchFailureText.empty());
+    ASSERT_TRUE(pump([&] { return app().walletSwitchPhase.load() == 3; }));
+    EXPECT_TRUE(has(commandLine(), " -wallet=damaged.dat"));
+    EXPECT_TRUE(has(commandLine(), " -salvagewallet"));
+    EXPECT_FALSE(has(commandLine(), "-rescan"));
+    EXPECT_TRUE(app().rescanCompletionToastPending.load());
+    ASSERT_TRUE(pump([&] { return app().walletState.connected && app().walletSwitchPhase.load() == 0; }));
+    EXPECT_EQ(app().settings->active_wallet_file, "damaged.dat");
+}
+
+TEST_F(WalletSwitchNode, AWalletFromANewerNodeRevertsWithoutARepair) {
+    ASSERT_TRUE(connected());
+    writeNewerWallet(nodeDir() / "newer.dat");
+
+    app().switchToWallet("newer.dat", false, false);
+    ASSERT_TRUE(pump([&] { return app().walletSwitchPhase.load() == 4; }));
+    EXPECT_EQ(app().switchFailureText, ws::kCouldNotOpen);
+    EXPECT_FALSE(app().switchCorruptWallet.load());
+    EXPECT_EQ(app().settings->active_wallet_file, "wallet.dat");
+    EXPECT_TRUE(has(app().daemonController->daemon()->getOutput(),
+                    "Error loading newer.dat: Wallet requires newer version of Quorvex"));
+
+    // With the progress view sent to the background, the failure is a toast.
+    ASSERT_TRUE(connected());
+    app().switchToWallet("newer.dat", false, false);
+    app().switchProgressVisible.store(false);
+    ASSERT_TRUE(pump([&] { return !app().isWalletSwitchInProgress() && !app().daemonRestartInProgress.load(); }));
+    EXPECT_EQ(qt::toastCount(NotificationType::Error, ws::kCouldNotOpen), 1);
+    EXPECT_EQ(app().walletSwitchPhase.load(), 0);
+    EXPECT_EQ(app().settings->active_wallet_file, "wallet.dat");
+    ASSERT_TRUE(connected());
+}
+
+TEST_F(WalletSwitchNode, ANodeThatKeepsTheWalletLeavesThePreviousOne) {
+    // Someone else's node, deaf to stop requests and signals alike.
+    EmbeddedDaemon other;
+    {
+        qt::ScopedEnv ignoreStop("QUORVEX_SIM_IGNORE_STOP", "2");
+        ASSERT_TRUE(other.start(qt::nodeProgram().string()));
+    }
+    ASSERT_TRUE(qt::waitUntil([] { return EmbeddedDaemon::isDefaultPortInUse(); }));
+    ASSERT_TRUE(connected());
+    EXPECT_FALSE(app().isDaemonRunning());
+    copyWallet("wallet2.dat");
+
+    // First the request waits for the user to agree to stop that node.
+    app().switchToWallet("wallet2.dat", false, false);
+    ASSERT_TRUE(app().switchStopNodeConfirmOpen);
+    EXPECT_EQ(app().settings->active_wallet_file, "wallet.dat");
+    EXPECT_FALSE(app().tasks.isRunning("Switch wallet"));
+
+    // The confirmation, as the dialog gives it.
+    const std::string target = app().pendingSwitchTarget;
+    app().pendingSwitchTarget.clear();
+    app().switchStopNodeConfirmOpen = false;
+    app().switchToWallet(target, true, false);
+    EXPECT_EQ(app().settings->active_wallet_file, "wallet2.dat");
+
+    ASSERT_TRUE(pump([&] { return app().walletSwitchPhase.load() == 4; }, 120));
+    EXPECT_TRUE(log_.contains("[App] wallet-switch stop of unowned node (saved_config_): sent"));
+    EXPECT_EQ(app().switchFailureText, ws::kReleaseTimeout);
+    EXPECT_EQ(app().settings->active_wallet_file, "wallet.dat");
+    Settings saved;
+    ASSERT_TRUE(saved.load());
+    EXPECT_EQ(saved.active_wallet_file, "wallet.dat");
+    EXPECT_FALSE(app().walletSwitchReleaseTimeout.load());
+    // The new file never reached a node.
+    EXPECT_FALSE(app().daemonController->isRunning());
+    other.stop(0);
+}
+
+}  // namespace
+}  // namespace quorvex
