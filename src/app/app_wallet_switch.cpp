@@ -170,9 +170,13 @@ void App::switchToWallet(const std::string& walletFile, bool confirmed, bool sal
     daemonController->resetCrashCount();
     if (vault) vault->setWalletFile(walletFile);
 
-    // Lock screen: its state belonged to the old wallet. Reset it here once it
-    // exists: empty error text, error timer, failed attempts and lockout at 0,
-    // not busy, and the passphrase and PIN inputs wiped (SecureVault::secureZero).
+    // The lock screen's state belonged to the old wallet.
+    unlockErrorText.clear();
+    unlockErrorTimer = 0.0f;
+    failedUnlockAttempts = 0;
+    unlockLockoutRemaining = 0.0f;
+    lockUnlockBusy = false;
+    wipeLockInputs();
 
     daemonRestartInProgress.store(true);
     if (rpcClient && rpcClient->isConnected()) rpcClient->disconnect();

@@ -101,8 +101,25 @@ TEST_F(WalletSwitchNode, ASecondWalletRestartsTheNodeOnIt) {
     ASSERT_TRUE(connected());
     copyWallet("wallet2.dat");
     app().vault = std::make_unique<SecureVault>("wallet.dat");
+    // The old wallet's lock screen, mid-lockout with something typed.
+    app().unlockErrorText = "Incorrect passphrase";
+    app().unlockErrorTimer = 3.0f;
+    app().failedUnlockAttempts = 5;
+    app().unlockLockoutRemaining = 30.0f;
+    app().lockUnlockBusy = true;
+    std::strcpy(app().lockPinInput, "1234");
+    std::strcpy(app().lockPassphraseInput, "typed");
 
     app().switchToWallet("wallet2.dat", false, false);
+    EXPECT_TRUE(app().unlockErrorText.empty());
+    EXPECT_EQ(app().unlockErrorTimer, 0.0f);
+    EXPECT_EQ(app().failedUnlockAttempts, 0);
+    EXPECT_EQ(app().unlockLockoutRemaining, 0.0f);
+    EXPECT_FALSE(app().lockUnlockBusy);
+    EXPECT_EQ(std::string(app().lockPinInput, sizeof(app().lockPinInput)),
+              std::string(sizeof(app().lockPinInput), '\0'));
+    EXPECT_EQ(std::string(app().lockPassphraseInput, sizeof(app().lockPassphraseInput)),
+              std::string(sizeof(app().lockPassphraseInput), '\0'));
     EXPECT_EQ(app().settings->active_wallet_file, "wallet2.dat");
     EXPECT_EQ(app().vault->vaultId(), SecureVault::vaultIdFor("wallet2.dat"));
     EXPECT_EQ(app().switchFromWallet, "wallet.dat");
