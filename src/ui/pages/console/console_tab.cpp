@@ -182,11 +182,7 @@ void ConsoleTab::syncVisibleLines() {
 }
 
 void ConsoleTab::rebuildVisibleLines() {
-    std::uint64_t k = output.generation * 1000003u;
-    for (const char* c = filterBuffer; *c; ++c) k = k * 131u + static_cast<unsigned char>(*c);
-    k = k * 16u + (consoleShowDaemonOutput ? 8u : 0u) + (consoleErrorsOnly ? 4u : 0u) + (consoleShowRpcTrace ? 2u : 0u) +
-        (consoleShowAppOutput ? 1u : 0u);
-    const auto key = static_cast<std::int64_t>(k);
+    const std::int64_t key = consoleFilterKey(output.generation, filterBuffer, currentConsoleFilter({}));
     if (key == filterKey) return;
 
     ++visibleVersion;
@@ -216,9 +212,9 @@ void ConsoleTab::rebuildVisibleLines() {
 
 std::string ConsoleTab::selectedText() const {
     if (!selection.active) return {};
-    ConsoleTextPos a = selection.start;
-    ConsoleTextPos b = selection.end;
-    if (b.line < a.line || (b.line == a.line && b.column < a.column)) std::swap(a, b);
+    ConsoleTextPos a;
+    ConsoleTextPos b;
+    orderConsoleSelection(selection, a, b);
     const auto count = static_cast<std::int32_t>(output.lineCount());
     if (a.line < 0 || count == 0) return {};
     const bool skipHidden = visibleLines.size() < output.lineCount();

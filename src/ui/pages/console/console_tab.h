@@ -4,6 +4,7 @@
 // through addLine (the log and notification sinks) and the RPC trace hook
 // that the tab installs on the RPC client.
 #include "app/app_rules.h"
+#include "ui/pages/console/console_output_layout.h"
 #include "ui/pages/console/console_store.h"
 
 #include <cstddef>
@@ -13,6 +14,8 @@
 #include <string>
 #include <vector>
 
+struct ImDrawList;
+struct ImFont;
 struct ImGuiInputTextCallbackData;
 
 namespace quorvex::ui {
@@ -30,6 +33,35 @@ struct ConsoleSelection {
     ConsoleTextPos end;
     bool active = false;
     bool dragging = false;
+};
+
+// A text row the output drew this frame, for the stripes: screen top and
+// bottom and its running row number.
+struct ConsoleStripeRow {
+    float top = 0.0f;
+    float bottom = 0.0f;
+    std::uint32_t row = 0;
+};
+
+// What the output region recorded while drawing its last frame; hit testing,
+// following and the effects after the region work from it.
+struct ConsoleOutputFrame {
+    float originX = 0.0f;  // text origin, screen
+    float originY = 0.0f;
+    float gutter = 0.0f;
+    float lineHeight = 0.0f;  // one text row
+    float fontSize = 0.0f;    // zoomed console font size
+    float scrollY = 0.0f;
+    float scrollMaxY = 0.0f;
+    float viewMinX = 0.0f;  // the region's inner rectangle, screen
+    float viewMinY = 0.0f;
+    float viewMaxX = 0.0f;
+    float viewMaxY = 0.0f;
+    ImFont* font = nullptr;
+    // The vertices the view drew into the region's draw list: [vtxStart, vtxEnd).
+    ImDrawList* drawList = nullptr;
+    int vtxStart = 0;
+    int vtxEnd = 0;
 };
 
 class ConsoleTab {
@@ -84,6 +116,13 @@ public:
     // The text Copy puts on the clipboard: the selection, else every stored
     // line followed by "\n".
     std::string copyText() const;
+    // From (0, 0) to the end of the last stored line; nothing when the store
+    // is empty.
+    void selectAll();
+    // Store line and byte column under a screen point, measured with the
+    // output's font of the last frame, or with the given measure.
+    ConsoleTextPos screenToTextPos(float x, float y) const;
+    ConsoleTextPos screenToTextPos(float x, float y, const ConsoleTextMeasure& measure) const;
     // Set by the App when the page opens with focus-on-open on.
     void requestInputFocus() { inputFocusRequest = true; }
 
@@ -118,6 +157,10 @@ public:
     std::int64_t filterKey = -1;
     std::int64_t visibleVersion = 0;
     std::int64_t layoutKey = -1;
+    ConsoleLayoutCache layout;
+    std::string contextWord;  // under the last right click
+    std::vector<ConsoleStripeRow> stripeRows;
+    ConsoleOutputFrame outputFrame;
 
     // ---- Command reference ----
     bool refOpen = false;
@@ -127,8 +170,14 @@ private:
     void renderStatusDetails(ConsoleCommandExecutor& executor);
     void renderToolbar(ConsoleCommandExecutor& executor);
     void renderOutput();
+    void handleOutputMouse(bool hovered);
+    void paintOutput(const ConsoleTextMeasure& measure, bool hovered);
+    void renderContextMenu();
+    void renderNewLinesBadge();
     // Following resumes once the hold-off ran out and the view is at the bottom.
     void updateFollow();
+    // After the region closed: the edge fade, the stripes and the moving band.
+    void applyOutputEffects();
     void renderInput(ConsoleCommandExecutor& executor);
     // Enter: the trimmed line is submitted; true when it was handled.
     bool submitTypedLine(ConsoleCommandExecutor& executor);
@@ -137,11 +186,6 @@ private:
     void wipeInput();
     static int inputCallback(ImGuiInputTextCallbackData* data);
     int onInputCallback(ImGuiInputTextCallbackData* data);
-
-    // Output region geometry of the last frame, for following.
-    float outputScrollY_ = 0.0f;
-    float outputScrollMaxY_ = 0.0f;
-    float outputFontSize_ = 0.0f;
 };
 
 // "[" + time + "] [" + source + "] " + method.

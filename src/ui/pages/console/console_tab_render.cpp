@@ -1,5 +1,5 @@
-// Drawing the console page: frame order, toolbar, output region and the
-// command line.
+// Drawing the console page: frame order, toolbar, the output region's frame
+// and the command line. The output view itself: console_output_view.cpp.
 #include "ui/pages/console/console_tab.h"
 
 #include "i18n/i18n.h"
@@ -157,13 +157,15 @@ void ConsoleTab::render(ConsoleCommandExecutor& executor) {
         ImFont* font = consoleFont();
         if (ImGui::BeginChild("ConsoleOutput", ImVec2(0.0f, outputHeight), ImGuiChildFlags_None,
                               ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollWithMouse)) {
-            SmoothScrollCurrentWindow(12.0f);
             ImGui::PushFont(font, (font ? font->LegacySize : style.FontSizeBase) * consoleZoom);
+            // Wheel notches move by the output's own (zoomed) lines.
+            SmoothScrollCurrentWindow(12.0f);
             renderOutput();
             ImGui::PopFont();
         }
         ImGui::EndChild();
         updateFollow();
+        applyOutputEffects();
 
         ImGui::Dummy(ImVec2(0.0f, 4.0f * density));
         renderInput(executor);
@@ -326,44 +328,6 @@ void ConsoleTab::renderToolbar(ConsoleCommandExecutor& executor) {
     ImGui::EndGroup();
     ImGui::SetCursorScreenPos(ImVec2(barMin.x, barMin.y + barHeight));
     ImGui::Dummy(ImVec2(0.0f, 0.0f));
-}
-
-// ---- Output ----
-
-// The visible lines, one text line each through the list clipper.
-void ConsoleTab::renderOutput() {
-    ImGuiListClipper clipper;
-    clipper.Begin(static_cast<int>(visibleLines.size()));
-    while (clipper.Step()) {
-        for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
-            const ConsoleLine& line = output.lineAt(visibleLines[static_cast<std::size_t>(i)]);
-            ImGui::PushStyleColor(ImGuiCol_Text, consoleLineColor(line.channel));
-            ImGui::TextUnformatted(line.text.data(), line.text.data() + line.text.size());
-            ImGui::PopStyleColor();
-        }
-    }
-    clipper.End();
-
-    if (ImGui::IsWindowHovered() && ImGui::GetIO().MouseWheel > 0.0f) {
-        following = false;
-        holdOff = 0.5f;
-    }
-    if (following) {
-        ImGui::SetScrollHereY(1.0f);
-        newLineCount = 0;
-    }
-    outputScrollY_ = ImGui::GetScrollY();
-    outputScrollMaxY_ = ImGui::GetScrollMaxY();
-    outputFontSize_ = ImGui::GetFontSize();
-}
-
-void ConsoleTab::updateFollow() {
-    if (holdOff > 0.0f) holdOff -= ImGui::GetIO().DeltaTime;
-    const bool atBottom = outputScrollMaxY_ > 0.0f && outputScrollY_ >= outputScrollMaxY_ - 1.5f * outputFontSize_;
-    if (!following && holdOff <= 0.0f && atBottom) {
-        following = true;
-        newLineCount = 0;
-    }
 }
 
 // ---- Input ----
