@@ -5,6 +5,7 @@
 #include "ui/pages/console/console_tab.h"
 
 #include "../../../main/gl_shot_support.h"
+#include "console_gl_shot.h"
 #include "fake_console_executor.h"
 #include "ui/pages/console/console_colors.h"
 #include "ui/theme/color_scheme.h"
@@ -66,19 +67,7 @@ protected:
     void TearDown() override { consoleShowRpcTrace = false; }
 
     Pixels shoot(ConsoleTab& tab, test::FakeConsoleExecutor& exec) {
-        const ImU32 background = GetColorScheme().background | IM_COL32_A_MASK;
-        const auto frame = [&] {
-            ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(kWidth, kHeight), background);
-            ImGui::SetNextWindowPos(ImVec2(0, 0));
-            ImGui::SetNextWindowSize(ImVec2(kWidth, kHeight));
-            ImGui::Begin("##PageContent", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
-            tab.render(exec);
-            ImGui::End();
-        };
-        for (int i = 0; i < 4; ++i) window_.render(frame);
-        Pixels rgba = window_.readBackBuffer();
-        for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
-        return rgba;
+        return test::shootConsolePage(window_, tab, exec, kWidth, kHeight);
     }
 
     test::GlTestWindow window_;

@@ -5,6 +5,7 @@
 #include "ui/pages/console/console_tab.h"
 
 #include "../../../main/gl_shot_support.h"
+#include "console_gl_shot.h"
 #include "fake_console_executor.h"
 #include "ui/pages/console/console_colors.h"
 #include "ui/theme/color_scheme.h"
@@ -71,18 +72,7 @@ protected:
     }
 
     Pixels shoot(ConsoleTab& tab, test::FakeConsoleExecutor& exec, const std::string& name) {
-        const ImU32 background = GetColorScheme().background | IM_COL32_A_MASK;
-        const auto frame = [&] {
-            ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(kWidth, kHeight), background);
-            ImGui::SetNextWindowPos(ImVec2(0, 0));
-            ImGui::SetNextWindowSize(ImVec2(kWidth, kHeight));
-            ImGui::Begin("##PageContent", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
-            tab.render(exec);
-            ImGui::End();
-        };
-        for (int i = 0; i < 4; ++i) window_.render(frame);
-        Pixels rgba = window_.readBackBuffer();
-        for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+        Pixels rgba = test::shootConsolePage(window_, tab, exec, kWidth, kHeight);
         const fs::path shot = fs::current_path() / name;
         EXPECT_NE(stbi_write_png(shot.c_str(), kWidth, kHeight, 4, rgba.data(), kWidth * 4), 0);
         std::cout << "console page: " << shot << "\n";
