@@ -83,14 +83,24 @@ void wipeTypedCharacters(ImGuiContext& g) {
     }
 }
 
+void rememberSecretId(const char* label) {
+    const ImGuiID id = ImGui::GetID(label);
+    std::vector<ImGuiID>& ids = secretIds();
+    if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+}
+
 }  // namespace
 
 bool SecretInputText(const char* label, char* buf, std::size_t size, ImGuiInputTextFlags flags,
                      ImGuiInputTextCallback callback, void* userData) {
-    const ImGuiID id = ImGui::GetID(label);
-    std::vector<ImGuiID>& ids = secretIds();
-    if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+    rememberSecretId(label);
     return ImGui::InputText(label, buf, size, flags | ImGuiInputTextFlags_NoUndoRedo, callback, userData);
+}
+
+bool SecretInputTextWithHint(const char* label, const char* hint, char* buf, std::size_t size,
+                             ImGuiInputTextFlags flags) {
+    rememberSecretId(label);
+    return ImGui::InputTextWithHint(label, hint, buf, size, flags | ImGuiInputTextFlags_NoUndoRedo);
 }
 
 void WipeSecretInput(char* buf, std::size_t size) {

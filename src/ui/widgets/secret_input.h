@@ -30,6 +30,10 @@ namespace quorvex::ui {
 bool SecretInputText(const char* label, char* buf, std::size_t size, ImGuiInputTextFlags flags = 0,
                      ImGuiInputTextCallback callback = nullptr, void* userData = nullptr);
 
+// The same with a hint shown while the field is empty.
+bool SecretInputTextWithHint(const char* label, const char* hint, char* buf, std::size_t size,
+                             ImGuiInputTextFlags flags = 0);
+
 // Zeroes the caller's whole buffer and ImGui's copies of every secret field.
 void WipeSecretInput(char* buf, std::size_t size);
 

@@ -7,6 +7,7 @@
 #include "rpc/rpc_worker.h"
 #include "rpc/wipe.h"
 #include "ui/pages/console/console_command_line.h"
+#include "ui/pages/console/console_commands.h"
 #include "ui/theme/color_scheme.h"
 #include "wallet/activity_log.h"
 
@@ -174,6 +175,15 @@ std::size_t firstActivityLineToEmit(std::int64_t cursor, std::uint64_t counter, 
     return retained - static_cast<std::size_t>(unseen);
 }
 
+void drainActivityLog(wallet::ActivityLog& log, std::int64_t& cursor, const ConsoleEmit& emit) {
+    if (cursor >= 0 && log.lineCounter() == static_cast<std::uint64_t>(cursor)) return;
+    const wallet::ActivityLog::Snapshot snapshot = log.snapshot();
+    if (cursor >= 0 && snapshot.counter == static_cast<std::uint64_t>(cursor)) return;
+    const std::size_t first = firstActivityLineToEmit(cursor, snapshot.counter, snapshot.lines.size());
+    for (std::size_t i = first; i < snapshot.lines.size(); ++i) emit(snapshot.lines[i], classifyLiteLine(snapshot.lines[i]));
+    cursor = static_cast<std::int64_t>(snapshot.counter);
+}
+
 // ---- The executor ----
 
 FullNodeConsoleExecutor::FullNodeConsoleExecutor(App* app)
@@ -267,17 +277,11 @@ void FullNodeConsoleExecutor::drainOutput(const ConsoleEmit& emit) {
         minerCursor = 0;  // the next run's output is read from its start
     }
 
-    wallet::ActivityLog& activity = source_->activityLog();
-    if (activityCursor >= 0 && activity.lineCounter() == static_cast<std::uint64_t>(activityCursor)) return;
-    const wallet::ActivityLog::Snapshot snapshot = activity.snapshot();
-    if (activityCursor >= 0 && snapshot.counter == static_cast<std::uint64_t>(activityCursor)) return;
-    const std::size_t first = firstActivityLineToEmit(activityCursor, snapshot.counter, snapshot.lines.size());
-    for (std::size_t i = first; i < snapshot.lines.size(); ++i) emit(snapshot.lines[i], classifyLiteLine(snapshot.lines[i]));
-    activityCursor = static_cast<std::int64_t>(snapshot.counter);
+    drainActivityLog(source_->activityLog(), activityCursor, emit);
 }
 
 const std::vector<ConsoleCommandCategory>* FullNodeConsoleExecutor::commandCatalog() const {
-    return nullptr;  // the command reference joins with its catalog
+    return fullNodeCommandCatalog();
 }
 
 void FullNodeConsoleExecutor::printHelp(const ConsoleEmit& emit) {

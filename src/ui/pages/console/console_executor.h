@@ -114,6 +114,9 @@ std::vector<std::pair<std::string, ConsoleChannel>> nodeStateChangeLines(std::in
 // Index of the first retained activity line to emit: everything for a cursor
 // of -1, else the lines counted after the cursor that are still retained.
 std::size_t firstActivityLineToEmit(std::int64_t cursor, std::uint64_t counter, std::size_t retained);
+// Emits the activity lines appended since cursor (all retained ones for -1)
+// by classifyLiteLine and moves the cursor to the log's counter.
+void drainActivityLog(wallet::ActivityLog& log, std::int64_t& cursor, const ConsoleEmit& emit);
 // The toolbar status: by the node's state while a node object exists, else
 // "Running" while the wallet is connected, else the default line.
 ConsoleStatusLine consoleNodeStatus(std::optional<daemon::EmbeddedDaemon::State> node, bool walletConnected,

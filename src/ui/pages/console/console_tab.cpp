@@ -245,8 +245,13 @@ std::string ConsoleTab::copyText() const {
 }
 
 void ConsoleTab::renderCommandReferencePopup(ConsoleCommandExecutor* executor) {
-    if (!refOpen) return;
-    if (!executor || !executor->commandCatalog()) refOpen = false;
+    if (refOpen && (!executor || !executor->commandCatalog())) refOpen = false;
+    if (refOpen) renderCommandReference(*executor);
+    if (!refOpen && refShown_) {
+        // Every way out of the popup ends here: nothing typed stays behind.
+        refShown_ = false;
+        wipeReferenceFields();
+    }
 }
 
 }  // namespace quorvex::ui

@@ -4,6 +4,7 @@
 // through addLine (the log and notification sinks) and the RPC trace hook
 // that the tab installs on the RPC client.
 #include "app/app_rules.h"
+#include "ui/pages/console/console_commands.h"
 #include "ui/pages/console/console_output_layout.h"
 #include "ui/pages/console/console_store.h"
 
@@ -165,6 +166,18 @@ public:
     // ---- Command reference ----
     bool refOpen = false;
     char refSearch[kRefSearchSize] = {};
+    std::int32_t refSelCategory = -1;  // selected row: category index, row index
+    std::int32_t refSelCommand = -1;
+    const ConsoleCommandInfo* refConfirmRow = nullptr;  // its run awaits a yes
+    const ConsoleCommandInfo* refDetailRow = nullptr;   // whose fields are shown
+    char refParamValues[kConsoleParamFields][kConsoleParamSize] = {};
+
+    // The reference popup for one frame (console_reference.cpp).
+    void renderCommandReference(ConsoleCommandExecutor& executor);
+    void renderCommandDetail(const ConsoleCommandInfo& row, const char* categoryLabel, bool fullNode);
+    // Zeroes the parameter fields and ImGui's copies of them: a field may
+    // hold a passphrase or a key.
+    void wipeReferenceFields();
 
 private:
     void renderStatusDetails(ConsoleCommandExecutor& executor);
@@ -186,6 +199,14 @@ private:
     void wipeInput();
     static int inputCallback(ImGuiInputTextCallbackData* data);
     int onInputCallback(ImGuiInputTextCallbackData* data);
+
+    // Closes the reference with its search text and pending question.
+    void closeReference();
+    // Writes a line into the input and closes the reference.
+    void insertFromReference(const std::string& line);
+    bool refShown_ = false;  // the reference was drawn since it last closed
+    bool refKeyMoved_ = false;  // Up or Down moved the selection this frame
+
 };
 
 // "[" + time + "] [" + source + "] " + method.

@@ -262,5 +262,42 @@ TEST_F(ConsolePageOnApp, TypedCommandsAndSavedZoom) {
     ui::consoleLineAccents = true;
 }
 
+// Commands, a search for "block", getblock with the node's best hash typed
+// into its field, Insert & run: the console prints that block.
+TEST_F(ConsolePageOnApp, ReferenceRunsAFilledCommand) {
+    startAndConnect();
+    app_.setCurrentPage(NavPage::Console);
+    h_.runFrames(3, ui_);
+    ASSERT_NE(app_.consoleExecutor, nullptr);
+    const std::string best =
+        nlohmann::json::parse(qt::simnode::httpPost(EmbeddedDaemon::kDefaultRpcPort, config_.rpcuser,
+                                                    config_.rpcpassword, R"({"id":1,"method":"getbestblockhash","params":[]})")
+                                  .body)["result"]
+            .get<std::string>();
+
+    ImGui::ActivateItemByID(containerItem("Commands"));
+    h_.runFrames(3, ui_);
+    ASSERT_TRUE(app_.console.refOpen);
+    h_.typeText("block", ui_);
+    for (int i = 0; i < 3; ++i) h_.pressKey(ImGuiKey_DownArrow, ui_);
+    ImGuiWindow* detail = nullptr;
+    for (ImGuiWindow* window : GImGui->Windows) {
+        if (std::strstr(window->Name, "/##cmdDetail")) detail = window;
+    }
+    ASSERT_NE(detail, nullptr);
+    const int first = 0;
+    ImGui::ActivateItemByID(ImHashStr("##pv", 0, ImHashData(&first, sizeof(first), detail->ID)));
+    h_.runFrames(2, ui_);
+    h_.typeText(best, ui_);
+    ImGui::ActivateItemByID(ImHashStr("Insert & run", 0, detail->ID));
+    h_.runFrames(2, ui_);
+    EXPECT_FALSE(app_.console.refOpen);
+    ASSERT_TRUE(qt::waitUntil([&] {
+        h_.runFrame(ui_);
+        return storeHas([&](const ui::ConsoleLine& l) { return l.text.find("\"hash\": \"" + best + "\"") != std::string::npos; });
+    })) << storeText();
+    EXPECT_TRUE(storeHasText("> getblock \"" + best + "\""));
+}
+
 }  // namespace
 }  // namespace quorvex

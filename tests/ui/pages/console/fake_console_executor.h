@@ -1,6 +1,7 @@
 #pragma once
 // A console back end that records what the page asks of it and hands back
 // what the test queued.
+#include "ui/pages/console/console_commands.h"
 #include "ui/pages/console/console_executor.h"
 
 #include <deque>
@@ -16,6 +17,7 @@ public:
     bool busy = false;
     bool fullNode = true;
     ui::ConsoleOutputFilters filters;
+    const ui::ConsoleCommandCatalog* catalog = nullptr;  // none: no reference
     ui::ConsoleStatusLine statusLine{"Running", 0xff4caf50, false};
     std::vector<ui::ConsoleStatusLine> details;
     std::vector<std::string> submitted;
@@ -37,7 +39,7 @@ public:
         pendingOutput.clear();
     }
     bool isFullNode() const override { return fullNode; }
-    const std::vector<ui::ConsoleCommandCategory>* commandCatalog() const override { return nullptr; }
+    const std::vector<ui::ConsoleCommandCategory>* commandCatalog() const override { return catalog; }
     ui::ConsoleOutputFilters outputFilters() const override { return filters; }
     void printHelp(const ui::ConsoleEmit& emit) override {
         emit("Available commands:", ui::ConsoleChannel::Info);
