@@ -75,12 +75,8 @@ const std::vector<ConsoleCommandCategory>* LiteConsoleExecutor::commandCatalog()
 }
 
 ConsoleOutputFilters LiteConsoleExecutor::outputFilters() const {
-    ConsoleOutputFilters filters;
-    filters.daemonOutput = false;
-    filters.errorsOnly = true;
-    filters.rpcTrace = false;
-    filters.appOutput = true;
-    return filters;
+    // No node output and no RPC trace in light-wallet mode.
+    return ConsoleOutputFilters{.daemonOutput = false, .errorsOnly = true, .rpcTrace = false, .appOutput = true};
 }
 
 void LiteConsoleExecutor::printHelp(const ConsoleEmit& emit) {
