@@ -5,7 +5,7 @@
 namespace wipe_watch {
 
 constexpr std::size_t kMaxWatched = 4;
-constexpr std::size_t kMaxCopy = 16384;
+constexpr std::size_t kMaxCopy = 65536;  // room for a whole App
 
 // Starts watching length bytes at p under slot; false when out of range.
 bool watch(std::size_t slot, const void* p, std::size_t length);

@@ -31,11 +31,13 @@ struct BufferOffsets {
     std::size_t importKeyInput;
     std::size_t lockPinInput;
     std::size_t lockPassphraseInput;
+    std::size_t consoleParams;
 };
 BufferOffsets secretBufferOffsets() {
     quorvex::App probe;
     return {offsetIn(&probe, probe.exportKeyResult), offsetIn(&probe, probe.importKeyInput),
-            offsetIn(&probe, probe.lockPinInput), offsetIn(&probe, probe.lockPassphraseInput)};
+            offsetIn(&probe, probe.lockPinInput), offsetIn(&probe, probe.lockPassphraseInput),
+            offsetIn(&probe, probe.console.refParamValues)};
 }
 
 } // namespace
@@ -56,6 +58,7 @@ void fillSecrets(App& app) {
     std::memset(app.lockPinInput, '7', sizeof(app.lockPinInput) - 1);
     std::memset(app.lockPassphraseInput, 'q', sizeof(app.lockPassphraseInput) - 1);
     app.cachedPassphrase = kCachedPassphrase;
+    std::memset(app.console.refParamValues, 'r', sizeof(app.console.refParamValues));
 }
 
 TEST(AppWipe, EveryBufferZeroAfterWipe) {
@@ -108,6 +111,7 @@ TEST(AppWipe, EveryBufferZeroWhenDestroyed) {
     EXPECT_TRUE(allZero(wipe_watch::copyOf(0) + at.importKeyInput, App::kImportKeyInputSize));
     EXPECT_TRUE(allZero(wipe_watch::copyOf(0) + at.lockPinInput, App::kLockPinInputSize));
     EXPECT_TRUE(allZero(wipe_watch::copyOf(0) + at.lockPassphraseInput, App::kLockPassphraseInputSize));
+    EXPECT_TRUE(allZero(wipe_watch::copyOf(0) + at.consoleParams, sizeof(App::console.refParamValues)));
     EXPECT_TRUE(allZero(wipe_watch::copyOf(1), kSeed.size()));
     EXPECT_TRUE(allZero(wipe_watch::copyOf(2), kMigrationSeed.size()));
     EXPECT_TRUE(allZero(wipe_watch::copyOf(3), kCachedPassphrase.size()));

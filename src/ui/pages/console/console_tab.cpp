@@ -72,6 +72,7 @@ ConsoleTab::ConsoleTab() {
 }
 
 ConsoleTab::~ConsoleTab() {
+    wipeReferenceFields();  // the popup may still be open when the program ends
     rpc::RPCClient::setTraceEnabled(false);
     rpc::RPCClient::setTraceCallback({});
     std::lock_guard<std::mutex> lock(instanceMutex);
