@@ -9,6 +9,7 @@
 #include "ui/pages/console/console_colors.h"
 #include "ui/theme/color_scheme.h"
 #include "ui/theme/imgui_style.h"
+#include "ui/theme/ui_schema.h"
 #include "ui/widgets/layout_tokens.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,26 @@ TEST(ConsoleReferenceGui, SearchSelectionAndBuiltLine) {
     EXPECT_GT(count(rgba, 0xffffb464, 16), 20);
     EXPECT_GT(count(rgba, GetColorScheme().warning, 16), 20);
     EXPECT_GT(count(rgba, 0xff96c896, 16), 20);
+
+    // Reopened in the light theme on stop with its question up: the code colours darkened to
+    // read on white.
+    ApplyBuiltinTheme("light");
+    ASSERT_TRUE(UISchema::instance().reloadBase());
+    tab.refOpen = false;
+    window.render(frame);
+    tab.refOpen = true;
+    std::snprintf(tab.refSearch, sizeof(tab.refSearch), "stop");
+    for (int i = 0; i < 2; ++i) window.render(frame);
+    ASSERT_EQ(tab.refSelCommand, 2);
+    tab.refConfirmRow = &(*exec.catalog)[0].commands[2];
+    for (int i = 0; i < 3; ++i) window.render(frame);
+    ASSERT_TRUE(tab.refOpen);
+    Pixels light = window.readBackBuffer();
+    for (std::size_t i = 3; i < light.size(); i += 4) light[i] = 255;
+    const std::filesystem::path lightShot = std::filesystem::current_path() / "console-command-reference-light.png";
+    EXPECT_NE(stbi_write_png(lightShot.c_str(), kWidth, kHeight, 4, light.data(), kWidth * 4), 0);
+    EXPECT_GT(count(light, darkenForContrast(0xffffb464, 4.5f), 16), 20);
+    ApplyBuiltinTheme("quorvex");
 }
 
 }  // namespace
