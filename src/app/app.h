@@ -445,6 +445,16 @@ public:
     // Ends a note split once nothing of the chat's or the wallet's is pending.
     void clearChatBufferPending();
 
+    // ---- Transaction refresh steps (app_refresh_transactions.cpp), main thread ----
+    // A transaction result: chat harvest, the list and details, the scan
+    // state (its completeness only after a full run) and the history store.
+    void applyTransactionRefreshResult(TransactionRefreshResult&& result, bool fullRefresh);
+    // Drops the scan heights of addresses that are no longer shielded
+    // addresses of the wallet.
+    void pruneShieldedScanHeights();
+    // The next full refresh scans every shielded address from the first.
+    void resetShieldedScan();
+
     // ---- Refresh cadence (app_refresh_cadence.cpp) ----
     // Each frame, after the workers' results were applied: advances the
     // refresh timers by dt seconds and makes the calls that are due.
@@ -976,6 +986,11 @@ public:
     // ---- Transaction refresh bookkeeping ----
     int lastTransactionCount = -1;  // tip of the last full refresh, below 0 none
     bool shieldedScanIncomplete = false;  // a full refresh left shielded addresses unscanned
+    std::size_t shieldedScanCursor = 0;  // index into zAddresses where the next full scan resumes
+    services::ShieldedScanHeights shieldedScanHeights;  // height each shielded address was last scanned at
+    services::TransactionDetailCache transactionDetailCache;  // viewed details by txid
+    // A full refresh scanned every shielded address since the last scan reset.
+    bool shieldedHistoryLoaded = false;
 
     // ---- Refresh requests ----
     bool addressRefreshRequested = true;

@@ -202,11 +202,11 @@ void App::runShortcutActions(const ShortcutActions& a) {
 }
 
 void App::refreshAllNow() {
-    // The history cache store joins with the transaction refresh.
     refreshService.markPageTimersDue();
     fullTransactionRefreshRequested = true;
     addressRefreshRequested = true;
     lastTransactionCount = -1;
+    storeTransactionHistoryCacheNow(true);
 }
 
 }  // namespace quorvex

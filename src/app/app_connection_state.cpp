@@ -23,7 +23,7 @@ void App::resetConnectionState(const std::string& reason) {
     autoShieldStatusKnown = false;
     nodeAutoShield = false;
     autoShieldFailedAt.reset();
-    // The transaction detail cache is dropped here.
+    transactionDetailCache.clear();
     lastTransactionCount = -1;
     pendingOperationIds.clear();
     // The pending sends by operation, and the send completions still waiting
@@ -47,7 +47,9 @@ void App::resetConnectionState(const std::string& reason) {
     opStatusPollInFlight = false;
     // The next address job checks the ownership of every shielded address.
     revalidateAddressOwnership = true;
-    // The transaction history cache is locked down here.
+    // The transaction history cache is locked down here; its shielded scan
+    // reset comes first.
+    resetShieldedScan();
 
     // The fast lane goes with the connection; its client is kept for the next.
     if (fastRpcClient) fastRpcClient->requestAbort();
@@ -70,6 +72,7 @@ void App::resetRescanState() {
 
 void App::storeTransactionHistoryCacheNow(bool storeNow) {
     sendsBeingEnriched.clear();
+    resetShieldedScan();
     if (storeNow) storeTransactionHistoryCache();
 }
 

@@ -95,7 +95,7 @@ void App::applyAddressRefreshResult(AddressRefreshResult&& result, std::size_t c
     const bool changed =
         services::addressSetChanged(countBefore, identityBefore, addressCount(walletState), collectWalletAddresses());
     const services::AddressFollowUp followUp = services::decideAddressFollowUp(changed, walletState.transactions.empty());
-    // The shielded scan starts over (followUp.resetShieldedScan) here.
+    if (followUp.resetShieldedScan) resetShieldedScan();
     if (followUp.markTransactionsDirty) {
         fullTransactionRefreshRequested = true;
         lastTransactionCount = -1;

@@ -14,6 +14,7 @@
 #include "services/refresh_results.h"
 #include "services/refresh_timers.h"
 #include "services/transaction_detail.h"
+#include "services/transaction_refresh.h"
 
 #include <nlohmann/json.hpp>
 
@@ -28,6 +29,7 @@
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -232,6 +234,26 @@ public:
     // (a "gettransaction" reply; null pointer: none).
     static void ensureSendTransaction(std::vector<TransactionInfo>& rows, const std::string& txid,
                                       const nlohmann::json* reply);
+
+    // The full run of job 2: every "listtransactions" page, the shielded
+    // addresses that are not fresh from the snapshot's cursor on (at most
+    // maxScanCalls), the shielded sends once no address is stale, then the
+    // candidates in txid order with at most viewBudget "z_viewtransaction"
+    // calls. A list that may be partial is merged with the previous one.
+    // Failed calls are logged; other exceptions reach the caller.
+    static TransactionRefreshResult fetchTransactions(RefreshRpcGateway& gateway, const TransactionSnapshot& snapshot,
+                                                      int tipHeight, int viewBudget);
+    // The recent poll: the newest pageSize rows and the next maxScanCalls
+    // shielded addresses merged into a copy of the previous list by txid and
+    // type. No freshness test, no details.
+    static TransactionRefreshResult fetchRecentTransactions(RefreshRpcGateway& gateway,
+                                                            const TransactionSnapshot& snapshot, int tipHeight,
+                                                            int pageSize);
+    // Appends the previous rows the result lacks (same txid and type): all of
+    // them with keepAll, else only shielded, memo and pending-send rows.
+    static void mergePreviousTransactions(TransactionRefreshResult& result,
+                                          const std::vector<TransactionInfo>& previous, bool keepAll,
+                                          const std::unordered_set<std::string>& pendingOperationIds);
 
     // ---- Mining and peers: fetch and parse ----
 

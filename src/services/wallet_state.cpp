@@ -49,6 +49,21 @@ void WalletState::clear() {
     bannedPeers = std::move(keptBans);
 }
 
+void WalletState::applyTransactions(services::TransactionDetailCache& detailCache,
+                                    std::unordered_set<std::string>& sentTxidsAwaitingDetail, int& lastTransactionTip,
+                                    TransactionRefreshResult& result, std::int64_t now) {
+    transactions = std::move(result.transactions);
+    result.transactions.clear();
+    lastTransactionUpdate = now;
+    lastTransactionTip = result.tipHeight;
+    for (auto& [txid, detail] : result.details) {
+        // A detail without outputs stays wanted: a later run views it again.
+        if (!detail.outputs.empty()) sentTxidsAwaitingDetail.erase(txid);
+        detailCache.insert_or_assign(txid, std::move(detail));
+    }
+    result.details.clear();
+}
+
 void WalletState::applyNodeInfo(const NodeInfo& info) {
     if (!info.valid) return;
     storeIfPresent(version, info.version);

@@ -6,11 +6,13 @@
 // Times are Unix seconds unless named steady (monotonic nanoseconds); 0 means
 // never.
 #include "services/refresh_results.h"
+#include "services/transaction_refresh.h"
 #include "services/wallet_records.h"
 
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace quorvex {
@@ -145,6 +147,13 @@ struct WalletState {
     void setPriceError(const std::string& message);
     // Takes the six price fields of price; the rest of market stays.
     void applyPrice(const MarketInfo& price, std::int64_t steadyNow);
+    // Takes the list and the details out of a transaction result (its other
+    // fields stay for the caller): the list replaces the old one whole, the
+    // details overwrite their entries in detailCache, and a send whose new
+    // detail has outputs stops waiting for one.
+    void applyTransactions(services::TransactionDetailCache& detailCache,
+                           std::unordered_set<std::string>& sentTxidsAwaitingDetail, int& lastTransactionTip,
+                           TransactionRefreshResult& result, std::int64_t now);
     // zAddresses then tAddresses, copied into addresses.
     void rebuildAddressList();
     // Each non-empty shielded address with its spendable flag: the ownership

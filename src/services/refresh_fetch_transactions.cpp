@@ -1,0 +1,395 @@
+// The transaction jobs on the worker: the full run (all transparent pages, a
+// budgeted shielded scan, shielded sends, enrichment) and the recent poll.
+// They read only their snapshot and build only their result.
+#include "services/network_refresh_service.h"
+
+#include "services/json_fields.h"
+#include "services/transaction_refresh_rules.h"
+#include "util/logger.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+namespace quorvex::services {
+
+namespace {
+
+using json = nlohmann::json;
+namespace jf = json_fields;
+using RefreshRpcGateway = NetworkRefreshService::RefreshRpcGateway;
+
+constexpr const char* kSend = "send";
+constexpr const char* kReceive = "receive";
+
+// Rows are told apart by txid and type; 0x1F cannot occur in either.
+std::string rowKey(const std::string& txid, const std::string& type) {
+    std::string key;
+    key.reserve(txid.size() + 1 + type.size());
+    key.append(txid).push_back('\x1f');
+    key.append(type);
+    return key;
+}
+
+std::string rowKey(const TransactionInfo& row) { return rowKey(row.txid, row.type); }
+
+bool hasRow(const std::vector<TransactionInfo>& rows, const char* type) {
+    return std::any_of(rows.begin(), rows.end(), [&](const TransactionInfo& r) { return r.type == type; });
+}
+
+// The rows of a full run with their positions by txid. Every reader but the
+// listing ones looks only at rows of the txid it handles, so it is handed
+// those rows alone: on a wallet of 100,000 rows each call stays cheap.
+class RunRows {
+public:
+    explicit RunRows(std::vector<TransactionInfo>& rows) : rows_(rows) {
+        positions_.reserve(rows_.size());
+        for (std::size_t i = 0; i < rows_.size(); ++i) positions_[rows_[i].txid].push_back(i);
+    }
+
+    // Runs read over copies of txid's rows in list order; the rows it
+    // changed are written back and the rows it appended join the list.
+    template <typename Read>
+    void withTxid(const std::string& txid, Read&& read) {
+        std::vector<std::size_t>& at = positions_[txid];
+        std::vector<TransactionInfo> own;
+        own.reserve(at.size() + 1);
+        for (std::size_t p : at) own.push_back(rows_[p]);
+        read(own);
+        const std::size_t known = at.size();
+        for (std::size_t k = 0; k < known; ++k) rows_[at[k]] = std::move(own[k]);
+        for (std::size_t k = known; k < own.size(); ++k) {
+            at.push_back(rows_.size());
+            rows_.push_back(std::move(own[k]));
+        }
+    }
+
+    // The receipts read from one shielded address, less those whose txid
+    // has a "receive" row already: what the reader does on the whole list.
+    void appendReceipts(std::vector<TransactionInfo>&& receipts) {
+        for (TransactionInfo& row : receipts) {
+            if (hasReceipt(row.txid)) continue;
+            positions_[row.txid].push_back(rows_.size());
+            rows_.push_back(std::move(row));
+        }
+    }
+
+private:
+    bool hasReceipt(const std::string& txid) const {
+        const auto it = positions_.find(txid);
+        if (it == positions_.end()) return false;
+        return std::any_of(it->second.begin(), it->second.end(),
+                           [&](std::size_t p) { return rows_[p].type == kReceive; });
+    }
+
+    std::vector<TransactionInfo>& rows_;
+    std::unordered_map<std::string, std::vector<std::size_t>> positions_;
+};
+
+// A shielded address scanned within the window counts as fresh; with no tip
+// known nothing does.
+class Freshness {
+public:
+    Freshness(const ShieldedScanHeights& heights, int tip, int window)
+        : heights_(heights), tip_(tip), threshold_(tip - std::max(0, window)) {}
+
+    bool operator()(const std::string& address) const {
+        if (tip_ < 0) return false;
+        const auto it = heights_.find(address);
+        return it != heights_.end() && it->second >= threshold_;
+    }
+
+private:
+    const ShieldedScanHeights& heights_;
+    int tip_;
+    int threshold_;
+};
+
+void sortNewestFirst(std::vector<TransactionInfo>& rows) {
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const TransactionInfo& a, const TransactionInfo& b) { return a.timestamp > b.timestamp; });
+}
+
+void collectAll(TransactionRefreshResult& result, const MemoCollection& memos) {
+    for (const auto& [txid, pairs] : memos) collectChatMemos(result.chatMessages, txid, pairs);
+}
+
+// What a viewed transaction adds: its send rows, the times of undated rows
+// (also the detail's), and for an own send a "send" row in any case. own is
+// the transaction's rows.
+void applyView(RefreshRpcGateway& gateway, const std::string& txid, bool sent, TransactionDetail& detail,
+               std::vector<TransactionInfo>& own) {
+    NetworkRefreshService::applyTransactionDetail(own, txid, detail);
+    json reply;
+    bool haveReply = false;
+    if (std::any_of(own.begin(), own.end(), [](const TransactionInfo& r) { return r.timestamp == 0; })) {
+        haveReply = NetworkRefreshService::fetchGetTransaction(gateway, txid, reply);
+        if (haveReply) {
+            std::optional<std::int64_t> time = jf::int64(reply, "time");
+            if (!time) time = jf::int64(reply, "timereceived");
+            if (time) detail.time = *time;
+            if (const auto conf = jf::integer(reply, "confirmations")) detail.confirmations = *conf;
+            for (TransactionInfo& row : own) {
+                if (row.timestamp == 0) NetworkRefreshService::parseListTransactionsEntry(row, reply, false);
+            }
+        }
+    }
+    if (sent && !hasRow(own, kSend)) {
+        if (!haveReply) haveReply = NetworkRefreshService::fetchGetTransaction(gateway, txid, reply);
+        NetworkRefreshService::ensureSendTransaction(own, txid, haveReply ? &reply : nullptr);
+    }
+}
+
+// One enrichment pass over the candidates in txid order. Details already
+// cached are applied without a call; the others are viewed while the budget
+// lasts. Past the budget the pass still applies cached details, so that a
+// list that stands alone keeps their send rows and memos.
+void enrich(RefreshRpcGateway& gateway, const TransactionSnapshot& s, const CandidateTxids& candidates,
+            int viewBudget, RunRows& rows, TransactionRefreshResult& result) {
+    int views = 0;
+    for (const std::string& txid : candidates) {
+        const bool sent = s.sentTxids.count(txid) > 0;
+        const auto cached = s.detailCache.find(txid);
+        if (cached != s.detailCache.end() && !(sent && cached->second.outputs.empty())) {
+            rows.withTxid(txid, [&](std::vector<TransactionInfo>& own) {
+                NetworkRefreshService::applyTransactionDetail(own, txid, cached->second);
+            });
+            continue;
+        }
+        if (cached == s.detailCache.end() && !sent && s.settledTxids.count(txid)) continue;
+        if (views >= viewBudget) continue;
+        ++views;
+
+        json view;
+        try {
+            view = gateway.call("z_viewtransaction", json::array({txid}));
+        } catch (const std::exception&) {
+            view = json();
+        }
+        if (!view.is_object()) {
+            if (!sent) continue;
+            json reply;
+            const bool got = NetworkRefreshService::fetchGetTransaction(gateway, txid, reply);
+            rows.withTxid(txid, [&](std::vector<TransactionInfo>& own) {
+                NetworkRefreshService::ensureSendTransaction(own, txid, got ? &reply : nullptr);
+            });
+            continue;
+        }
+        TransactionDetail detail = NetworkRefreshService::parseViewTransaction(view);
+        rows.withTxid(txid, [&](std::vector<TransactionInfo>& own) { applyView(gateway, txid, sent, detail, own); });
+        // A send seen without its outputs is viewed again by a later run.
+        if (!(sent && detail.outputs.empty())) result.details[txid] = std::move(detail);
+    }
+}
+
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+void collectChatMemos(std::vector<ReceivedChatMemos>& messages, const std::string& txid,
+                      const std::vector<std::pair<std::int64_t, std::string>>& memos) {
+    if (txid.empty() || memos.empty()) return;
+    messages.push_back(ReceivedChatMemos{txid, memos});
+}
+
+TransactionRefreshResult NetworkRefreshService::fetchTransactions(RefreshRpcGateway& gateway,
+                                                                  const TransactionSnapshot& s, int tipHeight,
+                                                                  int viewBudget) {
+    const auto started = std::chrono::steady_clock::now();
+    const std::vector<std::string>& addresses = s.shieldedAddresses;
+    const std::size_t n = addresses.size();
+
+    TransactionRefreshResult result;
+    result.tipHeight = tipHeight;
+    result.shieldedAddressCount = n;
+    result.shieldedScanHeights = s.shieldedScanHeights;
+    result.scanComplete = true;
+
+    bool failed = false;
+    CandidateTxids candidates;
+    MemoCollection memos;
+
+    // Transparent pages, while a page comes back full.
+    for (std::int64_t skip = 0;; skip += kTransactionPageSize) {
+        json page;
+        try {
+            page = gateway.call("listtransactions", json::array({"", kTransactionPageSize, skip}));
+        } catch (const std::exception& e) {
+            QLOG("listtransactions error: %s\n", e.what());
+            failed = true;
+            break;
+        }
+        parseListTransactionsPage(result.transactions, candidates, page, s.miningAddresses);
+        if (!page.is_array() || page.size() < static_cast<std::size_t>(kTransactionPageSize)) break;
+    }
+
+    RunRows rows(result.transactions);
+
+    // Shielded scan from the cursor to the end of the list, stale addresses only.
+    const Freshness fresh(result.shieldedScanHeights, tipHeight, s.freshnessWindow);
+    std::size_t stop = 0;
+    for (std::size_t i = s.scanCursor < n ? s.scanCursor : 0; i < n; ++i) {
+        const std::string& address = addresses[i];
+        if (fresh(address)) continue;
+        if (s.maxScanCalls != 0 && result.scanCalls >= s.maxScanCalls) {
+            stop = i;
+            break;
+        }
+        ++result.scanCalls;
+        json reply;
+        try {
+            reply = gateway.call("z_listreceivedbyaddress", json::array({address, 0}));
+        } catch (const std::exception& e) {
+            QLOG("z_listreceivedbyaddress error: %s\n", e.what());
+            failed = true;
+            continue;
+        }
+        std::vector<TransactionInfo> receipts;
+        parseReceivedByAddress(receipts, candidates, address, reply, s.miningAddresses, &memos);
+        rows.appendReceipts(std::move(receipts));
+        if (tipHeight >= 0) result.shieldedScanHeights[address] = tipHeight;
+    }
+
+    // Complete when no address is stale, looking from where the scan stopped.
+    result.nextScanCursor = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t i = (stop + k) % n;
+        if (!fresh(addresses[i])) {
+            result.nextScanCursor = i;
+            result.scanComplete = false;
+            break;
+        }
+    }
+
+    if (result.scanComplete && n > 0) {
+        try {
+            const json sent = gateway.call("z_listsentbyaddress", json::array({addresses.front(), 0}));
+            if (sent.is_array()) {
+                for (const json& entry : sent) {
+                    const std::optional<std::string> txid = jf::text(entry, "txid");
+                    if (!txid || txid->empty()) continue;
+                    rows.withTxid(*txid, [&](std::vector<TransactionInfo>& own) {
+                        parseSentByAddress(own, *txid, entry);
+                    });
+                    candidates.insert(*txid);
+                }
+            }
+        } catch (const std::exception& e) {
+            QLOG("z_listsentbyaddress error: %s\n", e.what());
+            failed = true;
+        }
+    }
+
+    candidates.insert(s.sentTxids.begin(), s.sentTxids.end());
+    for (const auto& [txid, detail] : s.detailCache) {
+        if (!detail.outputs.empty()) candidates.insert(txid);
+    }
+    enrich(gateway, s, candidates, viewBudget, rows, result);
+
+    collectAll(result, memos);
+
+    if (!s.previousTransactions.empty()) {
+        if (failed) {
+            mergePreviousTransactions(result, s.previousTransactions, true, s.pendingOperationIds);
+        } else if (n == 0 || !result.scanComplete || result.scanCalls < n) {
+            mergePreviousTransactions(result, s.previousTransactions, false, s.pendingOperationIds);
+        }
+    }
+    sortNewestFirst(result.transactions);
+    result.durationMs = millisecondsSince(started);
+    return result;
+}
+
+TransactionRefreshResult NetworkRefreshService::fetchRecentTransactions(RefreshRpcGateway& gateway,
+                                                                        const TransactionSnapshot& s, int tipHeight,
+                                                                        int pageSize) {
+    const std::vector<std::string>& addresses = s.shieldedAddresses;
+    const std::size_t n = addresses.size();
+
+    TransactionRefreshResult result;
+    result.tipHeight = tipHeight;
+    result.shieldedAddressCount = n;
+    result.shieldedScanHeights = s.shieldedScanHeights;
+    result.scanComplete = true;
+    result.transactions = s.previousTransactions;
+
+    std::unordered_map<std::string, std::size_t> index;
+    index.reserve(result.transactions.size() + static_cast<std::size_t>(std::max(pageSize, 0)));
+    for (std::size_t i = 0; i < result.transactions.size(); ++i) index.emplace(rowKey(result.transactions[i]), i);
+
+    // A known row takes the fresh reading, an empty memo included.
+    auto mergeRows = [&](std::vector<TransactionInfo>&& fresh) {
+        for (TransactionInfo& row : fresh) {
+            const auto [it, added] = index.emplace(rowKey(row), result.transactions.size());
+            if (added) {
+                result.transactions.push_back(std::move(row));
+                continue;
+            }
+            TransactionInfo& known = result.transactions[it->second];
+            known.type = std::move(row.type);
+            known.amount = row.amount;
+            known.timestamp = row.timestamp;
+            known.confirmations = row.confirmations;
+            known.address = std::move(row.address);
+            known.from_address = std::move(row.from_address);
+            known.memo = std::move(row.memo);
+        }
+    };
+
+    CandidateTxids candidates;  // the poll looks no closer at them
+    MemoCollection memos;
+    try {
+        const json page = gateway.call("listtransactions", json::array({"", pageSize, 0}));
+        std::vector<TransactionInfo> rows;
+        parseListTransactionsPage(rows, candidates, page, s.miningAddresses);
+        mergeRows(std::move(rows));
+    } catch (const std::exception& e) {
+        QLOG("recent listtransactions error: %s\n", e.what());
+    }
+
+    const std::size_t begin = s.scanCursor < n ? s.scanCursor : 0;
+    const std::size_t left = n - begin;
+    const std::size_t end = begin + (s.maxScanCalls == 0 ? left : std::min(s.maxScanCalls, left));
+    for (std::size_t i = begin; i < end; ++i) {
+        const std::string& address = addresses[i];
+        json reply;
+        try {
+            reply = gateway.call("z_listreceivedbyaddress", json::array({address, 0}));
+        } catch (const std::exception& e) {
+            QLOG("recent z_listreceivedbyaddress error: %s\n", e.what());
+            continue;
+        }
+        std::vector<TransactionInfo> rows;
+        parseReceivedByAddress(rows, candidates, address, reply, s.miningAddresses, &memos);
+        mergeRows(std::move(rows));
+        if (tipHeight >= 0) result.shieldedScanHeights[address] = tipHeight;
+        ++result.scanCalls;
+    }
+    result.nextScanCursor = end < n ? end : 0;
+
+    collectAll(result, memos);
+    sortNewestFirst(result.transactions);
+    return result;
+}
+
+void NetworkRefreshService::mergePreviousTransactions(TransactionRefreshResult& result,
+                                                      const std::vector<TransactionInfo>& previous, bool keepAll,
+                                                      const std::unordered_set<std::string>& pendingOperationIds) {
+    std::unordered_set<std::string> present;
+    present.reserve(result.transactions.size() + previous.size());
+    for (const TransactionInfo& row : result.transactions) present.insert(rowKey(row));
+    for (const TransactionInfo& row : previous) {
+        const bool shielded = (!row.address.empty() && row.address.front() == 'z') ||
+                              (!row.from_address.empty() && row.from_address.front() == 'z') || !row.memo.empty();
+        const bool candidate = pendingOperationIds.count(row.txid) > 0 || keepAll || shielded;
+        if (!candidate) continue;
+        if (present.insert(rowKey(row)).second) result.transactions.push_back(row);
+    }
+}
+
+}  // namespace quorvex::services

@@ -1,0 +1,69 @@
+#pragma once
+// What a transaction refresh run reads and what it hands back. The snapshot is
+// copied on the main thread and moved into the job, so the worker never looks
+// at the App; the result comes back by value to the main-thread step.
+#include "services/transaction_detail.h"
+#include "services/wallet_records.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace quorvex {
+
+namespace services {
+
+// "z_viewtransaction" details by txid, kept from run to run.
+using TransactionDetailCache = std::unordered_map<std::string, TransactionDetail>;
+// Per shielded address, the chain height it was last scanned at.
+using ShieldedScanHeights = std::unordered_map<std::string, int>;
+
+// The memos one transaction received, in the form the chat's memo parser
+// takes them. Until the memo chat exists they travel unparsed.
+struct ReceivedChatMemos {
+    std::string txid;
+    std::vector<std::pair<std::int64_t, std::string>> memos;  // (output index, memo text)
+
+    bool operator==(const ReceivedChatMemos&) const = default;
+};
+
+// Hands one transaction's received memos to the chat. The memo chat's parser
+// joins here; until then the memos are passed on as they came.
+void collectChatMemos(std::vector<ReceivedChatMemos>& messages, const std::string& txid,
+                      const std::vector<std::pair<std::int64_t, std::string>>& memos);
+
+struct TransactionSnapshot {
+    std::vector<std::string> shieldedAddresses;  // non-empty, in list order
+    // Txids that need no closer look: cached ones and deeply confirmed rows.
+    std::unordered_set<std::string> settledTxids;
+    TransactionDetailCache detailCache;
+    std::unordered_set<std::string> sentTxids;  // own sends still wanting their detail
+    std::unordered_set<std::string> pendingOperationIds;
+    std::vector<TransactionInfo> previousTransactions;
+    MiningAddresses miningAddresses;
+    ShieldedScanHeights shieldedScanHeights;
+    std::size_t scanCursor = 0;
+    std::size_t maxScanCalls = 0;  // 0: no limit
+    int freshnessWindow = 0;       // blocks
+};
+
+}  // namespace services
+
+struct TransactionRefreshResult {
+    std::vector<TransactionInfo> transactions;  // newest first
+    std::vector<services::ReceivedChatMemos> chatMessages;
+    int tipHeight = -1;
+    services::TransactionDetailCache details;  // fetched in this run
+    std::size_t nextScanCursor = 0;
+    std::size_t scanCalls = 0;
+    std::size_t shieldedAddressCount = 0;
+    services::ShieldedScanHeights shieldedScanHeights;
+    bool scanComplete = true;  // no shielded address left stale
+    double durationMs = 0.0;   // full runs only
+};
+
+}  // namespace quorvex

@@ -1,0 +1,551 @@
+// The transaction jobs on a scripted node: paging, the shielded scan with its
+// cursor and freshness window, the shielded sends, the enrichment budget, the
+// merge with the previous list and the recent poll; and the decisions around
+// them (scan limits, the snapshot, the chat follow-up, applying a result).
+#include "services/network_refresh_service.h"
+#include "services/transaction_refresh_rules.h"
+#include "services/wallet_state.h"
+
+#include "log_capture.h"
+#include "scripted_gateway.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace quorvex::services {
+namespace {
+
+using json = nlohmann::json;
+using NRS = NetworkRefreshService;
+using test::ScriptedGateway;
+
+TransactionInfo row(const std::string& txid, const std::string& type, const std::string& address,
+                    std::int64_t timestamp, const std::string& memo = "", double amount = 1.0) {
+    TransactionInfo r;
+    r.txid = txid;
+    r.type = type;
+    r.address = address;
+    r.timestamp = timestamp;
+    r.memo = memo;
+    r.amount = amount;
+    return r;
+}
+
+json listEntry(const std::string& txid, const std::string& category, const std::string& address, std::int64_t time,
+               int confirmations = 10) {
+    return {{"txid", txid}, {"category", category}, {"address", address}, {"amount", 1.0},
+            {"time", time}, {"confirmations", confirmations}};
+}
+
+json page(std::initializer_list<json> entries) { return json(entries); }
+
+json listParams(int skip) { return json::array({"", 1000, skip}); }
+json scanParams(const std::string& address) { return json::array({address, 0}); }
+
+std::vector<std::string> addressList(int n) {
+    std::vector<std::string> out;
+    for (int i = 0; i < n; ++i) out.push_back("zs" + std::to_string(i));
+    return out;
+}
+
+int countCalls(const ScriptedGateway& g, const std::string& method) {
+    return static_cast<int>(std::count_if(g.calls.begin(), g.calls.end(), [&](const std::string& c) {
+        return c.compare(0, method.size() + 1, method + "[") == 0;
+    }));
+}
+
+const TransactionInfo* findRow(const TransactionRefreshResult& r, const std::string& txid, const std::string& type) {
+    for (const TransactionInfo& t : r.transactions) {
+        if (t.txid == txid && t.type == type) return &t;
+    }
+    return nullptr;
+}
+
+// ---- Rules ----
+
+TEST(TransactionRefreshRules, ScanLimitsAndWindow) {
+    EXPECT_EQ(fullScanCallsForPage(3), 8u);  // History
+    EXPECT_EQ(fullScanCallsForPage(0), 4u);
+    EXPECT_EQ(fullScanCallsForPage(5), 4u);
+
+    struct Case {
+        std::size_t n;
+        bool slow;
+        int window;
+    };
+    const Case cases[] = {
+        {0, false, 8},   {575, false, 8},  {576, true, 8},  {960, false, 12},
+        {0, true, 2},    {500, true, 7},   {4608, false, 50}, {100000, true, 50},
+    };
+    for (const Case& c : cases) EXPECT_EQ(scanFreshnessWindow(c.n, c.slow), c.window) << c.n << " slow " << c.slow;
+
+    EXPECT_TRUE(resumesShieldedScan(10, 10, true));
+    EXPECT_FALSE(resumesShieldedScan(10, 11, true));   // a new block starts over
+    EXPECT_FALSE(resumesShieldedScan(10, 10, false));  // the last scan was complete
+    EXPECT_FALSE(resumesShieldedScan(-1, -1, true));   // no result applied yet
+}
+
+TEST(TransactionRefreshRules, SnapshotOfTheWalletPicture) {
+    WalletState state;
+    state.zAddresses = {AddressInfo("zs1a"), AddressInfo(""), AddressInfo("zs1b")};
+    TransactionInfo deep = row("deep", "receive", "R1", 100);
+    deep.confirmations = 7;
+    TransactionInfo six = row("six", "receive", "R1", 100);
+    six.confirmations = 6;
+    TransactionInfo undated = row("undated", "receive", "R1", 0);
+    undated.confirmations = 50;
+    TransactionInfo noTxid = row("", "receive", "R1", 100);
+    noTxid.confirmations = 50;
+    state.transactions = {deep, six, undated, noTxid};
+    TransactionDetailCache cache{{"cached", TransactionDetail{}}};
+
+    const TransactionSnapshot s = buildKnownTransactionIndex(state, cache, {"sent"});
+    EXPECT_EQ(s.shieldedAddresses, (std::vector<std::string>{"zs1a", "zs1b"}));
+    EXPECT_EQ(s.settledTxids, (std::unordered_set<std::string>{"cached", "deep"}));
+    EXPECT_EQ(s.detailCache.size(), 1u);
+    EXPECT_EQ(s.sentTxids, (std::unordered_set<std::string>{"sent"}));
+    EXPECT_EQ(s.previousTransactions, state.transactions);
+    EXPECT_TRUE(s.pendingOperationIds.empty());
+    EXPECT_EQ(s.scanCursor, 0u);
+    EXPECT_EQ(s.maxScanCalls, 0u);
+}
+
+TEST(TransactionRefreshRules, ChatFollowUp) {
+    struct Case {
+        const char* name;
+        ChatHarvestFacts facts;
+        std::vector<std::string> hidden;
+        bool save, toast;
+    };
+    const Case cases[] = {
+        {"nothing new", {{}, true, {"a"}, {}, false}, {"a"}, false, false},
+        {"hidden comes back, every copy, one save", {{"a", "a", "a"}, true, {"a", "b", "a"}, {}, false}, {"b"}, true, true},
+        {"muted only: no toast, still un-hidden", {{"m"}, true, {"m"}, {"m"}, false}, {}, true, false},
+        {"one unmuted among muted", {{"m", "u"}, true, {}, {"m"}, false}, {}, false, true},
+        {"on the chat page: no toast", {{"u"}, true, {}, {}, true}, {}, false, false},
+        {"no settings: nothing muted, nothing saved", {{"m"}, false, {}, {"m"}, false}, {}, false, true},
+    };
+    for (const Case& c : cases) {
+        const ChatHarvestPlan plan = decideChatHarvest(c.facts);
+        EXPECT_EQ(plan.hidden, c.hidden) << c.name;
+        EXPECT_EQ(plan.saveSettings, c.save) << c.name;
+        EXPECT_EQ(plan.toast, c.toast) << c.name;
+    }
+}
+
+// ---- Full run ----
+
+class FullRun : public ::testing::Test {
+protected:
+    TransactionRefreshResult run(int tip = 100) { return NRS::fetchTransactions(g, s, tip, kTransactionViewBudget); }
+
+    ScriptedGateway g;
+    TransactionSnapshot s;
+};
+
+TEST_F(FullRun, NoShieldedAddressesMergesShieldedAndPendingRowsBack) {
+    g.on("listtransactions", listParams(0), page({listEntry("t1", "receive", "R1", 50)}));
+    s.previousTransactions = {row("old-z", "receive", "zs1gone", 40), row("old-memo", "send", "R9", 30, "hi"),
+                              row("opid-1", "send", "R2", 0), row("old-t", "receive", "R1", 20),
+                              row("t1", "receive", "R1", 10)};
+    s.pendingOperationIds = {"opid-1"};
+    const TransactionRefreshResult r = run();
+
+    EXPECT_EQ(countCalls(g, "z_listreceivedbyaddress"), 0);
+    EXPECT_EQ(countCalls(g, "z_listsentbyaddress"), 0);
+    EXPECT_TRUE(r.scanComplete);
+    EXPECT_EQ(r.nextScanCursor, 0u);
+    std::vector<std::string> txids;
+    for (const auto& t : r.transactions) txids.push_back(t.txid);
+    // Newest first; the node's own t1 wins over the previous copy; undated last.
+    EXPECT_EQ(txids, (std::vector<std::string>{"t1", "old-z", "old-memo", "opid-1"}));
+    EXPECT_EQ(r.transactions[0].timestamp, 50);
+    EXPECT_GE(r.durationMs, 0.0);
+}
+
+TEST_F(FullRun, PagesWhileAPageIsFull) {
+    struct Case {
+        const char* name;
+        int firstPage;
+        bool secondPageEmpty;
+        int calls;
+        std::size_t rows;
+    };
+    const Case cases[] = {
+        {"999 rows: one page", 999, false, 1, 999},
+        {"exactly 1000: second page empty", 1000, true, 2, 1000},
+    };
+    for (const Case& c : cases) {
+        ScriptedGateway gw;
+        json first = json::array();
+        for (int i = 0; i < c.firstPage; ++i) first.push_back(listEntry("t" + std::to_string(i), "receive", "R1", i + 1));
+        gw.on("listtransactions", listParams(0), first);
+        if (c.secondPageEmpty) gw.on("listtransactions", listParams(1000), json::array());
+        const TransactionRefreshResult r = NRS::fetchTransactions(gw, TransactionSnapshot{}, 100, 25);
+        EXPECT_EQ(countCalls(gw, "listtransactions"), c.calls) << c.name;
+        EXPECT_EQ(r.transactions.size(), c.rows) << c.name;
+    }
+}
+
+TEST_F(FullRun, NegativeTipCountsNothingFresh) {
+    s.shieldedAddresses = {"zs1a", "zs1b"};
+    s.shieldedScanHeights = {{"zs1a", 5}, {"zs1b", 5}};
+    s.freshnessWindow = 8;
+    s.maxScanCalls = 4;
+    g.on("listtransactions", listParams(0), json::array());
+    g.on("z_listreceivedbyaddress", scanParams("zs1a"), json::array());
+    g.on("z_listreceivedbyaddress", scanParams("zs1b"), json::array());
+    const TransactionRefreshResult r = run(-1);
+    EXPECT_EQ(r.scanCalls, 2u);
+    EXPECT_EQ(r.shieldedScanHeights, s.shieldedScanHeights);  // no height recorded
+    EXPECT_FALSE(r.scanComplete);
+    EXPECT_EQ(r.nextScanCursor, 0u);  // the scan reached the end of the list
+    EXPECT_EQ(countCalls(g, "z_listsentbyaddress"), 0);
+}
+
+TEST_F(FullRun, CursorScanResumesAndSkipsFreshAddresses) {
+    s.shieldedAddresses = addressList(30);
+    s.maxScanCalls = 4;
+    s.freshnessWindow = 8;
+    g.on("listtransactions", listParams(0), json::array());
+    for (const auto& a : s.shieldedAddresses) g.on("z_listreceivedbyaddress", scanParams(a), json::array());
+
+    TransactionRefreshResult r = run(100);
+    EXPECT_EQ(g.calls, (std::vector<std::string>{"listtransactions[\"\",1000,0]", "z_listreceivedbyaddress[\"zs0\",0]",
+                                                 "z_listreceivedbyaddress[\"zs1\",0]", "z_listreceivedbyaddress[\"zs2\",0]",
+                                                 "z_listreceivedbyaddress[\"zs3\",0]"}));
+    EXPECT_EQ(r.nextScanCursor, 4u);
+    EXPECT_FALSE(r.scanComplete);
+    EXPECT_EQ(r.shieldedScanHeights.size(), 4u);
+
+    // Same height: resumes at 4.
+    s.scanCursor = r.nextScanCursor;
+    s.shieldedScanHeights = r.shieldedScanHeights;
+    g.calls.clear();
+    r = run(100);
+    EXPECT_EQ(g.calls[1], "z_listreceivedbyaddress[\"zs4\",0]");
+    EXPECT_EQ(r.nextScanCursor, 8u);
+
+    // A block later the scan starts at 0 again, skipping the eight fresh ones.
+    s.scanCursor = 0;
+    s.shieldedScanHeights = r.shieldedScanHeights;
+    g.calls.clear();
+    r = run(101);
+    EXPECT_EQ(g.calls[1], "z_listreceivedbyaddress[\"zs8\",0]");
+    EXPECT_EQ(countCalls(g, "z_listreceivedbyaddress"), 4);
+    EXPECT_EQ(r.nextScanCursor, 12u);
+
+    // With every address fresh the scan is complete and the sends are listed.
+    for (const auto& a : s.shieldedAddresses) s.shieldedScanHeights[a] = 101;
+    g.on("z_listsentbyaddress", scanParams("zs0"), json::array());
+    g.calls.clear();
+    r = run(101);
+    EXPECT_TRUE(r.scanComplete);
+    EXPECT_EQ(r.nextScanCursor, 0u);
+    EXPECT_EQ(countCalls(g, "z_listreceivedbyaddress"), 0);
+    EXPECT_EQ(countCalls(g, "z_listsentbyaddress"), 1);
+}
+
+TEST_F(FullRun, FailedScanKeepsEveryPreviousRow) {
+    test::LogCapture log;
+    s.shieldedAddresses = {"zs1a", "zs1b"};
+    s.shieldedScanHeights = {{"zs1a", 50}};
+    s.freshnessWindow = 8;
+    s.previousTransactions = {row("old-t", "receive", "R1", 20)};
+    g.on("listtransactions", listParams(0), json::array());
+    g.failNode("z_listreceivedbyaddress", scanParams("zs1a"), -4, "wallet busy");
+    g.on("z_listreceivedbyaddress", scanParams("zs1b"), json::array());
+    const TransactionRefreshResult r = run(100);
+    EXPECT_TRUE(log.has("z_listreceivedbyaddress error: wallet busy\n"));
+    EXPECT_EQ(r.scanCalls, 2u);  // the failed call counts
+    EXPECT_EQ(r.shieldedScanHeights.at("zs1a"), 50);
+    EXPECT_EQ(r.shieldedScanHeights.at("zs1b"), 100);
+    EXPECT_FALSE(r.scanComplete);
+    EXPECT_EQ(r.nextScanCursor, 0u);
+    ASSERT_EQ(r.transactions.size(), 1u);  // keep-all merge: a transparent row too
+    EXPECT_EQ(r.transactions[0].txid, "old-t");
+}
+
+TEST_F(FullRun, KeepSomeMergeLeavesPlainTransparentRowsToTheNode) {
+    s.shieldedAddresses = addressList(5);
+    s.maxScanCalls = 4;  // the fifth stays stale: the list may be partial
+    s.freshnessWindow = 8;
+    s.pendingOperationIds = {"opid-1"};
+    s.previousTransactions = {row("plain", "receive", "R1", 20), row("z-in", "receive", "zs9", 19),
+                              row("z-from", "send", "R2", 18), row("memo", "send", "R3", 17, "note"),
+                              row("opid-1", "send", "R4", 0)};
+    s.previousTransactions[2].from_address = "zs0";
+    g.on("listtransactions", listParams(0), json::array());
+    for (const auto& a : s.shieldedAddresses) g.on("z_listreceivedbyaddress", scanParams(a), json::array());
+    const TransactionRefreshResult r = run(100);
+    ASSERT_FALSE(r.scanComplete);
+    EXPECT_EQ(findRow(r, "plain", "receive"), nullptr);
+    EXPECT_NE(findRow(r, "z-in", "receive"), nullptr);
+    EXPECT_NE(findRow(r, "z-from", "send"), nullptr);
+    EXPECT_NE(findRow(r, "memo", "send"), nullptr);
+    EXPECT_NE(findRow(r, "opid-1", "send"), nullptr);  // a pending send, whatever its address
+}
+
+TEST_F(FullRun, CompleteScanStandsAlone) {
+    s.shieldedAddresses = {"zs1a"};
+    s.freshnessWindow = 8;
+    s.previousTransactions = {row("gone", "receive", "zs1a", 20), row("opid-1", "send", "R4", 0)};
+    s.pendingOperationIds = {"opid-1"};
+    g.on("listtransactions", listParams(0), json::array());
+    g.on("z_listreceivedbyaddress", scanParams("zs1a"),
+         json::array({{{"txid", "z1"}, {"amount", 2.0}, {"time", 90}, {"memoStr", "hello"}, {"outindex", 1}}}));
+    g.on("z_listsentbyaddress", scanParams("zs1a"),
+         json::array({{{"txid", "s1"},
+                       {"blocktime", 80},
+                       {"sends", {{"transparentSends", json::array({{{"address", "R7"}, {"amount", -0.5}}})}}}}}));
+    g.on("z_viewtransaction", json::array({"z1"}), {{"spends", json::array()}, {"outputs", json::array()}});
+    g.on("z_viewtransaction", json::array({"s1"}), {{"spends", json::array()}, {"outputs", json::array()}});
+    const TransactionRefreshResult r = run(100);
+    EXPECT_TRUE(r.scanComplete);
+    // Every address was scanned: the new list replaces the old one whole.
+    EXPECT_EQ(findRow(r, "gone", "receive"), nullptr);
+    EXPECT_EQ(findRow(r, "opid-1", "send"), nullptr);
+    ASSERT_NE(findRow(r, "s1", "send"), nullptr);
+    EXPECT_DOUBLE_EQ(findRow(r, "s1", "send")->amount, -0.5);
+    ASSERT_EQ(r.chatMessages.size(), 1u);
+    EXPECT_EQ(r.chatMessages[0], (ReceivedChatMemos{"z1", {{1, "hello"}}}));
+    EXPECT_EQ(r.details.size(), 2u);
+}
+
+// A spent view of a transaction sent from zs1a to zs9 with a memo.
+json sendView(const std::string& to, double value) {
+    return {{"spends", json::array({{{"address", "zs1a"}}})},
+            {"outputs", json::array({{{"address", to}, {"value", value}, {"outgoing", true}, {"memoStr", "paid"}}})}};
+}
+
+TEST_F(FullRun, EnrichmentFillsSendsAndTimes) {
+    s.sentTxids = {"sent-novw", "sent-ok"};
+    g.on("listtransactions", listParams(0), page({listEntry("recv0", "receive", "R1", 0, 1)}));
+    // recv0 has no time: its view is followed by "gettransaction".
+    g.on("z_viewtransaction", json::array({"recv0"}), {{"outputs", json::array()}});
+    g.on("gettransaction", json::array({"recv0"}), {{"time", 77}, {"confirmations", 2}});
+    // A send whose view fails gets a send row from "gettransaction".
+    g.failNode("z_viewtransaction", json::array({"sent-novw"}), -5, "no view");
+    g.on("gettransaction", json::array({"sent-novw"}),
+         {{"time", 60}, {"amount", -1.0}, {"details", json::array({{{"category", "send"}, {"address", "R5"}, {"amount", -1.0}}})}});
+    // A viewed send: its outgoing output becomes the send row with source and memo.
+    g.on("z_viewtransaction", json::array({"sent-ok"}), sendView("zs9", 0.25));
+    g.on("gettransaction", json::array({"sent-ok"}), {{"time", 70}, {"confirmations", 1}});
+    const TransactionRefreshResult r = run(100);
+
+    const TransactionInfo* recv = findRow(r, "recv0", "receive");
+    ASSERT_NE(recv, nullptr);
+    EXPECT_EQ(recv->timestamp, 77);
+    EXPECT_EQ(r.details.at("recv0").time, 77);
+    EXPECT_EQ(r.details.at("recv0").confirmations, 2);
+
+    const TransactionInfo* fallback = findRow(r, "sent-novw", "send");
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_EQ(fallback->address, "R5");
+    EXPECT_EQ(r.details.count("sent-novw"), 0u);  // viewed again next time
+
+    const TransactionInfo* sent = findRow(r, "sent-ok", "send");
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(sent->address, "zs9");
+    EXPECT_EQ(sent->from_address, "zs1a");
+    EXPECT_EQ(sent->memo, "paid");
+    EXPECT_DOUBLE_EQ(sent->amount, -0.25);
+    EXPECT_EQ(sent->timestamp, 70);
+    EXPECT_EQ(r.details.at("sent-ok").outputs.size(), 1u);
+}
+
+TEST_F(FullRun, ViewBudgetStopsViewsButNotCachedDetails) {
+    // 27 new transactions ("a00".."a26") need a view; the cached sends sort after them.
+    json entries = json::array();
+    for (int i = 0; i < 27; ++i) {
+        char txid[8];
+        std::snprintf(txid, sizeof txid, "a%02d", i);
+        entries.push_back(listEntry(txid, "receive", "R1", 100 + i, 1));
+        g.on("z_viewtransaction", json::array({txid}), {{"outputs", json::array()}});
+    }
+    g.on("listtransactions", listParams(0), entries);
+    TransactionDetail cached;
+    cached.fromAddress = "zs1a";
+    cached.time = 50;
+    cached.outputs = {SpendDetail{"zs9", 0.5, "kept memo", 0}};
+    s.detailCache = {{"z-cached", cached}};
+    s.settledTxids = {"z-cached"};
+    const TransactionRefreshResult r = run(100);
+
+    EXPECT_EQ(countCalls(g, "z_viewtransaction"), 25);
+    EXPECT_EQ(r.details.size(), 25u);
+    EXPECT_EQ(r.details.count("a25"), 0u);
+    // The list stands alone (no shielded address), yet the cached send is there.
+    const TransactionInfo* send = findRow(r, "z-cached", "send");
+    ASSERT_NE(send, nullptr);
+    EXPECT_EQ(send->memo, "kept memo");
+    EXPECT_EQ(send->from_address, "zs1a");
+    EXPECT_EQ(send->timestamp, 50);
+}
+
+TEST_F(FullRun, SettledAndCachedTransactionsAreNotViewedAgain) {
+    s.settledTxids = {"old"};
+    TransactionDetail noOutputs;
+    s.detailCache = {{"sent-empty", noOutputs}};
+    s.settledTxids.insert("sent-empty");
+    s.sentTxids = {"sent-empty"};
+    g.on("listtransactions", listParams(0), page({listEntry("old", "receive", "R1", 10)}));
+    g.on("z_viewtransaction", json::array({"sent-empty"}), sendView("zs9", 1.0));
+    g.on("gettransaction", json::array({"sent-empty"}), {{"time", 30}});
+    const TransactionRefreshResult r = run(100);
+    // The settled one is left alone; a cached send without outputs is viewed again.
+    EXPECT_EQ(g.calls, (std::vector<std::string>{"listtransactions[\"\",1000,0]",
+                                                 "z_viewtransaction[\"sent-empty\"]",
+                                                 "gettransaction[\"sent-empty\"]"}));
+    EXPECT_EQ(r.details.at("sent-empty").outputs.size(), 1u);
+}
+
+TEST_F(FullRun, FailedListingKeepsRowsAndPreviousList) {
+    test::LogCapture log;
+    json full = json::array();
+    for (int i = 0; i < 1000; ++i) full.push_back(listEntry("t" + std::to_string(i), "receive", "R1", 1000 + i));
+    g.on("listtransactions", listParams(0), full);
+    g.failTransport("listtransactions", listParams(1000));
+    s.previousTransactions = {row("old-t", "receive", "R1", 5)};
+    const TransactionRefreshResult r = run(100);
+    EXPECT_TRUE(log.has("listtransactions error: RPC request failed: Couldn't connect to server\n"));
+    EXPECT_EQ(r.transactions.size(), 1001u);
+    EXPECT_EQ(r.transactions.back().txid, "old-t");
+}
+
+TEST(MergePrevious, EqualKeysAreNotRepeated) {
+    TransactionRefreshResult r;
+    r.transactions = {row("a", "receive", "R1", 5)};
+    const std::vector<TransactionInfo> previous = {row("a", "receive", "R1", 4), row("a", "send", "R1", 4),
+                                                   row("b", "send", "R1", 3), row("b", "send", "R1", 2)};
+    NRS::mergePreviousTransactions(r, previous, true, {});
+    ASSERT_EQ(r.transactions.size(), 3u);
+    EXPECT_EQ(r.transactions[0].timestamp, 5);  // the new row stays
+    EXPECT_EQ(r.transactions[2].timestamp, 3);  // the first of equal previous rows
+}
+
+// ---- Recent poll ----
+
+TEST(RecentPoll, MergesByTxidAndType) {
+    ScriptedGateway g;
+    TransactionSnapshot s;
+    TransactionInfo known = row("t1", "receive", "R1", 10, "old memo");
+    s.previousTransactions = {known, row("t1", "send", "R1", 10), row("t0", "receive", "R1", 5)};
+    s.shieldedAddresses = {"zs1a", "zs1b"};
+    s.maxScanCalls = 1;
+    s.scanCursor = 1;
+    json updated = listEntry("t1", "receive", "R1", 12, 3);
+    g.on("listtransactions", json::array({"", 100, 0}), page({updated, listEntry("t2", "receive", "R2", 20)}));
+    g.on("z_listreceivedbyaddress", scanParams("zs1b"), json::array({{{"txid", "z1"}, {"amount", 1.0}, {"time", 15}}}));
+    const TransactionRefreshResult r = NRS::fetchRecentTransactions(g, s, 100, 100);
+
+    EXPECT_EQ(g.calls.size(), 2u);
+    ASSERT_EQ(r.transactions.size(), 5u);
+    const TransactionInfo* t1 = findRow(r, "t1", "receive");
+    ASSERT_NE(t1, nullptr);
+    EXPECT_EQ(t1->timestamp, 12);
+    EXPECT_EQ(t1->confirmations, 3);
+    EXPECT_EQ(t1->memo, "");  // the fresh reading has none
+    EXPECT_NE(findRow(r, "t1", "send"), nullptr);
+    EXPECT_NE(findRow(r, "z1", "receive"), nullptr);
+    EXPECT_EQ(r.transactions.front().txid, "t2");
+    EXPECT_EQ(r.shieldedScanHeights.at("zs1b"), 100);
+    EXPECT_EQ(r.scanCalls, 1u);
+    EXPECT_EQ(r.nextScanCursor, 0u);  // past the last: back to the first
+    EXPECT_TRUE(r.scanComplete);
+    EXPECT_EQ(r.durationMs, 0.0);
+    EXPECT_TRUE(r.details.empty());
+}
+
+TEST(RecentPoll, ScanRange) {
+    struct Case {
+        const char* name;
+        std::size_t n, cursor, maxCalls;
+        std::vector<std::string> scanned;
+        std::size_t next;
+        bool failFirst;
+    };
+    const Case cases[] = {
+        {"next address", 3, 1, 1, {"zs1"}, 2, false},
+        {"cursor beyond the list", 2, 7, 1, {"zs0"}, 1, false},
+        {"cursor beyond, single address", 1, 4, 1, {"zs0"}, 0, false},
+        {"no limit", 3, 1, 0, {"zs1", "zs2"}, 0, false},
+        {"no addresses", 0, 0, 1, {}, 0, false},
+        {"failed call: no height, not counted", 3, 0, 1, {"zs0"}, 1, true},
+    };
+    for (const Case& c : cases) {
+        test::LogCapture log;
+        ScriptedGateway g;
+        TransactionSnapshot s;
+        s.shieldedAddresses = addressList(static_cast<int>(c.n));
+        s.scanCursor = c.cursor;
+        s.maxScanCalls = c.maxCalls;
+        g.on("listtransactions", json::array({"", 100, 0}), json::array());
+        for (const auto& a : s.shieldedAddresses) g.on("z_listreceivedbyaddress", scanParams(a), json::array());
+        if (c.failFirst) g.failNode("z_listreceivedbyaddress", scanParams("zs0"), -1, "boom");
+        const TransactionRefreshResult r = NRS::fetchRecentTransactions(g, s, 50, 100);
+        std::vector<std::string> scanned;
+        for (const auto& call : g.calls) {
+            if (call.rfind("z_listreceivedbyaddress", 0) == 0) scanned.push_back(json::parse(call.substr(23))[0]);
+        }
+        EXPECT_EQ(scanned, c.scanned) << c.name;
+        EXPECT_EQ(r.nextScanCursor, c.next) << c.name;
+        EXPECT_EQ(r.scanCalls, c.failFirst ? 0u : c.scanned.size()) << c.name;
+        EXPECT_EQ(r.shieldedScanHeights.size(), c.failFirst ? 0u : c.scanned.size()) << c.name;
+        if (c.failFirst) {
+            EXPECT_TRUE(log.has("recent z_listreceivedbyaddress error: boom\n")) << c.name;
+        }
+    }
+}
+
+TEST(RecentPoll, FailedListingKeepsTheList) {
+    test::LogCapture log;
+    ScriptedGateway g;
+    TransactionSnapshot s;
+    s.previousTransactions = {row("t0", "receive", "R1", 5)};
+    g.failNode("listtransactions", json::array({"", 100, 0}), -1, "down");
+    const TransactionRefreshResult r = NRS::fetchRecentTransactions(g, s, 9, 100);
+    EXPECT_TRUE(log.has("recent listtransactions error: down\n"));
+    EXPECT_EQ(r.transactions, s.previousTransactions);
+}
+
+// ---- Applying a result to the wallet picture ----
+
+TEST(ApplyTransactions, ListDetailsAndWaitingSends) {
+    WalletState state;
+    state.transactions = {row("old", "receive", "R1", 1)};
+    TransactionDetailCache cache;
+    cache["kept"] = TransactionDetail{"zs1x", 1, 1, {}};
+    cache["over"] = TransactionDetail{"zs1x", 1, 1, {}};
+    std::unordered_set<std::string> waiting = {"with-outputs", "without-outputs", "other"};
+    int tip = -1;
+
+    TransactionRefreshResult r;
+    r.tipHeight = 42;
+    r.nextScanCursor = 3;
+    r.details["with-outputs"] = TransactionDetail{"zs1a", 5, 1, {SpendDetail{"zs9", 1.0, "", 0}}};
+    r.details["without-outputs"] = TransactionDetail{};
+    r.details["over"] = TransactionDetail{"zs1new", 9, 2, {}};
+    state.applyTransactions(cache, waiting, tip, r, 1234);
+
+    EXPECT_TRUE(state.transactions.empty());  // an empty result empties the list
+    EXPECT_EQ(state.lastTransactionUpdate, 1234);
+    EXPECT_EQ(tip, 42);
+    EXPECT_EQ(cache.size(), 4u);
+    EXPECT_EQ(cache.at("over").fromAddress, "zs1new");
+    EXPECT_EQ(waiting, (std::unordered_set<std::string>{"without-outputs", "other"}));
+    EXPECT_EQ(r.nextScanCursor, 3u);  // left for the caller
+
+    r = TransactionRefreshResult{};
+    r.transactions = {row("n", "receive", "R1", 2)};
+    state.applyTransactions(cache, waiting, tip, r, 1300);
+    ASSERT_EQ(state.transactions.size(), 1u);
+    EXPECT_TRUE(r.transactions.empty());
+}
+
+}  // namespace
+}  // namespace quorvex::services
