@@ -185,6 +185,17 @@ void enrich(RefreshRpcGateway& gateway, const TransactionSnapshot& s, const Cand
     }
 }
 
+// A run's result before its first call: the tip, the address count and
+// the heights it starts from.
+TransactionRefreshResult startResult(const TransactionSnapshot& s, int tipHeight) {
+    TransactionRefreshResult result;
+    result.tipHeight = tipHeight;
+    result.shieldedAddressCount = s.shieldedAddresses.size();
+    result.shieldedScanHeights = s.shieldedScanHeights;
+    result.scanComplete = true;
+    return result;
+}
+
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -203,12 +214,7 @@ TransactionRefreshResult NetworkRefreshService::fetchTransactions(RefreshRpcGate
     const auto started = std::chrono::steady_clock::now();
     const std::vector<std::string>& addresses = s.shieldedAddresses;
     const std::size_t n = addresses.size();
-
-    TransactionRefreshResult result;
-    result.tipHeight = tipHeight;
-    result.shieldedAddressCount = n;
-    result.shieldedScanHeights = s.shieldedScanHeights;
-    result.scanComplete = true;
+    TransactionRefreshResult result = startResult(s, tipHeight);
 
     bool failed = false;
     CandidateTxids candidates;
@@ -310,12 +316,7 @@ TransactionRefreshResult NetworkRefreshService::fetchRecentTransactions(RefreshR
                                                                         int pageSize) {
     const std::vector<std::string>& addresses = s.shieldedAddresses;
     const std::size_t n = addresses.size();
-
-    TransactionRefreshResult result;
-    result.tipHeight = tipHeight;
-    result.shieldedAddressCount = n;
-    result.shieldedScanHeights = s.shieldedScanHeights;
-    result.scanComplete = true;
+    TransactionRefreshResult result = startResult(s, tipHeight);
     result.transactions = s.previousTransactions;
 
     std::unordered_map<std::string, std::size_t> index;
