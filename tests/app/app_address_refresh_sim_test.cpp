@@ -47,6 +47,11 @@ TEST(AddressRefreshSim, NewAddressChangesTheIdentity) {
     EXPECT_GT(entry.size, 0);
     EXPECT_TRUE(entry.syncedHere);
 
+    // From here on only the address jobs run: a transaction result landing
+    // meanwhile would move the marks this test looks at.
+    sim.runRefreshStep = false;
+    ASSERT_TRUE(sim.pumpUntil([&] { return !sim.app.isTransactionRefreshInFlight(); }));
+
     // As if the history were loaded: an unchanged address set leaves it be.
     sim.app.walletState.transactions.push_back(TransactionInfo{});
     sim.app.fullTransactionRefreshRequested = false;
