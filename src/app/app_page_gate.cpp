@@ -3,6 +3,7 @@
 #include "app/app.h"
 
 #include "app/main_window_rules.h"
+#include "ui/pages/balance/balance_page.h"
 #include "util/perf_log.h"
 #include "util/logger.h"
 #include "util/settings.h"
@@ -19,7 +20,7 @@ namespace mw = main_window_rules;
 // nothing; each joins at its row when it exists.
 void renderPage(App& app, NavPage page) {
     switch (page) {
-        case NavPage::Overview: break;  // ui::RenderBalanceTab
+        case NavPage::Overview: ui::RenderBalanceTab(&app); break;
         case NavPage::Send: break;      // ui::RenderSendTab
         case NavPage::Receive: break;   // ui::RenderReceiveTab
         case NavPage::History: break;   // ui::RenderTransactionsTab
