@@ -147,7 +147,16 @@ void drawStatusLine(App* app, ImDrawList* dl, const Fonts& f, const Card& c, flo
     }
 }
 
+ClassicLayoutRecord g_lastLayout;
+
 }  // namespace
+
+const ClassicLayoutRecord& lastClassicLayout() { return g_lastLayout; }
+
+void recordViewAllButton(const ImVec2& min, const ImVec2& max) {
+    g_lastLayout.viewAllMin = min;
+    g_lastLayout.viewAllMax = max;
+}
 
 void RenderBalanceClassic(App* app) {
     if (!app) return;
@@ -230,8 +239,12 @@ void RenderBalanceClassic(App* app) {
         c.valueY = c.labelY + f.overlineSize + valueGap;
         c.captionY = c.valueY + f.subtitleSize + captionGap;
         DrawGlassPanel(dl, c.min, c.max, glass);
+        g_lastLayout.cardMin[k] = c.min;
+        g_lastLayout.cardMax[k] = c.max;
         return c;
     };
+    g_lastLayout.columns = cols;
+    g_lastLayout.cardHeight = cardH;
     char buf[64];
 
     // Card 0: total.

@@ -1,6 +1,8 @@
 #pragma once
 // The home page: the registry picks a layout, and the layout draws the whole
 // page through the App. Main thread only, inside the page window.
+#include <imgui.h>
+
 namespace quorvex {
 class App;
 }
@@ -8,6 +10,19 @@ class App;
 namespace quorvex::ui {
 
 void RenderBalanceTab(App* app);
+
+// Where the classic layout put its cards in its latest frame (screen
+// coordinates): for the screenshot sweep and for tests that click them.
+struct ClassicLayoutRecord {
+    int columns = 0;
+    float cardHeight = 0.0f;
+    ImVec2 cardMin[4];
+    ImVec2 cardMax[4];
+    ImVec2 viewAllMin;  // the recent block's View All button
+    ImVec2 viewAllMax;
+};
+const ClassicLayoutRecord& lastClassicLayout();
+void recordViewAllButton(const ImVec2& min, const ImVec2& max);
 void RenderBalanceClassic(App* app);
 // The header with View All and up to four newest transactions.
 void RenderSharedRecentTransactions(App* app, float heightBudget, float width, float hScale, float vScale);

@@ -40,6 +40,7 @@ void RenderSharedRecentTransactions(App* app, float heightBudget, float /*width*
     const bool viewAll = ImGui::SmallButton(translatedWithId("view_all", "recent_view_all").c_str());
     DrawButtonSurface(ImGui::GetWindowDrawList(), ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
                       ImGui::GetStyle().FrameRounding, ImGui::IsItemActive(), ImGui::IsItemHovered());
+    recordViewAllButton(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
     if (buttonFont) ImGui::PopFont();
     if (viewAll) app->setCurrentPage(NavPage::History);
     ImGui::Spacing();
