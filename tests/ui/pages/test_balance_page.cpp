@@ -359,6 +359,32 @@ TEST_F(BalancePage, FourCardsOfHeight80AndWhereClicksLead) {
     EXPECT_EQ(app.currentPage, NavPage::History);
 }
 
+TEST_F(BalancePage, ARecentRowLeadsToHistoryUnlessAModalCoversIt) {
+    imgui.runFrames(2, ui);
+    const auto& r = lastClassicLayout();
+    // The first row sits right below the header line.
+    const ImVec2 row(500.0f, r.viewAllMax.y + 16.0f);
+
+    bool modal = true;
+    const auto covered = [&] {
+        frame();
+        if (modal) ImGui::OpenPopup("cover");
+        ImGui::SetNextWindowPos(ImVec2(10, 10));
+        if (ImGui::BeginPopupModal("cover", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+            ImGui::TextUnformatted("modal");
+            if (!modal) ImGui::CloseCurrentPopup();
+            ImGui::EndPopup();
+        }
+    };
+    imgui.runFrames(3, covered);
+    imgui.click(row, covered);
+    EXPECT_EQ(app.currentPage, NavPage::Overview) << "inert under a modal";
+    modal = false;
+    imgui.runFrames(3, covered);
+    imgui.click(row, covered);
+    EXPECT_EQ(app.currentPage, NavPage::History);
+}
+
 TEST_F(BalancePage, AnUnknownLayoutDrawsClassicAndKeepsTheSetting) {
     app.settings->balance_layout = "foo";
     imgui.runFrames(2, ui);
