@@ -12,6 +12,7 @@
 #include "harness/imgui_harness.h"
 #include "ui/pages/balance/balance_page.h"
 #include "ui/pages/balance/balance_rules.h"
+#include "ui/pages/balance/balance_widgets.h"
 #include "ui/pages/balance_layouts.h"
 #include "ui/theme/builtin_ui_schema.h"
 #include "ui/theme/ui_schema.h"
@@ -383,6 +384,30 @@ TEST_F(BalancePage, ARecentRowLeadsToHistoryUnlessAModalCoversIt) {
     imgui.runFrames(3, covered);
     imgui.click(row, covered);
     EXPECT_EQ(app.currentPage, NavPage::History);
+}
+
+TEST_F(BalancePage, TheSyncBarTakesRoomOnlyWhileSyncing) {
+    struct Case {
+        const char* what;
+        bool syncing;
+        int headers;
+        float height;
+    };
+    for (const Case c : {Case{"not syncing: no bar, no gap", false, 100, 0.0f},
+                         Case{"syncing without headers", true, 0, 0.0f}, Case{"syncing", true, 100, 3.0f}}) {
+        app.walletState.syncing = c.syncing;
+        app.walletState.headers = c.headers;
+        app.walletState.verificationProgress = 1.7;  // above 1: a full bar
+        float used = -1.0f;
+        imgui.runFrame([&] {
+            ImGui::Begin("bar");
+            const float before = ImGui::GetCursorPosY();
+            RenderSyncBar(&app, ImGui::GetWindowDrawList(), 1.0f);
+            used = ImGui::GetCursorPosY() - before;
+            ImGui::End();
+        });
+        EXPECT_FLOAT_EQ(used, c.height > 0.0f ? c.height + ImGui::GetStyle().ItemSpacing.y : 0.0f) << c.what;
+    }
 }
 
 TEST_F(BalancePage, AnUnknownLayoutDrawsClassicAndKeepsTheSetting) {
