@@ -18,6 +18,7 @@
 #include "app/app_types.h"
 #include "app/callback_gate.h"
 #include "app/connect_rules.h"
+#include "app/debug_gate.h"
 #include "app/lock_rules.h"
 #include "app/main_window_rules.h"
 #include "app/node_rules.h"
@@ -550,6 +551,15 @@ public:
     // Full-window lock screen in place of the pages.
     void renderLockScreen();
 
+    // ---- Debug credential gate (app_debug_gate.cpp) ----
+    // Proves the user knows the PIN (with a vault) or the wallet passphrase
+    // before the debug options show; callback gets the answer once, on the
+    // main thread. An empty callback does nothing. Wrong answers lock the
+    // gate out by the lock screen's doubling rule.
+    void verifyDebugCredential(const std::string& credential, std::function<void(bool)> callback);
+    // The main-thread step of a finished check.
+    void applyDebugCredentialAnswer(bool ok, bool passphrasePath, const std::function<void(bool)>& callback);
+
     // ---- Console page (app_console.cpp) ----
     // The page: the executor on first use, one frame of the console, then
     // the display options written back when the toolbar changed them.
@@ -1060,6 +1070,9 @@ public:
     std::optional<std::chrono::steady_clock::time_point> lastLockFailure;
     bool lockScreenDrawnLastFrame = false;
     LockScreenHitAreas lockScreenHitAreas;
+
+    // ---- Debug credential gate ----
+    debug_gate::Lockout debugGateLockout;  // the gate's own failures
 
     // ---- Encryption dialog ----
 

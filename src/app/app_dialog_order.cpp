@@ -5,6 +5,7 @@
 #include "app/app.h"
 
 #include "app/main_window_rules.h"
+#include "ui/pages/dialogs/validate_address_dialog.h"
 #include "ui/pages/history/export_transactions_dialog.h"
 #include "ui/theme/schema_hot_reload.h"
 #include "ui/widgets/glass.h"
@@ -32,6 +33,7 @@ void App::renderDialogsInMainWindow() {
     //    RequestPaymentDialog, BlockInfoDialog and ExportAllKeysDialog join
     //    before the transactions export; ui::AddressLabelDialog and
     //    ui::AddressTransferDialog after it.
+    ui::ValidateAddressDialog::render(this);
     ui::ExportTransactionsDialog::render(this);
     // 6. The bootstrap dialog (ui::BootstrapDialog with its finished view).
     // 7. ui::XmrigUpdateDialog, ui::DaemonUpdateDialog, ui::WalletsDialog,

@@ -1,0 +1,87 @@
+// The debug-options gate: the typed PIN opens the vault, or the typed
+// passphrase unlocks the node's wallet, on the main worker. The answer is a
+// plain yes or no; the caller shows its own texts.
+#include "app/app.h"
+
+#include "app/app_security_adapters.h"
+#include "app/debug_gate.h"
+#include "rpc/rpc_client.h"
+#include "rpc/rpc_worker.h"
+#include "rpc/wipe.h"
+#include "wallet/secure_vault.h"
+
+#include <memory>
+#include <utility>
+
+namespace quorvex {
+
+namespace {
+
+// The credential's copy on its way to the worker: wiped however the task
+// ends, also when it is dropped unrun.
+struct GateSecret {
+    std::string text;
+    GateSecret() = default;
+    GateSecret(const GateSecret&) = delete;
+    GateSecret& operator=(const GateSecret&) = delete;
+    ~GateSecret() { rpc::wipeString(text); }
+};
+
+}  // namespace
+
+void App::verifyDebugCredential(const std::string& credential, std::function<void(bool)> callback) {
+    debug_gate::Facts facts;
+    facts.hasCallback = static_cast<bool>(callback);
+    facts.lockedOut = debug_gate::lockedOut(debugGateLockout, steadyNowNs());
+    facts.vaultExists = vault && vault->exists();
+    facts.encrypted = walletState.encrypted;
+    facts.hasWorker = rpcWorker != nullptr;
+    facts.hasClient = rpcClient != nullptr;
+
+    switch (debug_gate::choosePath(facts)) {
+    case debug_gate::Path::Nothing:
+        return;
+    case debug_gate::Path::Refuse:
+        callback(false);
+        return;
+    case debug_gate::Path::AnswerTrue:
+        callback(true);
+        return;
+    case debug_gate::Path::Pin: {
+        auto secret = std::make_shared<GateSecret>();
+        secret->text = credential;
+        // The worker reads through its own copy of the vault, so a wallet
+        // switch meanwhile cannot change the file under it.
+        auto reader = std::make_shared<SecureVaultReader>(*vault);
+        rpcWorker->post([this, secret, reader, callback = std::move(callback)]() -> rpc::RPCWorker::MainThreadCallback {
+            const bool ok = debug_gate::checkPin(secret->text, reader.get());
+            return [this, ok, callback] { applyDebugCredentialAnswer(ok, false, callback); };
+        });
+        return;
+    }
+    case debug_gate::Path::Passphrase: {
+        auto secret = std::make_shared<GateSecret>();
+        secret->text = credential;
+        rpc::RPCClient* client = rpcClient.get();
+        const int timeout = unlockDurationSeconds();
+        rpcWorker->post([this, secret, client, timeout,
+                         callback = std::move(callback)]() -> rpc::RPCWorker::MainThreadCallback {
+            // No call-source label of its own: the trace shows the caller's.
+            WalletSecurityRpcAdapter node(client, "");
+            const bool ok = debug_gate::checkPassphrase(secret->text, timeout, client && client->isConnected(), node);
+            return [this, ok, callback] { applyDebugCredentialAnswer(ok, true, callback); };
+        });
+        return;
+    }
+    }
+}
+
+void App::applyDebugCredentialAnswer(bool ok, bool passphrasePath, const std::function<void(bool)>& callback) {
+    debug_gate::recordAnswer(debugGateLockout, ok, steadyNowNs(), lockoutPolicy());
+    // A right passphrase left the node's wallet unlocked: learn that, so the
+    // idle auto-lock covers it.
+    if (ok && passphrasePath) refreshEncryptionState();
+    callback(ok);
+}
+
+}  // namespace quorvex

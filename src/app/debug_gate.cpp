@@ -1,0 +1,51 @@
+#include "app/debug_gate.h"
+
+#include "rpc/wipe.h"
+
+namespace quorvex::debug_gate {
+
+Path choosePath(const Facts& facts) {
+    if (!facts.hasCallback) return Path::Nothing;
+    // A lockout holds before anything else: no vault read, no node call.
+    if (facts.lockedOut) return Path::Refuse;
+    if (facts.vaultExists) return facts.hasWorker ? Path::Pin : Path::Refuse;
+    if (!facts.encrypted) return Path::AnswerTrue;
+    return facts.hasWorker && facts.hasClient ? Path::Passphrase : Path::Refuse;
+}
+
+bool checkPin(std::string& pin, PinVaultReader* vault) {
+    bool ok = false;
+    if (vault) {
+        std::string passphrase;
+        ok = vault->retrieve(pin, passphrase);
+        rpc::wipeString(passphrase);
+    }
+    rpc::wipeString(pin);
+    return ok;
+}
+
+bool checkPassphrase(std::string& passphrase, int timeoutSeconds, bool clientConnected,
+                     services::WalletSecurityController::RpcGateway& node) {
+    bool ok = false;
+    if (clientConnected) {
+        std::string error;
+        ok = node.unlockWallet(passphrase, timeoutSeconds, error);
+    }
+    rpc::wipeString(passphrase);
+    return ok;
+}
+
+bool lockedOut(const Lockout& lockout, std::int64_t nowNs) { return nowNs < lockout.untilNs; }
+
+void recordAnswer(Lockout& lockout, bool ok, std::int64_t nowNs, const lock_rules::LockoutPolicy& policy) {
+    if (ok) {
+        lockout = Lockout{};
+        return;
+    }
+    ++lockout.failures;
+    if (const auto seconds = lock_rules::lockoutAfterFailure(policy, lockout.failures)) {
+        lockout.untilNs = nowNs + static_cast<std::int64_t>(*seconds * 1.0e9);
+    }
+}
+
+}  // namespace quorvex::debug_gate
