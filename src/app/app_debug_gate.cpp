@@ -15,20 +15,6 @@
 
 namespace quorvex {
 
-namespace {
-
-// The credential's copy on its way to the worker: wiped however the task
-// ends, also when it is dropped unrun.
-struct GateSecret {
-    std::string text;
-    GateSecret() = default;
-    GateSecret(const GateSecret&) = delete;
-    GateSecret& operator=(const GateSecret&) = delete;
-    ~GateSecret() { rpc::wipeString(text); }
-};
-
-}  // namespace
-
 void App::verifyDebugCredential(const std::string& credential, std::function<void(bool)> callback) {
     debug_gate::Facts facts;
     facts.hasCallback = static_cast<bool>(callback);
@@ -48,7 +34,7 @@ void App::verifyDebugCredential(const std::string& credential, std::function<voi
         callback(true);
         return;
     case debug_gate::Path::Pin: {
-        auto secret = std::make_shared<GateSecret>();
+        auto secret = std::make_shared<rpc::SecretString>();
         secret->text = credential;
         // The worker reads through its own copy of the vault, so a wallet
         // switch meanwhile cannot change the file under it.
@@ -60,7 +46,7 @@ void App::verifyDebugCredential(const std::string& credential, std::function<voi
         return;
     }
     case debug_gate::Path::Passphrase: {
-        auto secret = std::make_shared<GateSecret>();
+        auto secret = std::make_shared<rpc::SecretString>();
         secret->text = credential;
         rpc::RPCClient* client = rpcClient.get();
         const int timeout = unlockDurationSeconds();

@@ -40,15 +40,7 @@ constexpr float kUnlockErrorSeconds = 3.0f;
 constexpr float kLockFailureToastSeconds = 12.0f;
 constexpr float kEncryptionIncompleteToastSeconds = 30.0f;
 
-// A secret handed to a worker task: wiped however the task ends, also when
-// it is dropped unrun.
-struct TaskSecret {
-    std::string text;
-    TaskSecret() = default;
-    TaskSecret(const TaskSecret&) = delete;
-    TaskSecret& operator=(const TaskSecret&) = delete;
-    ~TaskSecret() { rpc::wipeString(text); }
-};
+using TaskSecret = rpc::SecretString;
 
 std::optional<int> autoLockSetting(const Settings* settings) {
     if (!settings) return std::nullopt;

@@ -27,6 +27,16 @@ private:
     std::string& s_;
 };
 
+// A secret that owns its text and wipes it when it dies: the copy a worker
+// task holds, wiped however the task ends, also when it is dropped unrun.
+struct SecretString {
+    std::string text;
+    SecretString() = default;
+    SecretString(const SecretString&) = delete;
+    SecretString& operator=(const SecretString&) = delete;
+    ~SecretString() { wipeString(text); }
+};
+
 // Wipes every string of a document when the scope ends.
 class JsonWiper {
 public:

@@ -27,18 +27,19 @@ constexpr const char* kPassphrase = "tumbled orchard lantern";
 
 TEST(ValidateGateSim, OwnOtherAndGarbageAddresses) {
     ASSERT_TRUE(ui::UISchema::instance().loadFromString(ui::builtinUiSchemaText(), "embedded"));
-    test::TraceLog trace;
     AppSim sim;
+    test::TraceLog trace;  // after the App: its console takes the hook when built
     ASSERT_TRUE(sim.startNode());
     const std::string own = sim.node().call("z_getnewaddress").get<std::string>();
     const std::string ownT = sim.node().call("getnewaddress").get<std::string>();
     test::TempDir otherDir;
-    simnode::SimNode other(otherDir.path());
+    test::simnode::SimNode other(otherDir.path());
     ASSERT_TRUE(other.start());
     const std::string foreign = other.call("z_getnewaddress").get<std::string>();
     sim.app.tryConnect();
     ASSERT_TRUE(sim.pumpUntil([&] { return sim.app.walletState.connected; }));
 
+    trace.listen();  // the connection may have handed the hook on
     test::ImGuiHarness imgui;
     const auto frame = [&] { ValidateAddressDialog::render(&sim.app); };
     struct Case {
@@ -73,7 +74,7 @@ TEST(ValidateGateSim, OwnOtherAndGarbageAddresses) {
         imgui.runFrames(2, frame);
     }
     EXPECT_EQ(trace.count("Receive tab / Validate address", "validateaddress"), 4);
-    EXPECT_EQ(trace.count("z_validateaddress"), 0);
+    EXPECT_EQ(trace.count("Receive tab / Validate address", "z_validateaddress"), 0);
     ValidateAddressDialog::close();
 }
 

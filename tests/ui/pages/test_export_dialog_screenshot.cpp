@@ -15,6 +15,7 @@
 
 #include "../../main/gl_wallet_look.h"
 #include "app/app.h"
+#include "dialog_shot_support.h"
 #include "tx_fixture.h"
 #include "ui/pages/history/export_transactions_dialog.h"
 
@@ -24,17 +25,6 @@ using namespace quorvex;
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 640;
-
-int luma(const std::vector<std::uint8_t>& rgba, int x, int y) {
-    const std::size_t i = (static_cast<std::size_t>(y) * kWidth + x) * 4;
-    return (299 * rgba[i] + 587 * rgba[i + 1] + 114 * rgba[i + 2]) / 1000;
-}
-
-void drawPage() {
-    ImGui::GetBackgroundDrawList()->AddRectFilledMultiColor(
-        ImVec2(0, 0), ImVec2(kWidth, kHeight), IM_COL32(30, 40, 90, 255), IM_COL32(90, 40, 110, 255),
-        IM_COL32(20, 90, 120, 255), IM_COL32(20, 30, 60, 255));
-}
 
 TransactionInfo entry(const char* txid, const char* type, double amount, int confirmations) {
     return test::makeTransaction(txid, type, amount, 1700000000, confirmations,
@@ -51,7 +41,7 @@ TEST(ExportDialogScreenshot, OpenAndDone) {
     app.walletState.transactions = {entry("a1", "receive", 1.25, 12), entry("a2", "send", -0.5, 0),
                                     entry("a3", "mined", 3.0, 101)};
     const auto frame = [&] {
-        drawPage();
+        test::drawShotBackdrop(kWidth, kHeight);
         ui::ExportTransactionsDialog::render(&app);
     };
 
@@ -70,18 +60,10 @@ TEST(ExportDialogScreenshot, OpenAndDone) {
         std::cout << "export dialog: " << path << "\n";
 
         // Something drawn across the middle row, about the dialog's width.
-        const int y = kHeight / 2;
-        const int scrim = luma(rgba, 4, y);
-        int left = -1;
-        int right = -1;
-        for (int x = 0; x < kWidth; ++x) {
-            if (std::abs(luma(rgba, x, y) - scrim) <= 6) continue;
-            if (left < 0) left = x;
-            right = x;
-        }
-        ASSERT_GE(left, 0) << shot.file;
-        EXPECT_LE(right - left, 540) << shot.file;
-        EXPECT_GT(right - left, 200) << shot.file;
+        const int card = test::middleRowCardWidth(rgba, kWidth, kHeight);
+        ASSERT_GE(card, 0) << shot.file;
+        EXPECT_LE(card, 540) << shot.file;
+        EXPECT_GT(card, 200) << shot.file;
         EXPECT_EQ(ui::ExportTransactionsDialog::exportedPath().empty(), !shot.exported);
     }
     ui::ExportTransactionsDialog::close();

@@ -6,14 +6,13 @@
 
 #include <stb_image_write.h>
 
-#include <cstdint>
-#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "../../main/gl_wallet_look.h"
 #include "app/app.h"
+#include "dialog_shot_support.h"
 #include "ui/pages/dialogs/validate_address_dialog.h"
 
 namespace {
@@ -22,17 +21,6 @@ using namespace quorvex;
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 640;
-
-int luma(const std::vector<std::uint8_t>& rgba, int x, int y) {
-    const std::size_t i = (static_cast<std::size_t>(y) * kWidth + x) * 4;
-    return (299 * rgba[i] + 587 * rgba[i + 1] + 114 * rgba[i + 2]) / 1000;
-}
-
-void drawPage() {
-    ImGui::GetBackgroundDrawList()->AddRectFilledMultiColor(
-        ImVec2(0, 0), ImVec2(kWidth, kHeight), IM_COL32(30, 40, 90, 255), IM_COL32(90, 40, 110, 255),
-        IM_COL32(20, 90, 120, 255), IM_COL32(20, 30, 60, 255));
-}
 
 TEST(ValidateDialogScreenshot, OwnedShieldedAddress) {
     test::GlTestWindow window;
@@ -45,7 +33,7 @@ TEST(ValidateDialogScreenshot, OwnedShieldedAddress) {
     ui::ValidateAddressDialog::setInput("zs1qv8exampleshieldedpaymentaddress0f3k9xw7");
     ui::ValidateAddressDialog::applyReply({true, true, ""}, ui::validate_address::AddressKind::Shielded);
     const auto frame = [&] {
-        drawPage();
+        test::drawShotBackdrop(kWidth, kHeight);
         ui::ValidateAddressDialog::render(&app);
     };
     for (int i = 0; i < 8; ++i) window.render(frame);
@@ -54,18 +42,12 @@ TEST(ValidateDialogScreenshot, OwnedShieldedAddress) {
     ASSERT_NE(stbi_write_png(path.c_str(), kWidth, kHeight, 4, rgba.data(), kWidth * 4), 0);
     std::cout << "validate dialog: " << path << "\n";
 
-    const int y = kHeight / 2;
-    const int scrim = luma(rgba, 4, y);
-    int left = -1;
-    int right = -1;
-    for (int x = 0; x < kWidth; ++x) {
-        if (std::abs(luma(rgba, x, y) - scrim) <= 6) continue;
-        if (left < 0) left = x;
-        right = x;
-    }
-    ASSERT_GE(left, 0);
-    EXPECT_LE(right - left, 540);
-    EXPECT_GT(right - left, 200);
+    // The address field spans about the dialog's width.
+    const auto& hits = ui::ValidateAddressDialog::hitAreas();
+    const int fieldRow = static_cast<int>((hits.inputMin.y + hits.inputMax.y) * 0.5f);
+    const int card = test::middleRowCardWidth(rgba, kWidth, kHeight, fieldRow);
+    EXPECT_LE(card, 540);
+    EXPECT_GT(card, 200);
     ui::ValidateAddressDialog::close();
 }
 
