@@ -4,6 +4,7 @@
 #include "app/app.h"
 
 #include "app/sweep_rules.h"
+#include "ui/pages/dialogs/validate_address_dialog.h"
 #include "ui/pages/history/export_transactions_dialog.h"
 
 namespace quorvex {
@@ -36,6 +37,15 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
     static const std::vector<SweepSurfaceActions> surfaces = {
         {"modal-export-transactions", [](App&) { ui::ExportTransactionsDialog::show(); },
          [](App&) { ui::ExportTransactionsDialog::close(); }},
+        {"modal-validate-address",
+         [](App& app) {
+             ui::ValidateAddressDialog::show();
+             const std::string address =
+                 app.walletState.zAddresses.empty() ? std::string("zs1demo") : app.walletState.zAddresses.front().address;
+             ui::ValidateAddressDialog::setInput(address);
+             ui::ValidateAddressDialog::applyReply({true, true, {}}, ui::validate_address::AddressKind::Shielded);
+         },
+         [](App&) { ui::ValidateAddressDialog::close(); }},
         {"overlay-lock",
          [](App& app) {
              app.walletState.encrypted = true;
