@@ -816,6 +816,11 @@ public:
     // The old node did not let go in time.
     std::atomic<bool> walletSwitchReleaseTimeout{false};
     wallet_switch_rules::SwitchPauses walletSwitchPauses;
+    // A chain bootstrap was started and the node not restarted yet: no
+    // connection attempts meanwhile. Set and cleared by the bootstrap dialog.
+    bool bootstrapInProgress = false;
+    // A bootstrap completed: reconcile the wallet with the new chain once connected.
+    bool bootstrapReconcilePending = false;
 
     // ---- Shutdown overlay and window flags ----
     node_rules::ForceQuitTimer shutdownForceQuitTimer;

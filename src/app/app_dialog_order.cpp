@@ -6,6 +6,7 @@
 
 #include "app/main_window_rules.h"
 #include "ui/pages/dialogs/validate_address_dialog.h"
+#include "ui/pages/downloads/bootstrap_dialog.h"
 #include "ui/pages/history/export_transactions_dialog.h"
 #include "ui/theme/schema_hot_reload.h"
 #include "ui/widgets/glass.h"
@@ -36,6 +37,7 @@ void App::renderDialogsInMainWindow() {
     ui::ValidateAddressDialog::render(this);
     ui::ExportTransactionsDialog::render(this);
     // 6. The bootstrap dialog (ui::BootstrapDialog with its finished view).
+    ui::BootstrapDialog::render(this);
     // 7. ui::XmrigUpdateDialog, ui::DaemonUpdateDialog, ui::WalletsDialog,
     //    App::renderAntivirusHelp.
 }

@@ -119,7 +119,7 @@ services::RefreshStepInputs App::refreshStepInputs(float dt) const {
     in.runtimeRescanRunning = runtimeRescanRunning;
     in.connectInProgress = connectInFlight;
     in.wizardShown = wizardPhase != WizardPhase::None && wizardPhase != WizardPhase::Done;
-    in.bootstrapRunning = false;  // no chain bootstrap download exists in this build
+    in.bootstrapRunning = bootstrapInProgress;
     in.operationPollInFlight = opStatusPollInFlight;
     in.pollWorkerExists = fastRpcWorker || rpcWorker;
     in.tx = transactionFacts(*this);

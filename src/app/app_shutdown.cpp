@@ -9,6 +9,7 @@
 #include "i18n/i18n.h"
 #include "rpc/rpc_client.h"
 #include "rpc/rpc_worker.h"
+#include "ui/pages/downloads/bootstrap_dialog.h"
 #include "util/logger.h"
 #include "util/platform.h"
 #include "util/settings.h"
@@ -70,6 +71,8 @@ void App::beginShutdown() {
     if (rpcWorker) rpcWorker->requestStop();
     if (fastRpcWorker) fastRpcWorker->requestStop();
     stopMiningControlWorker();
+    // The dialog's run ends at its next cancel point; its partial archive stays for a resume.
+    ui::BootstrapDialog::cancelRun();
 
     QLOG("beginShutdown: starting (daemon_controller_=%s)\n", daemonController ? "yes" : "no");
     if (!daemonController) {

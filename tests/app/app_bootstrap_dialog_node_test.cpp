@@ -1,0 +1,162 @@
+// The bootstrap dialog with the App's own simulated node on the default RPC
+// port: Download stops the node, the snapshot of a longer chain served by
+// quorvex-sim-web replaces its chain data, and Restart Daemon brings the node
+// back at the snapshot's height. Runs under the CTest lock of the port.
+#include "app/app.h"
+
+#include "../daemon/node_test_support.h"
+#include "../util/bootstrap_fixture.h"
+#include "daemon/daemon_controller.h"
+#include "daemon/embedded_daemon.h"
+#include "harness/imgui_harness.h"
+#include "rpc/connection.h"
+#include "rpc/rpc_client.h"
+#include "rpc/rpc_worker.h"
+#include "sim_node_harness.h"
+#include "sim_web_harness.h"
+#include "ui/pages/downloads/bootstrap_dialog.h"
+#include "util/outside_url.h"
+#include "util/platform.h"
+#include "util/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quorvex {
+namespace {
+
+namespace fs = std::filesystem;
+namespace qt = quorvex::test;
+using daemon::EmbeddedDaemon;
+using qt::bootstrap::ZipEntry;
+using ui::BootstrapDialog;
+
+// Every folder and file below root/sub, named as an archive names them.
+void addTree(const fs::path& root, const std::string& sub, std::vector<ZipEntry>& entries) {
+    entries.push_back({sub + "/", ""});
+    std::vector<fs::path> paths;
+    for (const auto& e : fs::recursive_directory_iterator(root / sub)) paths.push_back(e.path());
+    std::sort(paths.begin(), paths.end());
+    for (const auto& p : paths) {
+        const std::string name = fs::relative(p, root).generic_string();
+        if (fs::is_directory(p)) entries.push_back({name + "/", ""});
+        else entries.push_back({name, qt::readFile(p)});
+    }
+}
+
+bool nodeAnswers(const rpc::ConnectionConfig& config) {
+    rpc::RPCClient client;
+    if (!client.connect(config.host, config.port, config.rpcuser, config.rpcpassword)) return false;
+    return !client.isWarmingUp();
+}
+
+int blockCount(const rpc::ConnectionConfig& config) {
+    rpc::RPCClient client;
+    if (!client.connect(config.host, config.port, config.rpcuser, config.rpcpassword)) return -1;
+    return client.call("getblockcount").get<int>();
+}
+
+class BootstrapDialogNode : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qt::disableCoreFiles();
+        ASSERT_FALSE(EmbeddedDaemon::isDefaultPortInUse()) << "something else holds port 21769";
+        util::setSimWebBaseForTesting(web_.base());
+        app_.settings = std::make_unique<Settings>();
+        BootstrapDialog::setItemObserverForTesting([this](const char* name) { imgui_.markLastItem(name); });
+    }
+
+    void TearDown() override {
+        app_.bootstrapInProgress = false;
+        BootstrapDialog::show(nullptr);
+        BootstrapDialog::setItemObserverForTesting({});
+        util::setSimWebBaseForTesting("");
+        if (app_.daemonController && app_.daemonController->isRunning()) {
+            app_.settings->keep_daemon_running = false;
+            app_.daemonController->stop(0);
+        }
+    }
+
+    void frame() {
+        if (app_.rpcWorker) app_.rpcWorker->drainResults();
+        BootstrapDialog::render(&app_);
+    }
+    void frames(int n) { imgui_.runFrames(n, [this] { frame(); }); }
+    void press(const char* name) {
+        frames(2);
+        const ImVec2 at = imgui_.itemCenter(name);
+        ASSERT_GE(at.x, 0.0f) << name << " not drawn";
+        imgui_.click(at, [this] { frame(); });
+    }
+
+    qt::TempDir home_;
+    qt::ScopedHome scopedHome_{home_.path()};
+    qt::ScopedEnv noWarmup_{"QUORVEX_SIM_WARMUP_MS", "0"};
+    qt::simweb::SimWeb web_;
+    qt::ImGuiHarness imgui_;
+    App app_;
+};
+
+TEST_F(BootstrapDialogNode, DownloadStopsTheNodeAndRestartBringsItBackOnTheSnapshot) {
+    // The snapshot: a chain mined on a node of its own.
+    int height = 0;
+    {
+        qt::simnode::SimNode source(home_.path() / "source");
+        ASSERT_TRUE(source.start());
+        source.call("sim_mine", {12});
+        height = source.call("getblockcount").get<int>();
+        source.stop();
+        std::vector<ZipEntry> entries;
+        addTree(source.dir(), "blocks", entries);
+        addTree(source.dir(), "chainstate", entries);
+        const fs::path zip = home_.path() / "QUORVEX.zip";
+        qt::bootstrap::writeZip(zip, entries);
+        web_.serveBootstrap(zip.string());
+    }
+    ASSERT_GE(height, 12);
+
+    // The App's own node, on a shorter chain, with the main lane open.
+    rpc::ConnectionConfig config = rpc::Connection::autoDetectConfig();
+    ASSERT_TRUE(app_.startEmbeddedDaemon()) << app_.daemonStatusText();
+    config = rpc::Connection::autoDetectConfig();
+    ASSERT_TRUE(qt::waitUntil([&] { return nodeAnswers(config); }));
+    ASSERT_LT(blockCount(config), height);
+    app_.rpcClient = std::make_unique<rpc::RPCClient>();
+    ASSERT_TRUE(app_.rpcClient->connect(config.host, config.port, config.rpcuser, config.rpcpassword));
+    app_.rpcWorker = std::make_unique<rpc::RPCWorker>();
+    app_.rpcWorker->start();
+    const pid_t pid = app_.daemonController->daemon()->processId();
+
+    BootstrapDialog::show(&app_);
+    frames(8);
+    press("download");
+    EXPECT_TRUE(BootstrapDialog::nodeWasRunning());
+    EXPECT_TRUE(app_.bootstrapInProgress);
+    ASSERT_EQ(BootstrapDialog::screen(), BootstrapDialog::Screen::Progress);
+
+    ASSERT_TRUE(qt::waitUntil(
+        [&] {
+            frames(1);
+            return BootstrapDialog::screen() != BootstrapDialog::Screen::Progress;
+        },
+        120));
+    ASSERT_EQ(BootstrapDialog::screen(), BootstrapDialog::Screen::Success) << BootstrapDialog::errorText();
+    EXPECT_TRUE(qt::processGone(pid));
+    EXPECT_TRUE(app_.bootstrapReconcilePending);
+
+    press("restart");
+    EXPECT_FALSE(BootstrapDialog::isOpen());
+    EXPECT_FALSE(app_.bootstrapInProgress);
+    ASSERT_TRUE(app_.daemonController && app_.daemonController->isRunning());
+    config = rpc::Connection::autoDetectConfig();
+    ASSERT_TRUE(qt::waitUntil([&] { return nodeAnswers(config); }));
+    EXPECT_EQ(blockCount(config), height);
+}
+
+}  // namespace
+}  // namespace quorvex
