@@ -4,7 +4,6 @@
 // back at the snapshot's height. Runs under the CTest lock of the port.
 #include "app/app.h"
 
-#include "../daemon/node_test_support.h"
 #include "../util/bootstrap_fixture.h"
 #include "daemon/daemon_controller.h"
 #include "daemon/embedded_daemon.h"
@@ -21,7 +20,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -35,6 +40,17 @@ namespace qt = quorvex::test;
 using daemon::EmbeddedDaemon;
 using qt::bootstrap::ZipEntry;
 using ui::BootstrapDialog;
+
+bool waitUntil(const std::function<bool()>& done, int seconds = 60) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done();
+}
+
+bool processGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 // Every folder and file below root/sub, named as an archive names them.
 void addTree(const fs::path& root, const std::string& sub, std::vector<ZipEntry>& entries) {
@@ -64,7 +80,8 @@ int blockCount(const rpc::ConnectionConfig& config) {
 class BootstrapDialogNode : public ::testing::Test {
 protected:
     void SetUp() override {
-        qt::disableCoreFiles();
+        rlimit none{0, 0};  // a crashing node leaves no core file
+        ::setrlimit(RLIMIT_CORE, &none);
         ASSERT_FALSE(EmbeddedDaemon::isDefaultPortInUse()) << "something else holds port 21769";
         util::setSimWebBaseForTesting(web_.base());
         app_.settings = std::make_unique<Settings>();
@@ -124,7 +141,7 @@ TEST_F(BootstrapDialogNode, DownloadStopsTheNodeAndRestartBringsItBackOnTheSnaps
     rpc::ConnectionConfig config = rpc::Connection::autoDetectConfig();
     ASSERT_TRUE(app_.startEmbeddedDaemon()) << app_.daemonStatusText();
     config = rpc::Connection::autoDetectConfig();
-    ASSERT_TRUE(qt::waitUntil([&] { return nodeAnswers(config); }));
+    ASSERT_TRUE(waitUntil([&] { return nodeAnswers(config); }));
     ASSERT_LT(blockCount(config), height);
     app_.rpcClient = std::make_unique<rpc::RPCClient>();
     ASSERT_TRUE(app_.rpcClient->connect(config.host, config.port, config.rpcuser, config.rpcpassword));
@@ -139,14 +156,14 @@ TEST_F(BootstrapDialogNode, DownloadStopsTheNodeAndRestartBringsItBackOnTheSnaps
     EXPECT_TRUE(app_.bootstrapInProgress);
     ASSERT_EQ(BootstrapDialog::screen(), BootstrapDialog::Screen::Progress);
 
-    ASSERT_TRUE(qt::waitUntil(
+    ASSERT_TRUE(waitUntil(
         [&] {
             frames(1);
             return BootstrapDialog::screen() != BootstrapDialog::Screen::Progress;
         },
         120));
     ASSERT_EQ(BootstrapDialog::screen(), BootstrapDialog::Screen::Success) << BootstrapDialog::errorText();
-    EXPECT_TRUE(qt::processGone(pid));
+    EXPECT_TRUE(processGone(pid));
     EXPECT_TRUE(app_.bootstrapReconcilePending);
 
     press("restart");
@@ -154,7 +171,7 @@ TEST_F(BootstrapDialogNode, DownloadStopsTheNodeAndRestartBringsItBackOnTheSnaps
     EXPECT_FALSE(app_.bootstrapInProgress);
     ASSERT_TRUE(app_.daemonController && app_.daemonController->isRunning());
     config = rpc::Connection::autoDetectConfig();
-    ASSERT_TRUE(qt::waitUntil([&] { return nodeAnswers(config); }));
+    ASSERT_TRUE(waitUntil([&] { return nodeAnswers(config); }));
     EXPECT_EQ(blockCount(config), height);
 }
 
