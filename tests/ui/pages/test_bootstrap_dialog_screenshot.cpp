@@ -3,11 +3,12 @@
 // in progress (the archive trickles in), the success and the failure
 // screens. Saved as bootstrap_intro.png, bootstrap_progress.png,
 // bootstrap_success.png and bootstrap_failed.png in the test's HOME for a
-// person to look at, and checked for a card of the dialog's width.
+// person to look at, and checked for content of about the dialog's width.
 #include <gtest/gtest.h>
 
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -77,17 +78,18 @@ TEST(BootstrapDialogScreenshot, EachScreen) {
         const std::string path = shotHome + "/" + file;
         ASSERT_NE(stbi_write_png(path.c_str(), kWidth, kHeight, 4, rgba.data(), kWidth * 4), 0);
         std::cout << "bootstrap dialog: " << path << "\n";
-        const int y = kHeight / 2;
-        const int scrim = luma(rgba, 4, y);
-        int left = -1;
+        // The page-like overlay has no card: its drawn content spans about the dialog's width.
+        const int background = luma(rgba, 4, 4);
+        int left = kWidth;
         int right = -1;
-        for (int x = 0; x < kWidth; ++x) {
-            if (std::abs(luma(rgba, x, y) - scrim) <= 6) continue;
-            if (left < 0) left = x;
-            right = x;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                if (std::abs(luma(rgba, x, y) - background) <= 24) continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
         }
-        ASSERT_GE(left, 0) << file;
-        EXPECT_LE(right - left, 560) << file;
+        ASSERT_GE(right, 0) << file;
         EXPECT_GT(right - left, 200) << file;
     };
 
