@@ -144,6 +144,19 @@ TEST(AppRefresh, UpdateRunsTheRefreshStep) {
     EXPECT_FALSE(app.refreshService.isDue(RefreshTimer::Core));
 }
 
+TEST(AppRefresh, NoConnectAttemptWhileABootstrapRuns) {
+    App app;
+    app.bootstrapInProgress = true;
+    app.refreshAllNow();
+    app.update();
+    EXPECT_TRUE(app.refreshService.isDue(RefreshTimer::Core)) << "the node is down for the snapshot";
+    EXPECT_FALSE(app.connectInFlight);
+
+    app.bootstrapInProgress = false;
+    app.update();
+    EXPECT_FALSE(app.refreshService.isDue(RefreshTimer::Core));
+}
+
 TEST(AppRefresh, JobFlagsComeFromTheRefreshService) {
     App app;
     const auto ticket = app.refreshService.tryBegin(Job::Transactions);
