@@ -39,6 +39,7 @@ namespace fs = std::filesystem;
 namespace qt = quorvex::test;
 using daemon::EmbeddedDaemon;
 using qt::bootstrap::ZipEntry;
+using qt::bootstrap::addTree;
 using ui::BootstrapDialog;
 
 bool waitUntil(const std::function<bool()>& done, int seconds = 60) {
@@ -52,18 +53,6 @@ bool waitUntil(const std::function<bool()>& done, int seconds = 60) {
 
 bool processGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
-// Every folder and file below root/sub, named as an archive names them.
-void addTree(const fs::path& root, const std::string& sub, std::vector<ZipEntry>& entries) {
-    entries.push_back({sub + "/", ""});
-    std::vector<fs::path> paths;
-    for (const auto& e : fs::recursive_directory_iterator(root / sub)) paths.push_back(e.path());
-    std::sort(paths.begin(), paths.end());
-    for (const auto& p : paths) {
-        const std::string name = fs::relative(p, root).generic_string();
-        if (fs::is_directory(p)) entries.push_back({name + "/", ""});
-        else entries.push_back({name, qt::readFile(p)});
-    }
-}
 
 bool nodeAnswers(const rpc::ConnectionConfig& config) {
     rpc::RPCClient client;

@@ -3,8 +3,10 @@
 // dialogs: the built-in UI schema, the fonts at 100 % within the context's
 // texture limit, the default theme, fresh layout tokens and no overlay state
 // left from before.
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "gl_shot_support.h"
 #include "ui/theme/imgui_style.h"
@@ -29,6 +31,19 @@ inline std::string screenshotPath(const char* name, const char* overrideVariable
         if (const char* env = std::getenv(overrideVariable); env && *env) return env;
     if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/" + name;
     return name;
+}
+
+// Luma (0..255) of one pixel of an RGBA read-back width pixels wide.
+inline int pixelLuma(const std::vector<std::uint8_t>& rgba, int width, int x, int y) {
+    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
+    return (299 * rgba[i] + 587 * rgba[i + 1] + 114 * rgba[i + 2]) / 1000;
+}
+
+// A colourful stand-in for the page under a dialog.
+inline void drawStandInPage(float width, float height) {
+    ImGui::GetBackgroundDrawList()->AddRectFilledMultiColor(
+        ImVec2(0, 0), ImVec2(width, height), IM_COL32(30, 40, 90, 255), IM_COL32(90, 40, 110, 255),
+        IM_COL32(20, 90, 120, 255), IM_COL32(20, 30, 60, 255));
 }
 
 }  // namespace quorvex::test

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <algorithm>
 #include <random>
 #include <string>
 #include <thread>
@@ -50,6 +51,19 @@ inline void writeZip(const fs::path& path, const std::vector<ZipEntry>& entries)
         ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
     }
     ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+}
+
+// Every folder and file below root/sub, named as an archive names them.
+inline void addTree(const fs::path& root, const std::string& sub, std::vector<ZipEntry>& entries) {
+    entries.push_back({sub + "/", ""});
+    std::vector<fs::path> paths;
+    for (const auto& e : fs::recursive_directory_iterator(root / sub)) paths.push_back(e.path());
+    std::sort(paths.begin(), paths.end());
+    for (const auto& p : paths) {
+        const std::string name = fs::relative(p, root).generic_string();
+        if (fs::is_directory(p)) entries.push_back({name + "/", ""});
+        else entries.push_back({name, readFile(p)});
+    }
 }
 
 // Bytes that do not compress, the same every time.

@@ -10,23 +10,6 @@ using namespace quorvex;
 using namespace quorvex::test;
 using namespace quorvex::test::bootstrap;
 
-namespace {
-
-// Every folder and file below root/sub, named as an archive names them.
-void addTree(const fs::path& root, const std::string& sub, std::vector<ZipEntry>& entries) {
-    entries.push_back({sub + "/", ""});
-    std::vector<fs::path> paths;
-    for (const auto& e : fs::recursive_directory_iterator(root / sub)) paths.push_back(e.path());
-    std::sort(paths.begin(), paths.end());
-    for (const auto& p : paths) {
-        const std::string name = fs::relative(p, root).generic_string();
-        if (fs::is_directory(p)) entries.push_back({name + "/", ""});
-        else entries.push_back({name, readFile(p)});
-    }
-}
-
-}  // namespace
-
 TEST_F(BootstrapTest, ASnapshotOfAMinedChainBringsTheNodeToItsHeight) {
     simnode::SimNode source(tmp_ / "source");
     ASSERT_TRUE(source.start());

@@ -33,16 +33,9 @@ using Screen = BootstrapDialog::Screen;
 constexpr int kWidth = 1024;
 constexpr int kHeight = 640;
 
-int luma(const std::vector<std::uint8_t>& rgba, int x, int y) {
-    const std::size_t i = (static_cast<std::size_t>(y) * kWidth + x) * 4;
-    return (299 * rgba[i] + 587 * rgba[i + 1] + 114 * rgba[i + 2]) / 1000;
-}
+int luma(const std::vector<std::uint8_t>& rgba, int x, int y) { return test::pixelLuma(rgba, kWidth, x, y); }
 
-void drawPage() {
-    ImGui::GetBackgroundDrawList()->AddRectFilledMultiColor(
-        ImVec2(0, 0), ImVec2(kWidth, kHeight), IM_COL32(30, 40, 90, 255), IM_COL32(90, 40, 110, 255),
-        IM_COL32(20, 90, 120, 255), IM_COL32(20, 30, 60, 255));
-}
+void drawPage() { test::drawStandInPage(kWidth, kHeight); }
 
 TEST(BootstrapDialogScreenshot, EachScreen) {
     // Pictures go to the sandbox's HOME; the run itself gets a scratch one.

@@ -63,6 +63,21 @@ bool dialogButton(const char* key, const char* id, float width) {
 
 void pushColour(ImU32 colour) { ImGui::PushStyleColor(ImGuiCol_Text, colour); }
 
+// The head of a result screen: its title in H6 and the colour, then the text.
+void drawResultHead(const char* titleKey, ImU32 colour, const char* text) {
+    ImGui::Spacing();
+    {
+        FontScope font(TypeStyle::H6);
+        pushColour(colour);
+        ImGui::TextUnformatted(tr(titleKey));
+        ImGui::PopStyleColor();
+    }
+    ImGui::Spacing();
+    ImGui::TextWrapped("%s", text);
+    ImGui::Spacing();
+    ImGui::Spacing();
+}
+
 std::string mainUrl() { return util::outsideUrl(util::hosts::kBootstrapUrl); }
 std::string mirrorUrl() { return util::outsideUrl(util::hosts::kBootstrapMirrorUrl); }
 
@@ -297,18 +312,7 @@ void BootstrapDialog::renderProgress(float s) {
 
 void BootstrapDialog::renderSuccess(float s) {
     DialogState& st = state();
-    const ColorScheme& scheme = GetColorScheme();
-    ImGui::Spacing();
-    {
-        FontScope font(TypeStyle::H6);
-        pushColour(scheme.success);
-        ImGui::TextUnformatted(tr("bootstrap_success"));
-        ImGui::PopStyleColor();
-    }
-    ImGui::Spacing();
-    ImGui::TextWrapped("%s", tr("bootstrap_success_desc"));
-    ImGui::Spacing();
-    ImGui::Spacing();
+    drawResultHead("bootstrap_success", GetColorScheme().success, tr("bootstrap_success_desc"));
 
     if (st.nodeWasRunning) {
         const std::string label = std::string(tr("bootstrap_restart_daemon")) + "##bootstrap_restart";
@@ -327,18 +331,7 @@ void BootstrapDialog::renderSuccess(float s) {
 
 void BootstrapDialog::renderResult(float s) {
     DialogState& st = state();
-    const ColorScheme& scheme = GetColorScheme();
-    ImGui::Spacing();
-    {
-        FontScope font(TypeStyle::H6);
-        pushColour(scheme.error);
-        ImGui::TextUnformatted(tr("bootstrap_failed"));
-        ImGui::PopStyleColor();
-    }
-    ImGui::Spacing();
-    ImGui::TextWrapped("%s", st.errorText.c_str());
-    ImGui::Spacing();
-    ImGui::Spacing();
+    drawResultHead("bootstrap_failed", GetColorScheme().error, st.errorText.c_str());
     // Always the main host, also after a failed mirror download.
     const bool retry = dialogButton("retry", "retry", 120.0f * s);
     ImGui::SameLine();
