@@ -1,7 +1,8 @@
 #include "ui/pages/downloads/bootstrap_dialog.h"
 
-#include <algorithm>
+#include <cstdio>
 #include <exception>
+#include <functional>
 #include <memory>
 
 #include <imgui.h>
