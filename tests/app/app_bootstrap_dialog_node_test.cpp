@@ -152,7 +152,8 @@ TEST_F(BootstrapDialogNode, DownloadStopsTheNodeAndRestartBringsItBackOnTheSnaps
         },
         120));
     ASSERT_EQ(BootstrapDialog::screen(), BootstrapDialog::Screen::Success) << BootstrapDialog::errorText();
-    EXPECT_TRUE(processGone(pid));
+    // The run waited for the port; the process itself may still be on its way out.
+    EXPECT_TRUE(waitUntil([&] { return processGone(pid); }));
     EXPECT_TRUE(app_.bootstrapReconcilePending);
 
     press("restart");

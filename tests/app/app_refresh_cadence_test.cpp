@@ -146,15 +146,18 @@ TEST(AppRefresh, UpdateRunsTheRefreshStep) {
 
 TEST(AppRefresh, NoConnectAttemptWhileABootstrapRuns) {
     App app;
+    // Every connect attempt starts by rewriting the connection status.
+    app.connectionStatus = "untouched";
     app.bootstrapInProgress = true;
     app.refreshAllNow();
     app.update();
-    EXPECT_TRUE(app.refreshService.isDue(RefreshTimer::Core)) << "the node is down for the snapshot";
+    EXPECT_EQ(app.connectionStatus, "untouched") << "the node is down for the snapshot";
     EXPECT_FALSE(app.connectInFlight);
 
     app.bootstrapInProgress = false;
+    app.refreshAllNow();
     app.update();
-    EXPECT_FALSE(app.refreshService.isDue(RefreshTimer::Core));
+    EXPECT_NE(app.connectionStatus, "untouched");
 }
 
 TEST(AppRefresh, JobFlagsComeFromTheRefreshService) {
