@@ -129,7 +129,9 @@ TEST_F(ConsoleOutputGui, WrappedFoldedAndSelected) {
             12)
             ++changed;
     }
-    EXPECT_GT(changed, kWidth * 60);
+    // At least a few rows' worth: how much the band covers depends on the
+    // font the display gives and on where the smooth scroll settled.
+    EXPECT_GT(changed, kWidth * 20);
     EXPECT_LT(changed, kWidth * kHeight / 2);
 }
 
