@@ -33,17 +33,4 @@ inline std::string screenshotPath(const char* name, const char* overrideVariable
     return name;
 }
 
-// Luma (0..255) of one pixel of an RGBA read-back width pixels wide.
-inline int pixelLuma(const std::vector<std::uint8_t>& rgba, int width, int x, int y) {
-    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
-    return (299 * rgba[i] + 587 * rgba[i + 1] + 114 * rgba[i + 2]) / 1000;
-}
-
-// A colourful stand-in for the page under a dialog.
-inline void drawStandInPage(float width, float height) {
-    ImGui::GetBackgroundDrawList()->AddRectFilledMultiColor(
-        ImVec2(0, 0), ImVec2(width, height), IM_COL32(30, 40, 90, 255), IM_COL32(90, 40, 110, 255),
-        IM_COL32(20, 90, 120, 255), IM_COL32(20, 30, 60, 255));
-}
-
 }  // namespace quorvex::test

@@ -20,6 +20,7 @@
 #include "../../main/gl_wallet_look.h"
 #include "../../util/bootstrap_fixture.h"
 #include "app/app.h"
+#include "dialog_shot_support.h"
 #include "sim_web_harness.h"
 #include "ui/pages/downloads/bootstrap_dialog.h"
 #include "util/outside_url.h"
@@ -33,9 +34,9 @@ using Screen = BootstrapDialog::Screen;
 constexpr int kWidth = 1024;
 constexpr int kHeight = 640;
 
-int luma(const std::vector<std::uint8_t>& rgba, int x, int y) { return test::pixelLuma(rgba, kWidth, x, y); }
+int luma(const std::vector<std::uint8_t>& rgba, int x, int y) { return test::shotLuma(rgba, kWidth, x, y); }
 
-void drawPage() { test::drawStandInPage(kWidth, kHeight); }
+void drawPage() { test::drawShotBackdrop(kWidth, kHeight); }
 
 TEST(BootstrapDialogScreenshot, EachScreen) {
     // Pictures go to the sandbox's HOME; the run itself gets a scratch one.
