@@ -5,6 +5,7 @@
 
 #include "app/sweep_rules.h"
 #include "ui/pages/dialogs/validate_address_dialog.h"
+#include "ui/pages/downloads/bootstrap_dialog.h"
 #include "ui/pages/history/export_transactions_dialog.h"
 
 namespace quorvex {
@@ -37,6 +38,8 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
     static const std::vector<SweepSurfaceActions> surfaces = {
         {"modal-export-transactions", [](App&) { ui::ExportTransactionsDialog::show(); },
          [](App&) { ui::ExportTransactionsDialog::close(); }},
+        {"modal-bootstrap", [](App& app) { ui::BootstrapDialog::show(&app); },
+         [](App&) { ui::BootstrapDialog::close(); }},
         {"modal-validate-address",
          [](App& app) {
              ui::ValidateAddressDialog::show();

@@ -105,6 +105,8 @@ void BootstrapDialog::show(App* app) {
     s.cancelRequested = false;
 }
 
+void BootstrapDialog::close() { state().open = false; }
+
 void BootstrapDialog::startDownload(const std::string& url) {
     DialogState& s = state();
     if (!s.app) return;

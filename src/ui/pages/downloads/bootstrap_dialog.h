@@ -20,6 +20,8 @@ public:
 
     // Opens the dialog: resumes a run in progress, else starts afresh at the intro.
     static void show(App* app);
+    // Hides the dialog; a run goes on and shows again on the next show().
+    static void close();
     // Once per frame from the App's dialog sequence.
     static void render(App* app);
     // Stops the node, sets App::bootstrapInProgress and starts a fresh run
