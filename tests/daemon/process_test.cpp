@@ -10,6 +10,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -112,6 +113,9 @@ TEST_F(NodeProcess, LaunchesWatchesAndStops) {
     EXPECT_TRUE(d.start(qt::nodeProgram().string()));
     EXPECT_EQ(d.processId(), pid);
 
+    // The App's order: the stop is marked before the RPC stop goes out, so a
+    // node that is gone before stop() runs is no crash.
+    d.markStopRequested();
     quorvex::rpc::RPCClient client;
     connect(client);
     client.call("stop", nlohmann::json::array());
@@ -123,7 +127,15 @@ TEST_F(NodeProcess, LaunchesWatchesAndStops) {
     EXPECT_EQ(d.getCrashCount(), 0);
     EXPECT_TRUE(qt::processGone(pid));  // reaped, not a zombie
     EXPECT_NE(d.getOutput().find("Shutdown: done"), std::string::npos);
-    EXPECT_EQ(states(), (std::vector<State>{State::Starting, State::Running, State::Stopping, State::Stopped}));
+    // Whether the monitor saw the exit before stop() ran is a race: the node
+    // may pass through Stopped once more, but never through Error.
+    const std::vector<State> seen = states();
+    ASSERT_GE(seen.size(), 4u);
+    EXPECT_EQ(seen[0], State::Starting);
+    EXPECT_EQ(seen[1], State::Running);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), State::Stopping), seen.end());
+    EXPECT_EQ(std::find(seen.begin(), seen.end(), State::Error), seen.end());
+    EXPECT_EQ(seen.back(), State::Stopped);
     EXPECT_EQ(messages().front(), "Looking for quorvexd binary...");
     EXPECT_EQ(messages().back(), "quorvexd stopped");
 }
