@@ -174,7 +174,12 @@ void Node::startWarmup(int64_t ms, const std::string& fixedPhrase) {
         warmupLogged_ = ms <= 0;
     }
     warmCv_.notify_all();
-    if (!warm_.joinable()) warm_ = std::thread([this] { warmupThread(); });
+    if (!warm_.joinable()) {
+        warm_ = std::thread([this] { warmupThread(); });
+        // The first phase is in the log before anyone can end the warm-up.
+        std::unique_lock<std::mutex> lk(warmMu_);
+        warmCv_.wait(lk, [this] { return warmupFirstPass_; });
+    }
 }
 
 bool Node::inWarmup(std::string* phrase) {
@@ -230,6 +235,14 @@ void Node::warmupThread() {
         }
         last = phrase;
     };
+    auto markFirstPass = [&] {
+        {
+            std::lock_guard<std::mutex> lk(warmMu_);
+            if (warmupFirstPass_) return;
+            warmupFirstPass_ = true;
+        }
+        warmCv_.notify_all();
+    };
     while (!stop_) {
         std::string phrase;
         bool warm = inWarmup(&phrase);
@@ -274,12 +287,15 @@ void Node::warmupThread() {
                 log.line("init message: Done loading");
                 last.clear();
             }
+            markFirstPass();
             std::unique_lock<std::mutex> lk(warmMu_);
             warmCv_.wait_for(lk, std::chrono::milliseconds(200));
             continue;
         }
+        markFirstPass();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    markFirstPass();
 }
 
 // ---- stop ----

@@ -163,6 +163,7 @@ private:
     std::string warmupFixed_;
     std::condition_variable warmCv_;
     bool warmupLogged_ = true;
+    bool warmupFirstPass_ = false;  // the thread has logged where the warm-up stands
 
     std::mutex stopMu_;
     std::condition_variable stopCv_;
