@@ -1,11 +1,117 @@
 #include "services/transaction_history_cache.h"
 
+#include "rpc/wipe.h"
+#include "util/logger.h"
+#include "util/platform.h"
+#include "util/private_file.h"
+
+#include <nlohmann/json.hpp>
 #include <sodium.h>
+#include <sqlite3.h>
 
 #include <algorithm>
-#include <array>
+#include <filesystem>
+#include <utility>
 
 namespace quorvex {
+
+namespace {
+
+using json = nlohmann::json;
+
+constexpr const char* kKeysTable =
+    "CREATE TABLE IF NOT EXISTS transaction_history_keys (wallet_hash TEXT PRIMARY KEY,salt BLOB NOT NULL)";
+constexpr const char* kSnapshotsTable =
+    "CREATE TABLE IF NOT EXISTS transaction_history_snapshots (wallet_hash TEXT PRIMARY KEY,schema_version INTEGER "
+    "NOT NULL,tip_height INTEGER NOT NULL,tip_hash TEXT NOT NULL,updated_at INTEGER NOT NULL,nonce BLOB NOT "
+    "NULL,ciphertext BLOB NOT NULL)";
+constexpr int kSchemaVersion = 1;
+constexpr unsigned long long kArgonOps = 2;
+constexpr std::size_t kArgonMemory = 64ull * 1024 * 1024;
+
+// One prepared statement, finalized with the scope.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) {
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    explicit operator bool() const { return stmt_ != nullptr; }
+    sqlite3_stmt* get() const { return stmt_; }
+    bool text(int i, const std::string& s) {
+        return sqlite3_bind_text(stmt_, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    bool blob(int i, const std::vector<unsigned char>& b) {
+        return sqlite3_bind_blob(stmt_, i, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    bool int32(int i, int v) { return sqlite3_bind_int(stmt_, i, v) == SQLITE_OK; }
+    bool int64(int i, std::int64_t v) { return sqlite3_bind_int64(stmt_, i, v) == SQLITE_OK; }
+    int step() { return sqlite3_step(stmt_); }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+std::vector<unsigned char> readBlobColumn(sqlite3_stmt* stmt, int column) {
+    const auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, column));
+    const int size = sqlite3_column_bytes(stmt, column);
+    if (!data || size <= 0) return {};
+    return std::vector<unsigned char>(data, data + size);
+}
+
+// Runs one statement whose only parameter is the wallet hash; errors ignored.
+void runWithHash(sqlite3* db, const char* sql, const std::string& hash) {
+    Statement st(db, sql);
+    if (st && st.text(1, hash)) st.step();
+}
+
+json transactionJson(const TransactionInfo& t) {
+    return json{{"txid", t.txid},       {"type", t.type},       {"amount", t.amount},
+                {"timestamp", t.timestamp}, {"confirmations", t.confirmations}, {"address", t.address},
+                {"from_address", t.from_address}, {"memo", t.memo}};
+}
+
+// A present key of another JSON kind throws nlohmann's type_error, which
+// ends the whole load.
+template <typename T>
+void readField(const json& obj, const char* key, T& out) {
+    const auto it = obj.find(key);
+    if (it != obj.end()) out = it->get<T>();
+}
+
+TransactionInfo transactionFromJson(const json& obj) {
+    TransactionInfo t;
+    readField(obj, "txid", t.txid);
+    readField(obj, "type", t.type);
+    readField(obj, "amount", t.amount);
+    readField(obj, "timestamp", t.timestamp);
+    readField(obj, "confirmations", t.confirmations);
+    readField(obj, "address", t.address);
+    readField(obj, "from_address", t.from_address);
+    readField(obj, "memo", t.memo);
+    return t;
+}
+
+void wipeBytes(std::string& s) {
+    if (!s.empty()) sodium_memzero(s.data(), s.size());
+}
+
+}  // namespace
+
+TransactionHistoryCache::TransactionHistoryCache()
+    : TransactionHistoryCache(util::Platform::getConfigDir() + "transaction_history.sqlite") {}
+
+TransactionHistoryCache::TransactionHistoryCache(std::string path) : path_(std::move(path)) {
+    if (sodium_init() < 0) QLOG("Failed to initialize libsodium for transaction history cache\n");
+}
+
+TransactionHistoryCache::~TransactionHistoryCache() {
+    lock();
+    close();
+}
 
 std::string TransactionHistoryCache::buildWalletIdentity(const std::vector<std::string>& shielded,
                                                          const std::vector<std::string>& transparent) {
@@ -34,6 +140,293 @@ std::string TransactionHistoryCache::walletHash(const std::string& text) {
     std::array<char, crypto_generichash_BYTES * 2 + 1> hex{};
     sodium_bin2hex(hex.data(), hex.size(), digest.data(), digest.size());
     return std::string(hex.data(), digest.size() * 2);
+}
+
+std::string TransactionHistoryCache::additionalData(const std::string& walletHash) {
+    return std::string(kAdditionalDataLabel) + walletHash;
+}
+
+// ---- File ----
+
+bool TransactionHistoryCache::logSqlError(const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) == SQLITE_OK) return true;
+    QLOG("Transaction history cache SQL error: %s\n", error ? error : sqlite3_errmsg(db_));
+    sqlite3_free(error);
+    return false;
+}
+
+bool TransactionHistoryCache::createTables() { return logSqlError(kKeysTable) && logSqlError(kSnapshotsTable); }
+
+bool TransactionHistoryCache::open() {
+    if (db_) return true;
+    const std::filesystem::path parent = std::filesystem::path(path_).parent_path();
+    if (!parent.empty()) {
+        std::string error;
+        if (!util::Platform::ensureDirectory(parent.string(), &error)) {
+            QLOG("Failed to create transaction history cache directory: %s\n", error.c_str());
+            return false;
+        }
+    }
+    // Owner-only before SQLite first touches it: the -wal and -shm files take
+    // the database file's mode.
+    if (!util::makeFilePrivate(path_)) {
+        QLOG("Failed to open transaction history cache: %s\n", "cannot make the file private");
+        return false;
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path_.c_str(), &db) != SQLITE_OK) {
+        QLOG("Failed to open transaction history cache: %s\n", db ? sqlite3_errmsg(db) : "unknown error");
+        if (db) sqlite3_close(db);
+        return false;
+    }
+    db_ = db;
+    sqlite3_busy_timeout(db_, 2000);
+    logSqlError("PRAGMA journal_mode=WAL");
+    logSqlError("PRAGMA synchronous=NORMAL");
+    if (!createTables()) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+void TransactionHistoryCache::close() {
+    if (!db_) return;
+    sqlite3_close(db_);
+    db_ = nullptr;
+}
+
+int TransactionHistoryCache::count() {
+    if (!open()) return 0;
+    Statement st(db_, "SELECT COUNT(*) FROM transaction_history_snapshots");
+    if (!st || st.step() != SQLITE_ROW) return 0;
+    return sqlite3_column_int(st.get(), 0);
+}
+
+void TransactionHistoryCache::deleteWallet(const std::string& identity) {
+    if (identity.empty() || !open()) return;
+    deleteWalletHash(walletHash(identity));
+}
+
+void TransactionHistoryCache::deleteWalletHash(const std::string& hash) {
+    runWithHash(db_, "DELETE FROM transaction_history_snapshots WHERE wallet_hash = ?", hash);
+}
+
+void TransactionHistoryCache::pruneOtherWallets(const std::string& hash) {
+    if (hash.empty() || !open()) return;
+    runWithHash(db_, "DELETE FROM transaction_history_snapshots WHERE wallet_hash <> ?", hash);
+    runWithHash(db_, "DELETE FROM transaction_history_keys WHERE wallet_hash <> ?", hash);
+}
+
+// ---- Keys ----
+
+std::vector<unsigned char> TransactionHistoryCache::getOrCreateSalt(const std::string& hash) {
+    {
+        Statement st(db_, "SELECT salt FROM transaction_history_keys WHERE wallet_hash = ?");
+        if (!st || !st.text(1, hash)) return {};
+        const int rc = st.step();
+        if (rc == SQLITE_ROW) {
+            std::vector<unsigned char> salt = readBlobColumn(st.get(), 0);
+            if (salt.size() == kSaltBytes) return salt;
+        } else if (rc != SQLITE_DONE) {
+            return {};
+        }
+    }
+    std::vector<unsigned char> salt(kSaltBytes);
+    randombytes_buf(salt.data(), salt.size());
+    Statement st(db_, "INSERT OR REPLACE INTO transaction_history_keys (wallet_hash, salt) VALUES (?, ?)");
+    if (!st || !st.text(1, hash) || !st.blob(2, salt) || st.step() != SQLITE_DONE) return {};
+    return salt;
+}
+
+bool TransactionHistoryCache::deriveKey(const std::string& passphrase, const std::vector<unsigned char>& salt,
+                                        std::array<unsigned char, kKeyBytes>& out) const {
+    if (salt.size() != crypto_pwhash_SALTBYTES) return false;
+    return crypto_pwhash(out.data(), out.size(), passphrase.data(), passphrase.size(), salt.data(), kArgonOps,
+                         kArgonMemory, crypto_pwhash_ALG_ARGON2ID13) == 0;
+}
+
+bool TransactionHistoryCache::unlock(const std::string& identity, const std::string& passphrase) {
+    if (identity.empty() || passphrase.empty() || !open()) return false;
+    const std::string hash = walletHash(identity);
+    const std::vector<unsigned char> salt = getOrCreateSalt(hash);
+    if (salt.size() != kSaltBytes) return false;
+    std::array<unsigned char, kKeyBytes> derived{};
+    if (!deriveKey(passphrase, salt, derived)) {
+        sodium_memzero(derived.data(), derived.size());
+        return false;
+    }
+    key_ = derived;
+    sodium_memzero(derived.data(), derived.size());
+    unlockedHash_ = hash;
+    unlocked_ = true;
+    return true;
+}
+
+void TransactionHistoryCache::lock() {
+    if (unlocked_) sodium_memzero(key_.data(), key_.size());
+    unlocked_ = false;
+    unlockedHash_.clear();
+}
+
+bool TransactionHistoryCache::isUnlockedFor(const std::string& identity) const {
+    return unlocked_ && !identity.empty() && walletHash(identity) == unlockedHash_;
+}
+
+// ---- Sealing ----
+
+bool TransactionHistoryCache::encrypt(const std::string& hash, const std::string& plaintext,
+                                      std::vector<unsigned char>& nonce,
+                                      std::vector<unsigned char>& ciphertext) const {
+    if (!unlocked_) return false;
+    nonce.assign(kNonceBytes, 0);
+    randombytes_buf(nonce.data(), nonce.size());
+    ciphertext.assign(plaintext.size() + kTagBytes, 0);
+    const std::string ad = additionalData(hash);
+    unsigned long long written = 0;
+    if (crypto_aead_xchacha20poly1305_ietf_encrypt(
+            ciphertext.data(), &written, reinterpret_cast<const unsigned char*>(plaintext.data()), plaintext.size(),
+            reinterpret_cast<const unsigned char*>(ad.data()), ad.size(), nullptr, nonce.data(), key_.data()) != 0) {
+        return false;
+    }
+    ciphertext.resize(static_cast<std::size_t>(written));
+    return true;
+}
+
+bool TransactionHistoryCache::decrypt(const std::string& hash, const std::vector<unsigned char>& nonce,
+                                      const std::vector<unsigned char>& ciphertext, std::string& plaintext) const {
+    if (!unlocked_ || nonce.size() != kNonceBytes || ciphertext.size() < kTagBytes) return false;
+    std::vector<unsigned char> opened(ciphertext.size() - kTagBytes + 1);
+    const std::string ad = additionalData(hash);
+    unsigned long long length = 0;
+    const bool ok = crypto_aead_xchacha20poly1305_ietf_decrypt(
+                        opened.data(), &length, nullptr, ciphertext.data(), ciphertext.size(),
+                        reinterpret_cast<const unsigned char*>(ad.data()), ad.size(), nonce.data(), key_.data()) == 0;
+    if (ok) plaintext.assign(reinterpret_cast<const char*>(opened.data()), static_cast<std::size_t>(length));
+    sodium_memzero(opened.data(), opened.size());
+    return ok;
+}
+
+// ---- Snapshots ----
+
+bool TransactionHistoryCache::store(const std::string& identity, int tipHeight, const std::string& tipHash,
+                                    const std::vector<TransactionInfo>& transactions, std::int64_t updatedAt,
+                                    const std::unordered_map<std::string, int>& shieldedScanHeights) {
+    if (!isUnlockedFor(identity) || !open()) return false;
+    const std::string hash = walletHash(identity);
+
+    json doc = json::object();
+    doc["schema_version"] = kSchemaVersion;
+    doc["wallet_hash"] = hash;
+    doc["tip_height"] = tipHeight;
+    doc["tip_hash"] = tipHash;
+    doc["updated_at"] = updatedAt;
+    json rows = json::array();
+    for (const TransactionInfo& t : transactions) rows.push_back(transactionJson(t));
+    doc["transactions"] = std::move(rows);
+    json heights = json::object();
+    for (const auto& [address, height] : shieldedScanHeights) {
+        if (!address.empty() && height >= 0) heights[address] = height;
+    }
+    doc["shielded_scan_heights"] = std::move(heights);
+
+    // Compact, keys in byte order; a memo that is not valid UTF-8 gets
+    // replacement characters rather than failing the whole snapshot.
+    std::string plaintext = doc.dump(-1, ' ', false, json::error_handler_t::replace);
+    rpc::wipeJsonStrings(doc);
+    std::vector<unsigned char> nonce;
+    std::vector<unsigned char> ciphertext;
+    const bool sealed = encrypt(hash, plaintext, nonce, ciphertext);
+    wipeBytes(plaintext);
+    if (!sealed) return false;
+
+    Statement st(db_,
+                 "INSERT OR REPLACE INTO transaction_history_snapshots (wallet_hash, schema_version, tip_height, "
+                 "tip_hash, updated_at, nonce, ciphertext) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    if (!st || !st.text(1, hash) || !st.int32(2, kSchemaVersion) || !st.int32(3, std::max(tipHeight, 0)) ||
+        !st.text(4, tipHash) || !st.int64(5, updatedAt) || !st.blob(6, nonce) || !st.blob(7, ciphertext) ||
+        st.step() != SQLITE_DONE) {
+        return false;
+    }
+    pruneOtherWallets(hash);
+    return true;
+}
+
+bool TransactionHistoryCache::readRow(const std::string& hash, Row& row) {
+    Statement st(db_,
+                 "SELECT tip_height, tip_hash, updated_at, nonce, ciphertext FROM transaction_history_snapshots "
+                 "WHERE wallet_hash = ?");
+    if (!st || !st.text(1, hash) || st.step() != SQLITE_ROW) return false;
+    row.tipHeight = sqlite3_column_int(st.get(), 0);
+    const auto* tip = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1));
+    row.tipHash = tip ? std::string(tip, static_cast<std::size_t>(sqlite3_column_bytes(st.get(), 1))) : std::string();
+    row.updatedAt = sqlite3_column_int64(st.get(), 2);
+    row.nonce = readBlobColumn(st.get(), 3);
+    row.ciphertext = readBlobColumn(st.get(), 4);
+    return !row.nonce.empty() && !row.ciphertext.empty();
+}
+
+TransactionHistorySnapshot TransactionHistoryCache::load(const std::string& identity, int currentTipHeight,
+                                                         const std::string& currentTipHash) {
+    TransactionHistorySnapshot result;
+    if (!isUnlockedFor(identity) || !open()) return result;
+    const std::string hash = walletHash(identity);
+    Row row;
+    if (!readRow(hash, row)) return result;
+
+    if (currentTipHeight > 0) {
+        const bool ahead = row.tipHeight > currentTipHeight;
+        const bool forked = row.tipHeight == currentTipHeight && !row.tipHash.empty() && !currentTipHash.empty() &&
+                            row.tipHash != currentTipHash;
+        if (ahead || forked) {
+            deleteWalletHash(hash);
+            return result;
+        }
+    }
+
+    std::string plaintext;
+    if (!decrypt(hash, row.nonce, row.ciphertext, plaintext)) return result;
+    json doc = json::parse(plaintext, nullptr, false, false);
+    wipeBytes(plaintext);
+    rpc::JsonWiper docWiper(doc);
+    if (doc.is_discarded() || !doc.is_object()) return result;
+
+    try {
+        const auto version = doc.find("schema_version");
+        if (version == doc.end() || !version->is_number_integer() || version->get<std::int64_t>() != kSchemaVersion) {
+            return result;
+        }
+        std::string storedHash;
+        readField(doc, "wallet_hash", storedHash);
+        const bool sameWallet = storedHash == hash;
+        wipeBytes(storedHash);
+        if (!sameWallet) return result;
+        const auto rows = doc.find("transactions");
+        if (rows == doc.end() || !rows->is_array()) return result;
+
+        std::vector<TransactionInfo> transactions;
+        transactions.reserve(rows->size());
+        for (const json& element : *rows) {
+            if (element.is_object()) transactions.push_back(transactionFromJson(element));
+        }
+        std::unordered_map<std::string, int> heights;
+        const auto scan = doc.find("shielded_scan_heights");
+        if (scan != doc.end() && scan->is_object()) {
+            for (const auto& [address, height] : scan->items()) {
+                if (!address.empty() && height.is_number_integer()) heights[address] = height.get<int>();
+            }
+        }
+        result.transactions = std::move(transactions);
+        result.shieldedScanHeights = std::move(heights);
+    } catch (const json::exception&) {
+        return TransactionHistorySnapshot{};
+    }
+    result.loaded = true;
+    result.tipHeight = row.tipHeight;
+    result.tipHash = row.tipHash;
+    result.updatedAt = row.updatedAt;
+    return result;
 }
 
 }  // namespace quorvex
