@@ -31,6 +31,7 @@
 #include "services/network_refresh_service.h"
 #include "services/peer_bans.h"
 #include "services/refresh_cadence.h"
+#include "services/transaction_history_cache.h"
 #include "services/wallet_security_controller.h"
 #include "ui/pages/console/console_tab.h"
 #include "util/address_book.h"
@@ -352,15 +353,32 @@ public:
     // Forgets what belonged to the lost connection; reason goes to the log.
     void resetConnectionState(const std::string& reason);
     void resetRescanState();
-    // Drops the transaction enrichment bookkeeping; storeNow also writes the
-    // history snapshot.
+
+    // ---- Transaction history cache (app_history_cache.cpp), main thread ----
+    // Drops the transaction enrichment bookkeeping and resets the shielded
+    // scan; storeNow also writes the history snapshot (without scan heights).
     void storeTransactionHistoryCacheNow(bool storeNow);
-    // The wallet's history cache after an unlock, and its load once the
-    // wallet's lock state is known.
+    // True when the cache is unlocked for identity: by the passphrase an
+    // earlier unlock left waiting, or for an unencrypted wallet (as the node
+    // reported it) by the built-in key.
+    bool ensureTransactionCacheUnlocked(const std::string& identity);
+    // Unlocks the cache with the passphrase now in force (after an unlock or
+    // a passphrase change), then loads or rewrites the snapshot; before the
+    // addresses are known the passphrase waits in cachedPassphrase. The
+    // argument is not wiped here.
     void unlockTransactionCacheWithPassphrase(const std::string& passphrase);
+    // Fills an empty transaction list from the snapshot, once per connection.
     void loadTransactionHistoryCache();
-    // Writes the history snapshot as the wallet picture holds it.
+    // Writes the list as the snapshot; never an empty list or pending sends.
     void storeTransactionHistoryCache();
+    // After the wallet was decrypted into a fresh file: the address lists are
+    // rebuilt and the snapshot written under the new wallet's key.
+    void storeTransactionHistoryCacheAfterDecrypt();
+    // Load, store or lock-down as the wallet's encryption state says.
+    void followWalletLockStateInHistoryCache();
+    // Locks the cache, wipes a waiting passphrase, allows the next load and
+    // resets the shielded scan.
+    void lockDownTransactionHistoryCache();
 
     // ---- Connecting to the node (app_connect.cpp) ----
     // Completes a connection: per-connection marks, the connection-init job,
@@ -1045,8 +1063,13 @@ public:
     std::unique_ptr<SecureVault> vault;
 
     // ---- Transaction history cache ----
-    // Snapshots stored since start; tests and diagnostics read it.
+    // Snapshot stores asked for since start (also those that had nothing to
+    // write); tests and diagnostics read it.
     std::uint64_t historyCacheStores = 0;
+    // transaction_history.sqlite in the configuration folder.
+    TransactionHistoryCache transactionHistoryCache;
+    // The snapshot filled the list: no further load until a lock-down.
+    bool transactionCacheLoaded = false;
 
     // ---- Address book ----
     AddressBook addressBook;

@@ -505,8 +505,7 @@ void App::onConnected() {
                 ConnectionInitResult result = NetworkRefreshService::fetchConnectionInit(gateway, cached);
                 return [this, result] {
                     walletState.applyConnectionInit(result);
-                    // The transaction history cache is loaded (or stored, or
-                    // locked down for a locked wallet) here.
+                    followWalletLockStateInHistoryCache();
                 };
             },
             NetworkRefreshService::backlogLimit(Job::ConnectionInit));

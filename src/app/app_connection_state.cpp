@@ -47,9 +47,8 @@ void App::resetConnectionState(const std::string& reason) {
     opStatusPollInFlight = false;
     // The next address job checks the ownership of every shielded address.
     revalidateAddressOwnership = true;
-    // The transaction history cache is locked down here; its shielded scan
-    // reset comes first.
-    resetShieldedScan();
+    // The transaction history cache is locked down, with the shielded scan.
+    lockDownTransactionHistoryCache();
 
     // The fast lane goes with the connection; its client is kept for the next.
     if (fastRpcClient) fastRpcClient->requestAbort();
@@ -69,22 +68,5 @@ void App::resetRescanState() {
     walletState.witnessPhase = 0;
     walletState.witnessProgress = 0.0f;
 }
-
-void App::storeTransactionHistoryCacheNow(bool storeNow) {
-    sendsBeingEnriched.clear();
-    resetShieldedScan();
-    if (storeNow) storeTransactionHistoryCache();
-}
-
-void App::storeTransactionHistoryCache() {
-    ++historyCacheStores;
-    // The snapshot file joins with the history cache; until then only counted.
-}
-
-// No history cache is kept on disk yet: nothing to open, load or write, and
-// the passphrase is not needed.
-void App::unlockTransactionCacheWithPassphrase(const std::string& passphrase) { (void)passphrase; }
-
-void App::loadTransactionHistoryCache() {}
 
 }  // namespace quorvex

@@ -246,9 +246,9 @@ void App::applyLockResult(bool ok) {
 }
 
 void App::forgetUnlockSecrets() {
-    // The history cache's lock-down (its key, loaded flag and scan marks)
-    // joins here once the cache is kept.
-    wipeCachedPassphrase();
+    // The history cache's key, loaded flag and scan marks go with the
+    // waiting passphrase.
+    lockDownTransactionHistoryCache();
 }
 
 void App::wipeCachedPassphrase() {

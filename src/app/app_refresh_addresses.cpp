@@ -101,8 +101,7 @@ void App::applyAddressRefreshResult(AddressRefreshResult&& result, std::size_t c
         lastTransactionCount = -1;
         refreshService.markDue(services::RefreshTimer::Transactions);
     }
-    // An empty list loads the transaction history snapshot
-    // (followUp.loadHistoryCache) here.
+    if (followUp.loadHistoryCache) loadTransactionHistoryCache();
     if (followUp.storeHistoryCache) storeTransactionHistoryCache();
 
     clearChatBufferPending();

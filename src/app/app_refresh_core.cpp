@@ -9,6 +9,7 @@
 #include "rpc/rpc_client.h"
 #include "rpc/rpc_worker.h"
 #include "services/core_refresh_rules.h"
+#include "ui/widgets/notifications.h"
 #include "util/amount_address.h"
 #include "util/logger.h"
 #include "util/settings.h"
@@ -155,8 +156,20 @@ void App::applyWarmupPoll(const WarmupPollResult& result) {
     connectionStatus = tr("connected");
     if (util::Logger::instance().verbose) QLOG("[warmup] Daemon ready, warmup complete\n");
 
-    // A rescan that ran during start-up has ended here: its marks are
-    // cleared, the history is reloaded and its toast shown.
+    // A rescan that ran during start-up has ended: its marks are cleared,
+    // the whole history is fetched again and the snapshot kept without scan
+    // heights.
+    if (walletState.rescanning && rescanObserved) {
+        resetRescanState();
+        walletState.rescanProgress = 1.0f;
+        fullTransactionRefreshRequested = true;
+        lastTransactionCount = -1;
+        resetShieldedScan();
+        storeTransactionHistoryCache();
+        if (rescanCompletionToastPending.exchange(false)) {
+            ui::NotificationManager::instance().success(tr("appx_blockchain_rescan_complete"));
+        }
+    }
 
     walletState.applyNodeInfo(result.info);
     if (walletState.connected && rpcClient && rpcWorker) refreshConnectedData();

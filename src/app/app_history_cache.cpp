@@ -1,0 +1,137 @@
+// The App's side of the transaction history cache: which key opens it, when
+// the snapshot fills the list, when the list is written back and when the
+// cache is locked again. The cache of an encrypted wallet opens only with
+// the passphrase the user gave in this run; an unencrypted wallet's opens by
+// itself, but only after the node said it is unencrypted.
+#include "app/app.h"
+
+#include "app/history_cache_rules.h"
+#include "rpc/wipe.h"
+
+#include <sodium.h>
+
+#include <ctime>
+#include <utility>
+
+namespace quorvex {
+
+namespace {
+
+namespace rules = history_cache_rules;
+
+void wipeCopy(std::string& s) {
+    if (!s.empty()) sodium_memzero(s.data(), s.size());
+    s.clear();
+}
+
+}  // namespace
+
+bool App::ensureTransactionCacheUnlocked(const std::string& identity) {
+    if (identity.empty()) return false;
+    if (transactionHistoryCache.isUnlockedFor(identity)) return true;
+    if (!cachedPassphrase.empty()) {
+        std::string copy = cachedPassphrase;
+        const bool ok = transactionHistoryCache.unlock(identity, copy);
+        wipeCopy(copy);
+        if (ok) {
+            wipeCachedPassphrase();
+            return true;
+        }
+    }
+    rules::KeyFacts facts;
+    facts.encryptionStateKnown = walletState.encryptionStateKnown;
+    facts.encryptionStateAssumed = walletState.encryptionStateAssumed;
+    facts.encrypted = walletState.encrypted;
+    if (!rules::mayUseBuiltInKey(facts)) return false;
+    std::string builtIn = rules::unencryptedWalletPassphrase(TransactionHistoryCache::walletHash(identity));
+    const bool ok = transactionHistoryCache.unlock(identity, builtIn);
+    wipeCopy(builtIn);
+    return ok;
+}
+
+void App::loadTransactionHistoryCache() {
+    if (transactionCacheLoaded || !walletState.transactions.empty()) return;
+    const std::string identity = collectWalletAddresses();
+    if (identity.empty() || !ensureTransactionCacheUnlocked(identity)) return;
+    TransactionHistorySnapshot snapshot =
+        transactionHistoryCache.load(identity, walletState.blocks, walletState.bestBlockHash);
+    if (!snapshot.loaded) return;
+    walletState.transactions = std::move(snapshot.transactions);
+    shieldedScanHeights = std::move(snapshot.shieldedScanHeights);
+    pruneShieldedScanHeights();
+    walletState.lastTransactionUpdate = snapshot.updatedAt;
+    lastTransactionCount = snapshot.tipHeight;
+    transactionCacheLoaded = true;
+    // The next transaction refresh is a full one that reconciles the list
+    // with the node, and it comes at the next check.
+    fullTransactionRefreshRequested = true;
+    refreshService.markDue(services::RefreshTimer::Transactions);
+}
+
+void App::storeTransactionHistoryCache() {
+    ++historyCacheStores;
+    // An empty list never overwrites a snapshot.
+    if (walletState.transactions.empty()) return;
+    const std::string identity = collectWalletAddresses();
+    if (identity.empty() || !ensureTransactionCacheUnlocked(identity)) return;
+    pruneShieldedScanHeights();
+    const std::vector<TransactionInfo> rows = rules::rowsToStore(walletState.transactions, pendingOperationIds);
+    if (rows.empty()) return;
+    const std::int64_t updatedAt =
+        rules::snapshotTime(walletState.lastTransactionUpdate, static_cast<std::int64_t>(std::time(nullptr)));
+    // A failed store leaves the previous snapshot; the next trigger retries.
+    transactionHistoryCache.store(identity, walletState.blocks, walletState.bestBlockHash, rows, updatedAt,
+                                  shieldedScanHeights);
+}
+
+void App::storeTransactionHistoryCacheNow(bool storeNow) {
+    sendsBeingEnriched.clear();
+    resetShieldedScan();
+    if (storeNow) storeTransactionHistoryCache();
+}
+
+void App::storeTransactionHistoryCacheAfterDecrypt() {
+    addressRefreshRequested = true;
+    revalidateAddressOwnership = true;
+    resetShieldedScan();
+    storeTransactionHistoryCache();
+}
+
+void App::unlockTransactionCacheWithPassphrase(const std::string& passphrase) {
+    if (passphrase.empty()) return;
+    const std::string identity = collectWalletAddresses();
+    if (identity.empty()) {
+        // The addresses are not read yet: the passphrase waits for them.
+        wipeCachedPassphrase();
+        cachedPassphrase = passphrase;
+        return;
+    }
+    if (!transactionHistoryCache.unlock(identity, passphrase)) return;
+    wipeCachedPassphrase();
+    // After a passphrase change the store rewrites the snapshot under the new key.
+    if (walletState.transactions.empty()) loadTransactionHistoryCache();
+    else storeTransactionHistoryCache();
+}
+
+void App::followWalletLockStateInHistoryCache() {
+    switch (rules::actionForLockState(walletState.encrypted, walletState.locked, walletState.transactions.empty())) {
+        case rules::LockStateAction::Load:
+            loadTransactionHistoryCache();
+            break;
+        case rules::LockStateAction::Store:
+            storeTransactionHistoryCache();
+            break;
+        case rules::LockStateAction::LockDown:
+            lockDownTransactionHistoryCache();
+            break;
+    }
+}
+
+void App::lockDownTransactionHistoryCache() {
+    transactionHistoryCache.lock();
+    wipeCachedPassphrase();
+    transactionCacheLoaded = false;
+    resetShieldedScan();
+}
+
+}  // namespace quorvex

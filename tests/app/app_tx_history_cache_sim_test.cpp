@@ -1,0 +1,92 @@
+// The transaction history cache across a restart, against a simulated node:
+// the first App keeps the history on disk; a second App in the same HOME
+// shows it as soon as the wallet's addresses are known, before the node is
+// asked for any transaction, then reconciles it with the node.
+#include "app_sim_fixture.h"
+
+#include "rpc/rpc_client.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+
+namespace quorvex {
+namespace {
+
+using json = nlohmann::json;
+using test::AppSim;
+
+bool hasTxid(const App& app, const std::string& txid) {
+    const auto& list = app.walletState.transactions;
+    return std::any_of(list.begin(), list.end(), [&](const TransactionInfo& t) { return t.txid == txid; });
+}
+
+// The frame upkeep of AppSim for an App of the test's own.
+bool pump(App& app, const std::function<bool()>& done, bool refreshStep, int seconds = 90) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (app.rpcWorker) app.rpcWorker->drainResults();
+        if (app.fastRpcWorker) app.fastRpcWorker->drainResults();
+        app.tasks.reapFinished();
+        if (refreshStep) app.runRefreshStep(0.05f);
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
+TEST(HistoryCacheSim, ARestartedAppShowsTheStoredHistoryBeforeAskingTheNode) {
+    AppSim sim;
+    ASSERT_TRUE(sim.startNode());
+    test::simnode::SimNode& node = sim.node();
+    const std::string z = node.call("z_getnewaddress").get<std::string>();
+    const std::string t = node.call("getnewaddress").get<std::string>();
+    const std::string first = node.call("sim_credit", json::array({z, 2.0, "kept on disk"})).get<std::string>();
+    const std::string second = node.call("sim_credit", json::array({t, 0.5})).get<std::string>();
+    node.call("sim_mine", json::array({1}));
+
+    // First run: the history arrives from the node and is written.
+    sim.app.setCurrentPage(NavPage::History);
+    sim.app.tryConnect();
+    ASSERT_TRUE(sim.pumpUntil(
+        [&] { return hasTxid(sim.app, first) && hasTxid(sim.app, second) && sim.app.transactionHistoryCache.count() == 1; },
+        90));
+    const std::string path = sim.app.transactionHistoryCache.path();
+    sim.app.transactionHistoryCache.close();
+
+    // Meanwhile the node learns of a payment the snapshot cannot hold.
+    const std::string later = node.call("sim_credit", json::array({z, 0.25})).get<std::string>();
+    node.call("sim_mine", json::array({1}));
+
+    // Second run, same HOME: the refresh cadence stays still, so nothing
+    // but the connection and the address job reach the node.
+    App second_run;
+    second_run.settings = std::make_unique<Settings>();
+    second_run.rpcClient = std::make_unique<rpc::RPCClient>();
+    second_run.rpcWorker = std::make_unique<rpc::RPCWorker>();
+    second_run.rpcWorker->start();
+    second_run.setCurrentPage(NavPage::History);
+    second_run.tryConnect();
+    ASSERT_TRUE(pump(second_run, [&] { return second_run.transactionCacheLoaded; }, false))
+        << second_run.connectionStatus;
+    EXPECT_TRUE(hasTxid(second_run, first));
+    EXPECT_TRUE(hasTxid(second_run, second));
+    EXPECT_FALSE(hasTxid(second_run, later)) << "the list came from the snapshot, not the node";
+    EXPECT_EQ(second_run.lastTransactionRefreshMs, 0.0) << "no transaction job has run";
+    const auto loaded = std::find_if(second_run.walletState.transactions.begin(),
+                                     second_run.walletState.transactions.end(),
+                                     [&](const TransactionInfo& r) { return r.txid == first; });
+    EXPECT_EQ(loaded->memo, "kept on disk");
+
+    // The cadence then reconciles the list with the node and writes it back.
+    ASSERT_TRUE(pump(second_run, [&] { return hasTxid(second_run, later); }, true));
+    EXPECT_EQ(second_run.transactionHistoryCache.count(), 1);
+    struct stat st{};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+}  // namespace
+}  // namespace quorvex
