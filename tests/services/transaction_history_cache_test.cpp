@@ -162,6 +162,7 @@ TEST_F(HistoryCache, FileTablesAndSealFollowTheFormat) {
     EXPECT_EQ(modeOf(dir_.path() / "Corvalune"), 0700u);
     EXPECT_EQ(modeOf(path()), 0600u);
     EXPECT_EQ(modeOf(path() + "-wal"), 0600u);
+    EXPECT_EQ(modeOf(path() + "-shm"), 0600u);
 
     Db db(path());
     EXPECT_EQ(db.column("SELECT sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY name"),
