@@ -8,23 +8,12 @@
 #include "app/history_cache_rules.h"
 #include "rpc/wipe.h"
 
-#include <sodium.h>
-
 #include <ctime>
 #include <utility>
 
 namespace quorvex {
 
-namespace {
-
 namespace rules = history_cache_rules;
-
-void wipeCopy(std::string& s) {
-    if (!s.empty()) sodium_memzero(s.data(), s.size());
-    s.clear();
-}
-
-}  // namespace
 
 bool App::ensureTransactionCacheUnlocked(const std::string& identity) {
     if (identity.empty()) return false;
@@ -32,7 +21,7 @@ bool App::ensureTransactionCacheUnlocked(const std::string& identity) {
     if (!cachedPassphrase.empty()) {
         std::string copy = cachedPassphrase;
         const bool ok = transactionHistoryCache.unlock(identity, copy);
-        wipeCopy(copy);
+        rpc::wipeString(copy);
         if (ok) {
             wipeCachedPassphrase();
             return true;
@@ -45,7 +34,7 @@ bool App::ensureTransactionCacheUnlocked(const std::string& identity) {
     if (!rules::mayUseBuiltInKey(facts)) return false;
     std::string builtIn = rules::unencryptedWalletPassphrase(TransactionHistoryCache::walletHash(identity));
     const bool ok = transactionHistoryCache.unlock(identity, builtIn);
-    wipeCopy(builtIn);
+    rpc::wipeString(builtIn);
     return ok;
 }
 

@@ -95,10 +95,6 @@ TransactionInfo transactionFromJson(const json& obj) {
     return t;
 }
 
-void wipeBytes(std::string& s) {
-    if (!s.empty()) sodium_memzero(s.data(), s.size());
-}
-
 }  // namespace
 
 TransactionHistoryCache::TransactionHistoryCache()
@@ -338,7 +334,7 @@ bool TransactionHistoryCache::store(const std::string& identity, int tipHeight, 
     std::vector<unsigned char> nonce;
     std::vector<unsigned char> ciphertext;
     const bool sealed = encrypt(hash, plaintext, nonce, ciphertext);
-    wipeBytes(plaintext);
+    rpc::wipeString(plaintext);
     if (!sealed) return false;
 
     Statement st(db_,
@@ -388,7 +384,7 @@ TransactionHistorySnapshot TransactionHistoryCache::load(const std::string& iden
     std::string plaintext;
     if (!decrypt(hash, row.nonce, row.ciphertext, plaintext)) return result;
     json doc = json::parse(plaintext, nullptr, false, false);
-    wipeBytes(plaintext);
+    rpc::wipeString(plaintext);
     rpc::JsonWiper docWiper(doc);
     if (doc.is_discarded() || !doc.is_object()) return result;
 
@@ -400,7 +396,7 @@ TransactionHistorySnapshot TransactionHistoryCache::load(const std::string& iden
         std::string storedHash;
         readField(doc, "wallet_hash", storedHash);
         const bool sameWallet = storedHash == hash;
-        wipeBytes(storedHash);
+        rpc::wipeString(storedHash);
         if (!sameWallet) return result;
         const auto rows = doc.find("transactions");
         if (rows == doc.end() || !rows->is_array()) return result;
