@@ -578,6 +578,36 @@ public:
     // The main-thread step of a finished check.
     void applyDebugCredentialAnswer(bool ok, bool passphrasePath, const std::function<void(bool)>& callback);
 
+    // ---- Wallet encryption and PIN dialogs (app_encrypt.cpp, app_encrypt_dialogs.cpp) ----
+    // encryptwallet through the controller on the main lane; does nothing
+    // without a connected main client and a main worker.
+    void encryptWalletWithPassphrase(const std::string& passphrase);
+    // Each frame after the wizard: runs or retries the wizard's encryption.
+    void processDeferredEncryption();
+    // The embedded node restarts in the background task taskName; a node the
+    // App did not start is left to the user.
+    void restartDaemonAfterEncryption(const char* taskName, bool setStatus);
+    // walletpassphrasechange on the security lane.
+    void changePassphrase(const std::string& oldPass, const std::string& newPass);
+    // The encrypt and change-passphrase dialogs; each returns at once while closed.
+    void renderEncryptWalletDialog();
+    // The set, change and remove PIN dialogs, in that order.
+    void renderPinDialogs();
+    // What their buttons do, over the dialogs' inputs (which they wipe).
+    void submitPinSetup();
+    void submitPinChange();
+    void submitPinRemove();
+    void submitEncryptPin();  // the encrypt dialog's PIN step
+    // Main-thread steps of the tasks above.
+    void applyEncryptResult(bool ok, const std::string& error);
+    void applyDeferredEncryptResult(bool ok, bool pinRequested, bool pinStored, const std::string& error);
+    void applyPassphraseChange(bool ok, const std::string& error, std::string& newPassphrase);
+    void applyEncryptPinStore(bool stored);
+    // Wipe the dialogs' inputs and ImGui's copies (the kept passphrase too).
+    void wipeEncryptDialogSecrets();
+    void wipeChangePassInputs();
+    void wipePinDialogInputs();
+
     // ---- Console page (app_console.cpp) ----
     // The page: the executor on first use, one frame of the console, then
     // the display options written back when the toolbar changed them.
@@ -1103,8 +1133,37 @@ public:
     debug_gate::Lockout debugGateLockout;  // the gate's own failures
 
     // ---- Encryption dialog ----
+    static constexpr std::size_t kPassphraseInputSize = 256;
+    static constexpr std::size_t kPinInputSize = 16;
+    std::string securityStatusText;
+    bool encryptDialogOpen = false;
+    int encryptDialogStep = 0;  // 0 form, 1 encrypting, 2 PIN step
+    char encryptPassInput[kPassphraseInputSize] = {};     // secret
+    char encryptConfirmInput[kPassphraseInputSize] = {};  // secret
+    std::string encryptKeptPassphrase;                    // secret, for the PIN step
+    char encryptPinInput[kPinInputSize] = {};             // secret
+    char encryptPinConfirmInput[kPinInputSize] = {};      // secret
+    std::string encryptPinStatusText;
+    // Stand-ins for the node stop and start of the restart after encryption
+    // (tests); empty: stopEmbeddedDaemon and startEmbeddedDaemon.
+    struct EncryptionRestartHooks {
+        std::function<void()> stopNode, startNode;
+    } encryptionRestartHooks;
+    bool changePassDialogOpen = false;
+    char changeOldInput[kPassphraseInputSize] = {};      // secret
+    char changeNewInput[kPassphraseInputSize] = {};      // secret
+    char changeConfirmInput[kPassphraseInputSize] = {};  // secret
 
     // ---- PIN dialogs ----
+    bool pinOperationBusy = false;  // a vault operation runs; shared with the encrypt dialog's PIN step
+    bool pinSetupDialogOpen = false;
+    bool pinChangeDialogOpen = false;
+    bool pinRemoveDialogOpen = false;
+    char pinNewInput[kPinInputSize] = {};                // secret
+    char pinConfirmInput[kPinInputSize] = {};            // secret
+    char pinCurrentInput[kPinInputSize] = {};            // secret
+    char pinPassphraseInput[kPassphraseInputSize] = {};  // secret
+    std::string pinDialogStatusText;
 
     // ---- Decrypt dialog ----
 

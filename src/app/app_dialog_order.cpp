@@ -43,8 +43,10 @@ void App::renderDialogsInMainWindow() {
 }
 
 void App::renderDialogsAfterMainWindow() {
-    // App::renderEncryptWalletDialog, renderDecryptWalletDialog,
-    // renderPinDialogs and renderWalletSwitchDialogs join here.
+    renderEncryptWalletDialog();
+    // App::renderDecryptWalletDialog joins here.
+    renderPinDialogs();
+    // App::renderWalletSwitchDialogs joins here.
     renderDaemonStopConfirm();
     // App::renderReindexConfirm, renderWalletRecoveredDialog and
     // renderEmptyWalletWarning join here.

@@ -149,7 +149,8 @@ void App::render() {
     //    first start still reaches the node.
     // 3. The wizard's last frame hands over to normal operation.
     if (wizardPhase == WizardPhase::Done) handOverFromWizard();
-    // 4. The deferred encryption (App::processDeferredEncryption) joins here.
+    // 4. The deferred encryption.
+    processDeferredEncryption();
     // 5. A finished chain-data deletion.
     announceDeletedChainEntries();
     // 6.

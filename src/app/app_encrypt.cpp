@@ -1,0 +1,215 @@
+// Encrypting the wallet (from the dialog and the wizard's deferred request),
+// the node restart that makes it take effect, and the passphrase change. The
+// dialogs that start them are app_encrypt_dialogs.cpp.
+#include "app/app.h"
+
+#include "app/app_security_adapters.h"
+#include "app/encrypt_tasks.h"
+#include "daemon/daemon_controller.h"
+#include "i18n/i18n.h"
+#include "rpc/rpc_client.h"
+#include "rpc/rpc_worker.h"
+#include "rpc/wipe.h"
+#include "ui/widgets/notifications.h"
+#include "ui/widgets/secret_input.h"
+#include "util/logger.h"
+#include "util/settings.h"
+#include "wallet/secure_vault.h"
+
+#include <imgui.h>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace quorvex {
+
+namespace {
+
+using util::tr;
+
+constexpr double kDeferredRetrySeconds = 3.0;
+constexpr float kEncryptedToastSeconds = 5.0f;
+
+// A secret handed to a worker task: wiped however the task ends, also when
+// the task is dropped unrun.
+struct HeldSecret {
+    std::string text;
+    HeldSecret() = default;
+    explicit HeldSecret(std::string s) : text(std::move(s)) {}
+    HeldSecret(const HeldSecret&) = delete;
+    HeldSecret& operator=(const HeldSecret&) = delete;
+    ~HeldSecret() { rpc::wipeString(text); }
+};
+
+bool managesEmbeddedNode(const App& app) {
+    return app.useEmbeddedDaemon && app.daemonController && !app.daemonController->isExternalDaemon();
+}
+
+}  // namespace
+
+// ---- Encryption from the dialog ----
+
+void App::encryptWalletWithPassphrase(const std::string& passphrase) {
+    if (!rpcClient || !rpcClient->isConnected() || !rpcWorker) return;
+    securityOperationBusy = true;
+    securityStatusText = tr("sec_encrypting_wallet");
+    auto request = std::make_shared<services::EncryptRequest>(passphrase, std::string());
+    rpc::RPCClient* client = rpcClient.get();
+    rpcWorker->post([this, client, request]() -> rpc::RPCWorker::MainThreadCallback {
+        WalletSecurityRpcAdapter node(client, security_tags::kSettings);
+        const services::EncryptResult result = securityController.encryptWallet(*request, node, nullptr);
+        return [this, ok = result.ok, error = result.error] { applyEncryptResult(ok, error); };
+    });
+}
+
+void App::applyEncryptResult(bool ok, const std::string& error) {
+    securityOperationBusy = false;
+    if (ok) {
+        securityStatusText = tr("sec_wallet_encrypted_restarting_daemon");
+        QLOG("[App] Wallet encrypted \xE2\x80\x94 restarting daemon");
+        walletState.encrypted = true;
+        walletState.locked = true;
+        walletState.unlockedUntil = 0;
+        walletState.encryptionStateKnown = true;
+        if (encryptDialogOpen && encryptDialogStep == 1) encryptDialogStep = 2;
+        ui::NotificationManager::instance().info(tr("sec_wallet_encrypted_successfully"), kEncryptedToastSeconds);
+        restartDaemonAfterEncryption("encrypt-daemon-restart", true);
+        return;
+    }
+    securityStatusText = std::string(tr("sec_encryption_failed_prefix")) + error;
+    QLOG("[App] encryptwallet failed: %s", error.c_str());
+    ui::NotificationManager::instance().error(securityStatusText, ui::notificationDuration("duration-error", 4.0f));
+    if (encryptDialogOpen && encryptDialogStep == 1) encryptDialogStep = 0;
+}
+
+// ---- Deferred encryption ----
+
+void App::processDeferredEncryption() {
+    if (!securityController.hasPendingEncryption()) return;
+    if (walletState.connected && rpcClient && rpcClient->isConnected()) {
+        if (securityOperationBusy || !rpcWorker) return;
+        auto request = std::make_shared<services::EncryptRequest>(securityController.copyPendingEncryption());
+        securityOperationBusy = true;
+        encryptionRunning = true;
+        securityStatusText = tr("sec_encrypting_wallet");
+        rpc::RPCClient* client = rpcClient.get();
+        SecureVault* vaultPtr = vault.get();
+        rpcWorker->post([this, client, vaultPtr, request]() -> rpc::RPCWorker::MainThreadCallback {
+            WalletSecurityRpcAdapter node(client, security_tags::kSettings);
+            WalletSecurityVaultAdapter vaultGateway(vaultPtr);
+            const services::EncryptResult r =
+                securityController.encryptWallet(*request, node, vaultPtr ? &vaultGateway : nullptr);
+            return [this, r] { applyDeferredEncryptResult(r.ok, r.pinRequested, r.pinStored, r.error); };
+        });
+        return;
+    }
+    if (!securityController.shouldAttemptPendingEncryption(ImGui::GetTime(), kDeferredRetrySeconds)) return;
+    if (connectInFlight) return;
+    tryConnect();
+    if (!isDaemonRunning() && managesEmbeddedNode(*this)) (void)startEmbeddedDaemon();
+}
+
+void App::applyDeferredEncryptResult(bool ok, bool pinRequested, bool pinStored, const std::string& error) {
+    securityOperationBusy = false;
+    encryptionRunning = false;
+    auto& toasts = ui::NotificationManager::instance();
+    if (ok) {
+        securityStatusText.clear();
+        QLOG("[App] Wallet encrypted (deferred)");
+        if (pinRequested && pinStored) {
+            if (settings) {
+                settings->pin_enabled = true;
+                (void)settings->save();
+            }
+            toasts.info(tr("sec_wallet_encrypted_and_pin_set"), kEncryptedToastSeconds);
+        } else if (pinRequested) {
+            toasts.warning(tr("sec_wallet_encrypted_but_pin_vault_failed"),
+                           ui::notificationDuration("duration-warning", 3.5f));
+        } else {
+            toasts.info(tr("sec_wallet_encrypted_successfully"), kEncryptedToastSeconds);
+        }
+        securityController.clearPendingEncryption();
+        restartDaemonAfterEncryption("deferred-encrypt-daemon-restart", false);
+        return;
+    }
+    securityStatusText = std::string(tr("sec_encryption_failed_prefix")) + error;
+    QLOG("[App] Deferred encryptwallet failed: %s", error.c_str());
+    toasts.error(securityStatusText);
+    // A node's refusal is final; only a missing connection is retried.
+    securityController.clearPendingEncryption();
+}
+
+// ---- Restart after encryption ----
+
+void App::restartDaemonAfterEncryption(const char* taskName, bool setStatus) {
+    if (!managesEmbeddedNode(*this)) {
+        ui::NotificationManager::instance().warning(tr("sec_restart_daemon_for_encryption"),
+                                                    ui::notificationDuration("duration-warning", 3.5f));
+        return;
+    }
+    if (setStatus) connectionStatus = tr("restarting_after_encryption");
+    daemonRestartInProgress.store(true);
+    tasks.submit(taskName, [this](const util::AsyncTaskManager::Token& token) {
+        EncryptionRestartSteps steps;
+        steps.cancelled = [&token] { return token.isCancelled(); };
+        steps.shuttingDown = [this] { return shuttingDown.load(); };
+        steps.sleepMs = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+        steps.stopNode = [this] {
+            if (encryptionRestartHooks.stopNode) encryptionRestartHooks.stopNode();
+            else stopEmbeddedDaemon();
+        };
+        steps.startNode = [this] {
+            if (encryptionRestartHooks.startNode) encryptionRestartHooks.startNode();
+            else (void)startEmbeddedDaemon();
+        };
+        runEncryptionRestart(steps, daemonRestartInProgress);
+    });
+}
+
+// ---- Passphrase change ----
+
+void App::changePassphrase(const std::string& oldPass, const std::string& newPass) {
+    if (!rpcClient || !rpcClient->isConnected() || !rpcWorker) return;
+    rpc::RPCWorker* worker = securityWorker();
+    rpc::RPCClient* client = securityClient();
+    securityOperationBusy = true;
+    securityStatusText = tr("sec_changing_passphrase");
+    auto oldCopy = std::make_shared<HeldSecret>(oldPass);
+    auto newCopy = std::make_shared<HeldSecret>(newPass);
+    worker->post([this, client, oldCopy, newCopy]() -> rpc::RPCWorker::MainThreadCallback {
+        bool ok = false;
+        std::string error;
+        try {
+            if (!client) throw std::runtime_error(kRpcClientUnavailable);
+            client->call("walletpassphrasechange", rpc::json::array({oldCopy->text, newCopy->text}));
+            ok = true;
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        auto handOver = std::make_shared<HeldSecret>(newCopy->text);
+        rpc::wipeString(oldCopy->text);
+        rpc::wipeString(newCopy->text);
+        return [this, ok, error, handOver] { applyPassphraseChange(ok, error, handOver->text); };
+    });
+}
+
+void App::applyPassphraseChange(bool ok, const std::string& error, std::string& newPassphrase) {
+    securityOperationBusy = false;
+    if (ok) {
+        securityStatusText.clear();
+        changePassDialogOpen = false;
+        wipeChangePassInputs();
+        // The encrypted history cache follows the new passphrase.
+        unlockTransactionCacheWithPassphrase(newPassphrase);
+        storeTransactionHistoryCache();
+        ui::NotificationManager::instance().info(tr("sec_passphrase_changed_successfully"));
+    } else {
+        securityStatusText = std::string(tr("sec_failed_prefix")) + error;
+    }
+    rpc::wipeString(newPassphrase);
+}
+
+}  // namespace quorvex
