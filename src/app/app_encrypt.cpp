@@ -44,8 +44,10 @@ struct HeldSecret {
     ~HeldSecret() { rpc::wipeString(text); }
 };
 
+// The controller appears with the first start; until then a managed node
+// is simply not running yet.
 bool managesEmbeddedNode(const App& app) {
-    return app.useEmbeddedDaemon && app.daemonController && !app.daemonController->isExternalDaemon();
+    return app.useEmbeddedDaemon && !(app.daemonController && app.daemonController->isExternalDaemon());
 }
 
 }  // namespace

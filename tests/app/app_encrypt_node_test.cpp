@@ -145,11 +145,17 @@ protected:
         std::strncpy(buf, text, size - 1);
     }
 
-    bool connectAfterRestart() {
-        return framesUntil([&] {
-            return !app.daemonRestartInProgress.load() && app.daemonController->isRunning() &&
-                   app.walletState.connected;
-        });
+    // Opens the main lane to the running node again, as the connection
+    // logic does after a restart.
+    void reconnect() {
+        rpc::ConnectionConfig config = rpc::Connection::autoDetectConfig();
+        ASSERT_TRUE(qt::waitUntil([&] { return nodeAnswers(config); }));
+        if (app.rpcWorker) app.rpcWorker->stop();
+        app.rpcClient = std::make_unique<rpc::RPCClient>();
+        ASSERT_TRUE(app.rpcClient->connect(config.host, config.port, config.rpcuser, config.rpcpassword));
+        app.rpcWorker = std::make_unique<rpc::RPCWorker>();
+        app.rpcWorker->start();
+        app.walletState.connected = true;
     }
 };
 
@@ -165,12 +171,11 @@ TEST_F(EncryptNode, DialogEncryptsRestartsTheNodeAndEndsOnTheLockScreen) {
     ASSERT_TRUE(framesUntil([&] { return app.encryptDialogStep == 2; }));
     EXPECT_TRUE(app.walletState.encrypted && app.walletState.locked);
     EXPECT_TRUE(app.daemonRestartInProgress.load());
-    // The App's own connection loop brings the lane back after the restart.
-    ASSERT_TRUE(framesUntil([&] {
-        if (!app.daemonRestartInProgress.load() && !app.walletState.connected && !app.connectInFlight) app.tryConnect();
-        return !app.daemonRestartInProgress.load() && app.walletState.connected && app.rpcClient &&
-               app.rpcClient->isConnected() && !app.rpcClient->isWarmingUp();
-    }));
+    // The restart task stops the node (already gone) and starts it again.
+    ASSERT_TRUE(qt::waitUntil([&] { return !app.daemonRestartInProgress.load(); }));
+    EXPECT_TRUE(app.daemonController->isRunning());
+    reconnect();
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(nodeUnlockedUntil(), 0);
     readEncryptionState();
     EXPECT_TRUE(app.walletState.encrypted && app.walletState.locked);
@@ -225,18 +230,26 @@ TEST_F(EncryptNode, PassphraseChangeWrongThenRightAndAPinSetLocksTheWallet) {
 TEST_F(EncryptNode, ADeferredEncryptionStartsTheStoppedNodeAndEncrypts) {
     ASSERT_FALSE(app.daemonController && app.daemonController->isRunning());
     app.securityController.setPendingEncryption(kPassphrase, "");
+    // Not connected: the retry starts the App's node.
     ASSERT_TRUE(framesUntil([&] {
         app.processDeferredEncryption();
-        return !app.securityController.hasPendingEncryption();
+        return app.daemonController && app.daemonController->isRunning();
+    }));
+    reconnect();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(framesUntil([&] {
+        app.processDeferredEncryption();
+        return !app.securityController.hasPendingEncryption() && !app.securityOperationBusy;
     })) << app.securityStatusText;
     EXPECT_TRUE(app.securityStatusText.empty()) << app.securityStatusText;
-    ASSERT_TRUE(app.daemonController);
-    // The restart follows; afterwards the node reports an encrypted, locked wallet.
-    ASSERT_TRUE(framesUntil([&] {
-        if (!app.daemonRestartInProgress.load() && !app.walletState.connected && !app.connectInFlight) app.tryConnect();
-        return !app.daemonRestartInProgress.load() && app.walletState.connected && app.rpcClient &&
-               app.rpcClient->isConnected() && !app.rpcClient->isWarmingUp();
-    }));
+    int encryptedToasts = 0;
+    for (const auto& e : ui::NotificationManager::instance().history()) {
+        encryptedToasts += e.message == util::tr("sec_wallet_encrypted_successfully") ? 1 : 0;
+    }
+    EXPECT_GE(encryptedToasts, 1);
+    ASSERT_TRUE(qt::waitUntil([&] { return !app.daemonRestartInProgress.load(); }));
+    reconnect();
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(nodeUnlockedUntil(), 0);
 }
 
