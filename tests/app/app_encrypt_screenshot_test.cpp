@@ -1,0 +1,109 @@
+// The encrypt dialog (form with a typed passphrase and its strength bar) and
+// the set-PIN dialog on a real OpenGL context (Xvfb + llvmpipe) with the
+// wallet's fonts and the "dark" theme. Saved as encrypt-dialog.png and
+// pin-setup.png in the test's HOME (or QUORVEX_ENCRYPT_SHOT_DIR) for a person
+// to look at, and checked for their strength bar and card.
+#include "app/app.h"
+
+#include "../main/gl_test_window.h"
+#include "test_support.h"
+#include "ui/theme/builtin_ui_schema.h"
+#include "ui/theme/color_scheme.h"
+#include "ui/theme/schema_hot_reload.h"
+#include "ui/theme/typography.h"
+#include "ui/theme/ui_schema.h"
+#include "ui/widgets/layout_tokens.h"
+#include "ui/widgets/overlay_dialog.h"
+#include "util/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <stb_image_write.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace quorvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 760;
+constexpr int kHeight = 640;
+
+class EncryptScreenshot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!window_.open(kWidth, kHeight, "encrypt")) GTEST_SKIP() << "no OpenGL 3.3 core context: " << window_.error();
+        const char* source = std::getenv("QUORVEX_SOURCE_DIR");
+        ASSERT_TRUE(source && *source);
+        ui::UISchema& schema = ui::UISchema::instance();
+        ASSERT_TRUE(schema.loadFromString(std::string(ui::builtinUiSchemaText()), "embedded"));
+        ASSERT_TRUE(schema.mergeOverlay((fs::path(source) / "res/themes/dark.toml").string()));
+        GLint maxTexture = 0;
+        window_.gl().GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+        ui::Typography::instance().setMaxTextureSize(maxTexture);
+        ASSERT_TRUE(ui::Typography::instance().load(ImGui::GetIO(), 1.0f));
+        ui::applyColorsToImGui(schema);
+        ui::Layout::refreshTokens();
+        ui::detail::ResetOverlayState();
+        app_.settings = std::make_unique<Settings>();
+    }
+
+    std::vector<std::uint8_t> shoot(const char* name) {
+        auto ui = [&] {
+            const ImU32 background = ui::GetColorScheme().background;
+            ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(kWidth, kHeight), background);
+            app_.renderEncryptWalletDialog();
+            app_.renderPinDialogs();
+        };
+        for (int i = 0; i < 8; ++i) window_.render(ui);
+        std::vector<std::uint8_t> rgba = window_.readBackBuffer();
+        std::string dir = home_;
+        if (const char* env = std::getenv("QUORVEX_ENCRYPT_SHOT_DIR"); env && *env) dir = env;
+        const std::string shot = (fs::path(dir) / name).string();
+        EXPECT_NE(stbi_write_png(shot.c_str(), kWidth, kHeight, 4, rgba.data(), kWidth * 4), 0);
+        std::cout << "encrypt: " << shot << "\n";
+        return rgba;
+    }
+
+    // Pixels close to the strength bar's Fair colour (1.0, 0.7, 0.3).
+    static int fairPixels(const std::vector<std::uint8_t>& rgba) {
+        int n = 0;
+        for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+            if (rgba[i] > 230 && rgba[i + 1] > 160 && rgba[i + 1] < 200 && rgba[i + 2] > 60 && rgba[i + 2] < 100) ++n;
+        }
+        return n;
+    }
+
+    std::string home_ = std::getenv("HOME") ? std::getenv("HOME") : ".";
+    test::GlTestWindow window_;
+    App app_;
+};
+
+TEST_F(EncryptScreenshot, EncryptDialogWithItsStrengthBar) {
+    app_.encryptDialogOpen = true;
+    app_.encryptDialogStep = 0;
+    std::strcpy(app_.encryptPassInput, "abcdefg123");  // Fair
+    std::strcpy(app_.encryptConfirmInput, "abcdefg123");
+    const auto rgba = shoot("encrypt-dialog.png");
+    EXPECT_GT(fairPixels(rgba), 100) << "the strength bar's fill";
+}
+
+TEST_F(EncryptScreenshot, PinSetupDialog) {
+    app_.pinSetupDialogOpen = true;
+    const auto rgba = shoot("pin-setup.png");
+    EXPECT_EQ(fairPixels(rgba), 0);
+    // The dialog's card differs from the plain background somewhere mid-window.
+    const std::size_t mid = (static_cast<std::size_t>(kHeight / 2) * kWidth + kWidth / 2) * 4;
+    const std::size_t corner = (static_cast<std::size_t>(5) * kWidth + 5) * 4;
+    EXPECT_NE(rgba[mid] + rgba[mid + 1] + rgba[mid + 2], rgba[corner] + rgba[corner + 1] + rgba[corner + 2]);
+}
+
+}  // namespace
+}  // namespace quorvex
