@@ -49,6 +49,20 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
              ui::ValidateAddressDialog::applyReply({true, true, {}}, ui::validate_address::AddressKind::Shielded);
          },
          [](App&) { ui::ValidateAddressDialog::close(); }},
+        {"modal-encrypt",
+         [](App& app) {
+             app.encryptDialogOpen = true;
+             app.encryptDialogStep = 0;
+         },
+         [](App& app) { app.encryptDialogOpen = false; }},
+        {"modal-change-passphrase", [](App& app) { app.changePassDialogOpen = true; },
+         [](App& app) { app.changePassDialogOpen = false; }},
+        {"modal-pin-setup", [](App& app) { app.pinSetupDialogOpen = true; },
+         [](App& app) { app.pinSetupDialogOpen = false; }},
+        {"modal-pin-change", [](App& app) { app.pinChangeDialogOpen = true; },
+         [](App& app) { app.pinChangeDialogOpen = false; }},
+        {"modal-pin-remove", [](App& app) { app.pinRemoveDialogOpen = true; },
+         [](App& app) { app.pinRemoveDialogOpen = false; }},
         {"overlay-lock",
          [](App& app) {
              app.walletState.encrypted = true;
