@@ -62,6 +62,7 @@ class SecureVault;
 class Settings;
 struct PassphraseUnlockOutcome;
 struct PinUnlockOutcome;
+enum class PinSetupResult;
 
 namespace rpc {
 class RPCClient;
@@ -603,6 +604,9 @@ public:
     void applyDeferredEncryptResult(bool ok, bool pinRequested, bool pinStored, const std::string& error);
     void applyPassphraseChange(bool ok, const std::string& error, std::string& newPassphrase);
     void applyEncryptPinStore(bool stored);
+    void applyPinSetupResult(PinSetupResult r);
+    void applyPinChangeResult(bool changed);
+    void applyPinRemoveResult(bool proved);
     // Wipe the dialogs' inputs and ImGui's copies (the kept passphrase too).
     void wipeEncryptDialogSecrets();
     void wipeChangePassInputs();
@@ -1153,6 +1157,9 @@ public:
     char changeOldInput[kPassphraseInputSize] = {};      // secret
     char changeNewInput[kPassphraseInputSize] = {};      // secret
     char changeConfirmInput[kPassphraseInputSize] = {};  // secret
+    // Called with a name after each input and button of the encrypt,
+    // change-passphrase and PIN dialogs (tests).
+    std::function<void(const char*)> securityDialogItemObserver;
 
     // ---- PIN dialogs ----
     bool pinOperationBusy = false;  // a vault operation runs; shared with the encrypt dialog's PIN step

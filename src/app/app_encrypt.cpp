@@ -33,17 +33,6 @@ using util::tr;
 constexpr double kDeferredRetrySeconds = 3.0;
 constexpr float kEncryptedToastSeconds = 5.0f;
 
-// A secret handed to a worker task: wiped however the task ends, also when
-// the task is dropped unrun.
-struct HeldSecret {
-    std::string text;
-    HeldSecret() = default;
-    explicit HeldSecret(std::string s) : text(std::move(s)) {}
-    HeldSecret(const HeldSecret&) = delete;
-    HeldSecret& operator=(const HeldSecret&) = delete;
-    ~HeldSecret() { rpc::wipeString(text); }
-};
-
 // The controller appears with the first start; until then a managed node
 // is simply not running yet.
 bool managesEmbeddedNode(const App& app) {
@@ -179,19 +168,20 @@ void App::changePassphrase(const std::string& oldPass, const std::string& newPas
     rpc::RPCClient* client = securityClient();
     securityOperationBusy = true;
     securityStatusText = tr("sec_changing_passphrase");
-    auto oldCopy = std::make_shared<HeldSecret>(oldPass);
-    auto newCopy = std::make_shared<HeldSecret>(newPass);
+    auto oldCopy = std::make_shared<rpc::SecretString>(oldPass);
+    auto newCopy = std::make_shared<rpc::SecretString>(newPass);
     worker->post([this, client, oldCopy, newCopy]() -> rpc::RPCWorker::MainThreadCallback {
         bool ok = false;
         std::string error;
-        try {
-            if (!client) throw std::runtime_error(kRpcClientUnavailable);
-            client->call("walletpassphrasechange", rpc::json::array({oldCopy->text, newCopy->text}));
-            ok = true;
-        } catch (const std::exception& e) {
-            error = e.what();
+        if (!client) {
+            error = kRpcClientUnavailable;
+        } else {
+            // The sensitive path wipes its copies of both passphrases.
+            client->walletPassphraseChange(
+                oldCopy->text, newCopy->text, [&ok](const rpc::json&) { ok = true; },
+                [&error](const std::string& e) { error = e; });
         }
-        auto handOver = std::make_shared<HeldSecret>(newCopy->text);
+        auto handOver = std::make_shared<rpc::SecretString>(newCopy->text);
         rpc::wipeString(oldCopy->text);
         rpc::wipeString(newCopy->text);
         return [this, ok, error, handOver] { applyPassphraseChange(ok, error, handOver->text); };

@@ -41,14 +41,6 @@ constexpr ImVec4 kStatusColour(1.0f, 0.7f, 0.0f, 1.0f);
 constexpr ImVec4 kSuccessColour(0.3f, 0.9f, 0.5f, 1.0f);
 constexpr float kButtonHeight = 40.0f;
 
-struct HeldSecret {
-    std::string text;
-    HeldSecret() = default;
-    explicit HeldSecret(std::string s) : text(std::move(s)) {}
-    HeldSecret(const HeldSecret&) = delete;
-    HeldSecret& operator=(const HeldSecret&) = delete;
-    ~HeldSecret() { rpc::wipeString(text); }
-};
 
 // Any byte left in a secret buffer (also past its terminator).
 bool dirty(const char* buf, std::size_t size) {
@@ -143,13 +135,12 @@ class PinSetupClient final : public PinSetupNode {
 public:
     explicit PinSetupClient(rpc::RPCClient* client) : client_(client) {}
     bool unlock(const std::string& passphrase, int seconds) override {
-        try {
-            rpc::ScopedCallSource source(kPinSetupSource);
-            client_->call("walletpassphrase", rpc::json::array({passphrase, seconds}));
-            return true;
-        } catch (const std::exception&) {
-            return false;
-        }
+        // The sensitive path wipes its copy of the passphrase.
+        rpc::ScopedCallSource source(kPinSetupSource);
+        bool ok = false;
+        client_->walletPassphrase(
+            passphrase, seconds, [&ok](const rpc::json&) { ok = true; }, [](const std::string&) {});
+        return ok;
     }
     void lock() override {
         try {
@@ -209,6 +200,10 @@ void App::applyEncryptPinStore(bool stored) {
 }
 
 void App::renderEncryptWalletDialog() {
+    // Tests find the inputs and buttons through the observer.
+    auto markItem = [this](const char* name) {
+        if (securityDialogItemObserver) securityDialogItemObserver(name);
+    };
     if (encryptDialogOpen) {
         const bool step1 = encryptDialogStep == 1;
         const ui::OverlayDialogSpec spec =
@@ -219,8 +214,10 @@ void App::renderEncryptWalletDialog() {
                 ui::WarningLabel(tr("wiz_encrypt_warning"), ui::GetColorScheme().warning);
                 ImGui::TextWrapped("%s", tr("enc_desc"));
                 labelledSecret(tr("wiz_passphrase"), "##enc_pass", encryptPassInput, sizeof(encryptPassInput), false);
+                markItem("enc_pass");
                 labelledSecret(tr("enc_confirm"), "##enc_confirm", encryptConfirmInput, sizeof(encryptConfirmInput),
                                false);
+                markItem("enc_confirm");
                 strengthBar(view(encryptPassInput, sizeof(encryptPassInput)));
                 statusLine(securityStatusText);
                 er::EncryptFormFacts f;
@@ -229,7 +226,9 @@ void App::renderEncryptWalletDialog() {
                 f.busy = securityOperationBusy;
                 f.connected = walletState.connected && rpcClient && rpcClient->isConnected();
                 const float w = halfButtonWidth();
-                if (button(tr("settings_encrypt_wallet"), er::canEncrypt(f), w)) {
+                const bool encryptClicked = button(tr("settings_encrypt_wallet"), er::canEncrypt(f), w);
+                markItem("encrypt");
+                if (encryptClicked) {
                     encryptKeptPassphrase.assign(f.passphrase);
                     std::string copy = encryptKeptPassphrase;
                     ui::WipeSecretInput(encryptPassInput, sizeof(encryptPassInput));
@@ -264,8 +263,10 @@ void App::renderEncryptWalletDialog() {
                 }
                 ImGui::TextWrapped("%s", tr("enc_pin_desc"));
                 labelledSecret(tr("wiz_pin_label"), "##enc_dlg_pin", encryptPinInput, sizeof(encryptPinInput), true);
+                markItem("enc_pin");
                 labelledSecret(tr("wiz_pin_confirm"), "##enc_dlg_pin_confirm", encryptPinConfirmInput,
                                sizeof(encryptPinConfirmInput), true);
+                markItem("enc_pin_confirm");
                 statusLine(encryptPinStatusText);
                 er::PinFormFacts f;
                 f.passphrase = encryptKeptPassphrase;
@@ -273,9 +274,13 @@ void App::renderEncryptWalletDialog() {
                 f.confirm = view(encryptPinConfirmInput, sizeof(encryptPinConfirmInput));
                 f.busy = pinOperationBusy;
                 const float w = halfButtonWidth();
-                if (button(tr("settings_set_pin"), er::canSetPin(f), w)) submitEncryptPin();
+                const bool setPinClicked = button(tr("settings_set_pin"), er::canSetPin(f), w);
+                markItem("enc_set_pin");
+                if (setPinClicked) submitEncryptPin();
                 ImGui::SameLine();
-                if (button(tr("wiz_skip"), true, w)) {
+                const bool skipClicked = button(tr("wiz_skip"), true, w);
+                markItem("skip");
+                if (skipClicked) {
                     encryptDialogOpen = false;
                     ui::NotificationManager::instance().info(tr("enc_pin_skipped"));
                 }
@@ -297,9 +302,12 @@ void App::renderEncryptWalletDialog() {
         if (ui::BeginOverlayDialog(spec)) {
             ui::WarningLabel(tr("wiz_encrypt_warning"), ui::GetColorScheme().warning);
             labelledSecret(tr("change_pass_current"), "##chg_old", changeOldInput, sizeof(changeOldInput), false);
+            markItem("chg_old");
             labelledSecret(tr("change_pass_new"), "##chg_new", changeNewInput, sizeof(changeNewInput), false);
+            markItem("chg_new");
             labelledSecret(tr("change_pass_confirm"), "##chg_confirm", changeConfirmInput, sizeof(changeConfirmInput),
                            false);
+            markItem("chg_confirm");
             statusLine(securityStatusText);
             er::ChangePassphraseFacts f;
             f.current = view(changeOldInput, sizeof(changeOldInput));
@@ -307,7 +315,9 @@ void App::renderEncryptWalletDialog() {
             f.confirm = view(changeConfirmInput, sizeof(changeConfirmInput));
             f.busy = securityOperationBusy;
             const float w = halfButtonWidth();
-            if (button(tr("change_pass_title"), er::canChangePassphrase(f), w)) {
+            const bool changeClicked = button(tr("change_pass_title"), er::canChangePassphrase(f), w);
+            markItem("change");
+            if (changeClicked) {
                 std::string oldCopy(f.current), newCopy(f.next);
                 // The inputs keep their text until the node accepts the change.
                 ui::WipeSecretFieldCopies();
@@ -333,8 +343,8 @@ void App::submitEncryptPin() {
     pinOperationBusy = true;
     encryptPinStatusText.clear();
     if (rpcWorker && vault) {
-        auto pin = std::make_shared<HeldSecret>(std::string(view(encryptPinInput, sizeof(encryptPinInput))));
-        auto pass = std::make_shared<HeldSecret>(encryptKeptPassphrase);
+        auto pin = std::make_shared<rpc::SecretString>(view(encryptPinInput, sizeof(encryptPinInput)));
+        auto pass = std::make_shared<rpc::SecretString>(encryptKeptPassphrase);
         auto writer = std::make_shared<VaultWriter>(*vault);
         rpcWorker->post([this, pin, pass, writer]() -> rpc::RPCWorker::MainThreadCallback {
             const bool stored = runPinStore(pin->text, pass->text, writer.get());
@@ -349,8 +359,8 @@ void App::submitEncryptPin() {
 void App::submitPinSetup() {
     pinOperationBusy = true;
     pinDialogStatusText = tr("sec_verifying_passphrase");
-    auto pass = std::make_shared<HeldSecret>(std::string(view(pinPassphraseInput, sizeof(pinPassphraseInput))));
-    auto pin = std::make_shared<HeldSecret>(std::string(view(pinNewInput, sizeof(pinNewInput))));
+    auto pass = std::make_shared<rpc::SecretString>(view(pinPassphraseInput, sizeof(pinPassphraseInput)));
+    auto pin = std::make_shared<rpc::SecretString>(view(pinNewInput, sizeof(pinNewInput)));
     ui::WipeSecretInput(pinPassphraseInput, sizeof(pinPassphraseInput));
     ui::WipeSecretInput(pinNewInput, sizeof(pinNewInput));
     ui::WipeSecretInput(pinConfirmInput, sizeof(pinConfirmInput));
@@ -360,24 +370,7 @@ void App::submitPinSetup() {
         rpcWorker->post([this, client, pass, pin, writer]() -> rpc::RPCWorker::MainThreadCallback {
             PinSetupClient node(client);
             const PinSetupResult r = runPinSetup(pin->text, pass->text, node, writer.get());
-            return [this, r] {
-                pinOperationBusy = false;
-                if (r == PinSetupResult::WrongPassphrase) {
-                    pinDialogStatusText = tr("sec_incorrect_passphrase_pin_setup");
-                    return;
-                }
-                // The task ended with walletlock: read the state again
-                // so actions do not run against a stale "unlocked".
-                (void)refreshEncryptionState();
-                if (r == PinSetupResult::Stored) {
-                    setPinEnabled(settings.get(), true);
-                    pinDialogStatusText.clear();
-                    pinSetupDialogOpen = false;
-                    ui::NotificationManager::instance().info(tr("sec_pin_set_successfully"));
-                } else {
-                    pinDialogStatusText = tr("sec_failed_to_create_vault");
-                }
-            };
+            return [this, r] { applyPinSetupResult(r); };
         });
     } else {
         pinDialogStatusText = tr("sec_not_connected_to_daemon_pin");
@@ -388,8 +381,8 @@ void App::submitPinSetup() {
 void App::submitPinChange() {
     pinOperationBusy = true;
     pinDialogStatusText = tr("sec_changing_pin");
-    auto oldPin = std::make_shared<HeldSecret>(std::string(view(pinCurrentInput, sizeof(pinCurrentInput))));
-    auto newPin = std::make_shared<HeldSecret>(std::string(view(pinNewInput, sizeof(pinNewInput))));
+    auto oldPin = std::make_shared<rpc::SecretString>(view(pinCurrentInput, sizeof(pinCurrentInput)));
+    auto newPin = std::make_shared<rpc::SecretString>(view(pinNewInput, sizeof(pinNewInput)));
     ui::WipeSecretInput(pinCurrentInput, sizeof(pinCurrentInput));
     ui::WipeSecretInput(pinNewInput, sizeof(pinNewInput));
     ui::WipeSecretInput(pinConfirmInput, sizeof(pinConfirmInput));
@@ -397,16 +390,7 @@ void App::submitPinChange() {
         auto writer = std::make_shared<VaultWriter>(*vault);
         rpcWorker->post([this, oldPin, newPin, writer]() -> rpc::RPCWorker::MainThreadCallback {
             const bool changed = runPinChange(oldPin->text, newPin->text, *writer);
-            return [this, changed] {
-                pinOperationBusy = false;
-                if (!changed) {
-                    pinDialogStatusText = tr("sec_incorrect_current_pin");
-                    return;
-                }
-                pinDialogStatusText.clear();
-                pinChangeDialogOpen = false;
-                ui::NotificationManager::instance().info(tr("sec_pin_changed_successfully"));
-            };
+            return [this, changed] { applyPinChangeResult(changed); };
         });
     } else {
         pinDialogStatusText = tr("sec_internal_error_change_pin");
@@ -417,40 +401,77 @@ void App::submitPinChange() {
 void App::submitPinRemove() {
     pinOperationBusy = true;
     pinDialogStatusText = tr("sec_verifying_pin");
-    auto pin = std::make_shared<HeldSecret>(std::string(view(pinCurrentInput, sizeof(pinCurrentInput))));
+    auto pin = std::make_shared<rpc::SecretString>(view(pinCurrentInput, sizeof(pinCurrentInput)));
     ui::WipeSecretInput(pinCurrentInput, sizeof(pinCurrentInput));
     if (rpcWorker && vault) {
         auto writer = std::make_shared<VaultWriter>(*vault);
         rpcWorker->post([this, pin, writer]() -> rpc::RPCWorker::MainThreadCallback {
             const bool proved = runPinProof(pin->text, *writer);
-            return [this, proved] {
-                pinOperationBusy = false;
-                if (!proved) {
-                    pinDialogStatusText = tr("sec_incorrect_pin_remove");
-                    return;
-                }
-                if (vault) (void)vault->remove();
-                setPinEnabled(settings.get(), false);
-                pinDialogStatusText.clear();
-                pinRemoveDialogOpen = false;
-                ui::NotificationManager::instance().info(tr("sec_pin_removed"));
-            };
+            return [this, proved] { applyPinRemoveResult(proved); };
         });
     } else {
         pinDialogStatusText = tr("sec_internal_error_remove_pin");
         pinOperationBusy = false;
     }
 }
+void App::applyPinSetupResult(PinSetupResult r) {
+    pinOperationBusy = false;
+    if (r == PinSetupResult::WrongPassphrase) {
+        pinDialogStatusText = tr("sec_incorrect_passphrase_pin_setup");
+        return;
+    }
+    // The task ended with walletlock: read the state again so actions do not
+    // run against a stale "unlocked".
+    (void)refreshEncryptionState();
+    if (r == PinSetupResult::Stored) {
+        setPinEnabled(settings.get(), true);
+        pinDialogStatusText.clear();
+        pinSetupDialogOpen = false;
+        ui::NotificationManager::instance().info(tr("sec_pin_set_successfully"));
+    } else {
+        pinDialogStatusText = tr("sec_failed_to_create_vault");
+    }
+}
 
+void App::applyPinChangeResult(bool changed) {
+    pinOperationBusy = false;
+    if (!changed) {
+        pinDialogStatusText = tr("sec_incorrect_current_pin");
+        return;
+    }
+    pinDialogStatusText.clear();
+    pinChangeDialogOpen = false;
+    ui::NotificationManager::instance().info(tr("sec_pin_changed_successfully"));
+}
+
+void App::applyPinRemoveResult(bool proved) {
+    pinOperationBusy = false;
+    if (!proved) {
+        pinDialogStatusText = tr("sec_incorrect_pin_remove");
+        return;
+    }
+    if (vault) (void)vault->remove();
+    setPinEnabled(settings.get(), false);
+    pinDialogStatusText.clear();
+    pinRemoveDialogOpen = false;
+    ui::NotificationManager::instance().info(tr("sec_pin_removed"));
+}
 
 void App::renderPinDialogs() {
+    // Tests find the inputs and buttons through the observer.
+    auto markItem = [this](const char* name) {
+        if (securityDialogItemObserver) securityDialogItemObserver(name);
+    };
     if (pinSetupDialogOpen) {
         if (ui::BeginOverlayDialog(dialogSpec(tr("settings_set_pin"), &pinSetupDialogOpen, 420.0f, "pinsetup"))) {
             ImGui::TextWrapped("%s", tr("pin_setup_desc"));
             labelledSecret(tr("pin_wallet_passphrase"), "##pin_passphrase", pinPassphraseInput,
                            sizeof(pinPassphraseInput), false);
+            markItem("pin_passphrase");
             labelledSecret(tr("pin_new_label"), "##pin_new", pinNewInput, sizeof(pinNewInput), true);
+            markItem("pin_new");
             labelledSecret(tr("wiz_pin_confirm"), "##pin_confirm", pinConfirmInput, sizeof(pinConfirmInput), true);
+            markItem("pin_confirm");
             statusLine(pinDialogStatusText);
             er::PinFormFacts f;
             f.passphrase = view(pinPassphraseInput, sizeof(pinPassphraseInput));
@@ -458,7 +479,9 @@ void App::renderPinDialogs() {
             f.confirm = view(pinConfirmInput, sizeof(pinConfirmInput));
             f.busy = pinOperationBusy;
             const float w = halfButtonWidth();
-            if (button(tr("settings_set_pin"), er::canSetPin(f), w)) submitPinSetup();
+            const bool setPinClicked = button(tr("settings_set_pin"), er::canSetPin(f), w);
+            markItem("set_pin");
+            if (setPinClicked) submitPinSetup();
             ImGui::SameLine();
             if (button(tr("cancel"), true, w)) pinSetupDialogOpen = false;
             ui::EndOverlayDialog();
@@ -472,16 +495,21 @@ void App::renderPinDialogs() {
         if (ui::BeginOverlayDialog(dialogSpec(tr("settings_change_pin"), &pinChangeDialogOpen, 420.0f, "pinchange"))) {
             ImGui::TextWrapped("%s", tr("pin_change_desc"));
             labelledSecret(tr("pin_current_label"), "##pin_old", pinCurrentInput, sizeof(pinCurrentInput), true);
+            markItem("pin_old");
             labelledSecret(tr("pin_new_label"), "##pin_change_new", pinNewInput, sizeof(pinNewInput), true);
+            markItem("pin_change_new");
             labelledSecret(tr("pin_confirm_new_label"), "##pin_change_confirm", pinConfirmInput,
                            sizeof(pinConfirmInput), true);
+            markItem("pin_change_confirm");
             statusLine(pinDialogStatusText);
             er::PinFormFacts f;
             f.current = view(pinCurrentInput, sizeof(pinCurrentInput));
             f.pin = view(pinNewInput, sizeof(pinNewInput));
             f.confirm = view(pinConfirmInput, sizeof(pinConfirmInput));
             f.busy = pinOperationBusy;
-            if (button(tr("settings_change_pin"), er::canChangePin(f), -1.0f)) submitPinChange();
+            const bool changePinClicked = button(tr("settings_change_pin"), er::canChangePin(f), -1.0f);
+            markItem("change_pin");
+            if (changePinClicked) submitPinChange();
             ui::EndOverlayDialog();
         }
     }
@@ -496,11 +524,14 @@ void App::renderPinDialogs() {
         if (ui::BeginOverlayDialog(dialogSpec(tr("settings_remove_pin"), &pinRemoveDialogOpen, 400.0f, "pinremove"))) {
             ImGui::TextWrapped("%s", tr("pin_remove_desc"));
             labelledSecret(tr("pin_current_label"), "##pin_remove", pinCurrentInput, sizeof(pinCurrentInput), true);
+            markItem("pin_remove");
             statusLine(pinDialogStatusText);
             er::PinFormFacts f;
             f.current = view(pinCurrentInput, sizeof(pinCurrentInput));
             f.busy = pinOperationBusy;
-            if (button(tr("settings_remove_pin"), er::canRemovePin(f), -1.0f)) submitPinRemove();
+            const bool removePinClicked = button(tr("settings_remove_pin"), er::canRemovePin(f), -1.0f);
+            markItem("remove_pin");
+            if (removePinClicked) submitPinRemove();
             ui::EndOverlayDialog();
         }
     }

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <string_view>
 
 namespace quorvex::rpc {
 
@@ -32,6 +33,8 @@ private:
 struct SecretString {
     std::string text;
     SecretString() = default;
+    // Copies straight from the source, so no temporary holds the bytes.
+    explicit SecretString(std::string_view s) : text(s) {}
     SecretString(const SecretString&) = delete;
     SecretString& operator=(const SecretString&) = delete;
     ~SecretString() { wipeString(text); }
