@@ -1,8 +1,9 @@
 // Encryption, the passphrase change and the PIN setup of the App against its
-// own simulated node on the default RPC port: the dialog's encryption and the
-// restart that follows, a wrong then the right old passphrase, a PIN set on an
-// unlocked wallet, and the wizard's encryption queued while the node is
-// stopped. Runs under a CTest lock.
+// own simulated node on the default RPC port: the dialog's encryption, the
+// restart that follows and a PIN from its PIN step on the lock screen, a
+// wrong then the right old passphrase, a PIN set on an unlocked wallet, and
+// the wizard's encryption queued while the node is stopped. Runs under a
+// CTest lock.
 #include "app_own_node_fixture.h"
 #include "i18n/i18n.h"
 #include "ui/widgets/notifications.h"
@@ -28,7 +29,7 @@ protected:
     }
 };
 
-TEST_F(EncryptNode, DialogEncryptsRestartsTheNodeAndEndsOnTheLockScreen) {
+TEST_F(EncryptNode, DialogEncryptsRestartsTheNodeAndThePinStepUnlocksTheLockScreen) {
     startNode();
     ASSERT_FALSE(HasFatalFailure());
     readEncryptionState();
@@ -48,11 +49,28 @@ TEST_F(EncryptNode, DialogEncryptsRestartsTheNodeAndEndsOnTheLockScreen) {
     EXPECT_EQ(nodeUnlockedUntil(), 0);
     readEncryptionState();
     EXPECT_TRUE(app.walletState.encrypted && app.walletState.locked);
-    // Skipping the PIN step wipes the kept passphrase.
-    app.encryptDialogOpen = false;
-    harness.runFrame(ui);
+
+    // The PIN step stores the passphrase just chosen, and the lock screen
+    // takes the PIN.
+    setInput(app.encryptPinInput, sizeof(app.encryptPinInput), kPin);
+    setInput(app.encryptPinConfirmInput, sizeof(app.encryptPinConfirmInput), kPin);
+    app.submitEncryptPin();
+    ASSERT_TRUE(framesUntil([&] { return !app.encryptDialogOpen; })) << app.encryptPinStatusText;
     EXPECT_TRUE(app.encryptKeptPassphrase.empty());
-    EXPECT_TRUE(lockScreenShown());
+    EXPECT_TRUE(app.settings->pin_enabled);
+    ASSERT_TRUE(lockScreenShown());
+    if (!app.lockScreenPinMode) {
+        // Shown before the vault existed: the user picks the PIN line.
+        const auto& a = app.lockScreenHitAreas;
+        harness.click(ImVec2((a.modeLinkMin.x + a.modeLinkMax.x) * 0.5f, (a.modeLinkMin.y + a.modeLinkMax.y) * 0.5f),
+                      ui);
+    }
+    ASSERT_TRUE(app.lockScreenPinMode);
+    typeAndEnter(kPin);
+    ASSERT_TRUE(framesUntil([&] { return !app.lockUnlockBusy; }));
+    EXPECT_EQ(app.unlockErrorText, "");
+    EXPECT_FALSE(app.walletState.locked);
+    EXPECT_GT(nodeUnlockedUntil(), 0);
 }
 
 TEST_F(EncryptNode, PassphraseChangeWrongThenRightAndAPinSetLocksTheWallet) {
