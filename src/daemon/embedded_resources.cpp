@@ -3,6 +3,7 @@
 #include "util/logger.h"
 #include "util/platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -91,6 +92,23 @@ bool existsQuiet(const std::string& path) {
     std::error_code ec;
     bool present = fs::exists(fs::path(path), ec);
     return !ec && present;
+}
+
+// The file at path holds exactly the resource's bytes.
+bool sameContents(const std::string& path, const EmbeddedResource* r) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::error_code ec;
+    if (fs::file_size(fs::path(path), ec) != r->size || ec) return false;
+    std::vector<char> chunk(1 << 16);
+    std::uint64_t offset = 0;
+    while (offset < r->size) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), r->size - offset));
+        if (!in.read(chunk.data(), static_cast<std::streamsize>(want))) return false;
+        if (std::memcmp(chunk.data(), r->data + offset, want) != 0) return false;
+        offset += want;
+    }
+    return true;
 }
 
 bool writeAll(int fd, const unsigned char* data, std::uint64_t size) {
@@ -431,9 +449,15 @@ std::string getWalletRebuildHelperPath() {
     const EmbeddedResource* r = getEmbeddedResource(kWalletRebuildName);
     if (!usable(r)) return {};
     const std::string target = inDaemonDir(kWalletRebuildName);
-    if (existsQuiet(target)) return target;
+    // The tool is run on the user's wallet: only our own bytes may run, so a
+    // copy on disk is compared in full, not by its size.
+    if (sameContents(target, r)) return target;
     util::Platform::ensureDirectory(getDaemonDirectory());
     if (!extractResource(r, target)) return {};
+    if (!sameContents(target, r)) {
+        QLOG("[ERROR] The wallet-rebuild helper at %s does not match the carried copy\n", target.c_str());
+        return {};
+    }
     QLOG("[INFO] Extracted wallet-rebuild helper on demand: %s\n", target.c_str());
     return target;
 }

@@ -445,6 +445,16 @@ TEST_F(ResourcesTest, PathFindersExtractOnDemand) {
     EXPECT_EQ(er::getWalletRebuildHelperPath(), target("quorvex-wallet-rebuild").string());
 }
 
+TEST_F(ResourcesTest, AReplacedRebuildHelperOfTheSameSizeIsWrittenAgain) {
+    const std::string carried = coreFile("quorvex-wallet-rebuild");
+    ASSERT_EQ(er::getWalletRebuildHelperPath(), target("quorvex-wallet-rebuild").string());
+    std::string other = carried;
+    other.back() = other.back() == 'x' ? 'y' : 'x';
+    writeFile(target("quorvex-wallet-rebuild"), other);
+    EXPECT_EQ(er::getWalletRebuildHelperPath(), target("quorvex-wallet-rebuild").string());
+    EXPECT_EQ(readFile(target("quorvex-wallet-rebuild")), carried);
+}
+
 TEST_F(ResourcesTest, ProgramsAreNeverTakenFromTheWorkingFolder) {
     // The daemon directory cannot be made (a file is in the way), so nothing
     // can be extracted; the working folder holds look-alike programs.
