@@ -24,6 +24,7 @@
 #include "app/node_rules.h"
 #include "app/status_rules.h"
 #include "app/sweep_types.h"
+#include "app/wallet_recovery_rules.h"
 #include "app/wallet_switch_rules.h"
 #include "app/wallet_state.h"
 #include "rpc/connection.h"
@@ -339,6 +340,29 @@ public:
     // Each frame: a switch whose node did not come up is reverted to the
     // previous wallet and its failure shown.
     void handleWalletSwitchOutcome();
+
+    // ---- Wallet restore, rebuild and wallet-file checks (app_wallet_recovery.cpp), main thread ----
+    // Put the node's own backup of a salvaged wallet back, or rebuild the
+    // wallet with the rebuild tool: each stops the node, sets the old files
+    // aside under stamped names, starts the node again and hands its result
+    // over under walletRecoveryMutex. Refused while the node restarts.
+    void restoreOriginalWallet();
+    void rebuildWalletDatabase();
+    // The rebuild tool's path; empty when there is none.
+    std::string findWalletRebuildHelper() const;
+    // Whether a rebuild can be offered; cheap enough for every frame (a
+    // carried copy is only written out when a rebuild starts).
+    bool isWalletRebuildHelperAvailable() const;
+    // Each frame: the recovery result into the dialog and a toast.
+    void processWalletRecoveryResults();
+    // Each frame: once per run, a toast when the open wallet file is large.
+    void maybeWarnLargeWallet();
+    // Each frame: an empty wallet on a settled node looks for funded wallet
+    // files beside it, once per connection.
+    void maybeScanFundedSiblings();
+    void scanFundedSiblingsAsync();
+    // The scan's main-thread step: opens the empty-wallet warning.
+    void applyFundedSiblingScan(const wallet_recovery_rules::SiblingFindings& findings);
     // One answer of the rescan poll: percent is 0..100.
     void onRescanProgress(bool rescanning, float percent);
     // On the status tick while a rescan is shown: one "getrescaninfo" at a
@@ -844,6 +868,25 @@ public:
     int walletRecoveryState = 0;
     bool walletRecoveryNotified = false;  // the salvage was surfaced this run
     bool walletDegradedNotified = false;  // the degraded mode was surfaced this run
+    // The running or last recovery is a rebuild; its outcome (0 succeeded,
+    // 1 with a caveat, 2 failed) and the caveat or failure text.
+    bool walletRecoveryWasRebuild = false;
+    int walletRecoveryOutcome = 0;
+    std::string walletRecoveryDetail;
+    // A recovery task's result, until the main thread takes it.
+    std::mutex walletRecoveryMutex;
+    bool walletRecoveryResultReady = false;
+    std::int32_t walletRecoveryResultKind = 0;
+    std::string walletRecoveryResultText;
+    // Tests: the rebuild tool's path (empty: none) in place of the search.
+    std::optional<std::string> walletRebuildHelperForTesting;
+    // The empty-wallet warning: its salvage variant (a funded node backup),
+    // else the funded wallet files it lists.
+    bool emptyWalletWarningOpen = false;
+    bool emptyWalletSalvage = false;
+    std::vector<wallet_recovery_rules::FundedSibling> fundedSiblingWallets;
+    bool siblingCheckDone = false;  // for this connection
+    bool siblingScanRunning = false;
     // A repair succeeded and the node re-scans: the loading overlay shows the
     // repair screen, counting from recoveryRescanStartTime (UI seconds; 0 or
     // less = stamped by the screen's first frame).
@@ -889,6 +932,10 @@ public:
     std::string seedPhrase;  // secret
 
     // ---- Seed reminders and large-wallet warning ----
+    bool largeWalletChecked = false;  // this run
+    // Opens the shield dialog on consolidation; the large-wallet toast offers
+    // it as its action while it is set.
+    std::function<void()> consolidateDialogOpener;
 
     // ---- Seed migration ----
     bool seedMigrationDialogOpen = false;

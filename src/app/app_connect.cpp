@@ -489,7 +489,8 @@ void App::onConnected() {
     connectionStatus = tr("connected");
 
     notifyWalletRecovered();
-    // The empty-wallet sibling scan may run again for this connection here.
+    // The empty-wallet sibling scan may run again for this connection.
+    siblingCheckDone = false;
     updateWalletIndexEntry(true);
 
     if (daemonController) daemonController->resetCrashCount();

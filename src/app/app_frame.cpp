@@ -91,6 +91,12 @@ void App::update() {
     // The chat pumps, the seed reminders and probes, the seed-migration and
     // wallet-recovery results, and the sweep-status poll of the seed
     // migration run here.
+    // Wallet steps in their order: the seed-backup reminder, then these two,
+    // then the seed-status probe and migration results, then the recovery
+    // results.
+    maybeScanFundedSiblings();
+    maybeWarnLargeWallet();
+    processWalletRecoveryResults();
 
     if (walletState.connected && walletState.encrypted && !walletState.locked) checkAutoLock();
 
