@@ -197,6 +197,22 @@ std::string App::transactionLoadingLine(const TransactionLoadingFacts& f) {
     return {};
 }
 
+std::string App::transactionLoadingStatusText() const {
+    TransactionLoadingFacts f;
+    f.connected = walletState.connected;
+    f.warmingUp = walletState.warmingUp;
+    f.encrypted = walletState.encrypted;
+    f.locked = walletState.locked;
+    f.transactionJobInFlight = refreshJobInFlight(2);
+    f.fullTransactionRefreshRequested = fullTransactionRefreshRequested;
+    f.sendsBeingEnriched = sendsBeingEnriched.size();
+    f.firstFullPassDone = shieldedHistoryLoaded;
+    f.shieldedAddresses = walletState.zAddresses.size();
+    f.shieldedScannedThisPass = shieldedScanHeights.size();
+    f.transactionListEmpty = walletState.transactions.empty();
+    return transactionLoadingLine(f);
+}
+
 // ---- Secrets ----
 
 void App::wipeSecretBuffers() {

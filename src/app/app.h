@@ -170,6 +170,9 @@ public:
     // The history page's loading line for a set of facts (translated); empty
     // when nothing is loading.
     static std::string transactionLoadingLine(const TransactionLoadingFacts& facts);
+    // The same for the App's own state: the job, the requests, the sends
+    // being enriched and the shielded scan's progress.
+    std::string transactionLoadingStatusText() const;
 
     // Zeroes seedMigrationPhrase, seedPhrase and cachedPassphrase (their
     // lengths stay), then exportKeyResult, importKeyInput and the lock

@@ -8,6 +8,7 @@
 #include "ui/pages/dialogs/validate_address_dialog.h"
 #include "ui/pages/downloads/bootstrap_dialog.h"
 #include "ui/pages/history/export_transactions_dialog.h"
+#include "ui/pages/history/transaction_details_dialog.h"
 #include "ui/theme/schema_hot_reload.h"
 #include "ui/widgets/glass.h"
 #include "ui/widgets/overlay_dialog.h"
@@ -34,6 +35,7 @@ void App::renderDialogsInMainWindow() {
     //    RequestPaymentDialog, BlockInfoDialog and ExportAllKeysDialog join
     //    before the transactions export; ui::AddressLabelDialog and
     //    ui::AddressTransferDialog after it.
+    ui::TransactionDetailsDialog::render(this);
     ui::ValidateAddressDialog::render(this);
     ui::ExportTransactionsDialog::render(this);
     // 6. The bootstrap dialog (ui::BootstrapDialog with its finished view).

@@ -4,6 +4,7 @@
 
 #include "app/main_window_rules.h"
 #include "ui/pages/balance/balance_page.h"
+#include "ui/pages/history/transactions_page.h"
 #include "util/perf_log.h"
 #include "util/logger.h"
 #include "util/settings.h"
@@ -23,7 +24,7 @@ void renderPage(App& app, NavPage page) {
         case NavPage::Overview: ui::RenderBalanceTab(&app); break;
         case NavPage::Send: break;      // ui::RenderSendTab
         case NavPage::Receive: break;   // ui::RenderReceiveTab
-        case NavPage::History: break;   // ui::RenderTransactionsTab
+        case NavPage::History: ui::RenderTransactionsTab(&app); break;
         case NavPage::Contacts: break;  // ui::RenderContactsTab
         case NavPage::Chat: break;      // ui::RenderChatTab
         case NavPage::Mining: break;    // ui::RenderMiningTab

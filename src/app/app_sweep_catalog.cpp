@@ -7,6 +7,7 @@
 #include "ui/pages/dialogs/validate_address_dialog.h"
 #include "ui/pages/downloads/bootstrap_dialog.h"
 #include "ui/pages/history/export_transactions_dialog.h"
+#include "ui/pages/history/transaction_details_dialog.h"
 
 namespace quorvex {
 
@@ -38,6 +39,12 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
     static const std::vector<SweepSurfaceActions> surfaces = {
         {"modal-export-transactions", [](App&) { ui::ExportTransactionsDialog::show(); },
          [](App&) { ui::ExportTransactionsDialog::close(); }},
+        {"modal-tx-details",
+         [](App& app) {
+             const auto& list = app.walletState.transactions;
+             if (!list.empty()) ui::TransactionDetailsDialog::show(list.front());
+         },
+         [](App&) { ui::TransactionDetailsDialog::close(); }},
         {"modal-bootstrap", [](App& app) { ui::BootstrapDialog::show(&app); },
          [](App&) { ui::BootstrapDialog::close(); }},
         {"modal-validate-address",

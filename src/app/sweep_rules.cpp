@@ -27,6 +27,7 @@ const std::array<SurfaceRow, kSurfaceCount> kSurfaceTable = {{
     {"modal-import-viewkey", NavPage::Overview, N},
     {"modal-export-key", NavPage::Overview, N},
     {"modal-export-transactions", NavPage::Settings, N},
+    {"modal-tx-details", NavPage::History, N},
     {"modal-export-all-keys", NavPage::Settings, N},
     {"modal-bootstrap", NavPage::Settings, N},
     {"modal-backup", NavPage::Overview, N},

@@ -255,7 +255,8 @@ TEST(SweepRules, SurfaceTableIdsAndSettleFrames) {
     const std::vector<std::string> expected = {
         "overview", "send", "receive", "history", "contacts", "chat", "mining", "market", "console", "network",
         "explorer", "settings", "modal-import-key", "modal-import-viewkey", "modal-export-key",
-        "modal-export-transactions", "modal-export-all-keys", "modal-bootstrap", "modal-backup", "modal-faq",
+        "modal-export-transactions", "modal-tx-details", "modal-export-all-keys", "modal-bootstrap", "modal-backup",
+        "modal-faq",
         "modal-encrypt", "modal-change-passphrase", "modal-decrypt", "modal-pin-setup", "modal-pin-change",
         "modal-pin-remove", "modal-qr-popup", "modal-request-payment", "modal-validate-address",
         "modal-address-label", "modal-antivirus", "modal-switch-stopnode", "modal-switch-progress", "modal-shield",

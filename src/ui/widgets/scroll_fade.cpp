@@ -36,7 +36,10 @@ void SetScrollFadeHooks(const ScrollFadeHooks& h) { hooks() = h; }
 const ScrollFadeHooks& GetScrollFadeHooks() { return hooks(); }
 
 ScrollFadeZones ComputeScrollFadeZones(float scrollY, float scrollMaxY, float scale) {
-    const float band = kBand * scale;
+    return ComputeScrollFadeZonesWithBand(scrollY, scrollMaxY, kBand * scale);
+}
+
+ScrollFadeZones ComputeScrollFadeZonesWithBand(float scrollY, float scrollMaxY, float band) {
     ScrollFadeZones z;
     z.top = scrollY > 1.0f ? band : 0.0f;
     z.bottom = scrollMaxY > 0.0f && scrollY < scrollMaxY - 1.0f ? band : 0.0f;
@@ -80,25 +83,32 @@ ImDrawList* BeginScrollFadeChild(const char* id, ScrollFadeShader* shader, const
     SmoothScrollCurrentWindow(12.0f);
 
     ImDrawList* drawList = ImGui::GetWindowDrawList();
-    if (shader && !fadeSkipped()) {
-        if (!shader->ready) shader->ready = createShader(*shader);
-        if (shader->ready) {
-            const ImVec2 pos = ImGui::GetWindowPos();
-            const ImVec2 size = ImGui::GetWindowSize();
-            const ScrollFadeZones zones = ComputeScrollFadeZones(ImGui::GetScrollY(), ImGui::GetScrollMaxY(), scale);
-            shader->fadeTopY = pos.y;
-            shader->fadeBottomY = pos.y + size.y;
-            shader->fadeZoneTop = zones.top;
-            shader->fadeZoneBot = zones.bottom;
-            drawList->AddCallback(&ScrollFadeShader::bindCallback, shader);
-        }
-    }
+    const ImVec2 pos = ImGui::GetWindowPos();
+    const ImVec2 size = ImGui::GetWindowSize();
+    BeginScrollFade(shader, drawList, pos.y, pos.y + size.y,
+                    ComputeScrollFadeZones(ImGui::GetScrollY(), ImGui::GetScrollMaxY(), scale));
     return drawList;
 }
 
+bool BeginScrollFade(ScrollFadeShader* shader, ImDrawList* drawList, float topY, float bottomY,
+                     const ScrollFadeZones& zones) {
+    if (!shader || !drawList || fadeSkipped()) return false;
+    if (!shader->ready) shader->ready = createShader(*shader);
+    if (!shader->ready) return false;
+    shader->fadeTopY = topY;
+    shader->fadeBottomY = bottomY;
+    shader->fadeZoneTop = zones.top;
+    shader->fadeZoneBot = zones.bottom;
+    drawList->AddCallback(&ScrollFadeShader::bindCallback, shader);
+    return true;
+}
+
+void EndScrollFade(ImDrawList* drawList) {
+    if (drawList) drawList->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+}
+
 void EndScrollFadeChild(ScrollFadeShader* shader, ImDrawList* drawList) {
-    if (shader && shader->ready && drawList && !fadeSkipped())
-        drawList->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+    if (shader && shader->ready && !fadeSkipped()) EndScrollFade(drawList);
     ImGui::EndChild();
     ImGui::PopStyleVar(2);
     ImGui::EndChild();

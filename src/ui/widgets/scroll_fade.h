@@ -63,6 +63,16 @@ ImDrawList* BeginScrollFadeChild(const char* id, ScrollFadeShader* shader, const
 // Closes what BeginScrollFadeChild opened.
 void EndScrollFadeChild(ScrollFadeShader* shader, ImDrawList* drawList);
 
+struct ScrollFadeZones;
+// The fade alone, for a list that lays out its own child: what drawList
+// draws from here up to EndScrollFade fades between the screen rows topY and
+// bottomY over the given bands. False (nothing added) on low-spec machines,
+// while a scrim captures, or while the program is not ready.
+bool BeginScrollFade(ScrollFadeShader* shader, ImDrawList* drawList, float topY, float bottomY,
+                     const ScrollFadeZones& zones);
+// Ends what a true BeginScrollFade started on the same draw list.
+void EndScrollFade(ImDrawList* drawList);
+
 // ---- the renderer seam ----
 
 // The fade inputs in framebuffer pixels from the viewport's top.
@@ -96,6 +106,8 @@ struct ScrollFadeZones {
 // The band (22 x scale) at each edge with content beyond it: the top once
 // scrolled past 1 pixel, the bottom while more than 1 pixel is left below.
 ScrollFadeZones ComputeScrollFadeZones(float scrollY, float scrollMaxY, float scale);
+// The same with a band of the given height in pixels.
+ScrollFadeZones ComputeScrollFadeZonesWithBand(float scrollY, float scrollMaxY, float band);
 
 // The shader's edges and bands moved to framebuffer pixels.
 ScrollFadeUniforms ScrollFadeUniformsFor(const ScrollFadeShader& shader, float viewportTopY, float framebufferScaleY);

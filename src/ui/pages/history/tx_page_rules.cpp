@@ -1,0 +1,166 @@
+#include "ui/pages/history/tx_page_rules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "i18n/i18n.h"
+
+namespace quorvex::ui {
+
+namespace {
+
+using util::tr;
+
+std::string formatted(const char* format, double value) {
+    char buf[64];
+    std::snprintf(buf, sizeof(buf), format, value);
+    return buf;
+}
+
+std::string formattedCount(const char* key, int n) {
+    char buf[128];
+    std::snprintf(buf, sizeof(buf), tr(key), n);
+    return buf;
+}
+
+bool isMinedType(const std::string& type) { return type == "generate" || type == "mined"; }
+
+}  // namespace
+
+std::string transactionAmountText(double amount) {
+    return formatted(amount >= 0.0 ? "+%.8f" : "%.8f", amount);
+}
+
+std::string transactionDollarText(double amount, double priceUsd) {
+    if (!(priceUsd > 0.0)) return {};
+    const double v = std::fabs(amount) * priceUsd;
+    if (v >= 1.0) return formatted("$%.2f", v);
+    if (v >= 0.01) return formatted("$%.4f", v);
+    return formatted("$%.6f", v);
+}
+
+TransactionRowView transactionRowView(const TransactionRow& row, bool chatTx, double priceUsd) {
+    TransactionRowView v;
+    const std::string& type = row.type;
+    if (type == "receive") {
+        v.typeLabelKey = "recv_type";
+        v.typeTone = TxTone::Success;
+    } else if (type == "send" || type == "shield") {
+        v.typeLabelKey = "sent_type";
+        v.typeTone = TxTone::Error;
+    } else if (type == "immature") {
+        v.typeLabelKey = "immature_type";
+        v.typeTone = TxTone::Warning;
+    } else {
+        v.typeLabelKey = "mined_type";
+        v.typeTone = TxTone::Warning;
+    }
+    v.glyphType = type == "shield" ? std::string("send") : type;
+
+    const int n = row.confirmations;
+    if (n == 0) {
+        v.statusText = tr("pending");
+        v.statusTone = TxTone::Warning;
+    } else if (n <= 9) {
+        v.statusText = formattedCount("conf_count", n);
+        v.statusTone = TxTone::Warning;
+    } else if (n <= 99 || !isMinedType(type)) {
+        v.statusText = tr("confirmed");
+        v.statusTone = TxTone::Success;
+    } else {
+        v.statusText = tr("mature");
+        v.statusTone = TxTone::Success;
+    }
+
+    // A chat message is the more telling mark, so it wins over "Shielded".
+    if (chatTx) {
+        v.badgeKey = "tx_chat_badge";
+        v.badgeTone = TxTone::Secondary;
+    } else if (type == "shield") {
+        v.badgeKey = "shielded_type";
+        v.badgeTone = TxTone::Primary;
+    }
+
+    v.amountNonNegative = row.amount >= 0.0;
+    v.amountText = transactionAmountText(row.amount);
+    v.dollarText = transactionDollarText(row.amount, priceUsd);
+    return v;
+}
+
+const char* loadingDots(double seconds) {
+    static constexpr const char* kDots[] = {"", ".", "..", "..."};
+    const double thirds = std::floor(std::max(seconds, 0.0) * 3.0);
+    return kDots[static_cast<long long>(std::fmod(thirds, 4.0))];
+}
+
+TxListState transactionListState(bool connected, std::size_t rawCount, bool loadingTextShown, int filteredCount) {
+    if (!connected) return TxListState::NotConnected;
+    if (rawCount == 0) return loadingTextShown ? TxListState::Loading : TxListState::NoTransactions;
+    if (filteredCount < 1) return TxListState::NoMatching;
+    return TxListState::Rows;
+}
+
+std::string transactionsFooterText(int filteredCount, int begin, int end, std::size_t rawCount) {
+    char buf[192];
+    std::snprintf(buf, sizeof(buf), tr("showing_transactions"), filteredCount < 1 ? 0 : begin + 1, end,
+                  filteredCount, rawCount);
+    return buf;
+}
+
+int toggledTypeFilter(int current, int cardFilter) {
+    return current == cardFilter ? static_cast<int>(TransactionFilterAll) : cardFilter;
+}
+
+int summaryCardForFilter(int typeFilter) {
+    switch (typeFilter) {
+        case TransactionFilterReceived: return 0;
+        case TransactionFilterSent: return 1;
+        case TransactionFilterMined: return 2;
+        default: return -1;
+    }
+}
+
+int expandedRowAfterClick(int expandedRow, int rowIndex) { return expandedRow == rowIndex ? -1 : rowIndex; }
+
+std::string transactionExplorerUrl(std::string_view prefix, std::string_view txid) {
+    std::string url(prefix);
+    url.append(txid);
+    return url;
+}
+
+bool explorerSettingBlank(std::string_view prefix) {
+    return prefix.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+// ---- the details dialog ----
+
+TxDetailsLine transactionDetailsHeader(const std::string& type) {
+    if (type == "receive") return {tr("tx_received"), ImVec4(0.3f, 0.8f, 0.3f, 1.0f)};
+    if (type == "send") return {tr("tx_sent"), ImVec4(0.8f, 0.3f, 0.3f, 1.0f)};
+    if (isMinedType(type)) return {tr("tx_mined"), ImVec4(0.3f, 0.6f, 0.9f, 1.0f)};
+    if (type == "immature") return {tr("tx_immature"), ImVec4(0.8f, 0.8f, 0.3f, 1.0f)};
+    return {type, ImVec4(0.7f, 0.7f, 0.7f, 1.0f)};
+}
+
+TxDetailsLine transactionDetailsConfirmations(int confirmations) {
+    if (confirmations == 0) return {tr("pending"), ImVec4(0.8f, 0.6f, 0.0f, 1.0f)};
+    const ImVec4 colour = confirmations >= 10 ? ImVec4(0.3f, 0.8f, 0.3f, 1.0f) : ImVec4(0.8f, 0.8f, 0.3f, 1.0f);
+    return {formattedCount("tx_confirmations", confirmations), colour};
+}
+
+TxDetailsLine transactionDetailsAmount(double amount) {
+    if (amount >= 0.0) return {formatted("+%.8f QRVX", amount), ImVec4(0.3f, 0.8f, 0.3f, 1.0f)};
+    return {formatted("%.8f QRVX", amount), ImVec4(0.8f, 0.3f, 0.3f, 1.0f)};
+}
+
+std::string transactionDetailsUsdNote(double amount, double priceUsd) {
+    if (!(priceUsd > 0.0)) return {};
+    return formatted("(~$%.2f USD)", std::fabs(amount) * priceUsd);
+}
+
+bool detailsAddressMultiline(std::string_view address) {
+    return address.size() >= kDetailsSingleLineAddressLimit;
+}
+
+}  // namespace quorvex::ui

@@ -1,0 +1,88 @@
+#pragma once
+// What the transactions page, its rows and the details dialog decide, apart
+// from drawing: a row's labels, status, badge and amount texts; the list's
+// empty states and footer; the summary cards' filter toggle; the details
+// dialog's header, confirmation colour and field rules. Pure functions over
+// small facts (the texts go through the translation table).
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include <imgui.h>
+
+#include "ui/pages/history/tx_model.h"
+
+namespace quorvex::ui {
+
+// Colour roles of the scheme a row uses.
+enum class TxTone { Success, Error, Warning, Primary, Secondary };
+
+// One row as the list shows it.
+struct TransactionRowView {
+    const char* typeLabelKey = "mined_type";
+    TxTone typeTone = TxTone::Warning;
+    // The glyph's type: "send" (also for "shield"), "receive" or the row's own.
+    std::string glyphType;
+    std::string statusText;
+    TxTone statusTone = TxTone::Warning;
+    const char* badgeKey = nullptr;  // null: no badge
+    TxTone badgeTone = TxTone::Primary;
+    std::string amountText;          // "+%.8f" from 0 up, else "%.8f"
+    bool amountNonNegative = true;
+    std::string dollarText;          // empty while no price is known
+};
+
+// The row's view; chatTx: its txid is one of the chat's messages.
+TransactionRowView transactionRowView(const TransactionRow& row, bool chatTx, double priceUsd);
+// "+%.8f" for 0 and up, "%.8f" below.
+std::string transactionAmountText(double amount);
+// |amount| x price as "$%.2f" from 1, "$%.4f" from 0.01, else "$%.6f";
+// empty when the price is 0 or less.
+std::string transactionDollarText(double amount, double priceUsd);
+
+// The dots after the loading text: "", ".", "..", "..." by whole thirds of a
+// second of UI time.
+const char* loadingDots(double seconds);
+
+// What the list region shows.
+enum class TxListState { NotConnected, Loading, NoTransactions, NoMatching, Rows };
+TxListState transactionListState(bool connected, std::size_t rawCount, bool loadingTextShown, int filteredCount);
+
+// "Showing a–b of n transactions (total: raw)"; 0–0 when nothing passes.
+std::string transactionsFooterText(int filteredCount, int begin, int end, std::size_t rawCount);
+
+// A summary card's click: its filter, or All when that filter is already on.
+int toggledTypeFilter(int current, int cardFilter);
+// The card (0 RECEIVED, 1 SENT, 2 MINED) whose accent bar a filter shows;
+// -1 for All, Chat and anything else.
+int summaryCardForFilter(int typeFilter);
+
+// A row click: collapses the expanded row, else expands this one.
+int expandedRowAfterClick(int expandedRow, int rowIndex);
+
+// The explorer page of a transaction: the setting's prefix and the txid.
+std::string transactionExplorerUrl(std::string_view prefix, std::string_view txid);
+// A setting of only spaces, tabs, CR and LF (or nothing) counts as unset.
+bool explorerSettingBlank(std::string_view prefix);
+
+// ---- the details dialog ----
+
+struct TxDetailsLine {
+    std::string text;
+    ImVec4 colour;
+};
+// "RECEIVED", "SENT", "MINED", "IMMATURE" or the type itself, in their colours.
+TxDetailsLine transactionDetailsHeader(const std::string& type);
+// "Pending" (orange) at 0; "%d confirmations" in yellow below 10 (and for a
+// negative count), in green from 10.
+TxDetailsLine transactionDetailsConfirmations(int confirmations);
+// "+%.8f QRVX" in green from 0, "%.8f QRVX" in red below.
+TxDetailsLine transactionDetailsAmount(double amount);
+// "(~$%.2f USD)" of |amount| x price; empty when no price is known.
+std::string transactionDetailsUsdNote(double amount, double priceUsd);
+
+// Addresses shorter than this stay on one line; longer ones get a box.
+inline constexpr std::size_t kDetailsSingleLineAddressLimit = 51;
+bool detailsAddressMultiline(std::string_view address);
+
+}  // namespace quorvex::ui

@@ -1,0 +1,120 @@
+// The transactions page and the details dialog on a real OpenGL context
+// (Xvfb + llvmpipe) with the wallet's fonts, theme and the shell's fade
+// program: merged, pending, mined and chat rows with one row expanded and
+// more rows than fit, so the list fades at its bottom edge. Saved as
+// history.png and tx_details.png in the test's HOME for a person to look at.
+#include <gtest/gtest.h>
+
+#include <stb_image_write.h>
+
+#include <ctime>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../main/gl_wallet_look.h"
+#include "app/app.h"
+#include "dialog_shot_support.h"
+#include "main/scroll_fade_gl.h"
+#include "tx_fixture.h"
+#include "ui/pages/history/transaction_details_dialog.h"
+#include "ui/pages/history/transactions_page.h"
+#include "ui/widgets/scroll_fade.h"
+#include "util/settings.h"
+
+namespace {
+
+using namespace quorvex;
+using test::makeTransaction;
+
+constexpr int kWidth = 1100;
+constexpr int kHeight = 760;
+
+const char* kOwn = "zs1qv8ownshieldedsavingsaddress4n0v2d9k3w7x5y8z6a1b3c5e7g9h2j4k6m8p";
+
+class TransactionsScreenshot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!window.open(kWidth, kHeight, "transactions page"))
+            GTEST_SKIP() << "no OpenGL 3.3 core context: " << window.error();
+        ASSERT_TRUE(test::loadWalletLook(window));
+        ui::installScrollFadeHooks();
+        ui::transactionsPageState() = ui::TransactionsPageState{};
+        ui::SetTransactionChatSource([](App&) { return ui::ChatTxidSet{"c4a7f0"}; });
+
+        app.settings = std::make_unique<Settings>();
+        app.settings->tx_explorer_url = "https://explorer.quorvex.example/tx/";
+        WalletState& w = app.walletState;
+        w.connected = true;
+        w.market.usd = 0.0834;
+        const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+        w.transactions = {
+            makeTransaction("opid-8f2c61d0", "send", -12.5, 0, 0, "t1Ku9ZqexampleTransparentAddr7wd"),
+            makeTransaction("5e1d9a", "send", -40.0, now - 600, 4, kOwn, "", "t1Ku9ZqexampleTransparentAddr7wd"),
+            makeTransaction("5e1d9a", "receive", 40.0, now - 600, 4, kOwn, "moving to savings"),
+            makeTransaction("c4a7f0", "receive", 0.0001, now - 3600, 27,
+                            "zs1chatpeer0q8v5w2x7y9z3a4b6c8d0e2f4g6h8j0k2m4n6p8q0r2s4t6u8v0w2x4y6z8", "hi there"),
+            makeTransaction("b9e02c", "mined", 3.0, now - 7200, 150, "t1MinerPayoutExampleAddr3kd8"),
+            makeTransaction("a17d44", "immature", 3.0, now - 9000, 40, "t1MinerPayoutExampleAddr3kd8"),
+        };
+        for (int i = 0; i < 14; ++i) {
+            w.transactions.push_back(makeTransaction("f0" + std::to_string(1000 + i), "receive", 2.5 + i,
+                                                     now - 86400 * (i + 1), 200 + i,
+                                                     "zs1qv8exampleshieldedpaymentaddress0f3k9"));
+        }
+        w.lastTransactionUpdate = now;
+    }
+    void TearDown() override {
+        ui::SetTransactionChatSource({});
+        ui::SetScrollFadeHooks({});
+        ui::TransactionDetailsDialog::close();
+    }
+
+    void frame() {
+        test::drawShotBackdrop(kWidth, kHeight);
+        ImGui::SetNextWindowPos(ImVec2(16, 16));
+        ImGui::SetNextWindowSize(ImVec2(kWidth - 32, kHeight - 32));
+        ImGui::Begin("history", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+        ui::RenderTransactionsTab(&app);
+        ui::TransactionDetailsDialog::render(&app);
+        ImGui::End();
+    }
+
+    void save(const char* name) {
+        const std::vector<std::uint8_t> rgba = window.readBackBuffer();
+        const std::string path = test::screenshotPath(name);
+        ASSERT_NE(stbi_write_png(path.c_str(), kWidth, kHeight, 4, rgba.data(), kWidth * 4), 0);
+        std::cout << name << ": " << path << "\n";
+    }
+
+    test::GlTestWindow window;
+    App app;
+};
+
+TEST_F(TransactionsScreenshot, HistoryWithAnExpandedRow) {
+    window.render([&] { frame(); });
+    // Open the merged row.
+    const auto& rows = ui::transactionModelCache().cachedRows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].merged) ui::transactionsPageState().expandedRow = static_cast<int>(i);
+    }
+    ASSERT_GE(ui::transactionsPageState().expandedRow, 0);
+    for (int i = 0; i < 8; ++i) window.render([&] { frame(); });
+    save("history.png");
+
+    const ui::TransactionsPageLayout& layout = ui::lastTransactionsPageLayout();
+    EXPECT_EQ(layout.listState, ui::TxListState::Rows);
+    EXPECT_GT(layout.fadeBottom, 0.0f) << "more rows below: the bottom edge fades";
+    EXPECT_EQ(layout.fadeTop, 0.0f) << "at the top: no fade there";
+}
+
+TEST_F(TransactionsScreenshot, DetailsDialog) {
+    ui::TransactionDetailsDialog::show(app.walletState.transactions[2]);
+    for (int i = 0; i < 10; ++i) window.render([&] { frame(); });
+    save("tx_details.png");
+    EXPECT_TRUE(ui::TransactionDetailsDialog::lastLayout().addressMultiline);
+    EXPECT_TRUE(ui::TransactionDetailsDialog::lastLayout().explorerEnabled);
+}
+
+}  // namespace
