@@ -1,8 +1,9 @@
 // One frame of the transactions page over 100,000 wallet entries, drawn in a
 // headless ImGui (CPU only: building the draw lists): steady state, with a
-// search typed, and the frame after a new entry arrives, which rebuilds the
-// summary and the row cache. Each reports the median and 95th percentile of
-// its frames in milliseconds, and the row cache's memory.
+// search typed, the frame after the search text changed, and the frame after
+// a new entry arrives, which rebuilds the summary and the row cache. Each
+// reports the median and 95th percentile of its frames in milliseconds, and
+// the row cache's memory.
 #include "app/app.h"
 #include "harness/imgui_harness.h"
 #include "ui/pages/history/transactions_page.h"
@@ -10,6 +11,7 @@
 #include "ui/theme/builtin_ui_schema.h"
 #include "ui/theme/ui_schema.h"
 #include "ui/widgets/layout_tokens.h"
+#include "ui/widgets/scroll_fade.h"
 
 #include <benchmark/benchmark.h>
 
@@ -86,6 +88,11 @@ struct PageBench {
         ui::UISchema::instance().loadFromString(ui::builtinUiSchemaText(), "embedded");
         ui::Layout::refreshTokens();
         ui::transactionsPageState() = ui::TransactionsPageState{};
+        // No GPU here: the fade program is never ready (and not asked for by
+        // name every frame in the log).
+        ui::ScrollFadeHooks hooks;
+        hooks.create = [](ui::ScrollFadeShader&) { return false; };
+        ui::SetScrollFadeHooks(hooks);
         app.walletState.connected = true;
         app.walletState.market.usd = 0.0834;
         app.walletState.transactions = wallet(kEntries);
@@ -145,6 +152,23 @@ void BM_TransactionsPageSearching(benchmark::State& state) {
     report(state, std::move(ms), bench);
 }
 BENCHMARK(BM_TransactionsPageSearching)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Each frame follows a change of the search text (one more or one less
+// letter): the filter and search pass over every row runs again.
+void BM_TransactionsPageTyping(benchmark::State& state) {
+    PageBench bench;
+    std::vector<double> ms;
+    bool longer = false;
+    for (auto _ : state) {
+        std::snprintf(ui::transactionsPageState().searchText, 128, "%s", longer ? "coffee" : "coffe");
+        longer = !longer;
+        const double t = bench.frameMs();
+        state.SetIterationTime(t / 1000.0);
+        ms.push_back(t);
+    }
+    report(state, std::move(ms), bench);
+}
+BENCHMARK(BM_TransactionsPageTyping)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Each frame follows one new entry at the top of the list: the summary and
 // the rows are built again.

@@ -98,12 +98,17 @@ std::string truncateHeadTail(const std::string& text, int head, int tail) {
 bool containsIgnoreCase(std::string_view haystack, std::string_view needle) {
     if (needle.empty()) return true;
     if (haystack.size() < needle.size()) return false;
-    for (std::size_t start = 0; start + needle.size() <= haystack.size(); ++start) {
-        std::size_t i = 0;
-        while (i < needle.size() &&
-               std::tolower(static_cast<unsigned char>(haystack[start + i])) ==
-                   std::tolower(static_cast<unsigned char>(needle[i])))
-            ++i;
+    // ASCII folding by hand: std::tolower goes through the locale per byte,
+    // which a search over every transaction row each frame cannot afford.
+    const auto fold = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    const char first = fold(needle[0]);
+    const std::size_t last = haystack.size() - needle.size();
+    for (std::size_t start = 0; start <= last; ++start) {
+        if (fold(haystack[start]) != first) continue;
+        std::size_t i = 1;
+        while (i < needle.size() && fold(haystack[start + i]) == fold(needle[i])) ++i;
         if (i == needle.size()) return true;
     }
     return false;

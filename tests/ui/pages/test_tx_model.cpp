@@ -435,6 +435,33 @@ TEST(TxModelCache, RebuildsOnlyWhenItsKeyMoves) {
     EXPECT_EQ(summary, TransactionSummary{});
 }
 
+TEST(TxModelCache, FiltersAgainOnlyWhenRowsFilterSearchOrChatChange) {
+    WalletState state;
+    state.transactions = {tx("a", "send", -1.0, 10, 1, "zs1"), tx("a", "receive", 1.0, 10, 1, "zs2"),
+                          tx("b", "receive", 3.0, 20, 2, "t1", "Coffee"), tx("c", "mined", 2.0, 5, 9, "t1")};
+    TransactionModelCache cache;
+    ChatTxidSet chat;
+    auto frame = [&](int filter, std::string_view search) {
+        cache.rows(transactionListFingerprint(state), TransactionSortDateNewest, state.transactions);
+        std::vector<std::string> txids;
+        for (int i : cache.filteredRows(filter, search, chat)) txids.push_back(cache.cachedRows()[i].txid);
+        return txids;
+    };
+    using Ids = std::vector<std::string>;
+    EXPECT_EQ(frame(TransactionFilterAll, ""), (Ids{"b", "a", "c"}));
+    EXPECT_EQ(frame(TransactionFilterAll, ""), (Ids{"b", "a", "c"}));
+    EXPECT_EQ(cache.filterPasses(), 1u) << "an unchanged frame filters nothing";
+
+    EXPECT_EQ(frame(TransactionFilterAll, "COF"), (Ids{"b"}));
+    EXPECT_EQ(frame(TransactionFilterMined, "COF"), (Ids{}));
+    EXPECT_EQ(frame(TransactionFilterChat, ""), (Ids{}));
+    chat.insert("c");
+    EXPECT_EQ(frame(TransactionFilterChat, ""), (Ids{"c"})) << "a new chat txid";
+    state.transactions.push_back(tx("c", "receive", 1.0, 30, 0, "t1"));
+    EXPECT_EQ(frame(TransactionFilterChat, ""), (Ids{"c", "c"})) << "new rows";
+    EXPECT_EQ(cache.filterPasses(), 6u);
+}
+
 TEST(TxModelCache, TheProcessWideCacheIsOne) {
     EXPECT_EQ(&transactionModelCache(), &transactionModelCache());
 }

@@ -361,7 +361,7 @@ void RenderTransactionsTab(App* app) {
     // 6.
     const std::vector<TransactionRow>& rows = cache.rows(fingerprint, st.sortOrder, w.transactions);
     const std::string_view search(st.searchText);
-    const std::vector<int> filtered = filterTransactionRows(rows, st.typeFilter, search, chat);
+    const std::vector<int>& filtered = cache.filteredRows(st.typeFilter, search, chat);
     const int filteredCount = static_cast<int>(filtered.size());
     const int rowsPerPage = transactionRowsPerPage(schemaSize("rows-per-page"));
     const auto pageView = [&] {

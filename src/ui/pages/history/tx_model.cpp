@@ -301,6 +301,21 @@ const std::vector<TransactionRow>& TransactionModelCache::rows(std::uint64_t fin
     return rows_;
 }
 
+const std::vector<int>& TransactionModelCache::filteredRows(int typeFilter, std::string_view search,
+                                                           const ChatTxidSet& chat) {
+    if (!filterBuilt_ || filterRowBuilds_ != rowBuilds_ || filterType_ != typeFilter || filterSearch_ != search ||
+        filterChat_ != chat) {
+        filtered_ = filterTransactionRows(rows_, typeFilter, search, chat);
+        filterRowBuilds_ = rowBuilds_;
+        filterBuilt_ = true;
+        filterType_ = typeFilter;
+        filterSearch_.assign(search);
+        filterChat_ = chat;
+        ++filterPasses_;
+    }
+    return filtered_;
+}
+
 TransactionModelCache& transactionModelCache() {
     static TransactionModelCache cache;
     return cache;

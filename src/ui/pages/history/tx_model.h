@@ -138,11 +138,17 @@ public:
     const std::vector<TransactionRow>& rows(std::uint64_t fingerprint, int sortOrder,
                                             const std::vector<TransactionInfo>& transactions);
 
+    // Indices of the cached rows that pass; filtered again only when the
+    // rows, the filter, the search or the chat's txids changed. Call rows()
+    // first.
+    const std::vector<int>& filteredRows(int typeFilter, std::string_view search, const ChatTxidSet& chat);
+
     const std::vector<TransactionRow>& cachedRows() const { return rows_; }
     bool rowsBuilt() const { return rowsBuilt_; }
     // How often each was computed: lets callers see a cache hit.
     std::uint64_t summaryBuilds() const { return summaryBuilds_; }
     std::uint64_t rowBuilds() const { return rowBuilds_; }
+    std::uint64_t filterPasses() const { return filterPasses_; }
 
 private:
     TransactionSummary summary_;
@@ -153,6 +159,13 @@ private:
     bool rowsBuilt_ = false;
     std::uint64_t summaryBuilds_ = 0;
     std::uint64_t rowBuilds_ = 0;
+    std::vector<int> filtered_;
+    std::uint64_t filterRowBuilds_ = 0;  // rowBuilds_ the filter ran on
+    bool filterBuilt_ = false;
+    int filterType_ = 0;
+    std::string filterSearch_;
+    ChatTxidSet filterChat_;
+    std::uint64_t filterPasses_ = 0;
 };
 
 // The transactions page's cache, alive for the whole run.
