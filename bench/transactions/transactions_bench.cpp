@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -116,7 +117,16 @@ struct PageBench {
     }
 };
 
-void report(benchmark::State& state, std::vector<double> ms, const PageBench& bench) {
+// Times one page frame per iteration, after `change` (outside the frame),
+// and reports the median and 95th percentile with the row cache's size.
+void measureFrames(benchmark::State& state, PageBench& bench, const std::function<void()>& change) {
+    std::vector<double> ms;
+    for (auto _ : state) {
+        if (change) change();
+        const double t = bench.frameMs();
+        state.SetIterationTime(t / 1000.0);
+        ms.push_back(t);
+    }
     if (ms.empty()) return;
     std::sort(ms.begin(), ms.end());
     state.counters["median_ms"] = ms[ms.size() / 2];
@@ -129,13 +139,7 @@ void report(benchmark::State& state, std::vector<double> ms, const PageBench& be
 
 void BM_TransactionsPageSteady(benchmark::State& state) {
     PageBench bench;
-    std::vector<double> ms;
-    for (auto _ : state) {
-        const double t = bench.frameMs();
-        state.SetIterationTime(t / 1000.0);
-        ms.push_back(t);
-    }
-    report(state, std::move(ms), bench);
+    measureFrames(state, bench, {});
 }
 BENCHMARK(BM_TransactionsPageSteady)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -143,13 +147,7 @@ void BM_TransactionsPageSearching(benchmark::State& state) {
     PageBench bench;
     std::snprintf(ui::transactionsPageState().searchText, 128, "%s", "coffee");
     bench.harness.runFrames(2, bench.ui);
-    std::vector<double> ms;
-    for (auto _ : state) {
-        const double t = bench.frameMs();
-        state.SetIterationTime(t / 1000.0);
-        ms.push_back(t);
-    }
-    report(state, std::move(ms), bench);
+    measureFrames(state, bench, {});
 }
 BENCHMARK(BM_TransactionsPageSearching)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -157,16 +155,11 @@ BENCHMARK(BM_TransactionsPageSearching)->UseManualTime()->Unit(benchmark::kMilli
 // letter): the filter and search pass over every row runs again.
 void BM_TransactionsPageTyping(benchmark::State& state) {
     PageBench bench;
-    std::vector<double> ms;
     bool longer = false;
-    for (auto _ : state) {
+    measureFrames(state, bench, [&] {
         std::snprintf(ui::transactionsPageState().searchText, 128, "%s", longer ? "coffee" : "coffe");
         longer = !longer;
-        const double t = bench.frameMs();
-        state.SetIterationTime(t / 1000.0);
-        ms.push_back(t);
-    }
-    report(state, std::move(ms), bench);
+    });
 }
 BENCHMARK(BM_TransactionsPageTyping)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -174,19 +167,14 @@ BENCHMARK(BM_TransactionsPageTyping)->UseManualTime()->Unit(benchmark::kMillisec
 // the rows are built again.
 void BM_TransactionsPageAfterNewEntry(benchmark::State& state) {
     PageBench bench;
-    std::vector<double> ms;
     unsigned next = kEntries + 1;
-    for (auto _ : state) {
+    measureFrames(state, bench, [&] {
         WalletState& w = bench.app.walletState;
         TransactionInfo t = w.transactions[1];
         t.txid = hex64(next++);
         w.transactions.insert(w.transactions.begin(), std::move(t));
         w.lastTransactionUpdate += 1;
-        const double f = bench.frameMs();
-        state.SetIterationTime(f / 1000.0);
-        ms.push_back(f);
-    }
-    report(state, std::move(ms), bench);
+    });
 }
 BENCHMARK(BM_TransactionsPageAfterNewEntry)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
