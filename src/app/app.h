@@ -22,6 +22,7 @@
 #include "app/lock_rules.h"
 #include "app/main_window_rules.h"
 #include "app/node_rules.h"
+#include "app/pending_send_rules.h"
 #include "app/status_rules.h"
 #include "app/sweep_types.h"
 #include "app/wallet_recovery_rules.h"
@@ -54,6 +55,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -104,6 +106,10 @@ public:
         std::size_t shieldedScannedThisPass = 0;
         bool transactionListEmpty = true;
     };
+
+    // A send's end, on the main thread: ok with the txid, or the error text.
+    using SendCompletion = std::function<void(bool ok, const std::string& text)>;
+    using PendingSend = quorvex::PendingSend;
 
     static constexpr std::size_t kExportKeyResultSize = 256;
     static constexpr std::size_t kImportKeyInputSize = 512;
@@ -551,6 +557,34 @@ public:
     void refreshMarketData();             // app_refresh_market.cpp
     // Follows the node operations in pendingOperationIds.
     void pollOperationStatus();           // app_operation_poll.cpp
+
+    // ---- Pending sends (app_pending_sends.cpp), main thread ----
+    // A send the node accepted as operationId: its "send" row first in the
+    // list and its amount off the source's confirmed balance and the
+    // confirmed totals. Recording an id again updates the row, deducts nothing.
+    void recordPendingSend(const std::string& operationId, const std::string& from, const std::string& to,
+                           double amount, const std::string& memo, double fee);
+    // Drops the records and rows of the ids; refund gives their deductions back.
+    void removePendingSends(const std::vector<std::string>& operationIds, bool refund);
+    // Confirmed balance of the address (and the confirmed totals with
+    // updateTotals) by delta coins, none below 0.
+    void adjustAddressBalance(const std::string& address, double delta, bool updateTotals);
+    // The pending deductions on fresh node figures: after a core result
+    // (updateTotals) the totals, after an address result the per-address
+    // balances; each result replaces only its own figures.
+    void reapplyPendingSendAdjustments(bool updateTotals);
+    // The optimistic row of a succeeded operation takes the real txid.
+    void promotePendingSendRow(const std::string& operationId, const std::string& txid);
+    // Hands the end of an operation to its completion; false when none was
+    // registered for the id.
+    bool finishPendingSend(const std::string& operationId, bool ok, const std::string& text);
+
+    // ---- Operation poll (app_operation_poll.cpp), main thread ----
+    // Has the operation poll follow a node operation (once); empty ids are ignored.
+    void trackPendingOperation(const std::string& operationId);
+    // One poll's answer: successes promoted, failures reported, settled ids
+    // dropped with their pending sends, then the balances and lists refreshed.
+    void applyOperationStatus(const services::OperationStatusResult& result);
 
     // ---- Unlock, lock and auto-lock (app_lock.cpp, app_lock_screen.cpp) ----
     // Where the lock screen drew its three controls in its last frame.
@@ -1127,6 +1161,8 @@ public:
     int pendingOperations = 0;
     std::vector<std::string> pendingOperationIds;
     std::unordered_set<std::string> sendsBeingEnriched;
+    std::unordered_map<std::string, PendingSend> pendingSends;  // by operation id
+    std::unordered_map<std::string, SendCompletion> sendCallbacks;  // by operation id, until called
 
     // ---- First-run wizard ----
     WizardPhase wizardPhase = WizardPhase::None;

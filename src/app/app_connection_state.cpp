@@ -7,6 +7,8 @@
 #include "rpc/rpc_worker.h"
 #include "util/logger.h"
 
+#include <utility>
+
 namespace quorvex {
 
 void App::resetConnectionState(const std::string& reason) {
@@ -26,8 +28,12 @@ void App::resetConnectionState(const std::string& reason) {
     transactionDetailCache.clear();
     lastTransactionCount = -1;
     pendingOperationIds.clear();
-    // The pending sends by operation, and the send completions still waiting
-    // (each told of the failure with the reason), are dropped here.
+    pendingSends.clear();
+    // Each send completion still waiting hears the reason; taken out first,
+    // as a completion may start another send.
+    for (auto& [operationId, completion] : std::exchange(sendCallbacks, {})) {
+        if (completion) completion(false, reason);
+    }
     coreRefreshFailures = 0;
     sendSubmitting = false;
     pendingOperations = 0;

@@ -86,7 +86,8 @@ void App::applyAddressRefreshResult(AddressRefreshResult&& result, std::size_t c
     // No light-wallet controller exists in this build: the node's notes count.
     if (chatReady) updateChatNoteBudget(notes);
     if (listsOk) walletState.lastAddressRefresh = unixNow();
-    // The pending outgoing sends are re-applied to the per-address balances here.
+    // The pending outgoing sends stay taken off the fresh per-address balances.
+    reapplyPendingSendAdjustments(false);
 
     addressRefreshRequested = false;
     revalidateAddressOwnership = false;
@@ -106,6 +107,7 @@ void App::applyAddressRefreshResult(AddressRefreshResult&& result, std::size_t c
 
     clearChatBufferPending();
     updateWalletIndexEntry(false);
+    clearSendSubmittingIfSettled();
 }
 
 std::string App::collectWalletAddresses() const {

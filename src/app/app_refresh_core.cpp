@@ -179,7 +179,9 @@ void App::applyCoreRefresh(const CoreRefreshResult& result) {
     try {
         const std::int64_t now = unixNow();
         walletState.applyCoreRefresh(result, now);
-        // The pending outgoing sends are re-applied to the fresh balances here.
+        // The pending outgoing sends stay taken off the fresh totals (only
+        // fresh ones: a result without balances left the old figures).
+        if (result.balancesValid) reapplyPendingSendAdjustments(true);
         if (result.balanceFetchMs > 0.0) lastBalanceFetchMs = result.balanceFetchMs;
 
         services::CoreStepFacts facts;

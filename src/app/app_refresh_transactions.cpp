@@ -128,6 +128,7 @@ void App::applyTransactionRefreshResult(TransactionRefreshResult&& result, bool 
     }
     storeTransactionHistoryCache();
     clearChatBufferPending();
+    clearSendSubmittingIfSettled();
 }
 
 void App::pruneShieldedScanHeights() {

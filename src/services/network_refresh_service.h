@@ -312,6 +312,13 @@ public:
 
     // ---- Operation status: parse ----
 
+    // The tracked operations in a "z_getoperationstatus" reply (which lists
+    // every operation the node remembers). A reply that is no array settles
+    // nothing. A non-string "txid" or error "message" throws the JSON
+    // library's type error.
+    static OperationStatusResult parseOperationStatus(const nlohmann::json& reply,
+                                                      const std::vector<std::string>& trackedIds);
+
 private:
     static std::size_t indexOf(Job job);
     static void noteBodyFailure(Job job, const char* what);

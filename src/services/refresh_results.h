@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace quorvex {
@@ -125,5 +126,19 @@ struct ExchangeCandlesResult {
     std::vector<PriceCandle> candles5m;
     std::vector<PriceCandle> candlesDaily;
 };
+
+namespace services {
+
+// Operation poll: what one "z_getoperationstatus" reply says about the
+// tracked operations. Untracked operations are left out.
+struct OperationStatusResult {
+    std::vector<std::string> completedIds;  // succeeded, failed or cancelled, in reply order
+    std::vector<std::string> missingIds;    // tracked but not in the reply, in tracked order
+    std::unordered_map<std::string, std::string> txidByOperation;   // successes with a txid
+    std::unordered_map<std::string, std::string> errorByOperation;  // failures and cancellations
+    bool anySucceeded = false;  // with or without a txid
+};
+
+}  // namespace services
 
 }  // namespace quorvex
