@@ -118,6 +118,8 @@ void App::applyTransactionRefreshResult(TransactionRefreshResult&& result, bool 
     if (fullRefresh && result.durationMs > 0.0) lastTransactionRefreshMs = result.durationMs;
     harvestChat(*this, std::move(result.chatMessages));
     walletState.applyTransactions(transactionDetailCache, sendsBeingEnriched, lastTransactionCount, result, unixNow());
+    // Sends still running stay shown, whatever the listing knew of them.
+    pending_send_rules::restoreOptimisticRows(walletState.transactions, pendingSends, pendingOperationIds);
     shieldedScanHeights = std::move(result.shieldedScanHeights);
     shieldedScanCursor = result.nextScanCursor;
     if (fullRefresh) {

@@ -81,6 +81,21 @@ bool promoteRow(std::vector<TransactionInfo>& rows, const std::string& operation
     return true;
 }
 
+void restoreOptimisticRows(std::vector<TransactionInfo>& rows,
+                           const std::unordered_map<std::string, PendingSend>& pendingSends,
+                           const std::vector<std::string>& runningOperationIds) {
+    std::vector<TransactionInfo> lost;
+    for (const auto& [id, send] : pendingSends) {
+        if (std::find(runningOperationIds.begin(), runningOperationIds.end(), id) == runningOperationIds.end()) continue;
+        if (std::any_of(rows.begin(), rows.end(), [&](const TransactionInfo& t) { return t.txid == id; })) continue;
+        lost.push_back(optimisticRow(id, send));
+    }
+    std::sort(lost.begin(), lost.end(), [](const TransactionInfo& a, const TransactionInfo& b) {
+        return a.timestamp != b.timestamp ? a.timestamp > b.timestamp : a.txid < b.txid;
+    });
+    rows.insert(rows.begin(), lost.begin(), lost.end());
+}
+
 void removeRows(std::vector<TransactionInfo>& rows, const std::unordered_set<std::string>& ids) {
     std::erase_if(rows, [&](const TransactionInfo& t) { return ids.count(t.txid) > 0; });
 }

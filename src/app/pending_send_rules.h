@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -57,6 +58,13 @@ void placeOptimisticRow(std::vector<TransactionInfo>& rows, const TransactionInf
 // either text is empty or there is no optimistic row.
 bool promoteRow(std::vector<TransactionInfo>& rows, const std::string& operationId, const std::string& txid,
                 std::int64_t now);
+
+// Puts back the optimistic rows of still-running operations that a fresh
+// list lacks (a complete listing stands alone and knows nothing of them),
+// newest first at the front.
+void restoreOptimisticRows(std::vector<TransactionInfo>& rows,
+                           const std::unordered_map<std::string, PendingSend>& pendingSends,
+                           const std::vector<std::string>& runningOperationIds);
 
 // Removes the rows whose txid is in ids, keeping the order of the others.
 void removeRows(std::vector<TransactionInfo>& rows, const std::unordered_set<std::string>& ids);

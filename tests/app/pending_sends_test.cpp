@@ -206,6 +206,23 @@ TEST(PendingSends, AddressResultsDeductFromTheAddressOnly) {
     }
 }
 
+TEST(PendingSends, RowsOfRunningSendsSurviveACompleteListing) {
+    App app;
+    fundWallet(app);
+    app.recordPendingSend("op1", kZ, kTo, 2.5, "", 0.0001);
+    app.recordPendingSend("op2", kZ, kTo, 1.0, "", 0.0001);
+    app.pendingSends.at("op2").createdAt += 10;  // the newer one
+    app.recordPendingSend("settled", kZ, kTo, 1.0, "", 0.0001);
+    app.pendingOperationIds = {"op1", "op2"};
+    TransactionRefreshResult listing;
+    listing.transactions = {nodeRow("older")};
+    app.applyTransactionRefreshResult(std::move(listing), true);
+    std::vector<std::string> txids;
+    for (const TransactionInfo& t : app.walletState.transactions) txids.push_back(t.txid);
+    EXPECT_EQ(txids, (std::vector<std::string>{"op2", "op1", "older"}));
+}
+
+
 TEST(PendingSends, CompletionsAreCalledOnce) {
     App app;
     std::vector<std::string> heard;
