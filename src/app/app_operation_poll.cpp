@@ -28,7 +28,8 @@ namespace rules = pending_send_rules;
 void App::trackPendingOperation(const std::string& operationId) { addPendingOperationId(operationId); }
 
 void App::pollOperationStatus() {
-    rpc::RPCWorker* worker = pollWorker();
+    // A fast lane that is not running would never answer: the flag would stay set.
+    rpc::RPCWorker* worker = fastRpcWorker && fastRpcWorker->isRunning() ? fastRpcWorker.get() : rpcWorker.get();
     if (pendingOperationIds.empty() || opStatusPollInFlight || !worker || !rpcClient || !rpcClient->isConnected()) {
         return;
     }

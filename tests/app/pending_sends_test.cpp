@@ -223,6 +223,35 @@ TEST(PendingSends, RowsOfRunningSendsSurviveACompleteListing) {
 }
 
 
+TEST(PendingSends, AddressAndTransactionResultsSettleTheSend) {
+    struct Case {
+        const char* name;
+        bool addressResult;  // else a transaction result
+        bool operationRunning;
+        bool settled;
+    };
+    const Case cases[] = {
+        {"address result, nothing running", true, false, true},
+        {"transaction result, nothing running", false, false, true},
+        {"address result, an operation running", true, true, false},
+        {"transaction result, an operation running", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        App app;
+        app.sendSubmitting = true;
+        app.addressRefreshRequested = c.addressResult;  // the address result answers it
+        if (c.operationRunning) app.pendingOperationIds = {"op1"};
+        if (c.addressResult) {
+            app.applyAddressRefreshResult(AddressRefreshResult{}, 0, "");
+        } else {
+            app.applyTransactionRefreshResult(TransactionRefreshResult{}, true);
+        }
+        EXPECT_EQ(app.sendSubmitting, !c.settled);
+    }
+}
+
+
 TEST(PendingSends, CompletionsAreCalledOnce) {
     App app;
     std::vector<std::string> heard;
