@@ -53,6 +53,7 @@ App::App() {
     applyRefreshIntervalsForPage(currentPage);
     std::random_device seed("default");
     rng.seed(seed());
+    sweepStalePlaintextExports();
 }
 
 App::~App() {
@@ -222,6 +223,7 @@ void App::wipeSecretBuffers() {
     sodium_memzero(importKeyInput, sizeof(importKeyInput));
     sodium_memzero(lockPinInput, sizeof(lockPinInput));
     sodium_memzero(lockPassphraseInput, sizeof(lockPassphraseInput));
+    sodium_memzero(decryptPassInput, sizeof(decryptPassInput));
     wipeText(cachedPassphrase);
 }
 

@@ -631,6 +631,33 @@ public:
     // Full-window lock screen in place of the pages.
     void renderLockScreen();
 
+    // ---- Removing the encryption (app_decrypt.cpp, app_decrypt_dialog.cpp) ----
+    // The settings page's Remove Encryption action: a fresh prompt.
+    void openDecryptWalletDialog();
+    // Takes decryptPassInput (wiping it) and starts the run; a linked
+    // outside wallet or a node restart under way is refused at the prompt.
+    void startDecryptWorkflow();
+    // Each frame; returns at once while closed (and wipes the field then).
+    void renderDecryptWalletDialog();
+    void wipeClosedDecryptDialog();
+    // The dialog as a run looks 12 s into the node restart (sweep, screenshots).
+    static void showDecryptRunning(App& app);
+    // The active wallet file; "wallet.dat" without settings.
+    std::string activeDecryptWalletFile() const;
+    // The main-thread steps of a run, each posting the next worker step.
+    void runDecryptExportStep();
+    void runDecryptStopStep(services::DecryptPaths paths);
+    void runDecryptBackupStep(services::DecryptPaths paths);
+    void submitDecryptRestartImport(services::DecryptPaths paths);
+    void onDecryptImportStarted();
+    void onDecryptImportFinished(const services::StepResult& result, const std::string& backupName);
+    // Overwrites a regular file with zeros in place, then deletes it; false
+    // when nothing was deleted. Any thread.
+    static bool secureDeleteFile(const std::string& path);
+    // Deletes the plain-text exports an earlier run left in the node data
+    // folder. Called by the constructor, before any thread exists.
+    void sweepStalePlaintextExports();
+
     // ---- Debug credential gate (app_debug_gate.cpp) ----
     // Proves the user knows the PIN (with a vault) or the wallet passphrase
     // before the debug options show; callback gets the answer once, on the
@@ -1259,6 +1286,9 @@ public:
     std::string pinDialogStatusText;
 
     // ---- Decrypt dialog ----
+    bool decryptDialogOpen = false;
+    char decryptPassInput[kLockPassphraseInputSize] = {};  // secret
+    bool decryptFieldDrawn = false;  // ImGui may still hold copies of the field
 
     // ---- Wizard inputs ----
 

@@ -46,7 +46,7 @@ void App::renderDialogsInMainWindow() {
 
 void App::renderDialogsAfterMainWindow() {
     renderEncryptWalletDialog();
-    // App::renderDecryptWalletDialog joins here.
+    renderDecryptWalletDialog();
     renderPinDialogs();
     // App::renderWalletSwitchDialogs joins here.
     renderDaemonStopConfirm();

@@ -166,6 +166,8 @@ bool WalletSecurityImportRpcAdapter::importWallet(const std::string& path, int t
 
 std::string WalletSecurityFileAdapter::dataDirectory() { return util::Platform::getDaemonDataDir(); }
 
+bool WalletSecurityFileAdapter::pathExists(const std::string& path) { return pathTaken(path); }
+
 bool WalletSecurityFileAdapter::renameFile(const services::DecryptPaths& paths, std::string& error) {
     if (!pathTaken(paths.walletPath)) return true;
     if (::renameat2(AT_FDCWD, paths.walletPath.c_str(), AT_FDCWD, paths.backupPath.c_str(), RENAME_NOREPLACE) == 0)

@@ -91,6 +91,7 @@ public:
     // replaces a file at the backup name: that may be the only other copy of
     // the keys, so the move fails instead and leaves both files alone.
     bool renameFile(const services::DecryptPaths& paths, std::string& error) override;
+    bool pathExists(const std::string& path) override;
 };
 
 class WalletSecurityDaemonAdapter final : public services::WalletSecurityWorkflowExecutor::DaemonGateway {

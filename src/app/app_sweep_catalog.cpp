@@ -30,6 +30,17 @@ void installReadyState(App& app) {
 
 }  // namespace
 
+void App::showDecryptRunning(App& app) {
+    // A run 95 s old, 12 s into the node restart.
+    const std::int64_t now = app.steadyNowNs();
+    constexpr std::int64_t kSecond = 1000000000LL;
+    app.securityController.resetDecryptState();
+    app.securityController.beginDecrypt(now - 95 * kSecond);
+    app.securityController.setDecryptStep(services::DecryptStep::RestartDaemon,
+                                          services::decryptStepProgressText(4), now - 12 * kSecond);
+    app.decryptDialogOpen = true;
+}
+
 SweepSurfaceActions App::sweepWizardSurface(const char* id, WizardPhase phase) {
     return {id, [phase](App& app) { app.wizardPhase = phase; },
             [](App& app) { app.wizardPhase = WizardPhase::None; }};
@@ -89,6 +100,11 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
              app.walletState.encryptionStateKnown = false;
          },
          installReadyState},
+        {"modal-decrypt", [](App& app) { showDecryptRunning(app); },
+         [](App& app) {
+             app.decryptDialogOpen = false;
+             app.securityController.resetDecryptState();
+         }},
     };
     return surfaces;
 }

@@ -121,6 +121,47 @@ EncryptResult WalletSecurityController::encryptWallet(EncryptRequest& request, R
 
 // ---- PIN entry rules ----
 
+// ---- Decrypt workflow state ----
+
+void WalletSecurityController::resetDecryptState() { decrypt_ = DecryptWorkflowState{}; }
+
+void WalletSecurityController::beginDecrypt(std::int64_t now) {
+    decrypt_.status = DecryptWorkflowState::kRunning;
+    decrypt_.step = static_cast<int>(DecryptStep::Unlock);
+    decrypt_.message = decryptStepProgressText(decrypt_.step);
+    decrypt_.active = true;
+    decrypt_.stepStartedAt = now;
+    decrypt_.startedAt = now;
+}
+
+void WalletSecurityController::setDecryptStep(DecryptStep step, std::string message, std::int64_t now) {
+    decrypt_.status = DecryptWorkflowState::kRunning;
+    decrypt_.step = static_cast<int>(step);
+    decrypt_.message = std::move(message);
+    decrypt_.active = true;
+    decrypt_.stepStartedAt = now;
+}
+
+void WalletSecurityController::returnDecryptToPrompt(std::string message) {
+    decrypt_.status = DecryptWorkflowState::kPrompt;
+    decrypt_.step = static_cast<int>(DecryptStep::Unlock);
+    decrypt_.message = std::move(message);
+    decrypt_.active = false;
+}
+
+void WalletSecurityController::failDecrypt(std::string message) {
+    decrypt_.status = DecryptWorkflowState::kFailed;
+    decrypt_.message = std::move(message);
+    decrypt_.active = false;
+}
+
+void WalletSecurityController::markImportRescanning() {
+    decrypt_.active = false;
+    decrypt_.rescanning = true;
+}
+
+void WalletSecurityController::clearImportRescanning() { decrypt_.rescanning = false; }
+
 PinValidation WalletSecurityController::validatePin(const std::string& pin, const std::string& confirm,
                                                     bool allowEmpty, std::size_t minLength) {
     static constexpr const char* kMessages[] = {"", "PIN is required", "PINs do not match", "PIN is too short",

@@ -2,7 +2,10 @@
 // Wallet security services, kept apart from the App: they reach the node and
 // the PIN vault only through the gateway interfaces below, which the App
 // implements with small adapters built for one operation.
+#include "services/wallet_security_workflow.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace quorvex::services {
@@ -88,6 +91,16 @@ public:
     // PIN and a vault gateway is given. The request is wiped in every case.
     EncryptResult encryptWallet(EncryptRequest& request, RpcGateway& rpc, VaultGateway* vault);
 
+    // ---- Decrypt workflow state (main thread) ----
+    const DecryptWorkflowState& decryptState() const { return decrypt_; }
+    void resetDecryptState();
+    void beginDecrypt(std::int64_t now);
+    void setDecryptStep(DecryptStep step, std::string message, std::int64_t now);
+    void returnDecryptToPrompt(std::string message);
+    void failDecrypt(std::string message);
+    void markImportRescanning();
+    void clearImportRescanning();
+
     // ---- PIN entry rules ----
     // Checks a typed PIN and its confirmation: empty (allowed or required),
     // mismatch, length, digits, in that order. No upper length limit here.
@@ -96,6 +109,7 @@ public:
 
 private:
     PendingEncryption pending_;
+    DecryptWorkflowState decrypt_;
 };
 
 // ---- Key kinds (key import and export) ----

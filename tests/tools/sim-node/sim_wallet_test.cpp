@@ -295,6 +295,8 @@ TEST(SimWallet, KeyExportImportRoundTrip) {
     std::string path = a.call("z_exportwallet", {"backup1"});
     EXPECT_EQ(fs::path(path), a.dir() / "backup1");
     EXPECT_NE(a.errorCode("z_exportwallet", {"backup1"}), 0); // no overwrite
+    // Plain-text keys: readable by the owner alone.
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     std::string text = readFile(path);
     EXPECT_NE(text.find(zkey), std::string::npos);
     EXPECT_NE(text.find(tkey), std::string::npos);

@@ -1,0 +1,339 @@
+// Removing the wallet's encryption: the node exports every key, stops, the
+// encrypted file is moved aside, the node starts on a fresh file and the keys
+// are imported again. The steps run one after another on the main lane's
+// worker; the restart and the import on a background task of their own.
+// The plain-text export is overwritten and deleted in every outcome.
+#include "app/app.h"
+
+#include "app/app_security_adapters.h"
+#include "i18n/i18n.h"
+#include "rpc/rpc_client.h"
+#include "rpc/rpc_worker.h"
+#include "rpc/wipe.h"
+#include "ui/widgets/notifications.h"
+#include "ui/widgets/secret_input.h"
+#include "util/logger.h"
+#include "util/platform.h"
+#include "util/settings.h"
+#include "wallet/secure_vault.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+
+namespace quorvex {
+
+namespace {
+
+using util::tr;
+using services::DecryptStep;
+using Exec = services::WalletSecurityWorkflowExecutor;
+using TaskSecret = rpc::SecretString;
+
+constexpr int kUnlockTimeoutSeconds = 600;
+constexpr int kExportTimeoutSeconds = 300;
+constexpr int kStopWaitSlices = 30;  // of 100 ms
+constexpr int kRestartInitialDelayMs = 2000;
+constexpr int kRestartStopWaitMs = 1000;
+constexpr int kRestartMaxPolls = 60;
+constexpr int kImportTimeoutSeconds = 1200;
+constexpr float kToastSeconds = 8.0f;
+constexpr float kImportFailureToastSeconds = 12.0f;
+constexpr const char* kRestartImportTask = "decrypt-restart-import";
+
+ui::NotificationManager& toasts() { return ui::NotificationManager::instance(); }
+
+std::string fileNameOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The restart's ping on the main client while it is connected; once the
+// connection logic has dropped it (the node went away under a refresh), on a
+// connection of its own, so the restart can still tell that the node is back.
+class RestartRpcGateway final : public Exec::RpcGateway {
+public:
+    RestartRpcGateway(rpc::RPCClient* main, WalletSecurityDecryptRpcAdapter::StopFunction stop, rpc::ConnectionConfig config)
+        : mainAdapter_(main, std::move(stop), security_tags::kDecryptWorkflow), main_(main), config_(std::move(config)) {}
+    bool unlockWallet(const std::string& passphrase, int timeoutSeconds, std::string& error) override {
+        return mainAdapter_.unlockWallet(passphrase, timeoutSeconds, error);
+    }
+    bool exportWallet(const std::string& fileName, int timeoutSeconds, std::string& error) override {
+        return mainAdapter_.exportWallet(fileName, timeoutSeconds, error);
+    }
+    bool stopDaemon(std::string& error) override { return mainAdapter_.stopDaemon(error); }
+    bool ping(std::string& error) override {
+        if (main_ && main_->isConnected()) return mainAdapter_.ping(error);
+        if (config_.isPlaintextRemote() && !config_.allowsPlaintext()) {
+            error = kRpcClientUnavailable;
+            return false;
+        }
+        rpc::RPCClient own;
+        if (!own.connect(config_.host, config_.port, config_.rpcuser, config_.rpcpassword, config_.useTls)) {
+            error = "not answering";
+            return false;
+        }
+        WalletSecurityDecryptRpcAdapter adapter(&own, nullptr, security_tags::kDecryptWorkflow);
+        const bool ok = adapter.ping(error);
+        own.disconnect();
+        return ok;
+    }
+
+private:
+    WalletSecurityDecryptRpcAdapter mainAdapter_;
+    rpc::RPCClient* main_;
+    rpc::ConnectionConfig config_;
+};
+
+WalletSecurityDecryptRpcAdapter::StopFunction stopFunction(App& app) {
+    return [&app](rpc::RPCClient* client, const char* label) { return app.sendDaemonStop(client, label); };
+}
+
+// From the background task: the callback runs on the main thread.
+void postToMain(App& app, std::function<void()> callback) {
+    if (!app.rpcWorker) return;
+    app.rpcWorker->post([callback = std::move(callback)]() -> rpc::RPCWorker::MainThreadCallback { return callback; });
+}
+
+}  // namespace
+
+// ---- Dialog entry points ----
+
+void App::openDecryptWalletDialog() {
+    securityController.resetDecryptState();
+    ui::WipeSecretInput(decryptPassInput, sizeof(decryptPassInput));
+    decryptDialogOpen = true;
+}
+
+void App::startDecryptWorkflow() {
+    const services::DecryptWorkflowState& state = securityController.decryptState();
+    if (state.active || decryptPassInput[0] == '\0') return;
+    auto secret = std::make_shared<TaskSecret>();
+    secret->text.assign(decryptPassInput, strnlen(decryptPassInput, sizeof(decryptPassInput)));
+    ui::WipeSecretInput(decryptPassInput, sizeof(decryptPassInput));
+
+    const std::string walletFile = activeDecryptWalletFile();
+    if (services::isLinkedWalletFile(walletFile)) {
+        securityController.returnDecryptToPrompt(tr("decrypt_linked_wallet_refused"));
+        return;
+    }
+    if (daemonRestartInProgress.load()) {
+        securityController.returnDecryptToPrompt(tr("appx_node_busy_restarting"));
+        return;
+    }
+    securityController.beginDecrypt(steadyNowNs());
+    if (!rpcWorker) {
+        securityController.returnDecryptToPrompt(tr("sec_incorrect_passphrase_decrypt"));
+        return;
+    }
+    rpc::RPCClient* client = rpcClient.get();
+    auto stop = stopFunction(*this);
+    rpcWorker->post([this, client, stop, secret]() -> rpc::RPCWorker::MainThreadCallback {
+        WalletSecurityDecryptRpcAdapter node(client, stop, security_tags::kDecryptWorkflow);
+        const services::StepResult r = Exec::unlock(secret->text, node, kUnlockTimeoutSeconds);
+        rpc::wipeString(secret->text);
+        return [this, ok = r.ok] {
+            if (!ok) {
+                securityController.returnDecryptToPrompt(tr("sec_incorrect_passphrase_decrypt"));
+                return;
+            }
+            runDecryptExportStep();
+        };
+    });
+}
+
+std::string App::activeDecryptWalletFile() const {
+    if (!settings || settings->active_wallet_file.empty()) return services::kDefaultWalletFile;
+    return settings->active_wallet_file;
+}
+
+// ---- Worker steps ----
+
+void App::runDecryptExportStep() {
+    securityController.setDecryptStep(DecryptStep::ExportKeys, services::decryptStepProgressText(1), steadyNowNs());
+    if (!rpcWorker) return;
+    rpc::RPCClient* client = rpcClient.get();
+    auto stop = stopFunction(*this);
+    const std::string walletFile = activeDecryptWalletFile();
+    rpcWorker->post([this, client, stop, walletFile]() -> rpc::RPCWorker::MainThreadCallback {
+        WalletSecurityDecryptRpcAdapter node(client, stop, security_tags::kDecryptWorkflow);
+        WalletSecurityFileAdapter files;
+        const auto number = static_cast<unsigned long long>(std::time(nullptr));
+        services::WalletSecurityExport out =
+            Exec::exportKeys(node, files, number, kExportTimeoutSeconds, walletFile);
+        return [this, out = std::move(out)] {
+            if (!out.ok) {
+                securityController.failDecrypt(out.error);
+                return;
+            }
+            runDecryptStopStep(out.paths());
+        };
+    });
+}
+
+void App::runDecryptStopStep(services::DecryptPaths paths) {
+    securityController.setDecryptStep(DecryptStep::StopDaemon, services::decryptStepProgressText(2), steadyNowNs());
+    if (!rpcWorker) return;
+    // From here until the node answers again nothing else may start or
+    // connect to it.
+    daemonRestartInProgress.store(true);
+    rpc::RPCClient* client = rpcClient.get();
+    auto stop = stopFunction(*this);
+    rpcWorker->post([this, client, stop, paths = std::move(paths)]() -> rpc::RPCWorker::MainThreadCallback {
+        WalletSecurityDecryptRpcAdapter node(client, stop, security_tags::kDecryptWorkflow);
+        (void)Exec::stopDaemonViaRpc(node);
+        for (int i = 0; i < kStopWaitSlices && !isShuttingDown(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return [this, paths] { runDecryptBackupStep(paths); };
+    });
+}
+
+void App::runDecryptBackupStep(services::DecryptPaths paths) {
+    securityController.setDecryptStep(DecryptStep::BackupWallet, services::decryptStepProgressText(3), steadyNowNs());
+    if (!rpcWorker) return;
+    rpcWorker->post([this, paths = std::move(paths)]() -> rpc::RPCWorker::MainThreadCallback {
+        WalletSecurityFileAdapter files;
+        const services::StepResult r = Exec::backupEncryptedWallet(files, paths);
+        return [this, r, paths] {
+            if (!r.ok) {
+                // The node was told to stop; the connection logic may bring
+                // it back on the still encrypted file.
+                daemonRestartInProgress.store(false);
+                securityController.failDecrypt(r.error);
+                return;
+            }
+            QLOG("[decrypt] encrypted wallet kept as %s\n", fileNameOf(paths.backupPath).c_str());
+            submitDecryptRestartImport(paths);
+        };
+    });
+}
+
+// ---- Restart and import (background task) ----
+
+void App::submitDecryptRestartImport(services::DecryptPaths paths) {
+    securityController.setDecryptStep(DecryptStep::RestartDaemon, services::decryptStepProgressText(4), steadyNowNs());
+    rpc::RPCClient* client = rpcClient.get();
+    auto stop = stopFunction(*this);
+    const rpc::ConnectionConfig config = connectionConfig;
+    tasks.submit(kRestartImportTask, [this, client, stop, config, paths](const util::AsyncTaskManager::Token& token) {
+        // However the task ends, the plain-text keys do not stay on disk.
+        struct ExportRemover {
+            const std::string& path;
+            ~ExportRemover() { (void)App::secureDeleteFile(path); }
+        } remover{paths.exportPath};
+
+        WalletSecurityDaemonAdapter daemon(*this, token);
+        RestartRpcGateway node(client, stop, config);
+        const services::StepResult restarted = Exec::restartDaemon(daemon, node, kRestartInitialDelayMs,
+                                                                   kRestartStopWaitMs, kRestartMaxPolls);
+        if (!restarted.ok) {
+            postToMain(*this, [this, error = restarted.error] {
+                daemonRestartInProgress.store(false);
+                if (!error.empty()) securityController.failDecrypt(error);
+            });
+            return;
+        }
+        postToMain(*this, [this] { onDecryptImportStarted(); });
+
+        WalletSecurityImportRpcAdapter import(client, config);
+        const services::StepResult imported = Exec::importKeys(import, paths.exportPath, kImportTimeoutSeconds);
+        const std::string backupName = fileNameOf(paths.backupPath);
+        postToMain(*this, [this, imported, backupName] { onDecryptImportFinished(imported, backupName); });
+    });
+}
+
+void App::onDecryptImportStarted() {
+    daemonRestartInProgress.store(false);
+    securityController.markImportRescanning();
+    importingKeys = true;
+    decryptDialogOpen = false;
+    walletState.rescanning = true;
+    walletState.rescanProgress = 0.0f;
+    // The vault holds the passphrase of a wallet that no longer exists.
+    if (vault && vault->exists()) (void)vault->remove();
+    if (settings && settings->pin_enabled) {
+        settings->pin_enabled = false;
+        (void)settings->save();
+    }
+    toasts().info(tr("sec_importing_keys_rescanning"), kToastSeconds);
+}
+
+void App::onDecryptImportFinished(const services::StepResult& result, const std::string& backupName) {
+    securityController.clearImportRescanning();
+    importingKeys = false;
+    if (!result.ok) {
+        char suffix[512];
+        std::snprintf(suffix, sizeof(suffix), tr("sec_encrypted_backup_suffix_fmt"), backupName.c_str());
+        toasts().error(result.error + suffix, kImportFailureToastSeconds);
+        QLOG("[App] Wallet decryption: key import failed, encrypted wallet kept as %s\n", backupName.c_str());
+        return;
+    }
+    storeTransactionHistoryCacheNow(true);
+    addressRefreshRequested = true;
+    fullTransactionRefreshRequested = true;
+    lastTransactionCount = -1;
+    (void)refreshEncryptionState();
+    refreshIfConnected();
+    refreshPeerInfo();
+    // The fresh wallet file has a seed of its own that no written phrase covers.
+    if (settings) {
+        settings->seed_backup_reminded = false;
+        (void)settings->save();
+    }
+    toasts().success(tr("sec_wallet_decrypted_all_keys_imported"), kToastSeconds);
+    QLOG("[App] Wallet decrypted successfully; the new wallet file has a new seed phrase, backup reminder reset\n");
+}
+
+// ---- Plain-text exports on disk ----
+
+bool App::secureDeleteFile(const std::string& path) {
+    if (path.empty()) return false;
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        // In place, without truncating: the blocks that held the keys are the
+        // ones overwritten.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd >= 0) {
+            static const char zeros[4096] = {};
+            off_t left = st.st_size;
+            while (left > 0) {
+                const std::size_t chunk = left < static_cast<off_t>(sizeof(zeros)) ? static_cast<std::size_t>(left)
+                                                                                    : sizeof(zeros);
+                const ssize_t n = ::write(fd, zeros, chunk);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                left -= n;
+            }
+            (void)::fsync(fd);
+            ::close(fd);
+        }
+    }
+    return ::unlink(path.c_str()) == 0;
+}
+
+void App::sweepStalePlaintextExports() {
+    const std::string dir = util::Platform::getDaemonDataDir();
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    const std::string prefix = services::kDecryptExportPrefix;
+    while (const dirent* entry = ::readdir(d)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        (void)secureDeleteFile(dir + name);
+        QLOG("[decrypt] swept stale plaintext key export: %s\n", name.c_str());
+    }
+    ::closedir(d);
+}
+
+}  // namespace quorvex
