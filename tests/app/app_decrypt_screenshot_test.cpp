@@ -1,9 +1,10 @@
 // The remove-encryption dialog on a real OpenGL context (Xvfb + llvmpipe)
 // with the wallet's fonts and theme, as a run looks 12 s into the node
-// restart: three rows done, the restart row counting, the amber bar and the
+// restart: four rows done, the restart row counting, the amber bar and the
 // total time. Saved as decrypt-dialog-running.png in the test's HOME (or
-// QUORVEX_DECRYPT_SHOT) for a person to look at, and checked for the amber
-// segment and content of about the dialog's width.
+// QUORVEX_DECRYPT_SHOT), with the prompt after a wrong passphrase as
+// decrypt-dialog-prompt.png, for a person to look at; the running view is
+// checked for the amber segment and content of about the dialog's width.
 #include "app/app.h"
 
 #include "../main/gl_wallet_look.h"
@@ -29,7 +30,9 @@ constexpr int kWidth = 760;
 constexpr int kHeight = 560;
 
 TEST(DecryptDialogScreenshot, Running) {
+    // Pictures go to the sandbox's HOME; the run itself gets a scratch one.
     const std::string path = test::screenshotPath("decrypt-dialog-running.png", "QUORVEX_DECRYPT_SHOT");
+    const std::string prompt = test::screenshotPath("decrypt-dialog-prompt.png");
     test::GlTestWindow window;
     if (!window.open(kWidth, kHeight, "decrypt dialog")) GTEST_SKIP() << "no OpenGL 3.3 core context: " << window.error();
     ASSERT_TRUE(test::loadWalletLook(window));
@@ -68,6 +71,19 @@ TEST(DecryptDialogScreenshot, Running) {
 
     // No close control while running: the open flag stays however the frame went.
     EXPECT_TRUE(app.decryptDialogOpen);
+
+    // The prompt after a wrong passphrase, for a look by eye.
+    app.openDecryptWalletDialog();
+    app.securityController.returnDecryptToPrompt("Incorrect passphrase");
+    for (int i = 0; i < 8; ++i) {
+        window.render([&] {
+            test::drawShotBackdrop(kWidth, kHeight);
+            app.renderDecryptWalletDialog();
+        });
+    }
+    rgba = window.readBackBuffer();
+    ASSERT_NE(stbi_write_png(prompt.c_str(), kWidth, kHeight, 4, rgba.data(), kWidth * 4), 0);
+    std::cout << "decrypt dialog: " << prompt << "\n";
 }
 
 }  // namespace
