@@ -207,6 +207,9 @@ void App::runDecryptBackupStep(services::DecryptPaths paths) {
         const services::StepResult r = Exec::backupEncryptedWallet(files, paths);
         return [this, r, paths] {
             if (!r.ok) {
+                // The wallet file is still there, encrypted: the plain-text
+                // keys serve nothing and go now rather than at the next start.
+                (void)secureDeleteFile(paths.exportPath);
                 // The node was told to stop; the connection logic may bring
                 // it back on the still encrypted file.
                 daemonRestartInProgress.store(false);
@@ -266,6 +269,9 @@ void App::onDecryptImportStarted() {
         settings->pin_enabled = false;
         (void)settings->save();
     }
+    // The node now runs an unencrypted wallet: no lock screen while the
+    // import runs, however long it takes.
+    (void)refreshEncryptionState();
     toasts().info(tr("sec_importing_keys_rescanning"), kToastSeconds);
 }
 

@@ -146,6 +146,10 @@ protected:
     }
 
     void frame() {
+        if (fullFrames) {
+            harness.runFrame(appFrame);
+            return;
+        }
         if (app.rpcWorker) app.rpcWorker->drainResults();
         app.tasks.reapFinished();
         harness.runFrame(ui);
@@ -159,6 +163,12 @@ protected:
     qt::ImGuiHarness harness;
     App app;
     qt::ImGuiHarness::Ui ui = [this] { app.renderDecryptWalletDialog(); };
+    // The whole App each frame: its refreshes, connection logic and window.
+    qt::ImGuiHarness::Ui appFrame = [this] {
+        app.update();
+        app.render();
+    };
+    bool fullFrames = false;
     std::string zAddress, tAddress, balanceBefore;
 };
 
@@ -194,6 +204,22 @@ TEST_F(DecryptNode, AnEncryptedWalletWithAPinComesOutUnencryptedWithEveryKey) {
     EXPECT_TRUE(exportFilesIn(nodeDir()).empty());
     EXPECT_TRUE(fs::exists(nodeDir() / "wallet.dat.encrypted.bak"));
     EXPECT_TRUE(fs::exists(nodeDir() / "wallet.dat"));
+}
+
+TEST_F(DecryptNode, TheRunHoldsWhileTheWholeAppRunsItsFramesAndReconnects) {
+    prepareEncryptedWallet();
+    ASSERT_FALSE(HasFatalFailure());
+    fullFrames = true;
+    runDecrypt(kPassphrase);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(toasts(ui::NotificationType::Success, util::tr("sec_wallet_decrypted_all_keys_imported")), 1)
+        << app.securityController.decryptState().message;
+    // The App finds its way back to the node and sees the wallet unencrypted.
+    EXPECT_TRUE(qt::waitUntil([&] {
+        frame();
+        return app.walletState.connected && app.walletState.encryptionStateKnown && !app.walletState.encrypted;
+    }));
+    EXPECT_TRUE(exportFilesIn(nodeDir()).empty());
 }
 
 TEST_F(DecryptNode, AWrongPassphraseReturnsToThePromptAndTheNodeKeepsRunning) {
