@@ -149,6 +149,7 @@ inline constexpr Formatted kFormatted[] = {
     {2335, "grpb_tooltip_address_balance", "%s\nBalance: %.8f %s%s", "pfpp"},
     {2347, "grpc_benchmark_takes_secs", "Benchmark takes ~%ds and interrupts mining. Click again to start.", "i"},
     {2348, "grpc_hashrate_fee", "%s  %s%% fee", "pp"},
+    {2352, "sec_encrypted_backup_suffix_fmt", "\nEncrypted backup: %s", "p"},
 };
 
 struct Position { std::size_t position; const char* key; };
