@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -475,8 +476,10 @@ class TransactionDetails : public TransactionsPage {
 protected:
     void SetUp() override {
         TransactionsPage::SetUp();
-        dir = fs::temp_directory_path() / ("tx-details-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
+        // A folder of its own: tests running side by side may share a pid.
+        std::string tmpl = (fs::temp_directory_path() / "tx-details-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
         record = dir / "record";
         const fs::path script = dir / "opener";
         const std::string partial = (dir / "record.partial").string();
