@@ -6,6 +6,7 @@
 // decrypt-dialog-prompt.png, for a person to look at; the running view is
 // checked for the amber segment and content of about the dialog's width.
 #include "app/app.h"
+#include "app/decrypt_rules.h"
 
 #include "../main/gl_wallet_look.h"
 #include "../ui/pages/dialog_shot_support.h"
@@ -43,10 +44,12 @@ TEST(DecryptDialogScreenshot, Running) {
     app.settings = std::make_unique<Settings>();
     App::showDecryptRunning(app);
     std::vector<std::uint8_t> rgba;
+    double shotTime = 0.0;
     for (int i = 0; i < 12; ++i) {
         window.render([&] {
             test::drawShotBackdrop(kWidth, kHeight);
             app.renderDecryptWalletDialog();
+            shotTime = ImGui::GetTime();
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -55,7 +58,9 @@ TEST(DecryptDialogScreenshot, Running) {
     std::cout << "decrypt dialog: " << path << "\n";
 
     // The bar's amber segment (255, 218, 0 at alpha 200) shows somewhere,
-    // unless the animation has it wholly off the bar this frame.
+    // unless the animation has it (nearly) off the bar in the frame shot.
+    const decrypt_rules::Segment seg = decrypt_rules::barSegment(0.0f, 100.0f, shotTime);
+    const bool segmentShows = seg.visible && seg.right - seg.left > 5.0f;
     int amber = 0;
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
@@ -63,7 +68,7 @@ TEST(DecryptDialogScreenshot, Running) {
             if (rgba[i] > 180 && rgba[i + 1] > 150 && rgba[i + 2] < 80) ++amber;
         }
     }
-    EXPECT_GT(amber, 20) << "no amber bar segment";
+    if (segmentShows) EXPECT_GT(amber, 20) << "no amber bar segment";
     int widest = -1;
     for (int y = kHeight / 4; y < 3 * kHeight / 4; y += 8)
         widest = std::max(widest, test::middleRowCardWidth(rgba, kWidth, kHeight, y));
