@@ -5,6 +5,7 @@
 #include "app/app.h"
 
 #include "app/main_window_rules.h"
+#include "ui/pages/dialogs/shield_dialog.h"
 #include "ui/pages/dialogs/validate_address_dialog.h"
 #include "ui/pages/downloads/bootstrap_dialog.h"
 #include "ui/pages/history/export_transactions_dialog.h"
@@ -37,6 +38,7 @@ void App::renderDialogsInMainWindow() {
     //    ui::AddressTransferDialog after it.
     ui::TransactionDetailsDialog::render(this);
     ui::ValidateAddressDialog::render(this);
+    ui::ShieldDialog::render(this);
     ui::ExportTransactionsDialog::render(this);
     // 6. The bootstrap dialog (ui::BootstrapDialog with its finished view).
     ui::BootstrapDialog::render(this);

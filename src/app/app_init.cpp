@@ -6,6 +6,7 @@
 #include "i18n/i18n.h"
 #include "rpc/rpc_client.h"
 #include "rpc/rpc_worker.h"
+#include "ui/pages/dialogs/shield_dialog.h"
 #include "ui/theme/builtin_ui_schema.h"
 #include "ui/theme/shipped_images.h"
 #include "ui/theme/skin_manager.h"
@@ -188,6 +189,7 @@ bool App::init() {
         QLOG("App: Applied saved font scale %.1fx\n", static_cast<double>(settings->font_scale));
     }
 
+    consolidateDialogOpener = [] { ui::ShieldDialog::openConsolidate(); };
     // Carried images stand for res/img wherever the themes look for one.
     ui::SetShippedImageSource(&App::carriedImage);
     ui::SetAddressMetadataReaders(

@@ -4,6 +4,7 @@
 #include "app/app.h"
 
 #include "app/sweep_rules.h"
+#include "ui/pages/dialogs/shield_dialog.h"
 #include "ui/pages/dialogs/validate_address_dialog.h"
 #include "ui/pages/downloads/bootstrap_dialog.h"
 #include "ui/pages/history/export_transactions_dialog.h"
@@ -67,6 +68,8 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
              ui::ValidateAddressDialog::applyReply({true, true, {}}, ui::validate_address::AddressKind::Shielded);
          },
          [](App&) { ui::ValidateAddressDialog::close(); }},
+        {"modal-shield", [](App&) { ui::ShieldDialog::openShieldFrom("*"); }, [](App&) { ui::ShieldDialog::close(); }},
+        {"modal-merge", [](App&) { ui::ShieldDialog::openMerge(); }, [](App&) { ui::ShieldDialog::close(); }},
         {"modal-encrypt",
          [](App& app) {
              app.encryptDialogOpen = true;
