@@ -295,6 +295,12 @@ TEST(SimNodeProcess, SteeringFailsDelaysAndGarbles) {
 
     node.call("sim_malformed", {"getblockcount", "wrongtypes", 1});
     EXPECT_TRUE(node.call("getblockcount").is_string());
+    // Only string answers are emptied; others pass unchanged.
+    node.call("sim_malformed", {"getbestblockhash", "emptystring", 1});
+    EXPECT_EQ(node.call("getbestblockhash"), "");
+    EXPECT_EQ(node.call("getbestblockhash").get<std::string>().size(), 64u);
+    node.call("sim_malformed", {"getblockcount", "emptystring", 1});
+    EXPECT_EQ(node.call("getblockcount"), 0);
     node.call("sim_malformed", {"getinfo", "garbage"});
     HttpReply g = node.raw("getinfo");
     EXPECT_EQ(g.status, 200);

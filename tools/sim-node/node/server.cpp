@@ -83,6 +83,7 @@ struct RpcServer::Impl {
         if (status == 200 && !malform.empty()) {
             if (malform == "wrongtypes") reply["result"] = wrongTypes(reply["result"]);
             else if (malform == "null") reply["result"] = nullptr;
+            else if (malform == "emptystring" && reply["result"].is_string()) reply["result"] = "";
         }
         return reply;
     }
