@@ -586,6 +586,33 @@ public:
     // dropped with their pending sends, then the balances and lists refreshed.
     void applyOperationStatus(const services::OperationStatusResult& result);
 
+    // ---- Send and new-address actions (app_send.cpp), main thread ----
+    // One payment as z_sendmany from `from`: refused (the completion hears
+    // why) when not connected, while another submission is unanswered, or
+    // from a shielded address without its spending key. Every outcome goes
+    // to the completion, which may be empty.
+    void sendTransaction(const std::string& from, const std::string& to, double amount, double fee,
+                         const std::string& memo, SendCompletion completion);
+    // Hands recipients to z_sendmany on the main lane and follows the
+    // operation; from..memo describe the send for its pending record and a
+    // fee-gap retry. background keeps it out of sendSubmitting. The caller
+    // makes sure a main worker exists.
+    void submitZSendMany(const std::string& from, const std::string& to, double amount, double fee,
+                         const std::string& memo, const nlohmann::json& recipients, const char* contextTag,
+                         bool noFeeGapRetry, SendCompletion completion, bool background);
+    // A failure of "Insufficient shielded funds" where the amount alone fits:
+    // resubmitted once with the fee paid back to the source, the completion
+    // moved along. True when the failure was taken over.
+    bool tryFeeGapWorkaround(const std::string& operationId, const std::string& message);
+    void retrySendWithSelfOutput(const std::string& from, const std::string& to, double amount, double fee,
+                                 const std::string& memo, SendCompletion completion);
+    // A fresh address from the node, in the wallet's lists in the frame of
+    // the reply; the completion gets it, or "" when the node refused. While
+    // not connected nothing happens and the completion is not called.
+    void createNewAddress(bool shielded, std::function<void(const std::string& address)> completion);
+    void createNewShieldedAddress(std::function<void(const std::string& address)> completion);
+    void createNewTransparentAddress(std::function<void(const std::string& address)> completion);
+
     // ---- Unlock, lock and auto-lock (app_lock.cpp, app_lock_screen.cpp) ----
     // Where the lock screen drew its three controls in its last frame.
     struct LockScreenHitAreas {
@@ -1190,6 +1217,7 @@ public:
     std::unordered_set<std::string> sendsBeingEnriched;
     std::unordered_map<std::string, PendingSend> pendingSends;  // by operation id
     std::unordered_map<std::string, SendCompletion> sendCallbacks;  // by operation id, until called
+    std::unordered_set<std::string> noFeeGapRetryOps;  // never retried; kept while the App lives
 
     // ---- First-run wizard ----
     WizardPhase wizardPhase = WizardPhase::None;

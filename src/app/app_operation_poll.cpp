@@ -66,6 +66,7 @@ void App::applyOperationStatus(const OperationStatusResult& result) {
 
     for (const auto& [operationId, nodeText] : plan.failures) {
         // The fee-gap retry of a failed send takes the failure over here.
+        if (tryFeeGapWorkaround(operationId, nodeText)) continue;
         const std::string shown = rules::failureText(nodeText, tr("send_err_needs_rescan"));
         if (!finishPendingSend(operationId, false, shown)) ui::NotificationManager::instance().error(shown);
     }

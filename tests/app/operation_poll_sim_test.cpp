@@ -52,20 +52,13 @@ protected:
         }));
     }
 
-    // What the send submission does with the node's answer.
+    // A send through the App; the operation id once the node has answered.
     std::string send(double amount) {
-        const json outputs = json::array({{{"address", to_}, {"amount", util::formatAmount(amount, 8)}}});
-        const std::string opid =
-            sim_.node().call("z_sendmany", json::array({source_, outputs, 1, 0.0001})).get<std::string>();
-        sim_.app.sendSubmitting = true;
-        sim_.app.pendingOperationIds.push_back(opid);
-        sim_.app.recordPendingSend(opid, source_, to_, amount, "", 0.0001);
-        sim_.app.sendCallbacks[opid] = [this](bool ok, const std::string& text) {
+        sim_.app.sendTransaction(source_, to_, amount, 0.0001, "", [this](bool ok, const std::string& text) {
             heard_.push_back((ok ? "ok " : "failed ") + text);
-        };
-        sim_.app.addressRefreshRequested = true;
-        sim_.app.refreshService.markCoreAddressTransactionTimersDue();
-        return opid;
+        });
+        EXPECT_TRUE(sim_.pumpUntil([&] { return !sim_.app.pendingOperationIds.empty() || !heard_.empty(); }));
+        return sim_.app.pendingOperationIds.empty() ? std::string() : sim_.app.pendingOperationIds.back();
     }
 
     double sourceConfirmed() const {

@@ -1,0 +1,195 @@
+// The App's send and new-address actions: one payment handed to the node as
+// z_sendmany and followed to its end through the operation poll, the fee-gap
+// retry of a failed send, and fresh addresses that show at once. The
+// decisions are in send_rules.h; refusal and error texts are plain English,
+// the callers show them as they come.
+#include "app/app.h"
+
+#include "app/send_rules.h"
+#include "rpc/call_source.h"
+#include "rpc/rpc_client.h"
+#include "rpc/rpc_worker.h"
+#include "util/logger.h"
+
+#include <nlohmann/json.hpp>
+
+#include <exception>
+#include <string>
+#include <utility>
+
+namespace quorvex {
+
+namespace {
+
+using json = nlohmann::json;
+namespace rules = send_rules;
+
+void report(const App::SendCompletion& completion, bool ok, std::string_view text) {
+    if (completion) completion(ok, std::string(text));
+}
+
+// What the node made of one z_sendmany.
+struct SubmitOutcome {
+    bool ok = false;
+    std::string text;  // the operation id, or the error
+};
+
+SubmitOutcome callSendMany(rpc::RPCClient* client, const std::string& label, const json& params) {
+    try {
+        rpc::ScopedCallSource source(label);
+        // Anything but a string fails with the JSON library's type error.
+        return {true, client->call("z_sendmany", params).get<std::string>()};
+    } catch (const std::exception& e) {
+        return {false, e.what()};
+    } catch (...) {
+        return {false, std::string(rules::kUnknownSendFailure)};
+    }
+}
+
+}  // namespace
+
+void App::sendTransaction(const std::string& from, const std::string& to, double amount, double fee,
+                          const std::string& memo, SendCompletion completion) {
+    // No light-wallet controller exists in this build: always the node.
+    rules::SendFacts facts;
+    facts.connected = walletState.connected && rpcClient;
+    facts.sendsSubmitting = pendingOperations;
+    facts.from = from;
+    facts.shieldedAddresses = &walletState.zAddresses;
+    if (const auto refusal = rules::sendRefusal(facts)) {
+        report(completion, false, *refusal);
+        return;
+    }
+    const json recipients = json::array({rules::output(to, amount, memo)});
+    if (!rpcWorker) {
+        sendSubmitting = false;
+        report(completion, false, rules::kNoWorker);
+        return;
+    }
+    submitZSendMany(from, to, amount, fee, memo, recipients, "Send tab / Submit transaction", false,
+                    std::move(completion), false);
+}
+
+void App::submitZSendMany(const std::string& from, const std::string& to, double amount, double fee,
+                          const std::string& memo, const json& recipients, const char* contextTag,
+                          bool noFeeGapRetry, SendCompletion completion, bool background) {
+    // Callers check for the worker; without one the send could never end.
+    if (!rpcWorker) {
+        report(completion, false, rules::kNoWorker);
+        return;
+    }
+    if (!background) sendSubmitting = true;
+    // Raised before the post, lowered only by the answer: no second send
+    // slips in between.
+    ++pendingOperations;
+    rpc::RPCClient* client = rpcClient.get();
+    json params = json::array({from, recipients, 1, fee});
+    rpcWorker->post([this, client, label = std::string(contextTag ? contextTag : ""), params = std::move(params),
+                     from, to, amount, fee, memo, noFeeGapRetry, background,
+                     completion = std::move(completion)]() mutable -> rpc::RPCWorker::MainThreadCallback {
+        SubmitOutcome outcome = client ? callSendMany(client, label, params)
+                                       : SubmitOutcome{false, std::string(rules::kNotConnected)};
+        return [this, outcome = std::move(outcome), from = std::move(from), to = std::move(to), amount, fee,
+                memo = std::move(memo), noFeeGapRetry, background, completion = std::move(completion)]() mutable {
+            if (pendingOperations > 0) --pendingOperations;
+            if (!outcome.ok) {
+                if (!background) sendSubmitting = false;
+                report(completion, false, outcome.text);
+                return;
+            }
+            // A fresh picture of the wallet: balances, addresses and a full
+            // history reload, the core refresh past its back-off, all due now.
+            addressRefreshRequested = true;
+            fullTransactionRefreshRequested = true;
+            lastTransactionCount = -1;
+            refreshBackoffUntil = 0;
+            refreshService.markCoreAddressTransactionTimersDue();
+
+            const std::string& operationId = outcome.text;
+            // The node started nothing to follow.
+            if (operationId.empty()) {
+                report(completion, true, "");
+                return;
+            }
+            pendingOperationIds.push_back(operationId);
+            if (noFeeGapRetry) noFeeGapRetryOps.insert(operationId);
+            recordPendingSend(operationId, from, to, amount, memo, fee);
+            if (completion) sendCallbacks[operationId] = std::move(completion);
+        };
+    });
+}
+
+bool App::tryFeeGapWorkaround(const std::string& operationId, const std::string& message) {
+    rules::FeeGapFacts facts;
+    facts.message = rules::readFeeGapMessage(message);
+    const auto sendIt = pendingSends.find(operationId);
+    if (sendIt != pendingSends.end()) facts.send = &sendIt->second;
+    facts.retryBarred = noFeeGapRetryOps.count(operationId) > 0;
+    const rules::FeeGapDecision decision = rules::decideFeeGap(facts);
+    if (!decision.retry) return false;
+
+    // A copy: the failed operation's record stays for the poll's clean-up.
+    const PendingSend send = sendIt->second;
+    SendCompletion completion;
+    if (const auto it = sendCallbacks.find(operationId); it != sendCallbacks.end()) {
+        completion = std::move(it->second);
+        sendCallbacks.erase(it);
+    }
+    QLOG("[send] fee-gap workaround: retrying %s with self-output (have=%.8f need=%.8f amount=%.8f fee=%.8f)\n",
+         operationId.c_str(), decision.have, decision.need, send.amount, decision.fee);
+    retrySendWithSelfOutput(send.fromAddress, send.toAddress, send.amount, decision.fee, send.memo,
+                            std::move(completion));
+    return true;
+}
+
+void App::retrySendWithSelfOutput(const std::string& from, const std::string& to, double amount, double fee,
+                                  const std::string& memo, SendCompletion completion) {
+    if (!walletState.connected || !rpcClient || !rpcWorker) {
+        report(completion, false, rules::kNotConnected);
+        return;
+    }
+    submitZSendMany(from, to, amount, fee, memo, rules::outputsWithSelfOutput(from, to, amount, fee, memo),
+                    "Send tab / Fee-gap retry", true, std::move(completion), false);
+}
+
+void App::createNewAddress(bool shielded, std::function<void(const std::string& address)> completion) {
+    // Callers must not wait for an answer here: none comes.
+    if (!walletState.connected || !rpcClient || !rpcWorker) return;
+    const char* method = shielded ? "z_getnewaddress" : "getnewaddress";
+    const char* label = shielded ? "Receive tab / New shielded address" : "Receive tab / New transparent address";
+    rpc::RPCClient* client = rpcClient.get();
+    rpcWorker->post([this, client, shielded, method, label,
+                     completion = std::move(completion)]() mutable -> rpc::RPCWorker::MainThreadCallback {
+        std::string address;
+        try {
+            rpc::ScopedCallSource source(label);
+            address = client->call(method, json::array()).get<std::string>();
+        } catch (const std::exception& e) {
+            QLOG("%s error: %s\n", method, e.what());
+        } catch (...) {
+            QLOG("%s error: %s\n", method, "unknown error");
+        }
+        return [this, shielded, address = std::move(address), completion = std::move(completion)] {
+            if (!address.empty()) {
+                AddressInfo info(address);
+                info.type = shielded ? "shielded" : "transparent";
+                (shielded ? walletState.zAddresses : walletState.tAddresses).push_back(info);
+                walletState.addresses.push_back(info);
+                addressListChanged = true;
+                // The node's full picture, balances included, follows.
+                requestAddressRefresh();
+            }
+            if (completion) completion(address);
+        };
+    });
+}
+
+void App::createNewShieldedAddress(std::function<void(const std::string& address)> completion) {
+    createNewAddress(true, std::move(completion));
+}
+
+void App::createNewTransparentAddress(std::function<void(const std::string& address)> completion) {
+    createNewAddress(false, std::move(completion));
+}
+
+}  // namespace quorvex
