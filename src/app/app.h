@@ -822,6 +822,18 @@ public:
     // A wizard's encryption waits for the node.
     bool encryptionPending() const { return securityController.hasPendingEncryption(); }
 
+    // ---- First-run wizard (app_wizard.cpp, app_wizard_appearance.cpp), main thread ----
+    // The whole window while wizardPhase is neither None nor Done.
+    void renderFirstRunWizard();
+    // Back to the Appearance step: disconnects and stops the embedded node;
+    // the wizard's working values stay.
+    void restartWizard();
+    // The Appearance step: reads the settings once per process and applies
+    // them; then the active card's content from (left, top), width wide;
+    // returns the content's bottom.
+    void initWizardAppearance();
+    float renderWizardAppearance(float left, float top, float width);
+
     // ---- Main window (app_render.cpp, app_page_gate.cpp, app_dialog_order.cpp) ----
     // The content area's page, behind the lock and warm-up gates: the lock
     // screen for a locked encrypted wallet (unless the pool miner runs), the
@@ -1221,6 +1233,9 @@ public:
 
     // ---- First-run wizard ----
     WizardPhase wizardPhase = WizardPhase::None;
+    // Where the Appearance step drew its controls in its last frame, by
+    // control id (tests and screenshots aim at them).
+    std::unordered_map<std::string, std::pair<ImVec2, ImVec2>> wizardControlRects;
 
     // ---- Deferred encryption ----
     // Holds the wizard's pending encryption; wipes it when destroyed.

@@ -273,7 +273,6 @@ bool App::init() {
     if (isFirstRun()) {
         wizardPhase = WizardPhase::Appearance;
         QLOG("First run detected — starting wizard\n");
-        logNotBuilt("First-run wizard");
     } else {
         tryConnect();
     }

@@ -143,10 +143,12 @@ void App::render() {
     ensureHeaderLogo();
     handleGlobalShortcuts();
 
-    // 2. The first-run wizard (App::renderFirstRunWizard) joins here: while
-    //    its phase is neither None nor Done it draws the whole window and the
-    //    frame ends. Until it exists the main window is drawn instead, so a
-    //    first start still reaches the node.
+    // 2. The first-run wizard: while its phase is neither None nor Done it
+    //    draws the whole window and the frame ends.
+    if (wizardPhase != WizardPhase::None && wizardPhase != WizardPhase::Done) {
+        renderFirstRunWizard();
+        return;
+    }
     // 3. The wizard's last frame hands over to normal operation.
     if (wizardPhase == WizardPhase::Done) handOverFromWizard();
     // 4. The deferred encryption.

@@ -84,6 +84,10 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
          [](App& app) { app.pinChangeDialogOpen = false; }},
         {"modal-pin-remove", [](App& app) { app.pinRemoveDialogOpen = true; },
          [](App& app) { app.pinRemoveDialogOpen = false; }},
+        sweepWizardSurface("wizard-appearance", WizardPhase::Appearance),
+        sweepWizardSurface("wizard-bootstrap", WizardPhase::BootstrapOffer),
+        sweepWizardSurface("wizard-encrypt", WizardPhase::Encryption),
+        sweepWizardSurface("wizard-pin", WizardPhase::PinSetup),
         {"overlay-lock",
          [](App& app) {
              app.walletState.encrypted = true;
