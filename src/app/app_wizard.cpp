@@ -179,9 +179,9 @@ void App::renderFirstRunWizard() {
     const float contentW = colW - 48.0f * u;
 
     // 5. Channels: 0 backgrounds, 1 content, 2 overlays.
-    ImDrawListSplitter splitter;
-    splitter.Split(dl, 3);
-    splitter.SetCurrentChannel(dl, 1);
+    // The draw list's own splitter: the card painter switches its channels.
+    dl->ChannelsSplit(3);
+    dl->ChannelsSetCurrent(1);
 
     const int step = wr::stepIndex(static_cast<int>(wizardPhase));
     const wr::CardState appearanceState = wr::cardState(wr::Card::Appearance, step);
@@ -230,7 +230,7 @@ void App::renderFirstRunWizard() {
     ui::wizardStepIndicator(rightX, colW, encryptionTop, bottoms.encryption, static_cast<int>(encryptionState), u);
 
     // 10. Merge and measure.
-    splitter.Merge(dl);
+    dl->ChannelsMerge();
     const float lowest = std::max({bottoms.appearance, bootstrapBottom, bottoms.encryption});
     st.contentHeight = lowest - winPos.y + st.scrollOffset - centring + 24.0f * u;
 

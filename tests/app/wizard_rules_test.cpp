@@ -69,7 +69,7 @@ TEST(WizardRules, CardAreaIsFortyNarrowerThanTheWindowUpToNineHundredTwenty) {
     EXPECT_FLOAT_EQ(cardAreaWidth(900, 1), 860);
     EXPECT_FLOAT_EQ(cardAreaWidth(960, 1), 920);
     EXPECT_FLOAT_EQ(cardAreaWidth(1280, 1), 920);
-    EXPECT_FLOAT_EQ(cardAreaWidth(1280, 1.5f), 1240);
+    EXPECT_FLOAT_EQ(cardAreaWidth(1280, 1.5f), 1220);
 }
 
 TEST(WizardRules, ShorterColumnIsPaintedDownToTheLonger) {
