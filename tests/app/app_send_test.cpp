@@ -40,16 +40,7 @@ class AppSend : public ::testing::Test {
 protected:
     // A connected App whose shielded source holds 5 confirmed coins.
     void SetUp() override {
-        sim_.node().env["QUORVEX_SIM_OP_MS"] = "300";
-        ASSERT_TRUE(sim_.startNode());
-        source_ = sim_.node().call("z_getnewaddress").get<std::string>();
-        to_ = sim_.node().call("z_getnewaddress").get<std::string>();
-        sim_.node().call("sim_credit", json::array({source_, "5.0"}));
-        sim_.app.tryConnect();
-        ASSERT_TRUE(sim_.pumpUntil([&] {
-            const AddressInfo* a = findIn(sim_.app.walletState.zAddresses, source_);
-            return a && a->confirmedBalance == 5.0;
-        }));
+        ASSERT_TRUE(sim_.startWithFundedSource("300", source_, to_));
     }
 
     // Sends and records what the completion hears, in order.

@@ -119,6 +119,23 @@ public:
         return ended;
     }
 
+    // Starts the node (operations taking opMs) with two new shielded
+    // addresses, the first credited with 5 coins, and connects; true once the
+    // App shows them confirmed on the address and in the totals.
+    bool startWithFundedSource(const std::string& opMs, std::string& source, std::string& to) {
+        node().env["QUORVEX_SIM_OP_MS"] = opMs;
+        if (!startNode()) return false;
+        source = node().call("z_getnewaddress").get<std::string>();
+        to = node().call("z_getnewaddress").get<std::string>();
+        node().call("sim_credit", nlohmann::json::array({source, "5.0"}));
+        app.tryConnect();
+        return pumpUntil([&] {
+            const auto& list = app.walletState.zAddresses;
+            const auto it = std::find_if(list.begin(), list.end(), [&](const AddressInfo& a) { return a.address == source; });
+            return it != list.end() && it->confirmedBalance == 5.0 && app.walletState.confirmedTotal == 5.0;
+        });
+    }
+
     bool runRefreshStep = true;
 
 private:

@@ -40,16 +40,7 @@ class SendOnSimNode : public ::testing::Test {
 protected:
     // A connected App whose shielded address holds 5 confirmed coins.
     void SetUp() override {
-        sim_.node().env["QUORVEX_SIM_OP_MS"] = "6000";
-        ASSERT_TRUE(sim_.startNode());
-        source_ = sim_.node().call("z_getnewaddress").get<std::string>();
-        to_ = sim_.node().call("z_getnewaddress").get<std::string>();
-        sim_.node().call("sim_credit", json::array({source_, "5.0"}));
-        sim_.app.tryConnect();
-        ASSERT_TRUE(sim_.pumpUntil([&] {
-            const AddressInfo* a = findAddress(sim_.app, source_);
-            return a && a->confirmedBalance == 5.0 && sim_.app.walletState.confirmedTotal == 5.0;
-        }));
+        ASSERT_TRUE(sim_.startWithFundedSource("6000", source_, to_));
     }
 
     // A send through the App; the operation id once the node has answered.
