@@ -1,6 +1,7 @@
 // Common main for the test programs: makes sure the scratch HOME exists.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,9 +25,35 @@ private:
     std::string reason_;
 };
 
+// CTest runs each case as its own process, in parallel with the other cases
+// of the same program. A case launched that way gets its own HOME below the
+// program's, so no two running cases share a config folder (a node
+// configuration created by one while another reads it).
+void useOwnHomeForSingleCase(int argc, char** argv) {
+    const char* home = std::getenv("HOME");
+    if (!home || !*home || !std::getenv("QUORVEX_TEST_BIN_DIR")) return;
+    const std::string prefix = "--gtest_filter=";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind(prefix, 0) != 0) continue;
+        std::string name = arg.substr(prefix.size());
+        for (char& c : name) {
+            if (c == '/') c = '_';  // parameterised cases
+            else if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '.') return;  // a pattern
+        }
+        if (name.empty() || name.front() == '.') return;
+        const std::string own = std::string(home) + "/" + name;
+        setenv("HOME", own.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (own + "/.config").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (own + "/.cache").c_str(), 1);
+        return;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    useOwnHomeForSingleCase(argc, argv);
     for (const char* var : {"HOME", "XDG_CONFIG_HOME"}) {
         const char* v = std::getenv(var);
         std::error_code ec;
