@@ -7,6 +7,7 @@
 
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -59,8 +60,11 @@ TEST(ExportDialogScreenshot, OpenAndDone) {
         ASSERT_NE(stbi_write_png(path.c_str(), kWidth, kHeight, 4, rgba.data(), kWidth * 4), 0);
         std::cout << "export dialog: " << path << "\n";
 
-        // Something drawn across the middle row, about the dialog's width.
-        const int card = test::middleRowCardWidth(rgba, kWidth, kHeight);
+        // Something drawn across the middle rows, about the dialog's width
+        // (the band, because a long exported path moves the rows).
+        int card = -1;
+        for (int row = kHeight / 2 - 40; row <= kHeight / 2 + 40; row += 4)
+            card = std::max(card, test::middleRowCardWidth(rgba, kWidth, kHeight, row));
         ASSERT_GE(card, 0) << shot.file;
         EXPECT_LE(card, 540) << shot.file;
         EXPECT_GT(card, 200) << shot.file;
