@@ -5,6 +5,7 @@
 #include "app/main_window_rules.h"
 #include "ui/pages/balance/balance_page.h"
 #include "ui/pages/history/transactions_page.h"
+#include "ui/pages/send/send_page.h"
 #include "util/perf_log.h"
 #include "util/logger.h"
 #include "util/settings.h"
@@ -22,7 +23,7 @@ namespace mw = main_window_rules;
 void renderPage(App& app, NavPage page) {
     switch (page) {
         case NavPage::Overview: ui::RenderBalanceTab(&app); break;
-        case NavPage::Send: break;      // ui::RenderSendTab
+        case NavPage::Send: ui::RenderSendTab(&app); break;
         case NavPage::Receive: break;   // ui::RenderReceiveTab
         case NavPage::History: ui::RenderTransactionsTab(&app); break;
         case NavPage::Contacts: break;  // ui::RenderContactsTab
