@@ -51,6 +51,7 @@ APT_PACKAGES=(
   xauth
   mesa-utils
   libgl1-mesa-dri
+  zbar-tools
   # what SDL3 is built against (X11 + OpenGL/EGL)
   libx11-dev
   libxext-dev
