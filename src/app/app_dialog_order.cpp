@@ -10,6 +10,8 @@
 #include "ui/pages/downloads/bootstrap_dialog.h"
 #include "ui/pages/history/export_transactions_dialog.h"
 #include "ui/pages/history/transaction_details_dialog.h"
+#include "ui/pages/receive/qr_code.h"
+#include "ui/pages/receive/request_payment_dialog.h"
 #include "ui/theme/schema_hot_reload.h"
 #include "ui/widgets/glass.h"
 #include "ui/widgets/overlay_dialog.h"
@@ -37,8 +39,10 @@ void App::renderDialogsInMainWindow() {
     //    before the transactions export; ui::AddressLabelDialog and
     //    ui::AddressTransferDialog after it.
     ui::TransactionDetailsDialog::render(this);
+    ui::QRPopupDialog::render(this);
     ui::ValidateAddressDialog::render(this);
     ui::ShieldDialog::render(this);
+    ui::RequestPaymentDialog::render(this);
     ui::ExportTransactionsDialog::render(this);
     // 6. The bootstrap dialog (ui::BootstrapDialog with its finished view).
     ui::BootstrapDialog::render(this);

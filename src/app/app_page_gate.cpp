@@ -5,6 +5,7 @@
 #include "app/main_window_rules.h"
 #include "ui/pages/balance/balance_page.h"
 #include "ui/pages/history/transactions_page.h"
+#include "ui/pages/receive/receive_page.h"
 #include "ui/pages/send/send_page.h"
 #include "util/perf_log.h"
 #include "util/logger.h"
@@ -24,7 +25,7 @@ void renderPage(App& app, NavPage page) {
     switch (page) {
         case NavPage::Overview: ui::RenderBalanceTab(&app); break;
         case NavPage::Send: ui::RenderSendTab(&app); break;
-        case NavPage::Receive: break;   // ui::RenderReceiveTab
+        case NavPage::Receive: ui::RenderReceiveTab(&app); break;
         case NavPage::History: ui::RenderTransactionsTab(&app); break;
         case NavPage::Contacts: break;  // ui::RenderContactsTab
         case NavPage::Chat: break;      // ui::RenderChatTab

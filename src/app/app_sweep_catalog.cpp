@@ -9,6 +9,8 @@
 #include "ui/pages/downloads/bootstrap_dialog.h"
 #include "ui/pages/history/export_transactions_dialog.h"
 #include "ui/pages/history/transaction_details_dialog.h"
+#include "ui/pages/receive/qr_code.h"
+#include "ui/pages/receive/request_payment_dialog.h"
 
 namespace quorvex {
 
@@ -112,6 +114,19 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
              app.decryptDialogOpen = false;
              app.securityController.resetDecryptState();
          }},
+        {"modal-qr-popup",
+         [](App& app) {
+             const auto& list = app.walletState.zAddresses;
+             ui::QRPopupDialog::show(list.empty() ? std::string("zs1demo") : list.front().address,
+                                     list.empty() ? std::string() : list.front().label);
+         },
+         [](App&) { ui::QRPopupDialog::close(); }},
+        {"modal-request-payment",
+         [](App& app) {
+             const auto& list = app.walletState.zAddresses;
+             ui::RequestPaymentDialog::show(list.empty() ? std::string("zs1demo") : list.front().address);
+         },
+         [](App&) { ui::RequestPaymentDialog::close(); }},
     };
     return surfaces;
 }
