@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app_sim_fixture.h"
+#include "rpc/rpc_client.h"
 #include "harness/imgui_harness.h"
 #include "../ui/pages/receive_fixture.h"
 #include "ui/pages/receive/receive_rules.h"

@@ -1,8 +1,8 @@
 // The receive page with a payment request (amount and memo on a shielded
-// address) and the QR popup, on a real OpenGL context (Xvfb + llvmpipe) with
-// the wallet's fonts, theme and the shell's textures. Saved as
-// receive_request.png and qr_popup.png in the test's HOME for a person to
-// look at; a QR decoder reads the request back from the page's screenshot.
+// address), the QR popup and the request dialog, on a real OpenGL context
+// (Xvfb + llvmpipe) with the wallet's fonts, theme and the shell's textures.
+// Saved as receive_request.png, qr_popup.png and request_payment.png in the
+// test's HOME for a person to look at; a QR decoder reads the request back from the page's screenshot.
 #include <gtest/gtest.h>
 
 #include <stb_image_write.h>
@@ -69,6 +69,7 @@ protected:
         ui::RenderReceiveTab(&app);
         ImGui::End();
         ui::QRPopupDialog::render(&app);
+        ui::RequestPaymentDialog::render(&app);
     }
 
     std::string shoot(const char* name) {
@@ -107,6 +108,14 @@ TEST_F(ReceiveScreenshot, RequestWithAmountAndMemoThenThePopup) {
     shoot("qr_popup.png");
     EXPECT_NE(ui::QRPopupDialog::texture(), ImTextureID_Invalid);
     ui::QRPopupDialog::close();
+
+    ui::RequestPaymentDialog::show(kZ);
+    ui::RequestPaymentDialog::setAmount(2.0);
+    ui::RequestPaymentDialog::setMemo("thanks");
+    shoot("request_payment.png");
+    EXPECT_EQ(ui::RequestPaymentDialog::uri(), util::buildPaymentUri(kZ, 2.0, "", "thanks"));
+    EXPECT_NE(ui::RequestPaymentDialog::texture(), ImTextureID_Invalid);
+    ui::RequestPaymentDialog::close();
 }
 
 }  // namespace

@@ -184,14 +184,6 @@ int pickerCharLimit(float width, float divisor, float minimum) {
     return static_cast<int>(std::max(byWidth, minimum));
 }
 
-std::string shortenAddress(const std::string& address, int threshold, int front, int back) {
-    if (static_cast<int>(address.size()) <= threshold) return address;
-    front = std::clamp(front, 0, static_cast<int>(address.size()));
-    back = std::clamp(back, 0, static_cast<int>(address.size()));
-    return address.substr(0, static_cast<std::size_t>(front)) + "..." +
-           address.substr(address.size() - static_cast<std::size_t>(back));
-}
-
 std::string requestMemo(const std::string& address, const std::string& memo) {
     return !address.empty() && address[0] == 'z' ? memo : std::string();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "services/wallet_records.h"
+#include "ui/pages/dialogs/shield_rules.h"
 
 namespace quorvex::ui::receive {
 
@@ -108,8 +109,8 @@ int pickerCharLimit(float width, float divisor, float minimum);
 
 // ---- Request dialog ----
 
-// The address shown whole up to threshold characters, else front...back.
-std::string shortenAddress(const std::string& address, int threshold, int front, int back);
+// The address whole up to threshold characters, else front...back.
+using shield::shortenAddress;
 
 struct RequestFacts {
     std::string address;
