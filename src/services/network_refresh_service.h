@@ -319,6 +319,13 @@ public:
     static OperationStatusResult parseOperationStatus(const nlohmann::json& reply,
                                                       const std::vector<std::string>& trackedIds);
 
+    // ---- Rescan and witness progress: parse ----
+
+    // The rescan and witness-rebuild lines of a block of node output, line
+    // by line; later lines overwrite earlier figures, and numbers that do not
+    // read are skipped. Never throws.
+    static RescanOutputInfo parseRescanProgress(const std::string& text);
+
 private:
     static std::size_t indexOf(Job job);
     static void noteBodyFailure(Job job, const char* what);

@@ -127,6 +127,25 @@ struct ExchangeCandlesResult {
     std::vector<PriceCandle> candlesDaily;
 };
 
+// What the node's console output says about a rescan and a witness rebuild.
+// Counts of -1 and a percent of -1 are figures the output did not give.
+struct RescanOutputInfo {
+    bool rescanning = false;
+    bool finished = false;
+    float rescanPercent = 0.0f;
+    std::string statusLine;  // the last line that matched a rescan or witness pattern
+    bool witnessActive = false;
+    float witnessPercent = -1.0f;
+    std::int32_t witnessRemaining = -1;
+    std::int32_t witnessTotal = -1;
+    bool witnessCacheLoading = false;
+    std::vector<std::string> initialWitnessTxids;  // in order of appearance
+    std::int32_t initialWitnessTotal = -1;
+
+    // The rebuild reported itself complete.
+    bool witnessComplete() const { return witnessPercent >= 100.0f; }
+};
+
 namespace services {
 
 // Operation poll: what one "z_getoperationstatus" reply says about the

@@ -225,3 +225,31 @@ TEST(SimNodeChain, UnreadableBlockDatabaseNeedsAReindex) {
     EXPECT_EQ(node.call("getblockcount"), 0);
     node.stop();
 }
+
+TEST(SimNodeChain, PrunedBlocksAreRefusedBelowThePruneHeight) {
+    TempDir tmp;
+    SimNode node(tmp / "node");
+    node.env["QUORVEX_SIM_PRUNE_BELOW"] = "3";
+    ASSERT_TRUE(node.start());
+    node.call("sim_mine", {6});
+    json chain = node.call("getblockchaininfo");
+    EXPECT_EQ(chain["pruned"], true);
+    EXPECT_EQ(chain["pruneheight"], 3);
+
+    // The hash of a pruned block is still known; its data is not.
+    const json low = node.call("getblockhash", {2});
+    std::string message;
+    EXPECT_EQ(node.errorCode("getblock", {low}, &message), -1);
+    EXPECT_EQ(message, "Block not available (pruned data)");
+    EXPECT_EQ(node.call("getblock", {node.call("getblockhash", {3})})["height"], 3);
+
+    // Steered at run time; 0 keeps every block.
+    EXPECT_EQ(node.call("sim_prune", {5}), 5);
+    EXPECT_EQ(node.errorCode("getblock", {node.call("getblockhash", {4})}), -1);
+    node.call("sim_prune", {0});
+    EXPECT_EQ(node.call("getblock", {low})["height"], 2);
+    chain = node.call("getblockchaininfo");
+    EXPECT_EQ(chain["pruned"], false);
+    EXPECT_FALSE(chain.contains("pruneheight"));
+    node.stop();
+}

@@ -128,6 +128,7 @@ int main(int argc, char** argv) {
     node.minePaceMs = std::max<int64_t>(10, o.getSimInt("MINE_MS", 2000));
     node.networkBlockMs = o.getSimInt("NETWORK_BLOCK_MS", 0);
     node.longestChainOverride = static_cast<int>(o.getSimInt("LONGEST_CHAIN", 0));
+    node.pruneBelow = static_cast<int>(o.getSimInt("PRUNE_BELOW", 0));
     node.ignoreStop = static_cast<int>(o.getSimInt("IGNORE_STOP", 0));
     node.abruptStop = o.getSimBool("ABRUPT_STOP", false);
     int peers = static_cast<int>(o.getSimInt("PEERS", 3));

@@ -234,14 +234,14 @@ void registerChainMethods(Node& node) {
                int h = n->chain.height();
                int lc = longestChain(*n);
                auto tip = n->chain.blockAt(h);
-               return json{{"chain", "main"},
+               json j{{"chain", "main"},
                            {"blocks", h},
                            {"headers", lc},
                            {"bestblockhash", tip ? tip->hash : ""},
                            {"difficulty", 1.0},
                            {"verificationprogress", lc > 0 ? double(h) / lc : 1.0},
                            {"chainwork", fakeHex("work" + std::to_string(h), 32)},
-                           {"pruned", false},
+                           {"pruned", n->pruneBelow.load() > 0},
                            {"size_on_disk", 2000 * (h + 1)},
                            {"commitments", 0},
                            {"valuePools", json::array()},
@@ -250,6 +250,8 @@ void registerChainMethods(Node& node) {
                            {"consensus", {{"chaintip", "76b809bb"}, {"nextblock", "76b809bb"}}},
                            {"longestchain", lc},
                            {"notarized", 0}};
+               if (n->pruneBelow.load() > 0) j["pruneheight"] = n->pruneBelow.load();
+               return j;
            });
 
     n->add("getblockcount", "Blockchain", "getblockcount\n\nReturns the number of blocks in the best valid block chain.",
@@ -279,6 +281,7 @@ void registerChainMethods(Node& node) {
                else if (!v.is_null()) verbosity = static_cast<int>(intParam(p, 1, 1));
                auto b = findBlock(*n, param(p, 0));
                if (!b) throw RpcError(RPC_INVALID_ADDRESS_OR_KEY, "Block not found");
+               if (b->height < n->pruneBelow.load()) throw RpcError(RPC_MISC_ERROR, "Block not available (pruned data)");
                if (verbosity == 0) return json(hexEncode(toBytes(b->toJson().dump())));
                return blockToJson(*n, *b, verbosity);
            });

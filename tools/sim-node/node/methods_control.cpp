@@ -187,6 +187,12 @@ void registerControlMethods(Node& node) {
                return json(nullptr);
            });
 
+    n->add("sim_prune", "Simulator", "sim_prune ( height )\n\nPrunes the blocks below height: getblock refuses them (0: none).",
+           [n](const json& p) {
+               n->pruneBelow = static_cast<int>(intParam(p, 0, 0));
+               return json(n->pruneBelow.load());
+           });
+
     n->add("sim_setlongestchain", "Simulator", "sim_setlongestchain height\n\nPretends the network is at that height (0: our own).",
            [n](const json& p) {
                n->longestChainOverride = static_cast<int>(intParam(p, 0, 0));

@@ -127,6 +127,8 @@ public:
     std::atomic<int64_t> minePaceMs{2000};
     std::atomic<int64_t> networkBlockMs{0};
     std::atomic<int> longestChainOverride{0};
+    // Blocks below this height are pruned: getblock refuses them (0: none).
+    std::atomic<int> pruneBelow{0};
     std::function<std::string()> minerAddress; // the wallet installs its own
     std::function<void()> tick;                // the wallet's timers (operations, relock)
     std::function<void(int)> rescanHook;       // a rescan from a height: the wallet looks again
