@@ -377,6 +377,28 @@ public:
     // On the status tick while a rescan is shown: one "getrescaninfo" at a
     // time on the fast lane's worker.
     void pollRescanProgress();
+    // The rescan poll's error step: the rescan stays shown with the error.
+    void onRescanPollError(const std::string& text);
+
+    // ---- Runtime rescan and rescan progress (app_rescan.cpp), main thread ----
+    // Asks the running node to rescan from height (below 0: from 0).
+    void runtimeRescan(int height);
+    // The rescan call's main-thread step; error is empty on success.
+    void onRuntimeRescanResult(bool ok, const std::string& error);
+    using LowestBlockCallback = std::function<void(bool found, int lowestHeight, bool fromGenesis)>;
+    // Finds the lowest block the node still holds. Without a connected main
+    // client or with a chain of at most one block the callback runs at once;
+    // otherwise the search runs on the main worker and the callback, exactly
+    // once, in a later frame.
+    void detectLowestAvailableBlockHeight(LowestBlockCallback callback);
+    // After a bootstrap: a full rescan, or a runtime rescan from the lowest
+    // block the node holds.
+    void onBootstrapLowestBlock(bool found, int height, bool fromGenesis);
+    // The refresh step's reconcile once a bootstrap completed.
+    void startBootstrapReconcile();
+    // Status tick: the node output since the cursor moves the shown rescan
+    // and witness progress; without a node process a nearly done rescan ends.
+    void applyRescanOutputTick();
     // Each frame: the toast of a chain-data deletion that has finished.
     void announceDeletedChainEntries();
     // The shutdown overlay's step text. Any thread.
@@ -1220,6 +1242,13 @@ public:
     bool rescanObserved = false;
     bool runtimeRescanRunning = false;  // a rescan call to the running node is under way
     std::atomic<bool> rescanCompletionToastPending{false};
+    // The current witness phase's bookkeeping (cleared by resetRescanState).
+    int witnessMaxRemaining = 0;
+    std::unordered_set<std::string> witnessSeenNotes;
+    int witnessNoteTotal = 0;
+    // A runtime rescan walks the whole chain: far beyond the client's normal
+    // request limit.
+    int runtimeRescanTimeoutSeconds = 6 * 60 * 60;
 
     // ---- Send tracking ----
     bool opStatusPollInFlight = false;

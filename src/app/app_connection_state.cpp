@@ -73,6 +73,9 @@ void App::resetRescanState() {
     walletState.witnessBuild = false;
     walletState.witnessPhase = 0;
     walletState.witnessProgress = 0.0f;
+    witnessMaxRemaining = 0;
+    witnessSeenNotes.clear();
+    witnessNoteTotal = 0;
 }
 
 }  // namespace quorvex

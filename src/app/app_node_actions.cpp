@@ -520,6 +520,13 @@ void App::onRescanProgress(bool rescanning, float percent) {
     }
 }
 
+void App::onRescanPollError(const std::string& text) {
+    rescanPollInFlight = false;
+    if (!walletState.rescanning) return;
+    rescanObserved = true;
+    walletState.rescanStatus = text;
+}
+
 void App::pollRescanProgress() {
     if (!walletState.rescanning || rescanPollInFlight) return;
     rpc::RPCWorker* worker = pollWorker();
@@ -553,11 +560,7 @@ void App::pollRescanProgress() {
             // The node may be restarting: the rescan stays shown and counts
             // as seen, so its end is announced once the node answers again.
             std::string text = e.what();
-            return [this, text] {
-                rescanPollInFlight = false;
-                rescanObserved = true;
-                walletState.rescanStatus = text;
-            };
+            return [this, text] { onRescanPollError(text); };
         } catch (...) {
             return [this] { rescanPollInFlight = false; };
         }

@@ -132,6 +132,9 @@ services::RefreshStepInputs App::refreshStepInputs(float dt) const {
     in.rescanning = walletState.rescanning;
     in.fastWorkerExists = fastRpcWorker != nullptr;
     in.rescanPollInFlight = rescanPollInFlight;
+    in.bootstrapReconcilePending = bootstrapReconcilePending;
+    in.walletConnected = walletState.connected;
+    in.blocks = walletState.blocks;
     return in;
 }
 
@@ -160,6 +163,7 @@ void App::runRefreshCall(RefreshCall call) {
     case RefreshCall::RefreshPrice: refreshPrice(); break;
     case RefreshCall::RefreshMarketChart: refreshMarketChart(); break;
     case RefreshCall::RescanPoll: pollRescanProgress(); break;
+    case RefreshCall::BootstrapReconcile: startBootstrapReconcile(); break;
     }
 }
 
@@ -173,7 +177,7 @@ void App::runStatusTick() {
 
     if (isDaemonRunning()) walletState.nodeOutput = daemonController->getRecentLines(kNodeOutputLines);
 
-    // The rescan progress read from the node's output is applied here.
+    applyRescanOutputTick();
 }
 
 }  // namespace quorvex

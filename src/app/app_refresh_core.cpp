@@ -161,6 +161,7 @@ void App::applyWarmupPoll(const WarmupPollResult& result) {
     // heights.
     if (walletState.rescanning && rescanObserved) {
         resetRescanState();
+        walletState.witnessRemaining = 0;
         walletState.rescanProgress = 1.0f;
         fullTransactionRefreshRequested = true;
         lastTransactionCount = -1;

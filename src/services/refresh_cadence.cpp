@@ -20,6 +20,7 @@ const char* refreshCallName(RefreshCall call) {
     case RefreshCall::RefreshPrice: return "RefreshPrice";
     case RefreshCall::RefreshMarketChart: return "RefreshMarketChart";
     case RefreshCall::RescanPoll: return "RescanPoll";
+    case RefreshCall::BootstrapReconcile: return "BootstrapReconcile";
     }
     return "?";
 }
@@ -121,6 +122,13 @@ RefreshStepPlan decideRefreshStep(const RefreshStepInputs& in) {
     if (t.isDue(RefreshTimer::OperationPoll) && in.tx.pendingOperations > 0 && in.pollWorkerExists &&
         in.mainClientConnected && !in.operationPollInFlight) {
         calls.push(RefreshCall::OperationPoll);
+    }
+
+    // Once the node runs settled on the new chain data: connected, warmed
+    // up, unlocked, not already rescanning, no bootstrap running.
+    if (in.bootstrapReconcilePending && in.mainClientConnected && in.walletConnected && !in.warmingUp &&
+        !walletLocked && !in.rescanning && !in.runtimeRescanRunning && !in.bootstrapRunning && in.blocks > 1) {
+        calls.push(RefreshCall::BootstrapReconcile);
     }
 
     if (!in.mainClientConnected || walletLocked) {

@@ -33,6 +33,7 @@ enum class RefreshCall : int {
     RefreshPrice,             // App::refreshPrice
     RefreshMarketChart,       // App::refreshMarketChart
     RescanPoll,               // App::pollRescanProgress: the rescan monitor, on the fast lane
+    BootstrapReconcile,       // App::startBootstrapReconcile: rescan what a bootstrap brought
 };
 
 const char* refreshCallName(RefreshCall call);
@@ -144,6 +145,11 @@ struct RefreshStepInputs {
     bool rescanning = false;          // a rescan is shown
     bool fastWorkerExists = false;    // the fast lane's worker
     bool rescanPollInFlight = false;  // one monitor call at a time
+
+    // The reconcile after a bootstrap.
+    bool bootstrapReconcilePending = false;
+    bool walletConnected = false;  // WalletState::connected
+    int blocks = 0;
 };
 
 struct RefreshStepPlan {
@@ -153,7 +159,7 @@ struct RefreshStepPlan {
 
 // In order: tick; slow mode on or off; the status tick (the mining refresh
 // and the rescan monitor when their gates allow, then the rest of the tick);
-// the operation poll;
+// the operation poll; the reconcile after a bootstrap;
 // then either a reconnect attempt at the core cadence (not connected, or the
 // wallet locked) or the data refreshes; last, prices.
 RefreshStepPlan decideRefreshStep(const RefreshStepInputs& in);

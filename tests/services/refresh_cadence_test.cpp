@@ -430,6 +430,43 @@ TEST(Step, CallOrderWhenEverythingIsDue) {
     EXPECT_TRUE(plan.timers.isDue(T::OperationPoll));
 }
 
+TEST(Step, BootstrapReconcileWaitsForASettledNode) {
+    struct Case {
+        const char* name;
+        void (*change)(RefreshStepInputs&);
+        bool reconciles;
+    };
+    const Case cases[] = {
+        {"settled", [](RefreshStepInputs&) {}, true},
+        {"nothing pending", [](RefreshStepInputs& in) { in.bootstrapReconcilePending = false; }, false},
+        {"client down", [](RefreshStepInputs& in) { in.mainClientConnected = false; }, false},
+        {"wallet not connected", [](RefreshStepInputs& in) { in.walletConnected = false; }, false},
+        {"warming up", [](RefreshStepInputs& in) { in.warmingUp = true; }, false},
+        {"locked", [](RefreshStepInputs& in) { in.encrypted = in.locked = true; }, false},
+        {"encrypted, unlocked", [](RefreshStepInputs& in) { in.encrypted = true; }, true},
+        {"rescanning", [](RefreshStepInputs& in) { in.rescanning = true; }, false},
+        {"runtime rescan", [](RefreshStepInputs& in) { in.runtimeRescanRunning = true; }, false},
+        {"bootstrap running", [](RefreshStepInputs& in) { in.bootstrapRunning = true; }, false},
+        {"one block", [](RefreshStepInputs& in) { in.blocks = 1; }, false},
+    };
+    for (const Case& c : cases) {
+        RefreshStepInputs in = connectedOverview();
+        in.bootstrapReconcilePending = true;
+        in.walletConnected = true;
+        in.blocks = 100;
+        c.change(in);
+        EXPECT_EQ(decideRefreshStep(in).calls.contains(RC::BootstrapReconcile), c.reconciles) << c.name;
+    }
+    // Its place: after the operation poll, before the data refreshes.
+    RefreshStepInputs in = connectedOverview();
+    in.bootstrapReconcilePending = in.walletConnected = true;
+    in.blocks = 100;
+    in.tx.pendingOperations = 1;
+    in.timers.markDue(T::OperationPoll);
+    in.timers.markDue(T::Core);
+    EXPECT_EQ(describe(decideRefreshStep(in).calls), "OperationPoll BootstrapReconcile RefreshCoreData");
+}
+
 // ---- Page switch ----
 
 TEST(PageSwitch, RefreshesTheNewPageAtOnce) {
