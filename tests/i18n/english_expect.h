@@ -150,6 +150,8 @@ inline constexpr Formatted kFormatted[] = {
     {2347, "grpc_benchmark_takes_secs", "Benchmark takes ~%ds and interrupts mining. Click again to start.", "i"},
     {2348, "grpc_hashrate_fee", "%s  %s%% fee", "pp"},
     {2352, "sec_encrypted_backup_suffix_fmt", "\nEncrypted backup: %s", "p"},
+    {2353, "appx_rescanning_from_block", "Rescanning from block %d...", "i"},
+    {2354, "appx_runtime_rescan_started", "Rescanning blockchain from block %d — this can take a while.", "i"},
 };
 
 struct Position { std::size_t position; const char* key; };
