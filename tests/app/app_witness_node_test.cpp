@@ -3,6 +3,7 @@
 #include "app_own_node_fixture.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace quorvex::test {
 namespace {
@@ -24,6 +25,11 @@ TEST_F(WitnessNode, RebuildProgressRisesToTheEndAndStops) {
     EXPECT_TRUE(app.walletState.witnessBuild);
     EXPECT_TRUE(app.walletState.rescanning);
     EXPECT_LT(app.walletState.witnessProgress, 1.0f);
+    // While the node still reports the rescan, the rebuild stays on show.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    framesUntil([&] { return std::chrono::steady_clock::now() >= until; });
+    EXPECT_TRUE(app.walletState.witnessBuild);
+    EXPECT_EQ(app.walletState.witnessPhase, 2);
 
     // Finished: the figure reaches the end, then the rebuild is over.
     float highest = 0.0f;

@@ -166,7 +166,7 @@ void registerControlMethods(Node& node) {
                return json(count);
            });
 
-    n->add("sim_witnessrebuild", "Simulator", "sim_witnessrebuild ( notes finish )\n\nWrites the witness-rebuild lines; with finish false the rebuild stays open.",
+    n->add("sim_witnessrebuild", "Simulator", "sim_witnessrebuild ( notes finish )\n\nWrites the witness-rebuild lines; with finish false the rebuild stays open (getrescaninfo: rescanning).",
            [n](const json& p) {
                int notes = static_cast<int>(intParam(p, 0, 3));
                bool finish = boolParam(p, 1, true);
@@ -179,6 +179,8 @@ void registerControlMethods(Node& node) {
                }
                n->log.logf("Reading blocks for witness rebuild: %d/%d", h / 2, h);
                n->log.logf("Building Witnesses for block %d 0.5000 complete, %d remaining", h / 2, h - h / 2);
+               // A rebuild runs inside a rescan: getrescaninfo says so until it ends.
+               n->setRescan(!finish, finish ? 1.0 : 0.5);
                if (finish) {
                    n->log.logf("Reading blocks for witness rebuild: %d/%d", h, h);
                    n->log.logf("Building Witnesses for block %d 1.0000 complete, 0 remaining", h);
