@@ -26,8 +26,10 @@ void recordViewAllButton(const ImVec2& min, const ImVec2& max);
 void RenderBalanceClassic(App* app);
 // The header with View All and up to four newest transactions.
 void RenderSharedRecentTransactions(App* app, float heightBudget, float width, float hScale, float vScale);
-// Reserves the address list's height until the list itself is drawn here.
+// "Your Addresses": search, toggles, new-address buttons, the glass panel of
+// rows (about height tall, leaving bottomReserve below it when above 0) and
+// the count line. Its state lives on across layouts (address_list.h).
 void RenderSharedAddressList(App* app, float height, float width, float rounding, float hScale, float vScale,
-                             float recentReserve);
+                             float bottomReserve);
 
 }  // namespace quorvex::ui

@@ -69,9 +69,4 @@ void RenderBalanceTab(App* app) {
     RenderBalanceClassic(app);
 }
 
-void RenderSharedAddressList(App* /*app*/, float height, float width, float /*rounding*/, float /*hScale*/,
-                             float /*vScale*/, float /*recentReserve*/) {
-    if (height > 0.0f) ImGui::Dummy(ImVec2(width > 0.0f ? width : 0.0f, height));
-}
-
 }  // namespace quorvex::ui

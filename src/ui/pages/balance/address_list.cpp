@@ -1,0 +1,491 @@
+// The "Your Addresses" block: search and toggles, the new-address buttons, a
+// glass panel of address rows fading at its scrolled edges, and the count
+// line. The rows come from the model in address_list_model.h.
+#include "ui/pages/balance/address_list.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "app/app.h"
+#include "i18n/i18n.h"
+#include "ui/pages/balance/address_list_model.h"
+#include "ui/pages/balance/balance_page.h"
+#include "ui/pages/balance/balance_widgets.h"
+#include "ui/theme/color_scheme.h"
+#include "ui/theme/typography.h"
+#include "ui/theme/ui_schema.h"
+#include "ui/widgets/address_label_dialog.h"
+#include "ui/widgets/buttons.h"
+#include "ui/widgets/glass.h"
+#include "ui/widgets/layout_tokens.h"
+#include "ui/widgets/overlay_dialog.h"
+#include "ui/widgets/small_widgets.h"
+#include "util/logger.h"
+#include "util/time_format.h"
+
+namespace quorvex::ui {
+
+namespace {
+
+constexpr const char* kBalance = "tabs.balance";
+
+constexpr const char* kStar = "\uE838";
+constexpr const char* kStarBorder = "\uE83A";
+constexpr const char* kVisibility = "\uE8F4";
+constexpr const char* kVisibilityOff = "\uE8F5";
+constexpr const char* kShield = "\uE9E0";
+constexpr const char* kCircle = "\uEF4A";
+constexpr const char* kPickaxe = "\uE001";
+constexpr float kPi = 3.14159265358979f;
+
+AddressListRecord g_record;
+
+struct Fonts {
+    ImFont* body2 = nullptr;
+    ImFont* caption = nullptr;
+    ImFont* icon = nullptr;  // smallest Material icon font, else Body2
+    float body2Size = 0.0f;
+    float captionSize = 0.0f;
+    float iconSize = 0.0f;
+};
+
+// The palette colours of the rows, read once per frame.
+struct RowColors {
+    ImU32 shielded, transparent;
+    ImU32 favoriteFill, favoriteBorder, favoriteIcon, favoriteOutline;
+    ImU32 buttonFill, buttonFillHover, buttonBorder, buttonBorderHover;
+    ImU32 rowSelect, divider, shadow;
+};
+
+ImU32 textShadowColor() {
+    // Resolved once per schema generation.
+    static std::uint32_t generation = ~0u;
+    static ImU32 color = 0;
+    UISchema& schema = UISchema::instance();
+    if (generation != schema.generation()) {
+        generation = schema.generation();
+        color = schema.resolveColor("var(--text-shadow)", IM_COL32(0, 0, 0, 120));
+    }
+    return color;
+}
+
+RowColors rowColors() {
+    const ColorScheme& cs = GetColorScheme();
+    const UISchema& schema = UISchema::instance();
+    const auto c = [&](const char* var, ImU32 fallback) { return schema.resolveColor(var, fallback); };
+    RowColors r{};
+    r.shielded = c("var(--accent-shielded)", cs.success);
+    r.transparent = c("var(--accent-transparent)", cs.warning);
+    r.favoriteFill = c("var(--favorite-fill)", IM_COL32(255, 200, 50, 40));
+    r.favoriteBorder = c("var(--favorite-border)", IM_COL32(255, 200, 50, 100));
+    r.favoriteIcon = c("var(--favorite-icon)", IM_COL32(255, 200, 50, 255));
+    r.favoriteOutline = c("var(--favorite-outline)", IM_COL32(255, 200, 50, 120));
+    r.buttonFill = c("var(--row-button-fill)", IM_COL32(255, 255, 255, 12));
+    r.buttonFillHover = c("var(--row-button-fill-hover)", IM_COL32(255, 255, 255, 25));
+    r.buttonBorder = c("var(--row-button-border)", IM_COL32(255, 255, 255, 25));
+    r.buttonBorderHover = c("var(--row-button-border-hover)", IM_COL32(255, 255, 255, 50));
+    r.rowSelect = c("var(--row-select)", IM_COL32(255, 255, 255, 20));
+    r.divider = c("var(--sidebar-divider)", IM_COL32(255, 255, 255, 15));
+    r.shadow = textShadowColor();
+    return r;
+}
+
+float textWidth(ImFont* font, float size, const char* text) {
+    return font ? font->CalcTextSizeA(size, FLT_MAX, 0.0f, text).x : 0.0f;
+}
+
+void drawCentred(ImDrawList* dl, ImFont* font, float size, const ImVec2& centre, ImU32 color, const char* text) {
+    if (!font) return;
+    const ImVec2 ts = font->CalcTextSizeA(size, FLT_MAX, 0.0f, text);
+    dl->AddText(font, size, ImVec2(std::floor(centre.x - ts.x * 0.5f), std::floor(centre.y - ts.y * 0.5f)), color,
+                text);
+}
+
+// A filled rectangle whose corners each have their own radius.
+void fillRectCorners(ImDrawList* dl, const ImVec2& a, const ImVec2& b, ImU32 color, float tl, float tr, float br,
+                     float bl) {
+    const float limit = std::max(0.0f, std::min(b.x - a.x, b.y - a.y) * 0.5f);
+    tl = std::clamp(tl, 0.0f, limit);
+    tr = std::clamp(tr, 0.0f, limit);
+    br = std::clamp(br, 0.0f, limit);
+    bl = std::clamp(bl, 0.0f, limit);
+    dl->PathArcTo(ImVec2(a.x + tl, a.y + tl), tl, kPi, kPi * 1.5f);
+    dl->PathArcTo(ImVec2(b.x - tr, a.y + tr), tr, kPi * 1.5f, kPi * 2.0f);
+    dl->PathArcTo(ImVec2(b.x - br, b.y - br), br, 0.0f, kPi * 0.5f);
+    dl->PathArcTo(ImVec2(a.x + bl, b.y - bl), bl, kPi * 0.5f, kPi);
+    dl->PathFillConvex(color);
+}
+
+// The small square buttons at a row's right end.
+void drawRowButton(ImDrawList* dl, const RectF& r, ImU32 fill, ImU32 border, const Fonts& f, ImU32 glyphColor,
+                   const char* glyph, float s) {
+    const ImVec2 a(r.x, r.y);
+    const ImVec2 b(r.x + r.w, r.y + r.h);
+    dl->AddRectFilled(a, b, fill, 6.0f * s);
+    dl->AddRect(a, b, border, 6.0f * s, 0, 1.0f * s);
+    drawCentred(dl, f.icon, f.iconSize, ImVec2(r.x + r.w * 0.5f, r.y + r.h * 0.5f), glyphColor, glyph);
+}
+
+bool hovering(const RectF& r) { return IsMouseHoveringRectUnblocked(ImVec2(r.x, r.y), ImVec2(r.x + r.w, r.y + r.h)); }
+
+// A font of the four pickaxe slots, or null when none loaded for that size.
+ImFont* pickaxeFontFor(const Typography& typo, float size) {
+    ImFont* font = typo.pickaxeFont(size);
+    for (int i = 0; i < 4; ++i)
+        if (font && font == typo.pickaxeSlot(static_cast<IconSize>(i))) return font;
+    return nullptr;
+}
+
+struct RowGeometry {
+    float x = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+    float P = 0.0f, R = 0.0f, V = 0.0f, G = 0.0f;
+    float xs = 0.0f, md = 0.0f, lg = 0.0f;
+    float s = 1.0f;
+    float outerRounding = 0.0f;
+    int addressTruncate = 32;
+};
+
+void drawRow(App* app, ImDrawList* dl, const AddressListEntry& e, int i, int count, float top, const RowGeometry& g,
+             const Fonts& f, const RowColors& colors, AddressListState& st) {
+    const ColorScheme& cs = GetColorScheme();
+    const Typography& typo = Typography::instance();
+    const float s = g.s;
+    const ImVec2 rowMin(g.x, top);
+    const ImVec2 rowMax(g.x + g.width, top + g.height);
+    const ImU32 kind = e.hidden ? cs.onSurfaceDisabled : (e.isShielded ? colors.shielded : colors.transparent);
+    const bool selected = st.selectedIndex == i;
+
+    if (e.favorite)
+        dl->AddRect(ImVec2(rowMin.x + 2.0f * s, rowMin.y + 2.0f * s), ImVec2(rowMax.x - 2.0f * s, rowMax.y - 2.0f * s),
+                    colors.favoriteOutline, 4.0f * s, 0, 1.5f * s);
+    if (selected) {
+        // The bar follows the panel's corners on the first and last row.
+        const float r = 2.0f * s;
+        fillRectCorners(dl, rowMin, ImVec2(rowMin.x + 3.0f * s, rowMax.y), kind, i == 0 ? g.outerRounding : r, r, r,
+                        i == count - 1 ? g.outerRounding : r);
+        dl->AddRectFilled(rowMin, rowMax, colors.rowSelect, 4.0f * s);
+    }
+
+    const AddressRowLayout l = layoutAddressRow(g.x, top, g.width, g.height, g.P, g.R, g.V, g.G);
+
+    const bool favHover = hovering(l.favoriteButton);
+    drawRowButton(dl, l.favoriteButton,
+                  e.favorite ? colors.favoriteFill : (favHover ? colors.buttonFillHover : colors.buttonFill),
+                  e.favorite ? colors.favoriteBorder : (favHover ? colors.buttonBorderHover : colors.buttonBorder), f,
+                  e.favorite ? colors.favoriteIcon : (favHover ? cs.onSurface : cs.onSurfaceDisabled),
+                  e.favorite ? kStar : kStarBorder, s);
+    const bool hideHover = hovering(l.hideButton);
+    drawRowButton(dl, l.hideButton, hideHover ? colors.buttonFillHover : colors.buttonFill,
+                  hideHover ? colors.buttonBorderHover : colors.buttonBorder, f,
+                  hideHover ? cs.onSurface : cs.onSurfaceDisabled, e.hidden ? kVisibility : kVisibilityOff, s);
+
+    // Kind icon: the user's pick when it can be drawn, else shield or circle.
+    const ImVec2 iconCentre(l.iconX + g.R, l.textTop + f.body2Size * 0.5f);
+    ImFont* pickaxe = e.icon == "pickaxe" ? pickaxeFontFor(typo, f.iconSize) : nullptr;
+    const int iconRow = pickaxe ? -1 : FindMaterialIcon(e.icon);
+    const char* iconGlyph = iconRow >= 0 ? MaterialIconTable[static_cast<std::size_t>(iconRow)].glyph : "";
+    if (pickaxe) {
+        drawCentred(dl, pickaxe, f.iconSize, iconCentre, cs.onSurfaceMedium, kPickaxe);
+    } else if (iconGlyph[0] != '\0') {
+        drawCentred(dl, f.icon, f.iconSize, iconCentre, cs.onSurfaceMedium, iconGlyph);
+    } else {
+        drawCentred(dl, f.icon, f.iconSize, iconCentre, kind, e.isShielded ? kShield : kCircle);
+    }
+
+    const std::string kindLine = addressKindLine(e);
+    dl->AddText(f.caption, f.captionSize, ImVec2(l.textX, l.textTop), kind, kindLine.c_str());
+
+    const double balance = e.info ? e.info->balance : 0.0;
+    char amount[64];
+    std::snprintf(amount, sizeof amount, "%.8f", balance);
+    const float amountW = textWidth(f.body2, f.body2Size, amount);
+    const float amountX = l.textRight - amountW;
+    const ImU32 amountColor = (e.hidden || !(balance > 0.0)) ? cs.onSurfaceDisabled
+                              : e.isShielded                 ? colors.shielded
+                                                             : cs.onSurface;
+    if (IsWindowTranslucent())
+        dl->AddText(f.body2, f.body2Size, ImVec2(amountX + 1.0f, l.textTop + 1.0f), colors.shadow, amount);
+    dl->AddText(f.body2, f.body2Size, ImVec2(amountX, l.textTop), amountColor, amount);
+
+    if (!e.label.empty()) {
+        const float left = l.textX + textWidth(f.caption, f.captionSize, kindLine.c_str()) + g.lg;
+        const float room = amountX - g.md - left;
+        if (room > 0.0f) {
+            const std::string label = truncateMiddle(e.label, f.caption, f.captionSize, room);
+            if (textWidth(f.caption, f.captionSize, label.c_str()) <= room)
+                dl->AddText(f.caption, f.captionSize, ImVec2(left, l.textTop), cs.onSurfaceMedium, label.c_str());
+        }
+    }
+
+    const float addressY = l.textTop + f.body2Size + g.xs;
+    const std::string& address = e.info ? e.info->address : std::string();
+    const std::string shown = textWidth(f.caption, f.captionSize, address.c_str()) <= l.textRight - l.textX
+                                  ? address
+                                  : util::truncateMiddle(address, g.addressTruncate);
+    dl->AddText(f.caption, f.captionSize, ImVec2(l.textX, addressY), cs.onSurfaceMedium, shown.c_str());
+
+    const std::string usd = formatUsdValue(balance, app->walletState.market.usd);
+    if (!usd.empty())
+        dl->AddText(f.caption, f.captionSize,
+                    ImVec2(l.textRight - textWidth(f.caption, f.captionSize, usd.c_str()), addressY),
+                    cs.onSurfaceDisabled, usd.c_str());
+
+    if (st.copiedIndex == i) {
+        const float alpha = copyFlashAlpha(static_cast<float>(ImGui::GetTime()) - st.copiedAt);
+        if (alpha > 0.0f) {
+            drawCentred(dl, f.caption, f.captionSize,
+                        ImVec2((rowMin.x + rowMax.x) * 0.5f, (rowMin.y + rowMax.y) * 0.5f),
+                        withAlpha(cs.success, static_cast<int>(alpha * 255.0f)), util::tr("copied"));
+            SetAnimationFlag();
+        } else {
+            st.copiedIndex = -1;
+        }
+    }
+
+    if (i != count - 1 && !selected)
+        dl->AddLine(ImVec2(g.x + g.P + 2.0f * g.R, rowMax.y), ImVec2(g.x + g.width - g.lg, rowMax.y), colors.divider,
+                    1.0f);
+}
+
+// Multiplies the alpha of the vertices from `first` on by the edge fade.
+void fadeVertices(ImDrawList* dl, int first, float top, float bottom, float band, bool fadeTop, bool fadeBottom) {
+    for (int v = first; v < dl->VtxBuffer.Size; ++v) {
+        ImDrawVert& vert = dl->VtxBuffer.Data[v];
+        const float k = addressEdgeFade(vert.pos.y, top, bottom, band, fadeTop, fadeBottom);
+        if (k >= 1.0f) continue;
+        const float a = static_cast<float>((vert.col >> IM_COL32_A_SHIFT) & 0xFF) * k;
+        vert.col = withAlpha(vert.col, static_cast<int>(a + 0.5f));
+    }
+}
+
+void centredDisabledText(const char* text) {
+    const float w = ImGui::CalcTextSize(text).x;
+    const float avail = ImGui::GetContentRegionAvail().x;
+    if (avail > w) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (avail - w) * 0.5f);
+    ImGui::TextColored(ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled), "%s", text);
+}
+
+}  // namespace
+
+AddressListState& addressListState() {
+    static AddressListState state;
+    return state;
+}
+
+const AddressListRecord& lastAddressList() { return g_record; }
+
+void RenderSharedAddressList(App* app, float height, float width, float rounding, float hScale, float /*vScale*/,
+                             float bottomReserve) {
+    if (!app) return;
+    AddressListState& st = addressListState();
+    AddressListRecord& rec = g_record;
+    rec = AddressListRecord{};
+    const WalletState& w = app->walletState;
+    // The new-address action drops its answer while not connected; without
+    // this the button would stay busy for good.
+    if (!w.connected) st.generatingShielded = false;
+
+    UISchema& schema = UISchema::instance();
+    const Typography& typo = Typography::instance();
+    const ColorScheme& cs = GetColorScheme();
+    const float s = std::max(0.01f, Layout::currentEffectiveScale());
+    const float d = Layout::densityScale();
+    const float xs = LayoutTokens::spacingXs * d;
+    const float sm = LayoutTokens::spacingSm * d;
+    const float md = LayoutTokens::spacingMd * d;
+    const float lg = LayoutTokens::spacingLg * d;
+
+    // 1. Styles and rows (before the connection test: the count line always
+    // has its numbers).
+    const ButtonStyle buttonStyle = schema.button(kBalance, "address-button");
+    const InputStyle searchStyle = schema.input(kBalance, "search-input");
+    const TableStyle tableStyle = schema.table(kBalance, "address-table");
+    const int hiddenCount = app->hiddenAddressCount();
+    if (hiddenCount <= 0) st.showHidden = false;
+    const std::vector<AddressListEntry> entries = buildAddressListEntries(app);
+    const std::vector<AddressListEntry> rows =
+        sortAddressRows(entries, st.filterText, st.hideZeroBalances, st.showHidden);
+
+    // 2. Title.
+    typo.text(TypeStyle::H6, util::tr("your_addresses"));
+    ImGui::Spacing();
+
+    // 3. Control line.
+    const float ratio = searchStyle.widthRatio >= 0.0f ? searchStyle.widthRatio : 0.3f;
+    const float maxWidth = searchStyle.maxWidth >= 0.0f ? searchStyle.maxWidth : 250.0f;
+    ImGui::SetNextItemWidth(std::min(ImGui::GetContentRegionAvail().x * ratio, maxWidth * hScale));
+    ImGui::InputTextWithHint("##AddrSearch", util::tr("filter"), st.filterText, sizeof st.filterText);
+    ImGui::SameLine(0.0f, lg);
+    ImGui::Checkbox(translatedWithId("hide_zero_balances", "hide0_v2").c_str(), &st.hideZeroBalances);
+    rec.hideZeroMin = ImGui::GetItemRectMin();
+    rec.hideZeroMax = ImGui::GetItemRectMax();
+    if (hiddenCount > 0) {
+        char text[64];
+        std::snprintf(text, sizeof text, util::tr("show_hidden"), hiddenCount);
+        ImGui::SameLine(0.0f, lg);
+        // The id stays while the count changes.
+        ImGui::Checkbox((std::string(text) + "##show_hidden").c_str(), &st.showHidden);
+        rec.showHiddenBox = true;
+        rec.showHiddenMin = ImGui::GetItemRectMin();
+        rec.showHiddenMax = ImGui::GetItemRectMax();
+    }
+
+    AddressButtonsFacts bf;
+    bf.windowWidth = ImGui::GetWindowWidth();
+    bf.s = s;
+    bf.hScale = hScale;
+    bf.buttonWidth = buttonStyle.width;
+    bf.buttonGap = buttonStyle.gap;
+    bf.buttonsPosition = schema.get(kBalance, "buttons-position").size;
+    bf.minButtonsPosition = schema.get(kBalance, "min-buttons-position").size;
+    bf.rightMargin = schema.get(kBalance, "button-row-right-margin").size;
+    const float buttonW = newAddressButtonWidth(buttonStyle.width, s);
+    ImFont* buttonFont = schema.resolveFont(buttonStyle.font.empty() ? "button" : buttonStyle.font);
+    ImGui::SameLine(newAddressButtonsX(bf));
+    ImGui::BeginDisabled(w.syncing);
+    if (st.generatingShielded) {
+        static const char* const kDots[4] = {"", ".", "..", "..."};
+        const int dots = static_cast<int>(ImGui::GetTime() * 3.0) % 4;
+        char label[96];
+        std::snprintf(label, sizeof label, "%s%s##shared_z", util::tr("generating"), kDots[dots]);
+        GlassButton(label, ImVec2(buttonW, 0.0f), buttonFont);
+        rec.shieldedButtonLabel = label;
+        SetAnimationFlag();
+    } else {
+        const std::string label = std::string(util::tr("new_z_address")) + "##shared_z";
+        rec.shieldedButtonLabel = label;
+        if (GlassButton(label.c_str(), ImVec2(buttonW, 0.0f), buttonFont)) {
+            st.generatingShielded = true;
+            app->createNewShieldedAddress([](const std::string& address) {
+                addressListState().generatingShielded = false;
+                QLOG("Created new z-address: %s\n", address.c_str());
+            });
+        }
+    }
+    rec.shieldedButtonMin = ImGui::GetItemRectMin();
+    rec.shieldedButtonMax = ImGui::GetItemRectMax();
+    ImGui::SameLine();
+    if (GlassButton(translatedWithId("new_t_address", "shared_t").c_str(), ImVec2(buttonW, 0.0f), buttonFont)) {
+        app->createNewTransparentAddress(
+            [](const std::string& address) { QLOG("Created new t-address: %s\n", address.c_str()); });
+    }
+    rec.transparentButtonMin = ImGui::GetItemRectMin();
+    rec.transparentButtonMax = ImGui::GetItemRectMax();
+    ImGui::EndDisabled();
+    ImGui::Dummy(ImVec2(0.0f, xs));
+
+    // 4. Panel.
+    const float H = addressPanelHeight(height, bottomReserve, ImGui::GetContentRegionAvail().y, s);
+    ImDrawList* pageDl = ImGui::GetWindowDrawList();
+    const ImVec2 panelMin = ImGui::GetCursorScreenPos();
+    const ImVec2 panelMax(panelMin.x + width, panelMin.y + H);
+    rec.panelMin = panelMin;
+    rec.panelMax = panelMax;
+    GlassPanelSpec glass;
+    glass.rounding = rounding;
+    glass.fillAlpha = 18;
+    glass.borderAlpha = 30;
+    glass.borderWidth = 1.0f;
+    DrawGlassPanel(pageDl, panelMin, panelMax, glass);
+    const int pageFirstVtx = pageDl->VtxBuffer.Size;
+
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(lg, sm));
+    ImGui::BeginChild("AddressList", ImVec2(width, H), ImGuiChildFlags_AlwaysUseWindowPadding,
+                      ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollWithMouse);
+    ImGui::PopStyleVar();
+    SmoothScrollCurrentWindow(12.0f);
+    ImDrawList* listDl = ImGui::GetWindowDrawList();
+    const int listFirstVtx = listDl->VtxBuffer.Size;
+    ImGui::Dummy(ImVec2(0.0f, sm));
+
+    Fonts f;
+    f.body2 = typo.getFont(TypeStyle::Body2);
+    f.caption = typo.getFont(TypeStyle::Caption);
+    f.body2Size = fontSize(f.body2);
+    f.captionSize = fontSize(f.caption);
+    f.icon = typo.iconFont(IconSize::Small);
+    if (!f.icon) f.icon = f.body2;
+    f.iconSize = fontSize(f.icon);
+
+    bool rowsDrawn = false;
+    if (!w.connected) {
+        rec.content = AddressListContent::NotConnected;
+        rec.message = util::tr("not_connected");
+        ImGui::Dummy(ImVec2(0.0f, 16.0f * s));
+        centredDisabledText(rec.message.c_str());
+    } else if (rows.empty()) {
+        const bool filtered = st.filterText[0] != '\0';
+        rec.content = filtered ? AddressListContent::NoMatch : AddressListContent::NoneYet;
+        rec.message = util::tr(filtered ? "no_addresses_match" : "no_addresses_yet");
+        ImGui::Dummy(ImVec2(0.0f, std::max(60.0f * s, ImGui::GetContentRegionAvail().y) * 0.25f));
+        centredDisabledText(rec.message.c_str());
+    } else {
+        rec.content = AddressListContent::Rows;
+        rowsDrawn = true;
+        RowGeometry g;
+        g.x = ImGui::GetCursorScreenPos().x;
+        g.width = ImGui::GetContentRegionAvail().x;
+        g.height = f.body2Size + f.captionSize + (LayoutTokens::spacingLg + 2.0f * LayoutTokens::spacingMd) * d;
+        g.s = s;
+        g.P = LayoutTokens::cardInnerPadding * s;
+        const float iconSize = schema.get(kBalance, "address-icon-size").size;
+        const float iconMin = schema.get(kBalance, "address-icon-min-size").size;
+        // Both sizes absent would give a negative radius.
+        g.R = std::max({hScale * iconSize, iconMin, 0.0f});
+        g.V = md;
+        g.G = sm;
+        g.xs = xs;
+        g.md = md;
+        g.lg = lg;
+        g.outerRounding = rounding;
+        const auto column = tableStyle.columns.find("address");
+        if (column != tableStyle.columns.end() && column->second.truncate > 0) g.addressTruncate = column->second.truncate;
+
+        const RowColors colors = rowColors();
+        const float rowsTop = ImGui::GetCursorScreenPos().y;
+        const int count = static_cast<int>(rows.size());
+        for (int i = 0; i < count; ++i) {
+            const float top = rowsTop + static_cast<float>(i) * g.height;
+            const ImVec2 rowMin(g.x, top);
+            const ImVec2 rowMax(g.x + g.width, top + g.height);
+            rec.rows.push_back(rows[static_cast<std::size_t>(i)].info ? rows[static_cast<std::size_t>(i)].info->address
+                                                                      : std::string());
+            rec.rowMin.push_back(rowMin);
+            rec.rowMax.push_back(rowMax);
+            // Rows out of sight cost nothing.
+            if (!ImGui::IsRectVisible(rowMin, rowMax)) continue;
+            drawRow(app, listDl, rows[static_cast<std::size_t>(i)], i, count, top, g, f, colors, st);
+        }
+        ImGui::Dummy(ImVec2(g.width, static_cast<float>(count) * g.height));
+    }
+    ImGui::Dummy(ImVec2(0.0f, sm));
+    const float scrollY = ImGui::GetScrollY();
+    const float scrollMaxY = ImGui::GetScrollMaxY();
+    ImGui::EndChild();
+
+    // 7. Edge fade of what was drawn over the panel.
+    if (rowsDrawn) {
+        const float band = std::min(0.18f * H, 1.2f * (f.body2Size + f.captionSize + lg + md));
+        const bool fadeTop = scrollY > 1.0f;
+        const bool fadeBottom = scrollMaxY - scrollY > 1.0f;
+        if (fadeTop || fadeBottom) {
+            fadeVertices(pageDl, pageFirstVtx, panelMin.y, panelMax.y, band, fadeTop, fadeBottom);
+            fadeVertices(listDl, listFirstVtx, panelMin.y, panelMax.y, band, fadeTop, fadeBottom);
+        }
+    }
+
+    // 8. Count line.
+    ImGui::Dummy(ImVec2(0.0f, sm));
+    char countLine[128];
+    std::snprintf(countLine, sizeof countLine, util::tr("showing_x_of_y"), static_cast<int>(rows.size()),
+                  static_cast<int>(w.zAddresses.size() + w.tAddresses.size()));
+    rec.countLine = countLine;
+    typo.textColored(TypeStyle::Caption, cs.onSurfaceDisabled, countLine);
+}
+
+}  // namespace quorvex::ui
