@@ -4,15 +4,13 @@
 // look at, and checked for four cards in one row.
 #include <gtest/gtest.h>
 
-#include <stb_image_write.h>
-
 #include <ctime>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "../../main/gl_wallet_look.h"
+#include "home_shot_support.h"
 #include "app/app.h"
 #include "ui/pages/balance/balance_page.h"
 #include "ui/pages/balance/balance_widgets.h"
@@ -68,21 +66,7 @@ TEST(BalancePageScreenshot, HomeClassic) {
                       entry("mined", 3.0, 86400, "t1Ku9ZqexampleTransparentAddr7wd"),
                       entry("receive", 100.0, 3 * 86400, "zs1qv8exampleshieldedpaymentaddress0f3k9")};
 
-    const auto frame = [&] {
-        ImGui::GetBackgroundDrawList()->AddRectFilledMultiColor(
-            ImVec2(0, 0), ImVec2(kWidth, kHeight), IM_COL32(30, 40, 90, 255), IM_COL32(90, 40, 110, 255),
-            IM_COL32(20, 90, 120, 255), IM_COL32(20, 30, 60, 255));
-        ImGui::SetNextWindowPos(ImVec2(16, 16));
-        ImGui::SetNextWindowSize(ImVec2(kWidth - 32, kHeight - 32));
-        ImGui::Begin("home", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
-        ui::RenderBalanceTab(&app);
-        ImGui::End();
-    };
-    for (int i = 0; i < 8; ++i) window.render(frame);
-    const std::vector<std::uint8_t> rgba = window.readBackBuffer();
-    const std::string path = test::screenshotPath("home_classic.png");
-    ASSERT_NE(stbi_write_png(path.c_str(), kWidth, kHeight, 4, rgba.data(), kWidth * 4), 0);
-    std::cout << "home page: " << path << "\n";
+    ASSERT_NO_FATAL_FAILURE(test::shootHomePage(window, app, kWidth, kHeight, "home_classic.png"));
 
     EXPECT_EQ(ui::lastClassicLayout().columns, 4);
     EXPECT_DOUBLE_EQ(ui::DisplayedBalances().total, w.totalBalance);
