@@ -71,14 +71,20 @@ TEST_F(AddressListOnSimNode, NewAddressesAppearAsRows) {
     imgui_.runFrames(2, frame_);
     const std::vector<std::string> before = ui::lastAddressList().rows;
 
-    imgui_.click(centre(ui::lastAddressList().shieldedButtonMin, ui::lastAddressList().shieldedButtonMax), frame_);
+    // The answer cannot come between these frames: a second click while
+    // "Generating" shows asks for nothing.
+    const ImVec2 z0 = centre(ui::lastAddressList().shieldedButtonMin, ui::lastAddressList().shieldedButtonMax);
+    imgui_.click(z0, frame_);
     ASSERT_TRUE(ui::addressListState().generatingShielded);
     imgui_.runFrame(frame_);
     EXPECT_EQ(ui::lastAddressList().shieldedButtonLabel.rfind("Generating", 0), 0u);
+    imgui_.click(z0, frame_);
     ASSERT_TRUE(runUntil([] { return !ui::addressListState().generatingShielded; }));
     imgui_.runFrame(frame_);
     const std::string z = newest(before);
     ASSERT_EQ(z.rfind("zs", 0), 0u) << z;
+    ASSERT_TRUE(runUntil([&] { return !sim_.app.addressRefreshRequested; }));
+    EXPECT_EQ(sim_.node().call("z_listaddresses").size(), before.size() + 1) << "one address for two clicks";
     EXPECT_TRUE(log.has("Created new z-address: " + z + "\n"));
     EXPECT_EQ(ui::lastAddressList().shieldedButtonLabel, "New Z-Address##shared_z");
     EXPECT_EQ(ui::lastAddressList().countLine,

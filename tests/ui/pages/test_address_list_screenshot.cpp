@@ -78,4 +78,23 @@ TEST(AddressListScreenshot, HomeAddresses) {
     EXPECT_TRUE(r.showHiddenBox);
 }
 
+// The panel's text states, for a look at their placing: not connected, and a
+// wallet whose addresses all hold nothing.
+TEST(AddressListScreenshot, HomeAddressesEmptyStates) {
+    test::GlTestWindow window;
+    if (!window.open(kWidth, kHeight, "home addresses")) GTEST_SKIP() << "no OpenGL 3.3 core context: " << window.error();
+    ASSERT_TRUE(test::loadWalletLook(window));
+    App app;
+    app.settings = std::make_unique<Settings>();
+    app.walletState.zAddresses = {address("zs1empty", true, 0.0)};
+    app.walletState.tAddresses = {address("RSpare", false, 0.0)};
+    ui::addressListState() = ui::AddressListState{};
+    ASSERT_NO_FATAL_FAILURE(test::shootHomePage(window, app, kWidth, kHeight, "home_addresses_disconnected.png"));
+    EXPECT_EQ(ui::lastAddressList().content, ui::AddressListContent::NotConnected);
+    app.walletState.connected = true;
+    ASSERT_NO_FATAL_FAILURE(test::shootHomePage(window, app, kWidth, kHeight, "home_addresses_none_yet.png"));
+    EXPECT_EQ(ui::lastAddressList().content, ui::AddressListContent::NoneYet);
+    EXPECT_EQ(ui::lastAddressList().countLine, "Showing 0 of 2 addresses");
+}
+
 }  // namespace
