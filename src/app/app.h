@@ -430,6 +430,10 @@ public:
     // After the wallet was decrypted into a fresh file: the address lists are
     // rebuilt and the snapshot written under the new wallet's key.
     void storeTransactionHistoryCacheAfterDecrypt();
+    // The reset after a key import, a sweep or a decryption: the address
+    // lists rebuilt from nothing, the history fetched again in full, the
+    // shielded scan reset and the snapshot stored.
+    void storeTransactionHistoryCacheOnLock();
     // Load, store or lock-down as the wallet's encryption state says.
     void followWalletLockStateInHistoryCache();
     // Locks the cache, wipes a waiting passphrase, allows the next load and
@@ -634,6 +638,29 @@ public:
     void createNewAddress(bool shielded, std::function<void(const std::string& address)> completion);
     void createNewShieldedAddress(std::function<void(const std::string& address)> completion);
     void createNewTransparentAddress(std::function<void(const std::string& address)> completion);
+
+    // ---- Key import, sweep, export, backup and seed phrase (app_keys.cpp), main thread ----
+    // Imports a spending, viewing or transparent key; the node rescans from
+    // startHeight when above 0. done hears (ok, error text, the address).
+    void importPrivateKey(const std::string& key, int startHeight,
+                          std::function<void(bool ok, const std::string& message, const std::string& address)> done);
+    // Imports a spending key and sends all it holds to a new shielded address
+    // (destinationMode 0) or to destination; progress in sweepState and the
+    // sweep members of the key dialogs.
+    void sweepPrivateKey(const std::string& key, int startHeight, int destinationMode, const std::string& destination);
+    // The key of one wallet address, or "" on any failure (logged and toasted).
+    void exportPrivateKey(const std::string& address, std::function<void(const std::string& key)> done);
+    // Every key of the wallet as the backup text; the text is wiped once done returns.
+    void exportAllKeys(std::function<void(const std::string& text, int exported, int total)> done);
+    // Writes the backup text to path (a relative path lands in the home
+    // folder); ok only when every key was written.
+    void backupWallet(const std::string& path, std::function<void(bool ok, const std::string& message)> done);
+    // The wallet's seed phrase, wiped once done returns; noSeed: the wallet
+    // was made before seed phrases.
+    void exportSeedPhrase(
+        std::function<void(bool ok, bool noSeed, const std::string& phrase, const std::string& error)> done);
+    // After a key import or sweep: addresses and history reloaded in full.
+    void reloadWalletDataAfterKeyImport();
 
     // ---- Unlock, lock and auto-lock (app_lock.cpp, app_lock_screen.cpp) ----
     // Where the lock screen drew its three controls in its last frame.

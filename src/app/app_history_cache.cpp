@@ -86,6 +86,14 @@ void App::storeTransactionHistoryCacheAfterDecrypt() {
     storeTransactionHistoryCache();
 }
 
+void App::storeTransactionHistoryCacheOnLock() {
+    addressRefreshRequested = true;
+    revalidateAddressOwnership = true;
+    fullTransactionRefreshRequested = true;
+    lastTransactionCount = -1;
+    storeTransactionHistoryCacheNow(true);
+}
+
 void App::unlockTransactionCacheWithPassphrase(const std::string& passphrase) {
     if (passphrase.empty()) return;
     const std::string identity = collectWalletAddresses();

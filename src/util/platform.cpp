@@ -177,6 +177,27 @@ bool Platform::writeFileAtomic(const std::string& path, const std::string& conte
     return true;
 }
 
+bool Platform::writeSecretFileAtomic(const std::string& path, const std::string& content) {
+    const std::string tmp = path + ".tmp";
+    ::unlink(tmp.c_str());
+    int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_EXCL, 0600);
+    if (fd < 0) return false;
+    // Renamed while still open, so a failure at any step can still reach the bytes.
+    if (writeAll(fd, content) && ::fsync(fd) == 0 && ::rename(tmp.c_str(), path.c_str()) == 0) {
+        ::close(fd);
+        syncFolder(fs::path(path).parent_path().string());
+        return true;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0 && ::lseek(fd, 0, SEEK_SET) == 0) {
+        (void)writeAll(fd, std::string(static_cast<std::size_t>(st.st_size), '\0'));
+        ::fsync(fd);
+    }
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return false;
+}
+
 bool Platform::deleteFile(const std::string& path) {
     if (::unlink(path.c_str()) == 0) return true;
     if (errno != ENOENT) return false;

@@ -28,6 +28,10 @@ public:
     // Replaces the file through path + ".tmp" (0600), fsync and rename. True
     // when the file now holds exactly content; false leaves the target intact.
     static bool writeFileAtomic(const std::string& path, const std::string& content);
+    // The same for a file holding keys, without creating folders: a write
+    // that fails has its temporary file overwritten with zeros before it is
+    // deleted, so no key bytes stay on the disk.
+    static bool writeSecretFileAtomic(const std::string& path, const std::string& content);
     // True when the file is gone (also when it was missing in an existing folder).
     static bool deleteFile(const std::string& path);
     static std::uint64_t getFileSize(const std::string& path);

@@ -127,6 +127,48 @@ TEST(PlatformWriteFileAtomic, UnopenableTempFails) {
     EXPECT_EQ(quorvex::test::readFile(tmp / "plain"), "x");
 }
 
+// Key files: private, never beside a temporary file, no folder made for them.
+TEST(PlatformWriteSecretFile, PrivateReplacementAndCleanFailures) {
+    TempDir tmp;
+    const fs::path target = tmp / "keys.txt";
+    quorvex::test::writeFile(target, "old wide file");
+    ::chmod(target.c_str(), 0644);
+    ASSERT_TRUE(util::Platform::writeSecretFileAtomic(target.string(), "# key\nL1\n"));
+    EXPECT_EQ(quorvex::test::readFile(target), "# key\nL1\n");
+    EXPECT_EQ(modeOf(target), 0600u);
+    EXPECT_FALSE(fs::exists(target.string() + ".tmp"));
+
+    struct Case {
+        const char* name;
+        fs::path path;
+    };
+    fs::create_directories(tmp / "occupied" / "inside");
+    quorvex::test::writeFile(tmp / "plain", "x");
+    const Case cases[] = {
+        {"missing folder is not created", tmp / "nowhere" / "keys.txt"},
+        {"rename over a non-empty folder fails", tmp / "occupied"},
+        {"beneath a plain file", tmp / "plain" / "keys.txt"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(util::Platform::writeSecretFileAtomic(c.path.string(), "secret")) << c.name;
+        EXPECT_FALSE(fs::exists(c.path.string() + ".tmp")) << c.name;
+    }
+    EXPECT_FALSE(fs::exists(tmp / "nowhere"));
+    EXPECT_TRUE(fs::is_directory(tmp / "occupied" / "inside"));
+    EXPECT_EQ(quorvex::test::readFile(tmp / "plain"), "x");
+}
+
+TEST(PlatformWriteSecretFile, TempLinkIsNeverFollowed) {
+    TempDir tmp;
+    const fs::path victim = tmp / "victim";
+    quorvex::test::writeFile(victim, "precious");
+    const fs::path target = tmp / "keys.txt";
+    fs::create_symlink(victim, target.string() + ".tmp");
+    ASSERT_TRUE(util::Platform::writeSecretFileAtomic(target.string(), "data"));
+    EXPECT_EQ(quorvex::test::readFile(victim), "precious");
+    EXPECT_EQ(quorvex::test::readFile(target), "data");
+}
+
 TEST(PlatformDeleteFile, MissingFileAndMissingFolder) {
     TempDir tmp;
     quorvex::test::writeFile(tmp / "f", "x");
