@@ -38,6 +38,7 @@
 #include "ui/pages/console/console_tab.h"
 #include "util/address_book.h"
 #include "util/async_task_manager.h"
+#include "util/bootstrap.h"
 #include "util/wallet_index.h"
 
 #include <atomic>
@@ -871,7 +872,8 @@ public:
     // A wizard's encryption waits for the node.
     bool encryptionPending() const { return securityController.hasPendingEncryption(); }
 
-    // ---- First-run wizard (app_wizard.cpp, app_wizard_appearance.cpp), main thread ----
+    // ---- First-run wizard (app_wizard.cpp, app_wizard_appearance.cpp, app_wizard_bootstrap.cpp,
+    // app_wizard_encryption.cpp), main thread ----
     // The whole window while wizardPhase is neither None nor Done.
     void renderFirstRunWizard();
     // Back to the Appearance step: disconnects and stops the embedded node;
@@ -882,6 +884,16 @@ public:
     // returns the content's bottom.
     void initWizardAppearance();
     float renderWizardAppearance(float left, float top, float width);
+    // The Bootstrap and Encryption cards' content from (left, top), width
+    // wide; active: the step is the current one. Return the content's bottom.
+    float renderWizardBootstrap(float left, float top, float width, bool active);
+    float renderWizardEncryption(float left, float top, float width, bool active);
+    // The Bootstrap step's background tasks: whether someone else's node
+    // listens on the RPC port, and asking it to stop.
+    void submitExternalNodeCheck();
+    void submitExternalNodeStop();
+    // Wipes the wizard's four entry buffers and ImGui's copies of them.
+    void wipeWizardEntries();
 
     // ---- Main window (app_render.cpp, app_page_gate.cpp, app_dialog_order.cpp) ----
     // The content area's page, behind the lock and warm-up gates: the lock
@@ -1302,6 +1314,14 @@ public:
     bool importingKeys = false;  // the decryption re-imports the exported keys
 
     // ---- Wizard worker state ----
+    // The wizard's chain snapshot download, if one was started.
+    std::unique_ptr<util::Bootstrap> activeBootstrap;
+    // A stop of someone else's node on the RPC port is being carried out.
+    std::atomic<bool> externalStopInProgress{false};
+    std::mutex externalStopMutex;
+    std::string externalStopStatus;  // under externalStopMutex
+    // One round of the stop's wait for the port (60 rounds); tests shorten it.
+    int externalStopRoundMs = 1000;
 
     // ---- PIN vault ----
     // Created by init() for the active wallet file; pointed at another file

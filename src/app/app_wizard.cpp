@@ -12,6 +12,7 @@
 #include "ui/theme/color_scheme.h"
 #include "ui/theme/typography.h"
 #include "ui/theme/ui_schema.h"
+#include "ui/widgets/glass.h"
 #include "ui/widgets/layout_tokens.h"
 #include "ui/widgets/widget_fonts.h"
 #include "ui/widgets/wizard_step_indicator.h"
@@ -59,6 +60,57 @@ WizardFonts wizardFonts() {
     if (!f.icon) f.icon = type.getFont(ui::TypeStyle::Body2);
     if (!f.icon) f.icon = f.caption;
     return f;
+}
+
+ImU32 wizardAlpha(ImU32 colour, int alpha) {
+    return (colour & ~IM_COL32_A_MASK) | (static_cast<ImU32>(std::clamp(alpha, 0, 255)) << IM_COL32_A_SHIFT);
+}
+
+float wizardText(ImFont* font, ImVec2 pos, ImU32 colour, const char* text, float wrapWidth) {
+    const float size = ui::FontDrawSize(font);
+    ImGui::GetWindowDrawList()->AddText(font, size, pos, colour, text, nullptr, wrapWidth);
+    if (const auto& observe = firstRunWizardState().textObserver) observe(text);
+    return ui::CalcTextSizeIn(font, text, nullptr, wrapWidth).y;
+}
+
+WizardButtonStyle wizardPrimaryButtonStyle() {
+    const ui::ColorScheme& scheme = ui::GetColorScheme();
+    return {true, scheme.primary, scheme.primaryVariant, scheme.onPrimary};
+}
+
+bool wizardButton(WizardControlRects& rects, const char* label, const char* id, ImVec2 pos, ImVec2 size,
+                  const WizardButtonStyle& style, bool enabled) {
+    const float u = ui::Layout::currentEffectiveScale();
+    ImGui::SetCursorScreenPos(pos);
+    int colours = 0;
+    if (!enabled) {
+        const ImU32 grey = IM_COL32(128, 128, 128, 128);
+        ImGui::PushStyleColor(ImGuiCol_Button, grey);
+        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, grey);
+        ImGui::PushStyleColor(ImGuiCol_ButtonActive, grey);
+        colours = 3;
+    } else if (style.custom) {
+        ImGui::PushStyleColor(ImGuiCol_Button, style.button);
+        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, style.hovered);
+        ImGui::PushStyleColor(ImGuiCol_ButtonActive, style.hovered);
+        ImGui::PushStyleColor(ImGuiCol_Text, style.text);
+        colours = 4;
+    }
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 8.0f * u);
+    ImGui::PushStyleVar(ImGuiStyleVar_DisabledAlpha, 1.0f);
+    ImGui::BeginDisabled(!enabled);
+    bool pressed = false;
+    {
+        ui::FontScope font(ui::TypeStyle::Button);
+        pressed = ImGui::Button((std::string(label) + "###" + id).c_str(), size);
+        rects[id] = {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
+        ui::DrawButtonSurface(ImGui::GetWindowDrawList(), ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
+                              8.0f * u, ImGui::IsItemActive(), ImGui::IsItemHovered());
+    }
+    ImGui::EndDisabled();
+    ImGui::PopStyleVar(2);
+    ImGui::PopStyleColor(colours);
+    return pressed && enabled;
 }
 
 namespace {
@@ -204,23 +256,26 @@ void App::renderFirstRunWizard() {
         appearanceBottom = drawDoneHeader(dl, fonts, appearanceHeader, leftX, cardsTop, u);
     }
 
-    // Bootstrap card: its content comes with the Bootstrap step.
+    // Bootstrap card.
     float bootstrapBottom = 0.0f;
     if (bootstrapState == wr::CardState::Done) {
         bootstrapBottom = drawDoneHeader(dl, fonts, bootstrapHeader, rightX, cardsTop, u);
     } else {
-        const float contentTop = drawOpenHeader(dl, fonts, bootstrapHeader, bootstrapState == wr::CardState::Active,
-                                                rightX, cardsTop, colW, u);
-        const float height = std::max(contentTop + 24.0f * u - cardsTop, st.bootstrapCardMinHeight);
+        const bool active = bootstrapState == wr::CardState::Active;
+        const float contentTop = drawOpenHeader(dl, fonts, bootstrapHeader, active, rightX, cardsTop, colW, u);
+        const float contentBottom = renderWizardBootstrap(rightX + 24.0f * u, contentTop, contentW, active);
+        const float height = std::max(contentBottom + 24.0f * u - cardsTop, st.bootstrapCardMinHeight);
         st.bootstrapCardMinHeight = height;
         bootstrapBottom = cardsTop + height;
     }
 
-    // Encryption card, 16u below: its content comes with the Encryption step.
+    // Encryption card, 16u below.
     const float encryptionTop = bootstrapBottom + 16.0f * u;
+    const bool encryptionActive = encryptionState == wr::CardState::Active;
+    const float encryptionContentTop =
+        drawOpenHeader(dl, fonts, encryptionHeader, encryptionActive, rightX, encryptionTop, colW, u);
     const float encryptionContentEnd =
-        drawOpenHeader(dl, fonts, encryptionHeader, encryptionState == wr::CardState::Active, rightX, encryptionTop,
-                       colW, u);
+        renderWizardEncryption(rightX + 24.0f * u, encryptionContentTop, contentW, encryptionActive);
 
     // 9. Balancing the columns, then the frames behind and over the content.
     const wr::ColumnBottoms bottoms = wr::balanceColumns(appearanceBottom, encryptionContentEnd + 24.0f * u,

@@ -3,9 +3,12 @@
 // restarted wizard continues with the values of its previous run. Main thread
 // except where atomic.
 #include <atomic>
+#include <functional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
-struct ImFont;
+#include <imgui.h>
 
 namespace quorvex {
 
@@ -38,6 +41,13 @@ struct FirstRunWizardState {
     double lastExternalCheck = 0.0;
     bool nodeStartRequested = false;
     bool skipArmed = false;
+    // The stop's final text stays under the warning until this UI time.
+    bool externalStopSeen = false;
+    double externalStopResultUntil = 0.0;
+    // The failure view's text, taken from the failed download.
+    std::string bootstrapFailureText;
+    // Told every text the step cards draw (tests).
+    std::function<void(const char*)> textObserver;
 };
 
 // The process-wide instance, created on first use.
@@ -52,5 +62,24 @@ struct WizardFonts {
     ImFont* icon = nullptr;
 };
 WizardFonts wizardFonts();
+
+// ---- Drawing helpers of the step cards (app_wizard.cpp) ----
+
+ImU32 wizardAlpha(ImU32 colour, int alpha);
+// Text on the window draw list, wrapped at wrapWidth (0: one line); returns its height.
+float wizardText(ImFont* font, ImVec2 pos, ImU32 colour, const char* text, float wrapWidth = 0.0f);
+
+struct WizardButtonStyle {
+    bool custom = false;  // false: the toolkit's default colours
+    ImU32 button = 0, hovered = 0, text = 0;
+};
+WizardButtonStyle wizardPrimaryButtonStyle();  // primary, primaryVariant, onPrimary
+
+// Where the wizard drew its controls in the last frame, by id.
+using WizardControlRects = std::unordered_map<std::string, std::pair<ImVec2, ImVec2>>;
+// A button in the Button font, rounding 8u, with the toolkit's surface over
+// it; recorded under id. A disabled one is grey at half alpha and never pressed.
+bool wizardButton(WizardControlRects& rects, const char* label, const char* id, ImVec2 pos, ImVec2 size,
+                  const WizardButtonStyle& style, bool enabled = true);
 
 }  // namespace quorvex

@@ -258,6 +258,16 @@ void Bootstrap::setProgressObserverForTesting(std::function<void(const Progress&
     observer_ = std::move(observer);
 }
 
+void Bootstrap::setProgressForTesting(const Progress& progress) {
+    std::lock_guard<std::mutex> guard(lock_);
+    state_ = progress.state;
+    downloaded_ = progress.downloaded;
+    total_ = progress.total;
+    percent_ = progress.percent;
+    status_ = progress.status;
+    error_ = progress.error;
+}
+
 std::string Bootstrap::formatBytes(double bytes) {
     char buf[64];
     if (bytes < 1024) {

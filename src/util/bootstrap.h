@@ -62,6 +62,9 @@ public:
     // progress change as it happens, on the worker thread.
     void setPortProbeForTesting(std::function<bool()> portInUse, int waitSeconds);
     void setProgressObserverForTesting(std::function<void(const Progress&)> observer);
+    // Puts the instance in the given progress as if its worker had reported
+    // it (an instance that was never started).
+    void setProgressForTesting(const Progress& progress);
 
 private:
     void run(std::string dataDir, std::string url);

@@ -1,19 +1,24 @@
 // The first-run wizard on a real OpenGL context (Xvfb + llvmpipe) with the
 // wallet's fonts and theme: the Appearance step at 1280x800 as
-// wizard_appearance.png, and a 900x560 window scrolled by the wheel as
-// wizard_scrolled.png, both in the test's HOME for a person to look at.
+// wizard_appearance.png, a 900x560 window scrolled by the wheel as
+// wizard_scrolled.png, and the Bootstrap offer, the external-node warning and
+// the Encryption form as wizard_bootstrap_offer.png,
+// wizard_bootstrap_external.png and wizard_encryption.png, all in the test's
+// HOME for a person to look at.
 #include "app/app.h"
 
 #include "../main/gl_wallet_look.h"
 #include "../ui/pages/dialog_shot_support.h"
 #include "app/first_run_wizard_state.h"
 #include "test_support.h"
+#include "ui/widgets/secret_input.h"
 #include "util/settings.h"
 
 #include <gtest/gtest.h>
 
 #include <stb_image_write.h>
 
+#include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -87,6 +92,55 @@ TEST(WizardScreenshot, ScrolledInASmallWindow) {
     EXPECT_GT(firstRunWizardState().scrollOffset, 0.0f);
     EXPECT_LE(firstRunWizardState().scrollOffset, content - kHeight);
     shoot(window, app, kWidth, kHeight, path);
+}
+
+TEST(WizardScreenshot, BootstrapAndEncryptionSteps) {
+    constexpr int kWidth = 1280;
+    constexpr int kHeight = 860;
+    test::GlTestWindow window;
+    if (!window.open(kWidth, kHeight, "wizard")) GTEST_SKIP() << "no OpenGL 3.3 core context: " << window.error();
+    ASSERT_TRUE(test::loadWalletLook(window));
+    test::TempDir home;
+    test::ScopedHome scopedHome(home.path());
+
+    struct Shot {
+        const char* file;
+        WizardPhase phase;
+        bool external;
+    };
+    const Shot shots[] = {
+        {"wizard_bootstrap_offer.png", WizardPhase::BootstrapOffer, false},
+        {"wizard_bootstrap_external.png", WizardPhase::BootstrapOffer, true},
+        {"wizard_encryption.png", WizardPhase::Encryption, false},
+    };
+    for (const Shot& shot : shots) {
+        FirstRunWizardState& st = firstRunWizardState();
+        st.lastExternalCheck = 1e12;  // the shot shows the state set here, no port check
+        st.externalNodeDetected = shot.external;
+        st.nodeStartRequested = true;  // and starts no node
+        st.bootstrapCardMinHeight = 0.0f;
+        st.contentHeight = 0.0f;
+        App app;
+        app.settings = std::make_unique<Settings>();
+        app.useEmbeddedDaemon = false;
+        app.wizardPhase = shot.phase;
+        std::snprintf(app.encryptPassInput, sizeof app.encryptPassInput, "%s", "correct horse");
+        std::snprintf(app.encryptConfirmInput, sizeof app.encryptConfirmInput, "%s", "correct horse");
+        for (int i = 0; i < 6; ++i) {
+            window.render([&] {
+                test::drawShotBackdrop(kWidth, kHeight);
+                app.renderFirstRunWizard();
+            });
+        }
+        shoot(window, app, kWidth, kHeight, test::screenshotPath(shot.file));
+        EXPECT_EQ(app.wizardPhase, shot.phase) << shot.file;
+        for (const auto& [id, rect] : app.wizardControlRects) {
+            EXPECT_LT(rect.second.y, static_cast<float>(kHeight)) << shot.file << " " << id;
+        }
+        ui::WipeSecretInput(app.encryptPassInput, sizeof app.encryptPassInput);
+        ui::WipeSecretInput(app.encryptConfirmInput, sizeof app.encryptConfirmInput);
+    }
+    firstRunWizardState().externalNodeDetected = false;
 }
 
 }  // namespace
