@@ -44,7 +44,8 @@ namespace fs = std::filesystem;
 namespace qt = quorvex::test;
 using daemon::EmbeddedDaemon;
 
-// Something that accepts connections on 127.0.0.1:21769 and nothing else.
+// Something that accepts connections on 127.0.0.1:21769, closes them at
+// once and says nothing; counts what it accepted.
 class PortListener {
 public:
     PortListener() {
@@ -56,12 +57,24 @@ public:
         addr.sin_port = htons(21769);
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ok_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd_, 8) == 0;
+        // The port probes would fill the backlog and then hang.
+        if (ok_) {
+            acceptor_ = std::thread([this] {
+                while (true) {
+                    const int c = ::accept(fd_, nullptr, nullptr);
+                    if (c < 0) return;
+                    ::close(c);
+                }
+            });
+        }
     }
     ~PortListener() { close(); }
     PortListener(const PortListener&) = delete;
     PortListener& operator=(const PortListener&) = delete;
     bool ok() const { return ok_; }
     void close() {
+        if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+        if (acceptor_.joinable()) acceptor_.join();
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
     }
@@ -69,6 +82,7 @@ public:
 private:
     int fd_ = -1;
     bool ok_ = false;
+    std::thread acceptor_;
 };
 
 bool waitUntil(const std::function<bool()>& done, int seconds = 60) {
@@ -131,6 +145,7 @@ public:
         harness.click(ImVec2((it->second.first.x + it->second.second.x) * 0.5f,
                              (it->second.first.y + it->second.second.y) * 0.5f),
                       ui);
+        frames(3);  // the layout settles a frame after a step changes
     }
     void clickStop() { click("wiz_stop_daemon"); }
     std::string stopStatus() {

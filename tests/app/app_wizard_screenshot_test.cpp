@@ -100,19 +100,20 @@ TEST(WizardScreenshot, BootstrapAndEncryptionSteps) {
     test::GlTestWindow window;
     if (!window.open(kWidth, kHeight, "wizard")) GTEST_SKIP() << "no OpenGL 3.3 core context: " << window.error();
     ASSERT_TRUE(test::loadWalletLook(window));
-    test::TempDir home;
-    test::ScopedHome scopedHome(home.path());
-
     struct Shot {
         const char* file;
         WizardPhase phase;
         bool external;
+        std::string path;  // in the test's own HOME
     };
-    const Shot shots[] = {
-        {"wizard_bootstrap_offer.png", WizardPhase::BootstrapOffer, false},
-        {"wizard_bootstrap_external.png", WizardPhase::BootstrapOffer, true},
-        {"wizard_encryption.png", WizardPhase::Encryption, false},
+    Shot shots[] = {
+        {"wizard_bootstrap_offer.png", WizardPhase::BootstrapOffer, false, {}},
+        {"wizard_bootstrap_external.png", WizardPhase::BootstrapOffer, true, {}},
+        {"wizard_encryption.png", WizardPhase::Encryption, false, {}},
     };
+    for (Shot& shot : shots) shot.path = test::screenshotPath(shot.file);
+    test::TempDir home;
+    test::ScopedHome scopedHome(home.path());
     for (const Shot& shot : shots) {
         FirstRunWizardState& st = firstRunWizardState();
         st.lastExternalCheck = 1e12;  // the shot shows the state set here, no port check
@@ -132,7 +133,7 @@ TEST(WizardScreenshot, BootstrapAndEncryptionSteps) {
                 app.renderFirstRunWizard();
             });
         }
-        shoot(window, app, kWidth, kHeight, test::screenshotPath(shot.file));
+        shoot(window, app, kWidth, kHeight, shot.path);
         EXPECT_EQ(app.wizardPhase, shot.phase) << shot.file;
         for (const auto& [id, rect] : app.wizardControlRects) {
             EXPECT_LT(rect.second.y, static_cast<float>(kHeight)) << shot.file << " " << id;
