@@ -73,6 +73,18 @@ float wizardText(ImFont* font, ImVec2 pos, ImU32 colour, const char* text, float
     return ui::CalcTextSizeIn(font, text, nullptr, wrapWidth).y;
 }
 
+WizardCardStyle wizardCardStyle() {
+    const ui::ColorScheme& scheme = ui::GetColorScheme();
+    WizardCardStyle s;
+    s.u = ui::Layout::currentEffectiveScale();
+    s.fonts = wizardFonts();
+    s.subtitle = ui::FontDrawSize(s.fonts.subtitle);
+    s.caption = ui::FontDrawSize(s.fonts.caption);
+    s.text = scheme.onSurface;
+    s.secondary = wizardAlpha(scheme.onSurface, 180);
+    return s;
+}
+
 WizardButtonStyle wizardPrimaryButtonStyle() {
     const ui::ColorScheme& scheme = ui::GetColorScheme();
     return {true, scheme.primary, scheme.primaryVariant, scheme.onPrimary};

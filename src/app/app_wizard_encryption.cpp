@@ -47,14 +47,9 @@ void App::wipeWizardEntries() {
 
 float App::renderWizardEncryption(float left, float top, float width, bool active) {
     FirstRunWizardState& st = firstRunWizardState();
-    const float u = ui::Layout::currentEffectiveScale();
+    const auto [u, fonts, subtitle, caption, text, secondary] = wizardCardStyle();
     const ui::ColorScheme& scheme = ui::GetColorScheme();
-    const WizardFonts fonts = wizardFonts();
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    const float subtitle = ui::FontDrawSize(fonts.subtitle);
-    const float caption = ui::FontDrawSize(fonts.caption);
-    const ImU32 text = scheme.onSurface;
-    const ImU32 secondary = wizardAlpha(scheme.onSurface, 180);
     const float N = left;
     const float H = width;
 

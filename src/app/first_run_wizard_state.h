@@ -65,6 +65,17 @@ WizardFonts wizardFonts();
 
 // ---- Drawing helpers of the step cards (app_wizard.cpp) ----
 
+// What the step cards draw with.
+struct WizardCardStyle {
+    float u = 1.0f;  // the layout unit
+    WizardFonts fonts;
+    float subtitle = 0.0f;  // the subtitle and caption fonts' sizes
+    float caption = 0.0f;
+    ImU32 text = 0;       // onSurface
+    ImU32 secondary = 0;  // onSurface at alpha 180
+};
+WizardCardStyle wizardCardStyle();
+
 ImU32 wizardAlpha(ImU32 colour, int alpha);
 // Text on the window draw list, wrapped at wrapWidth (0: one line); returns its height.
 float wizardText(ImFont* font, ImVec2 pos, ImU32 colour, const char* text, float wrapWidth = 0.0f);

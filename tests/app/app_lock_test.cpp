@@ -17,11 +17,7 @@
 #include "util/settings.h"
 #include "wallet/secure_vault.h"
 
-#include <imgui.h>
-#include <imgui_internal.h>
-namespace ImStb {
-#include "imstb_textedit.h"
-}
+#include "imgui_secret_copies.h"
 
 #include <gtest/gtest.h>
 
@@ -173,42 +169,7 @@ bool allZero(const char* p, std::size_t n) {
     return true;
 }
 
-bool holds(const char* data, std::size_t length, const std::string& secret) {
-    if (!data || length < secret.size()) return false;
-    return std::search(data, data + length, secret.begin(), secret.end()) != data + length;
-}
-
-template <typename T>
-bool vectorHolds(const ImVector<T>& v, const std::string& secret) {
-    return holds(reinterpret_cast<const char*>(v.Data), static_cast<std::size_t>(v.Capacity) * sizeof(T), secret);
-}
-
-// The secret as ImGui queues typed characters: one ImWchar each.
-std::string asWide(const std::string& secret) {
-    std::string out;
-    for (char c : secret) {
-        const ImWchar w = static_cast<unsigned char>(c);
-        out.append(reinterpret_cast<const char*>(&w), sizeof(w));
-    }
-    return out;
-}
-
-// Every place ImGui keeps typed text: the edit state, its undo store, the
-// copy kept for a field that lost focus, and the typed-character queues.
-std::vector<std::string> imguiCopiesHolding(const std::string& secret) {
-    ImGuiContext& g = *GImGui;
-    std::vector<std::string> found;
-    if (vectorHolds(g.InputTextState.TextA, secret)) found.push_back("TextA");
-    if (vectorHolds(g.InputTextState.TextToRevertTo, secret)) found.push_back("TextToRevertTo");
-    if (vectorHolds(g.InputTextState.CallbackTextBackup, secret)) found.push_back("CallbackTextBackup");
-    if (vectorHolds(g.InputTextDeactivatedState.TextA, secret)) found.push_back("InputTextDeactivatedState");
-    if (const ImStbTexteditState* stb = g.InputTextState.Stb) {
-        if (holds(stb->undostate.undo_char, sizeof(stb->undostate.undo_char), secret)) found.push_back("undo");
-    }
-    const std::string wide = asWide(secret);
-    if (vectorHolds(g.IO.InputQueueCharacters, wide)) found.push_back("InputQueueCharacters");
-    return found;
-}
+using quorvex::test::imguiCopiesHolding;
 
 // ---- Worker halves ----
 

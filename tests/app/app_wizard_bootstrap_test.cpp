@@ -2,18 +2,11 @@
 // view fed with util::Bootstrap progress values, the ends of a download, and
 // real downloads from quorvex-sim-web that are cancelled, retried from the
 // primary host and skipped.
-#include "app/app.h"
-
-#include "app/first_run_wizard_state.h"
-#include "harness/imgui_harness.h"
 #include "sim_web_harness.h"
-#include "test_support.h"
-#include "ui/theme/builtin_ui_schema.h"
-#include "ui/theme/ui_schema.h"
 #include "util/bootstrap.h"
 #include "util/known_hosts.h"
 #include "util/outside_url.h"
-#include "util/settings.h"
+#include "wizard_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -30,43 +23,24 @@ namespace {
 namespace qt = quorvex::test;
 using State = util::Bootstrap::State;
 
-class WizardBootstrap : public ::testing::Test {
+class WizardBootstrap : public qt::WizardHarnessTest {
 public:
     void SetUp() override {
-        ASSERT_TRUE(ui::UISchema::instance().loadFromString(ui::builtinUiSchemaText(), "embedded"));
+        WizardHarnessTest::SetUp();
         FirstRunWizardState& st = firstRunWizardState();
         st.lastExternalCheck = 1e9;  // the port watch has tests of its own
         st.externalNodeDetected = false;
         st.bootstrapFailureText.clear();
-        st.bootstrapCardMinHeight = 0.0f;
         st.nodeStartRequested = true;  // the Encryption step starts no node here
-        st.textObserver = [this](const char* text) { drawn.emplace_back(text); };
         app.useEmbeddedDaemon = false;
-        app.settings = std::make_unique<Settings>();
         app.wizardPhase = WizardPhase::BootstrapOffer;
-        harness.setDisplaySize(ImVec2(1280.0f, 1000.0f));
         frames(2);
     }
     void TearDown() override {
-        firstRunWizardState().textObserver = {};
+        WizardHarnessTest::TearDown();
         util::setSimWebBaseForTesting("");
     }
 
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            drawn.clear();
-            harness.runFrame(ui);
-        }
-    }
-    bool shows(const std::string& text) const { return std::find(drawn.begin(), drawn.end(), text) != drawn.end(); }
-    void click(const std::string& id) {
-        const auto it = app.wizardControlRects.find(id);
-        ASSERT_NE(it, app.wizardControlRects.end()) << id;
-        const ImVec2 at((it->second.first.x + it->second.second.x) * 0.5f,
-                        (it->second.first.y + it->second.second.y) * 0.5f);
-        harness.click(at, ui);
-        frames(1);
-    }
     // A download object standing at the given progress.
     void feed(State state, float percent, const std::string& status, const std::string& error = {}) {
         if (!app.activeBootstrap) app.activeBootstrap = std::make_unique<util::Bootstrap>();
@@ -86,13 +60,6 @@ public:
         }
         return app.wizardPhase != WizardPhase::BootstrapRunning;
     }
-
-    qt::TempDir home;
-    qt::ScopedHome scopedHome{home.path()};
-    App app;
-    qt::ImGuiHarness harness;
-    std::vector<std::string> drawn;
-    qt::ImGuiHarness::Ui ui = [this] { app.renderFirstRunWizard(); };
 };
 
 TEST_F(WizardBootstrap, OfferShowsTheNodeStatusAndItsButtons) {

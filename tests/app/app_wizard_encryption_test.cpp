@@ -2,21 +2,14 @@
 // strength as typed, when Encrypt & Continue may be pressed, what it hands
 // on and wipes (ImGui's own copies included), the two-click Skip and the
 // already-encrypted view.
-#include "app/app.h"
-
-#include "app/first_run_wizard_state.h"
-#include "harness/imgui_harness.h"
 #include "imgui_secret_copies.h"
-#include "test_support.h"
-#include "ui/theme/builtin_ui_schema.h"
-#include "ui/theme/ui_schema.h"
 #include "ui/widgets/notifications.h"
-#include "util/settings.h"
+#include "wizard_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -29,46 +22,20 @@ bool allZero(const char* buf, std::size_t size) {
     return std::all_of(buf, buf + size, [](char c) { return c == 0; });
 }
 
-class WizardEncryption : public ::testing::Test {
+class WizardEncryption : public qt::WizardHarnessTest {
 public:
     void SetUp() override {
-        ASSERT_TRUE(ui::UISchema::instance().loadFromString(ui::builtinUiSchemaText(), "embedded"));
+        WizardHarnessTest::SetUp();
         FirstRunWizardState& st = firstRunWizardState();
         st.skipArmed = false;
         st.nodeStartRequested = false;
-        st.contentHeight = 0.0f;
-        st.scrollOffset = 0.0f;
-        st.textObserver = [this](const char* text) { drawn.emplace_back(text); };
         ui::NotificationManager::instance().clearHistory();
         // No node program here: the step's node start is the connection attempt only.
         app.useEmbeddedDaemon = false;
-        app.settings = std::make_unique<Settings>();
         app.wizardPhase = WizardPhase::Encryption;
-        harness.setDisplaySize(ImVec2(1280.0f, 1000.0f));
         frames(2);
     }
-    void TearDown() override { firstRunWizardState().textObserver = {}; }
 
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            drawn.clear();
-            harness.runFrame(ui);
-        }
-    }
-    bool shows(const std::string& text) const { return std::find(drawn.begin(), drawn.end(), text) != drawn.end(); }
-    bool showsPrefix(const std::string& prefix) const {
-        return std::any_of(drawn.begin(), drawn.end(), [&](const std::string& t) { return t.rfind(prefix, 0) == 0; });
-    }
-    ImVec2 centreOf(const std::string& id) const {
-        const auto it = app.wizardControlRects.find(id);
-        EXPECT_NE(it, app.wizardControlRects.end()) << id;
-        if (it == app.wizardControlRects.end()) return {};
-        return {(it->second.first.x + it->second.second.x) * 0.5f, (it->second.first.y + it->second.second.y) * 0.5f};
-    }
-    void click(const std::string& id) {
-        harness.click(centreOf(id), ui);
-        frames(2);
-    }
     void type(const std::string& id, const std::string& text) {
         click(id);
         harness.typeText(text, ui);
@@ -86,13 +53,6 @@ public:
         for (const auto& e : ui::NotificationManager::instance().history()) n += e.message == message;
         return n;
     }
-
-    qt::TempDir home;
-    qt::ScopedHome scopedHome{home.path()};
-    App app;
-    qt::ImGuiHarness harness;
-    std::vector<std::string> drawn;
-    qt::ImGuiHarness::Ui ui = [this] { app.renderFirstRunWizard(); };
 };
 
 TEST_F(WizardEncryption, StrengthAndMessagesFollowWhatIsTyped) {

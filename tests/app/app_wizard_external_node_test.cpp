@@ -4,22 +4,15 @@
 // a simulated node, gives up on one that ignores the stop, and sends nothing
 // when the node configuration names another machine. Runs under the CTest
 // lock of the port.
-#include "app/app.h"
-
-#include "app/first_run_wizard_state.h"
 #include "daemon/daemon_controller.h"
 #include "daemon/embedded_daemon.h"
-#include "harness/imgui_harness.h"
 #include "log_capture.h"
 #include "rpc/connection.h"
 #include "rpc/rpc_client.h"
 #include "rpc/rpc_worker.h"
 #include "sim_node_harness.h"
-#include "test_support.h"
-#include "ui/theme/builtin_ui_schema.h"
-#include "ui/theme/ui_schema.h"
 #include "util/platform.h"
-#include "util/settings.h"
+#include "wizard_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -94,26 +87,23 @@ bool waitUntil(const std::function<bool()>& done, int seconds = 60) {
     return done();
 }
 
-class WizardExternalNode : public ::testing::Test {
+class WizardExternalNode : public qt::WizardHarnessTest {
 public:
     void SetUp() override {
         rlimit none{0, 0};  // a crashing node leaves no core file
         ::setrlimit(RLIMIT_CORE, &none);
         ASSERT_FALSE(EmbeddedDaemon::isDefaultPortInUse()) << "something else holds port 21769";
-        ASSERT_TRUE(ui::UISchema::instance().loadFromString(ui::builtinUiSchemaText(), "embedded"));
+        WizardHarnessTest::SetUp();
         FirstRunWizardState& st = firstRunWizardState();
         st.lastExternalCheck = 0.0;
         st.externalNodeDetected = false;
-        st.bootstrapCardMinHeight = 0.0f;
-        st.textObserver = [this](const char* text) { drawn.emplace_back(text); };
-        app.settings = std::make_unique<Settings>();
         app.externalStopRoundMs = 100;
         app.wizardPhase = WizardPhase::BootstrapOffer;
         // Half a second of UI time per frame: a check is due every fourth frame.
         harness.setDeltaTime(0.5f);
     }
     void TearDown() override {
-        firstRunWizardState().textObserver = {};
+        WizardHarnessTest::TearDown();
         app.tasks.cancelAll();
         app.tasks.joinAll();
         if (app.daemonController && app.daemonController->isRunning()) {
@@ -122,13 +112,6 @@ public:
         }
     }
 
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            drawn.clear();
-            harness.runFrame(ui);
-        }
-    }
-    bool shows(const std::string& text) const { return std::find(drawn.begin(), drawn.end(), text) != drawn.end(); }
     // Frames (with real time for the check task) until done() holds.
     bool framesUntil(const std::function<bool()>& done, int seconds = 30) {
         return waitUntil(
@@ -139,14 +122,6 @@ public:
             seconds);
     }
     bool reported() { return framesUntil([&] { return shows("External daemon running"); }); }
-    void click(const char* id) {
-        const auto it = app.wizardControlRects.find(id);
-        ASSERT_NE(it, app.wizardControlRects.end()) << id;
-        harness.click(ImVec2((it->second.first.x + it->second.second.x) * 0.5f,
-                             (it->second.first.y + it->second.second.y) * 0.5f),
-                      ui);
-        frames(3);  // the layout settles a frame after a step changes
-    }
     void clickStop() { click("wiz_stop_daemon"); }
     std::string stopStatus() {
         std::lock_guard<std::mutex> lock(app.externalStopMutex);
@@ -170,13 +145,7 @@ public:
         ASSERT_TRUE(waitUntil([] { return EmbeddedDaemon::isDefaultPortInUse(); }));
     }
 
-    qt::TempDir home;
-    qt::ScopedHome scopedHome{home.path()};
     qt::ScopedEnv noWarmup{"QUORVEX_SIM_WARMUP_MS", "0"};
-    App app;
-    qt::ImGuiHarness harness;
-    std::vector<std::string> drawn;
-    qt::ImGuiHarness::Ui ui = [this] { app.renderFirstRunWizard(); };
 };
 
 TEST_F(WizardExternalNode, AListenerIsReportedAndTheWarningGoesWithIt) {
