@@ -6,6 +6,7 @@
 #include "harness/imgui_harness.h"
 #include "i18n/i18n.h"
 #include "test_support.h"
+#include "wizard_test_support.h"
 #include "ui/theme/builtin_ui_schema.h"
 #include "ui/theme/ui_schema.h"
 #include "util/settings.h"
@@ -68,12 +69,7 @@ public:
         harness.runFrames(3, ui);
     }
 
-    ImVec2 centreOf(const std::string& id) const {
-        const auto it = app.wizardControlRects.find(id);
-        EXPECT_NE(it, app.wizardControlRects.end()) << id;
-        if (it == app.wizardControlRects.end()) return {};
-        return {(it->second.first.x + it->second.second.x) * 0.5f, (it->second.first.y + it->second.second.y) * 0.5f};
-    }
+    ImVec2 centreOf(const std::string& id) const { return qt::wizardControlCentre(app, id); }
     void click(const std::string& id) {
         harness.click(centreOf(id), ui);
         harness.runFrames(2, ui);

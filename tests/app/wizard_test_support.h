@@ -20,6 +20,14 @@
 
 namespace quorvex::test {
 
+// The centre of a control the wizard recorded in the latest frame.
+inline ImVec2 wizardControlCentre(const App& app, const std::string& id) {
+    const auto it = app.wizardControlRects.find(id);
+    EXPECT_NE(it, app.wizardControlRects.end()) << id;
+    if (it == app.wizardControlRects.end()) return {};
+    return {(it->second.first.x + it->second.second.x) * 0.5f, (it->second.first.y + it->second.second.y) * 0.5f};
+}
+
 class WizardHarnessTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -44,12 +52,7 @@ protected:
     bool showsPrefix(const std::string& prefix) const {
         return std::any_of(drawn.begin(), drawn.end(), [&](const std::string& t) { return t.rfind(prefix, 0) == 0; });
     }
-    ImVec2 centreOf(const std::string& id) const {
-        const auto it = app.wizardControlRects.find(id);
-        EXPECT_NE(it, app.wizardControlRects.end()) << id;
-        if (it == app.wizardControlRects.end()) return {};
-        return {(it->second.first.x + it->second.second.x) * 0.5f, (it->second.first.y + it->second.second.y) * 0.5f};
-    }
+    ImVec2 centreOf(const std::string& id) const { return wizardControlCentre(app, id); }
     // Clicks the control and lets the layout settle (it follows a step change a frame later).
     void click(const std::string& id) {
         harness.click(centreOf(id), ui);
