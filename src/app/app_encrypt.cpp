@@ -115,6 +115,7 @@ void App::applyDeferredEncryptResult(bool ok, bool pinRequested, bool pinStored,
                 settings->pin_enabled = true;
                 (void)settings->save();
             }
+            lockScreenPinMode = true;
             toasts.info(tr("sec_wallet_encrypted_and_pin_set"), kEncryptedToastSeconds);
         } else if (pinRequested) {
             toasts.warning(tr("sec_wallet_encrypted_but_pin_vault_failed"),

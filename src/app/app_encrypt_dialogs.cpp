@@ -194,6 +194,9 @@ void App::applyEncryptPinStore(bool stored) {
         return;
     }
     setPinEnabled(settings.get(), true);
+    // A PIN set now is what the lock screen asks for next, even if it was
+    // shown (in passphrase mode) before the vault existed.
+    lockScreenPinMode = true;
     ui::NotificationManager::instance().info(tr("enc_pin_set_ok"));
     encryptDialogOpen = false;
     wipeEncryptDialogSecrets();
@@ -425,6 +428,7 @@ void App::applyPinSetupResult(PinSetupResult r) {
     (void)refreshEncryptionState();
     if (r == PinSetupResult::Stored) {
         setPinEnabled(settings.get(), true);
+        lockScreenPinMode = true;
         pinDialogStatusText.clear();
         pinSetupDialogOpen = false;
         ui::NotificationManager::instance().info(tr("sec_pin_set_successfully"));

@@ -372,8 +372,11 @@ TEST_F(SecurityDialogs, PinResults) {
         *c.open = true;
         app.pinOperationBusy = true;
         app.pinDialogStatusText = "working";
+        app.lockScreenPinMode = false;  // as after a lock screen drawn without a vault
         c.apply();
         EXPECT_FALSE(app.pinOperationBusy) << c.name;
+        // Only a newly set PIN turns the lock screen to the PIN.
+        EXPECT_EQ(app.lockScreenPinMode, !c.pinEnabledBefore && c.pinEnabledAfter) << c.name;
         EXPECT_EQ(app.settings->pin_enabled, c.pinEnabledAfter) << c.name;
         EXPECT_EQ(*c.open, !c.closed) << c.name;
         EXPECT_EQ(app.pinDialogStatusText, c.status) << c.name;

@@ -58,13 +58,8 @@ TEST_F(EncryptNode, DialogEncryptsRestartsTheNodeAndThePinStepUnlocksTheLockScre
     ASSERT_TRUE(framesUntil([&] { return !app.encryptDialogOpen; })) << app.encryptPinStatusText;
     EXPECT_TRUE(app.encryptKeptPassphrase.empty());
     EXPECT_TRUE(app.settings->pin_enabled);
+    // Shown before the vault existed, the lock screen still turns to the PIN.
     ASSERT_TRUE(lockScreenShown());
-    if (!app.lockScreenPinMode) {
-        // Shown before the vault existed: the user picks the PIN line.
-        const auto& a = app.lockScreenHitAreas;
-        harness.click(ImVec2((a.modeLinkMin.x + a.modeLinkMax.x) * 0.5f, (a.modeLinkMin.y + a.modeLinkMax.y) * 0.5f),
-                      ui);
-    }
     ASSERT_TRUE(app.lockScreenPinMode);
     typeAndEnter(kPin);
     ASSERT_TRUE(framesUntil([&] { return !app.lockUnlockBusy; }));
