@@ -7,23 +7,11 @@
 
 #include "app/app.h"
 #include "i18n/i18n.h"
+#include "util/time_format.h"
 
 namespace quorvex::ui {
 
 namespace {
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool containsFolded(std::string_view text, std::string_view needle) {
-    if (needle.empty()) return true;
-    if (text.size() < needle.size()) return false;
-    for (std::size_t i = 0; i + needle.size() <= text.size(); ++i) {
-        std::size_t k = 0;
-        while (k < needle.size() && lowerAscii(text[i + k]) == lowerAscii(needle[k])) ++k;
-        if (k == needle.size()) return true;
-    }
-    return false;
-}
 
 double balanceOf(const AddressListEntry& e) { return e.info ? e.info->balance : 0.0; }
 
@@ -57,9 +45,9 @@ std::vector<AddressListEntry> buildAddressListEntries(const App* app) {
 
 bool addressMatchesFilter(const AddressListEntry& entry, std::string_view filter) {
     if (filter.empty()) return true;
-    if (entry.info && (containsFolded(entry.info->address, filter) || containsFolded(entry.info->label, filter)))
+    if (entry.info && (util::containsIgnoreCase(entry.info->address, filter) || util::containsIgnoreCase(entry.info->label, filter)))
         return true;
-    return containsFolded(entry.label, filter);
+    return util::containsIgnoreCase(entry.label, filter);
 }
 
 std::vector<AddressListEntry> sortAddressRows(const std::vector<AddressListEntry>& entries, std::string_view filter,
