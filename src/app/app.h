@@ -520,6 +520,10 @@ public:
     // Writes the active wallet's entry into the wallet index; saves the index
     // only when the entry changed.
     void updateWalletIndexEntry(bool touchLastOpened);
+    // The open wallet's scope key for contacts ("w:" + 32 hex digits), made
+    // and stored in the wallet index on first use (app_wallet_scope.cpp);
+    // empty without settings or an active wallet file.
+    std::string walletScopeKey();
     // Recounts the notes a chat message can be paid from.
     void updateChatNoteBudget(const std::vector<ShieldedNote>& notes);
     // Ends a note split once nothing of the chat's or the wallet's is pending.
@@ -808,6 +812,8 @@ public:
     static const std::vector<SweepSurfaceActions>& namedSweepSurfaces();
     // A wizard step as a named surface: the phase while shown, None after.
     static SweepSurfaceActions sweepWizardSurface(const char* id, WizardPhase phase);
+    // The contacts page with the demonstration contacts in one view mode.
+    static SweepSurfaceActions sweepContactsSurface(const char* id, int viewMode);
     // Demonstration data: the sweep-wide wallet picture (saved first), the
     // contacts swap, wallet files and a folder tree. Restoring puts the saved
     // state back, deletes what the sweep created and lets saves through again.

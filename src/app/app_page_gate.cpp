@@ -4,6 +4,7 @@
 
 #include "app/main_window_rules.h"
 #include "ui/pages/balance/balance_page.h"
+#include "ui/pages/contacts/contacts_page.h"
 #include "ui/pages/history/transactions_page.h"
 #include "ui/pages/receive/receive_page.h"
 #include "ui/pages/send/send_page.h"
@@ -27,7 +28,7 @@ void renderPage(App& app, NavPage page) {
         case NavPage::Send: ui::RenderSendTab(&app); break;
         case NavPage::Receive: ui::RenderReceiveTab(&app); break;
         case NavPage::History: ui::RenderTransactionsTab(&app); break;
-        case NavPage::Contacts: break;  // ui::RenderContactsTab
+        case NavPage::Contacts: ui::RenderContactsTab(&app); break;
         case NavPage::Chat: break;      // ui::RenderChatTab
         case NavPage::Mining: break;    // ui::RenderMiningTab
         case NavPage::Market: break;    // ui::RenderMarketTab

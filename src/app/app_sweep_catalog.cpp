@@ -11,6 +11,7 @@
 #include "ui/pages/history/transaction_details_dialog.h"
 #include "ui/pages/receive/qr_code.h"
 #include "ui/pages/receive/request_payment_dialog.h"
+#include "util/settings.h"
 
 namespace quorvex {
 
@@ -47,6 +48,15 @@ void App::showDecryptRunning(App& app) {
 SweepSurfaceActions App::sweepWizardSurface(const char* id, WizardPhase phase) {
     return {id, [phase](App& app) { app.wizardPhase = phase; },
             [](App& app) { app.wizardPhase = WizardPhase::None; }};
+}
+
+SweepSurfaceActions App::sweepContactsSurface(const char* id, int viewMode) {
+    return {id,
+            [viewMode](App& app) {
+                app.installSweepDemoContacts();
+                if (app.settings) app.settings->contacts_view_mode = viewMode;
+            },
+            [](App& app) { app.restoreSweepContacts(); }};
 }
 
 const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
@@ -127,6 +137,9 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
              ui::RequestPaymentDialog::show(list.empty() ? std::string("zs1demo") : list.front().address);
          },
          [](App&) { ui::RequestPaymentDialog::close(); }},
+        sweepContactsSurface("contacts-cards", 0),
+        sweepContactsSurface("contacts-list", 1),
+        sweepContactsSurface("contacts-table", 2),
     };
     return surfaces;
 }

@@ -27,6 +27,7 @@
 #include "ui/theme/typography.h"
 #include "ui/theme/ui_schema.h"
 #include "ui/widgets/backend_hooks.h"
+#include "ui/pages/contacts/contacts_page.h"
 #include "ui/widgets/image_picker.h"
 #include "ui/widgets/notifications.h"
 #include "ui/widgets/overlay_dialog.h"
@@ -364,7 +365,8 @@ private:
 
     bool continueRule(bool lowSpec, bool hasSettings, float opacity, bool bgTexture) {
         // Taken every frame, so a request never outlives the frame after it.
-        const bool pickerRedraw = std::exchange(ui::ImagePicker::redrawRequested, false);
+        // The picker's and the contacts' animated avatars' requests together.
+        const bool pickerRedraw = ui::consumeContactsRedrawRequest();
         const ImGuiIO& io = ImGui::GetIO();
         const ImGuiContext& g = *ImGui::GetCurrentContext();
         Interaction in;

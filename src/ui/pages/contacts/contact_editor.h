@@ -1,0 +1,45 @@
+#pragma once
+// The contact editor dialog's state and its entry points: the contacts page
+// opens it for adding or for editing its selected entry and calls
+// renderContactEditor once a frame. Main thread only.
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+
+namespace quorvex {
+class App;
+}
+
+namespace quorvex::ui {
+
+struct ContactEditorState {
+    char label[128] = {};
+    char address[512] = {};
+    char notes[512] = {};
+    bool global = false;
+    std::string avatarSpec;
+    int avatarKind = 0;  // 0 Badge, 1 Icon, 2 Image
+    char iconSearch[64] = {};
+    bool addMode = false;
+    bool editMode = false;
+    bool focusRequest = false;
+    bool rescanRequest = true;
+    std::vector<std::string> avatarFiles;  // full paths in the avatar folder
+    int pendingImageDelete = -1;
+};
+ContactEditorState& contactEditorState();
+
+inline bool contactEditorOpen() {
+    const ContactEditorState& s = contactEditorState();
+    return s.addMode || s.editMode;
+}
+
+// Draws and runs the dialog for one frame while it is open.
+void renderContactEditor(App* app, ImFont* actionFont, const std::string& walletKey, int selectedIndex);
+
+// The screenshot sweep's editor surfaces: kind 0 Badge, 1 Icon, 2 Image.
+void fillContactsDemo(int kind);
+void resetContactsDemo();
+
+}  // namespace quorvex::ui

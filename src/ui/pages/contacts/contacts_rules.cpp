@@ -1,0 +1,176 @@
+#include "ui/pages/contacts/contacts_rules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "ui/widgets/address_label_dialog.h"
+#include "util/fnv1a.h"
+#include "util/time_format.h"
+
+namespace quorvex::ui::contacts {
+
+namespace {
+
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+const std::string& columnText(const AddressBookEntry& e, int column) {
+    if (column == 1) return e.address;
+    if (column == 2) return e.notes;
+    return e.label;
+}
+
+void stableOrder(std::vector<std::int64_t>& indexes, const std::vector<AddressBookEntry>& entries, int column,
+                 bool descending) {
+    std::vector<std::pair<std::string, std::int64_t>> keyed;
+    keyed.reserve(indexes.size());
+    for (const std::int64_t i : indexes) keyed.emplace_back(lowered(columnText(entries[static_cast<std::size_t>(i)], column)), i);
+    std::stable_sort(keyed.begin(), keyed.end(), [descending](const auto& a, const auto& b) {
+        return descending ? b.first < a.first : a.first < b.first;
+    });
+    for (std::size_t k = 0; k < keyed.size(); ++k) indexes[k] = keyed[k].second;
+}
+
+// Bytes of the UTF-8 text that end on a character boundary at most limit.
+std::size_t boundaryAtMost(const std::string& text, std::size_t limit) {
+    if (text.size() <= limit) return text.size();
+    std::size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return cut;
+}
+
+}  // namespace
+
+bool matchesSearch(const AddressBookEntry& entry, std::string_view search) {
+    if (search.empty()) return true;
+    return util::containsIgnoreCase(entry.label, search) || util::containsIgnoreCase(entry.address, search) ||
+           util::containsIgnoreCase(entry.notes, search);
+}
+
+bool isGlobalScope(const std::string& scope) { return scope.empty() || scope == "global"; }
+
+bool scopeVisible(const std::string& scope, const std::string& walletKey) {
+    if (isGlobalScope(scope) || scope.rfind("w:", 0) != 0) return true;
+    return !walletKey.empty() && scope == walletKey;
+}
+
+std::vector<std::int64_t> filterEntries(const std::vector<AddressBookEntry>& entries, std::string_view search,
+                                        const std::string& walletKey) {
+    std::vector<std::int64_t> out;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (matchesSearch(entries[i], search) && scopeVisible(entries[i].scope, walletKey))
+            out.push_back(static_cast<std::int64_t>(i));
+    }
+    return out;
+}
+
+void orderByLabel(std::vector<std::int64_t>& indexes, const std::vector<AddressBookEntry>& entries) {
+    stableOrder(indexes, entries, 0, false);
+}
+
+void orderByColumn(std::vector<std::int64_t>& indexes, const std::vector<AddressBookEntry>& entries, int column,
+                   bool descending) {
+    stableOrder(indexes, entries, column < 0 || column > 2 ? 0 : column, descending);
+}
+
+std::int64_t arrowStep(const std::vector<std::int64_t>& order, std::int64_t selected, bool down) {
+    if (order.empty()) return -1;
+    const auto it = std::find(order.begin(), order.end(), selected);
+    if (it == order.end()) return order.front();
+    const auto pos = static_cast<std::size_t>(it - order.begin());
+    if (down) return order[std::min(pos + 1, order.size() - 1)];
+    return order[pos == 0 ? 0 : pos - 1];
+}
+
+std::string shortenRowAddress(const std::string& address, float room, int front, int back, const WidthFn& width) {
+    const std::string shortForm = util::truncateHeadTail(address, front, back);
+    if (width(address) <= room) return address;
+    if (room <= 0.0f) return shortForm;
+    const auto length = static_cast<int>(address.size());
+    if (length <= front + back) return shortForm;
+    int head = length / 2;
+    int tail = length - head;
+    for (;;) {
+        std::string candidate = address.substr(0, static_cast<std::size_t>(head)) + "\xE2\x80\xA6" +
+                                address.substr(address.size() - static_cast<std::size_t>(tail));
+        if (width(candidate) <= room) return candidate;
+        if (front + back >= head + tail - 1) return shortForm;
+        if (head >= tail)
+            --head;
+        else
+            --tail;
+    }
+}
+
+int storedChoice(int index) { return index < 0 || index >= 3 ? 0 : index; }
+
+float clampListScale(float scale) { return std::clamp(scale, 0.8f, 1.5f); }
+
+bool isLightColour(ImU32 colour) {
+    const float r = static_cast<float>(colour & 0xFF) / 255.0f;
+    const float g = static_cast<float>((colour >> 8) & 0xFF) / 255.0f;
+    const float b = static_cast<float>((colour >> 16) & 0xFF) / 255.0f;
+    return 0.299f * r + 0.587f * g + 0.114f * b > 0.5f;
+}
+
+AvatarSpec parseAvatarSpec(const std::string& spec) {
+    AvatarSpec out;
+    if (spec.rfind("icon:", 0) == 0) {
+        const std::string name = spec.substr(5);
+        const int row = FindMaterialIcon(name);
+        if (name == "pickaxe" || (row >= 0 && MaterialIconTable[static_cast<std::size_t>(row)].glyph[0] != '\0')) {
+            out.kind = AvatarKind::Icon;
+            out.name = name;
+        }
+    } else if (spec.rfind("img:", 0) == 0 && AddressBook::isSafeAvatar(spec)) {
+        out.kind = AvatarKind::Image;
+        out.name = spec.substr(4);
+    }
+    return out;
+}
+
+ImU32 badgeColour(bool shielded, bool light) {
+    auto pack = [](float r, float g, float b) {
+        return IM_COL32(static_cast<int>(r * 255.0f + 0.5f), static_cast<int>(g * 255.0f + 0.5f),
+                        static_cast<int>(b * 255.0f + 0.5f), 255);
+    };
+    if (shielded) return light ? pack(0.10f, 0.55f, 0.38f) : pack(0.35f, 0.80f, 0.60f);
+    return light ? pack(0.72f, 0.48f, 0.05f) : pack(0.95f, 0.72f, 0.30f);
+}
+
+FramePick pickFrame(const std::vector<float>& delays, float totalDuration, bool animate, double time) {
+    FramePick pick;
+    if (delays.empty()) return pick;
+    pick.index = 0;
+    if (!animate || delays.size() == 1 || !(totalDuration > 0.0f)) return pick;
+    pick.redraw = true;
+    const double t = std::fmod(time, static_cast<double>(totalDuration));
+    double sum = 0.0;
+    for (std::size_t i = 0; i < delays.size(); ++i) {
+        sum += static_cast<double>(delays[i]);
+        if (sum > t) {
+            pick.index = static_cast<int>(i);
+            return pick;
+        }
+    }
+    return pick;
+}
+
+std::string avatarCopyName(const std::string& pickedPath) {
+    // Paths are UTF-8 bytes on this platform: the narrow forms are UTF-8.
+    const std::filesystem::path p(pickedPath);
+    const std::string stem = p.stem().string();
+    const std::string extension = p.extension().string();
+    char hash[16];
+    std::snprintf(hash, sizeof hash, "%08x", static_cast<unsigned>(util::fnv1a64(pickedPath) & 0xFFFFFFFFu));
+    return stem.substr(0, boundaryAtMost(stem, 40)) + "-" + hash + extension;
+}
+
+}  // namespace quorvex::ui::contacts

@@ -1,0 +1,89 @@
+#pragma once
+// The contacts page's decisions, free of ImGui state: which entries a search
+// and the wallet scope let through, their order, the shortened addresses,
+// arrow-key moves, avatar specs, badge colours, animation frames and the
+// names of imported avatar copies. Tested by tables.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <imgui.h>
+
+#include "util/address_book.h"
+
+namespace quorvex::ui::contacts {
+
+// ---- filter, scope and order ----
+
+// The lower-cased search is found in the label, else the address, else the
+// notes (ASCII case folding); an empty search matches.
+bool matchesSearch(const AddressBookEntry& entry, std::string_view search);
+// Shown with the open wallet: an empty, "global" or older scope, or the
+// wallet's own key. Other wallets' "w:" scopes never show.
+bool scopeVisible(const std::string& scope, const std::string& walletKey);
+// Empty or "global": visible in every wallet.
+bool isGlobalScope(const std::string& scope);
+// Entry indexes passing both, in book order.
+std::vector<std::int64_t> filterEntries(const std::vector<AddressBookEntry>& entries, std::string_view search,
+                                        const std::string& walletKey);
+// Stable, by lower-cased label (bytes).
+void orderByLabel(std::vector<std::int64_t>& indexes, const std::vector<AddressBookEntry>& entries);
+// Table column 0 label, 1 address, 2 notes, lower-cased, stable.
+void orderByColumn(std::vector<std::int64_t>& indexes, const std::vector<AddressBookEntry>& entries, int column,
+                   bool descending);
+
+// ---- keyboard ----
+
+// The entry index selected after an arrow key over the shown order: Down
+// goes to the next (staying on the last), Up to the previous (staying on the
+// first); with no shown selection both go to the first. -1 for no rows.
+std::int64_t arrowStep(const std::vector<std::int64_t>& order, std::int64_t selected, bool down);
+
+// ---- texts ----
+
+// Text width in pixels; injected so the loops test without fonts.
+using WidthFn = std::function<float(const std::string&)>;
+// A row's address while not hovered: whole when it fits; the head/tail form
+// of truncateHeadTail(front, back) when the room is 0 or less, the address is
+// short, or the loop runs down; otherwise the widest head + "…" + tail that
+// fits, taking a character off the longer side (the head on a tie).
+std::string shortenRowAddress(const std::string& address, float room, int front, int back, const WidthFn& width);
+
+// ---- settings values ----
+
+// An index of 3 or more (or below 0) stores 0.
+int storedChoice(int index);
+float clampListScale(float scale);
+// Luminance 0.299 R + 0.587 G + 0.114 B of the packed colour above 0.5.
+bool isLightColour(ImU32 colour);
+
+// ---- avatars ----
+
+enum class AvatarKind : int { Badge = 0, Icon = 1, Image = 2 };
+struct AvatarSpec {
+    AvatarKind kind = AvatarKind::Badge;
+    std::string name;  // icon name or image file name
+};
+// "icon:" + a name of the icon table with a glyph, or "pickaxe" → Icon;
+// "img:" + a safe plain file name → Image; anything else is the badge.
+AvatarSpec parseAvatarSpec(const std::string& spec);
+// The badge colour of an address kind on a light or dark background.
+ImU32 badgeColour(bool shielded, bool light);
+
+// The frame to show of an animation at time seconds: the first whose running
+// sum of delays exceeds time modulo the total, else the first. A still, a
+// total of 0 or less, or animation off shows frame 0 and asks for no redraw.
+struct FramePick {
+    int index = -1;  // -1: no frames
+    bool redraw = false;
+};
+FramePick pickFrame(const std::vector<float>& delays, float totalDuration, bool animate, double time);
+
+// The copy's file name of a picked picture: its stem cut to 40 bytes at a
+// character boundary, "-", %08x of the low 32 bits of the FNV-1a of the
+// whole picked path, and its extension as written.
+std::string avatarCopyName(const std::string& pickedPath);
+
+}  // namespace quorvex::ui::contacts
