@@ -4,6 +4,7 @@
 #include "app/app.h"
 
 #include "app/sweep_rules.h"
+#include "ui/pages/contacts/contact_editor.h"
 #include "ui/pages/dialogs/shield_dialog.h"
 #include "ui/pages/dialogs/validate_address_dialog.h"
 #include "ui/pages/downloads/bootstrap_dialog.h"
@@ -30,6 +31,21 @@ void installReadyState(App& app) {
     w.warmupStatus.clear();
     w.warmupDetail.clear();
     app.wizardPhase = WizardPhase::None;
+}
+
+// The contact editor over the list view, on its Badge (0), Icon (1) or Image
+// (2) tab, with demonstration values.
+SweepSurfaceActions sweepContactEditorSurface(const char* id, int avatarKind) {
+    return {id,
+            [avatarKind](App& app) {
+                app.installSweepDemoContacts();
+                if (app.settings) app.settings->contacts_view_mode = 1;
+                ui::fillContactsDemo(avatarKind);
+            },
+            [](App& app) {
+                ui::resetContactsDemo();
+                app.restoreSweepContacts();
+            }};
 }
 
 }  // namespace
@@ -140,6 +156,9 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
         sweepContactsSurface("contacts-cards", 0),
         sweepContactsSurface("contacts-list", 1),
         sweepContactsSurface("contacts-table", 2),
+        sweepContactEditorSurface("contacts-edit-icon", 1),
+        sweepContactEditorSurface("contacts-edit-badge", 0),
+        sweepContactEditorSurface("contacts-edit-image", 2),
     };
     return surfaces;
 }

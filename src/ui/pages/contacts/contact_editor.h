@@ -35,8 +35,21 @@ inline bool contactEditorOpen() {
     return s.addMode || s.editMode;
 }
 
-// Draws and runs the dialog for one frame while it is open.
+// Draws and runs the dialog for one frame while it is open; while the image
+// picker is open only the picker is drawn.
 void renderContactEditor(App* app, ImFont* actionFont, const std::string& walletKey, int selectedIndex);
+
+// Where the last frame put things (tests).
+struct ContactEditorLayout {
+    ImVec2 firstMin, firstMax;    // Add / Save
+    ImVec2 cancelMin, cancelMax;
+    std::vector<ImVec2> deleteBadges;  // centres, one per listed image
+};
+const ContactEditorLayout& lastContactEditorLayout();
+
+// The image picker's result: checks that the file decodes, copies it into
+// the avatar folder under its copy name and makes it the edited avatar.
+void onContactAvatarPicked(const std::string& path);
 
 // The screenshot sweep's editor surfaces: kind 0 Badge, 1 Icon, 2 Image.
 void fillContactsDemo(int kind);

@@ -173,4 +173,95 @@ std::string avatarCopyName(const std::string& pickedPath) {
     return stem.substr(0, boundaryAtMost(stem, 40)) + "-" + hash + extension;
 }
 
+std::string trimBlanks(std::string_view text) {
+    constexpr std::string_view kBlanks = " \t\r\n";
+    const std::size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) return {};
+    const std::size_t last = text.find_last_not_of(kBlanks);
+    return std::string(text.substr(first, last - first + 1));
+}
+
+bool saveEnabled(std::string_view label, std::string_view address) {
+    return !trimBlanks(label).empty() && !trimBlanks(address).empty();
+}
+
+SaveDecision decideSave(const SaveFacts& f) {
+    SaveDecision d;
+    d.entry.label = trimBlanks(f.label);
+    d.entry.address = trimBlanks(f.address);
+    d.entry.notes = f.notes;
+    d.entry.avatar = f.avatar;
+    if (f.global) {
+        d.entry.scope = "global";
+    } else if (!f.walletKey.empty()) {
+        d.entry.scope = f.walletKey;
+    } else if (f.editMode && f.selectionValid) {
+        d.entry.scope = f.selectedScope.empty() ? std::string("global") : f.selectedScope;
+    } else {
+        return d;
+    }
+    d.ok = true;
+    return d;
+}
+
+std::string cutToWidth(const std::string& text, float room, const WidthFn& width) {
+    std::string t = text;
+    bool cut = false;
+    while (t.size() > 1 && width(t) > room) {
+        std::size_t end = t.size() - 1;
+        while (end > 0 && (static_cast<unsigned char>(t[end]) & 0xC0) == 0x80) --end;
+        t.resize(end);
+        cut = true;
+    }
+    return cut ? t + "\xE2\x80\xA6" : t;
+}
+
+std::string shortenPreviewAddress(const std::string& address, float room, const WidthFn& width) {
+    if (address.size() < 9 || width(address) <= room) return address;
+    std::size_t head = address.size() / 2;
+    std::size_t tail = address.size() - head;
+    while (head + tail >= 7) {
+        std::string candidate = address.substr(0, head) + "\xE2\x80\xA6" + address.substr(address.size() - tail);
+        if (width(candidate) <= room) return candidate;
+        if (head >= tail)
+            --head;
+        else
+            --tail;
+    }
+    return address.substr(0, 3) + "\xE2\x80\xA6" + address.substr(address.size() - 3);
+}
+
+std::vector<std::string> listAvatarFiles(const std::string& folder) {
+    namespace fs = std::filesystem;
+    static constexpr std::string_view kExtensions[] = {".png", ".jpg", ".jpeg", ".bmp", ".gif", ".webp",
+                                                       ".tga", ".psd", ".pnm",  ".ppm", ".pgm", ".pic"};
+    std::vector<std::string> out;
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return out;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code fe;
+        if (!fs::is_regular_file(it->path(), fe)) continue;
+        const std::string path = it->path().string();
+        const std::string low = lowered(path);
+        for (const std::string_view ext : kExtensions) {
+            if (low.size() > ext.size() && low.compare(low.size() - ext.size(), ext.size(), ext) == 0) {
+                out.push_back(path);
+                break;
+            }
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool insideAvatarFolder(const std::string& folder, const std::string& file) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path dir = fs::canonical(folder, ec);
+    if (ec) return false;
+    const fs::path target = fs::canonical(file, ec);
+    if (ec || target.empty()) return false;
+    return target.parent_path() == dir;
+}
+
 }  // namespace quorvex::ui::contacts

@@ -86,4 +86,42 @@ FramePick pickFrame(const std::vector<float>& delays, float totalDuration, bool 
 // whole picked path, and its extension as written.
 std::string avatarCopyName(const std::string& pickedPath);
 
+// ---- the contact editor ----
+
+// Spaces, tabs, CR and LF off both ends.
+std::string trimBlanks(std::string_view text);
+// Save / Add is offered only when the trimmed label and address are both
+// non-empty: a blank-only address would be stored empty and dropped by the
+// next load of the book.
+bool saveEnabled(std::string_view label, std::string_view address);
+
+struct SaveFacts {
+    std::string label, address, notes, avatar;
+    bool global = false;
+    std::string walletKey;
+    bool editMode = false;
+    bool selectionValid = false;
+    std::string selectedScope;  // the edited entry's scope
+};
+struct SaveDecision {
+    bool ok = false;  // false: the wallet scope is not known yet, nothing saved
+    AddressBookEntry entry;
+};
+SaveDecision decideSave(const SaveFacts& facts);
+
+// The preview card's name: while wider than room and longer than one byte
+// the last UTF-8 character goes; "…" follows when anything went.
+std::string cutToWidth(const std::string& text, float room, const WidthFn& width);
+// The preview card's address: whole when it fits or has fewer than 9 bytes;
+// else the widest head + "…" + tail that fits (the longer side loses a byte,
+// the head on a tie), down to 3 + "…" + 3.
+std::string shortenPreviewAddress(const std::string& address, float room, const WidthFn& width);
+
+// The avatar files an Image tab lists: regular files (links followed) with an
+// image extension, full paths sorted by bytes. Empty when the folder is missing.
+std::vector<std::string> listAvatarFiles(const std::string& folder);
+// Whether a file may be deleted from the avatar folder: its canonical path is
+// not empty and its parent is the folder's canonical path.
+bool insideAvatarFolder(const std::string& folder, const std::string& file);
+
 }  // namespace quorvex::ui::contacts
