@@ -6,6 +6,7 @@
 #include "ui/theme/color_scheme.h"
 #include "ui/widgets/backend_hooks.h"
 #include "ui/widgets/material_icon.h"
+#include "ui/widgets/picker_common.h"
 #include "util/platform.h"
 
 namespace quorvex::ui {
@@ -16,10 +17,6 @@ std::unordered_map<std::string, AvatarTexture>& cache() {
     // Never destroyed: at exit the textures go with the GL context.
     static auto* map = new std::unordered_map<std::string, AvatarTexture>();
     return *map;
-}
-
-ImU32 withAlpha(ImU32 colour, int alpha) {
-    return (colour & 0x00FFFFFFu) | (static_cast<ImU32>(std::clamp(alpha, 0, 255)) << IM_COL32_A_SHIFT);
 }
 
 AvatarTexture decode(const std::string& path) {
@@ -115,8 +112,8 @@ void drawContactAvatar(ImDrawList* drawList, ImVec2 centre, float radius, const 
     const bool circle = shape != AvatarSquare && shape != AvatarLeftTab;
 
     auto background = [&] {
-        const ImU32 fill = withAlpha(badgeColour, isLight ? 45 : 60);
-        const ImU32 outline = withAlpha(badgeColour, 190);
+        const ImU32 fill = withAlphaByte(badgeColour, isLight ? 45 : 60);
+        const ImU32 outline = withAlphaByte(badgeColour, 190);
         if (circle) {
             drawList->AddCircleFilled(centre, radius, fill);
             drawList->AddCircle(centre, radius, outline, 0, 1.4f * scale);
@@ -147,7 +144,7 @@ void drawContactAvatar(ImDrawList* drawList, ImVec2 centre, float radius, const 
             }
             drawList->AddImageRounded(ImTextureRef(frame), boxMin, boxMax, uv0, uv1, IM_COL32_WHITE, rounding,
                                       corners);
-            const ImU32 edge = withAlpha(GetColorScheme().onSurface, 45);
+            const ImU32 edge = withAlphaByte(GetColorScheme().onSurface, 45);
             if (circle)
                 drawList->AddCircle(centre, radius, edge, 0, scale);
             else

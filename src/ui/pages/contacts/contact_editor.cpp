@@ -21,6 +21,7 @@
 #include "ui/widgets/backend_hooks.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/glass.h"
+#include "ui/widgets/picker_common.h"
 #include "ui/widgets/image_picker.h"
 #include "ui/widgets/layout_tokens.h"
 #include "ui/widgets/material_icon.h"
@@ -50,10 +51,6 @@ constexpr std::size_t kIconCandidates = 146;
 ContactEditorLayout& layoutRecord() {
     static ContactEditorLayout r;
     return r;
-}
-
-ImU32 alphaOf(ImU32 colour, int alpha) {
-    return (colour & 0x00FFFFFFu) | (static_cast<ImU32>(std::clamp(alpha, 0, 255)) << IM_COL32_A_SHIFT);
 }
 
 ImFont* styleFont(TypeStyle style) { return Typography::instance().getFont(style); }
@@ -183,7 +180,7 @@ void drawTabs(const Metrics& m, ContactEditorState& st, ImFont* actionFont, floa
     const float s = m.s;
     const float h = 34.0f * s;
     const ImVec2 pos = ImGui::GetCursorScreenPos();
-    dl->AddRectFilled(pos, ImVec2(pos.x + w, pos.y + h), alphaOf(cs.onSurface, 20), 17.0f * s);
+    dl->AddRectFilled(pos, ImVec2(pos.x + w, pos.y + h), withAlphaByte(cs.onSurface, 20), 17.0f * s);
     const char* glyphs[3] = {kGlyphBadge, kGlyphPalette, kGlyphImage};
     const char* labels[3] = {tr("contact_avatar_badge"), tr("contact_avatar_icon"), tr("contact_avatar_image")};
     ImFont* icons = IconFont(IconSize::Small);
@@ -200,7 +197,7 @@ void drawTabs(const Metrics& m, ContactEditorState& st, ImFont* actionFont, floa
         const bool selected = st.avatarKind == i;
         if (selected)
             dl->AddRectFilled(ImVec2(smin.x + 2.0f * s, smin.y + 2.0f * s), ImVec2(smax.x - 2.0f * s, smax.y - 2.0f * s),
-                              alphaOf(cs.primary, 210), (h - 4.0f * s) * 0.5f);
+                              withAlphaByte(cs.primary, 210), (h - 4.0f * s) * 0.5f);
         const ImU32 colour = selected ? cs.onPrimary : hovered ? cs.onSurface : cs.onSurfaceMedium;
         const ImVec2 gs = CalcTextSizeIn(icons, glyphs[i]);
         const ImVec2 ls = CalcTextSizeIn(actionFont, labels[i]);
@@ -245,8 +242,8 @@ void drawBadgeTab(const Metrics& m, float w) {
         const bool shielded = i == 0;
         const ImVec2 c(cx + (shielded ? -gap * 0.5f : gap * 0.5f), top + r);
         const ImU32 badge = contactBadgeColor(shielded, light);
-        dl->AddCircleFilled(c, r, alphaOf(badge, light ? 45 : 60));
-        dl->AddCircle(c, r, alphaOf(badge, 190), 0, 1.6f * s);
+        dl->AddCircleFilled(c, r, withAlphaByte(badge, light ? 45 : 60));
+        dl->AddCircle(c, r, withAlphaByte(badge, 190), 0, 1.6f * s);
         drawCentredGlyph(dl, letterFont, FontDrawSize(letterFont), c, badge, shielded ? "Z" : "T");
         const char* label = tr(shielded ? "contact_avatar_shielded" : "contact_avatar_transparent");
         const ImVec2 ls = CalcTextSizeIn(caption, label);
@@ -300,8 +297,8 @@ void drawIconTab(const Metrics& m, ContactEditorState& st) {
             const bool selected = st.avatarSpec == spec;
             ImU32 glyph = cs.onSurfaceMedium;
             if (selected) {
-                dl->AddRectFilled(cmin, cmax, alphaOf(cs.primary, 40), g);
-                dl->AddRect(cmin, cmax, alphaOf(cs.primary, 120), g, 0, 1.5f * s);
+                dl->AddRectFilled(cmin, cmax, withAlphaByte(cs.primary, 40), g);
+                dl->AddRect(cmin, cmax, withAlphaByte(cs.primary, 120), g, 0, 1.5f * s);
                 glyph = cs.primary;
             } else if (hovered) {
                 dl->AddRectFilled(cmin, cmax, IM_COL32(255, 255, 255, 20), g);
@@ -358,8 +355,8 @@ void drawImageTab(const Metrics& m, ContactEditorState& st) {
             const bool clicked = ImGui::InvisibleButton("##avadd", ImVec2(side, side));
             const bool hovered = ImGui::IsItemHovered();
             ImGui::PopID();
-            dl->AddRectFilled(cmin, cmax, alphaOf(cs.onSurface, hovered ? 30 : 14), g);
-            dl->AddRect(cmin, cmax, alphaOf(cs.onSurface, hovered ? 110 : 55), g, 0, 1.5f * s);
+            dl->AddRectFilled(cmin, cmax, withAlphaByte(cs.onSurface, hovered ? 30 : 14), g);
+            dl->AddRect(cmin, cmax, withAlphaByte(cs.onSurface, hovered ? 110 : 55), g, 0, 1.5f * s);
             ImFont* xl = IconFont(IconSize::ExtraLarge);
             drawCentredGlyph(dl, xl, 0.4f * side, centre, hovered ? cs.primary : cs.onSurfaceMedium, kGlyphAddPhoto);
             if (hovered) {
@@ -376,7 +373,7 @@ void drawImageTab(const Metrics& m, ContactEditorState& st) {
         const bool hovered = ImGui::IsItemHovered();
         const bool clicked = ImGui::IsItemClicked(ImGuiMouseButton_Left);
         ImGui::PopID();
-        dl->AddRectFilled(cmin, cmax, alphaOf(cs.onSurface, 18), g);
+        dl->AddRectFilled(cmin, cmax, withAlphaByte(cs.onSurface, 18), g);
         if (ImGui::IsRectVisible(cmin, cmax)) {
             const AvatarTexture* tex = getAvatarTexture(file);
             const ImTextureID frame = pickAvatarFrame(tex, true);
@@ -391,9 +388,9 @@ void drawImageTab(const Metrics& m, ContactEditorState& st) {
             }
         }
         if (selected)
-            dl->AddRect(cmin, cmax, alphaOf(cs.primary, 230), g, 0, 2.5f * s);
+            dl->AddRect(cmin, cmax, withAlphaByte(cs.primary, 230), g, 0, 2.5f * s);
         else if (hovered)
-            dl->AddRect(cmin, cmax, alphaOf(cs.onSurface, 100), g, 0, 1.5f * s);
+            dl->AddRect(cmin, cmax, withAlphaByte(cs.onSurface, 100), g, 0, 1.5f * s);
 
         const float mr = std::max(0.15f * side, 7.0f * s);
         const ImVec2 bc(cmax.x - mr - 3.0f * s, cmin.y + mr + 3.0f * s);
@@ -486,9 +483,9 @@ void drawButtons(const Metrics& m, App* app, ContactEditorState& st, ImFont* act
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (ImGui::GetContentRegionAvail().x - pairW) * 0.5f));
     const bool enabled = rules::saveEnabled(st.label, st.address);
     ImGui::BeginDisabled(!enabled);
-    ImGui::PushStyleColor(ImGuiCol_Button, alphaOf(cs.primary, 205));
+    ImGui::PushStyleColor(ImGuiCol_Button, withAlphaByte(cs.primary, 205));
     ImGui::PushStyleColor(ImGuiCol_ButtonHovered, cs.primary);
-    ImGui::PushStyleColor(ImGuiCol_ButtonActive, alphaOf(cs.primary, 235));
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, withAlphaByte(cs.primary, 235));
     const bool first = GlassButton(st.editMode ? tr("save") : tr("add"), ImVec2(b, 0.0f), actionFont);
     layoutRecord().firstMin = ImGui::GetItemRectMin();
     layoutRecord().firstMax = ImGui::GetItemRectMax();

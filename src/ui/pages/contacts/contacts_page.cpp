@@ -18,6 +18,7 @@
 #include "ui/theme/ui_schema.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/glass.h"
+#include "ui/widgets/picker_common.h"
 #include "ui/widgets/image_picker.h"
 #include "ui/widgets/layout_tokens.h"
 #include "ui/widgets/notifications.h"
@@ -49,10 +50,6 @@ constexpr const char* kGlyphContacts = "\xEE\x82\xBA";   // U+E0BA contacts
 ContactsLayout& layoutRecord() {
     static ContactsLayout r;
     return r;
-}
-
-ImU32 alphaOf(ImU32 colour, int alpha) {
-    return (colour & 0x00FFFFFFu) | (static_cast<ImU32>(std::clamp(alpha, 0, 255)) << IM_COL32_A_SHIFT);
 }
 
 ImFont* styleFont(TypeStyle style) { return Typography::instance().getFont(style); }
@@ -134,8 +131,8 @@ void drawToolbar(Frame& f) {
     FlatButtonStyle style;
     const ColorScheme& cs = GetColorScheme();
     style.textColour = cs.onSurface;
-    style.background = alphaOf(cs.onSurface, 20);
-    style.hoverBackground = alphaOf(cs.onSurface, 30);
+    style.background = withAlphaByte(cs.onSurface, 20);
+    style.hoverBackground = withAlphaByte(cs.onSurface, 30);
     style.rounding = 7.0f * s;
     style.handCursor = true;
     style.tooltip = tr("contacts_settings_tip");
@@ -208,17 +205,17 @@ void drawRow(Frame& f, std::int64_t index, bool cards) {
     const bool visible = ImGui::IsRectVisible(rmin, rmax);
 
     if (cards) {
-        const ImU32 fill = selected ? alphaOf(cs.primary, 42) : hovered ? alphaOf(cs.onSurface, 26)
-                                                                         : alphaOf(cs.onSurface, 12);
+        const ImU32 fill = selected ? withAlphaByte(cs.primary, 42) : hovered ? withAlphaByte(cs.onSurface, 26)
+                                                                         : withAlphaByte(cs.onSurface, 12);
         dl->AddRectFilled(rmin, rmax, fill, 10.0f * s);
-        if (selected) dl->AddRect(rmin, rmax, alphaOf(cs.primary, 150), 10.0f * s, 0, 1.6f * s);
+        if (selected) dl->AddRect(rmin, rmax, withAlphaByte(cs.primary, 150), 10.0f * s, 0, 1.6f * s);
     } else {
         if (selected)
-            dl->AddRectFilled(rmin, rmax, alphaOf(cs.primary, 34));
+            dl->AddRectFilled(rmin, rmax, withAlphaByte(cs.primary, 34));
         else if (hovered)
-            dl->AddRectFilled(rmin, rmax, alphaOf(cs.onSurface, 16));
+            dl->AddRectFilled(rmin, rmax, withAlphaByte(cs.onSurface, 16));
         dl->AddLine(ImVec2(rmin.x + pad, rmax.y - 0.5f), ImVec2(rmax.x - pad, rmax.y - 0.5f),
-                    alphaOf(cs.onSurface, 24));
+                    withAlphaByte(cs.onSurface, 24));
     }
 
     const bool shielded = isShielded(e.address);
@@ -566,9 +563,9 @@ void drawSettingsPopup(Frame& f) {
                         CalcTextSizeIn(styleFont(TypeStyle::Button), done).x;
     ImGui::SetCursorScreenPos(ImVec2(origin.x + (width - doneW) * 0.5f, ImGui::GetCursorScreenPos().y));
     const ColorScheme& cs = GetColorScheme();
-    ImGui::PushStyleColor(ImGuiCol_Button, alphaOf(cs.primary, 205));
+    ImGui::PushStyleColor(ImGuiCol_Button, withAlphaByte(cs.primary, 205));
     ImGui::PushStyleColor(ImGuiCol_ButtonHovered, cs.primary);
-    ImGui::PushStyleColor(ImGuiCol_ButtonActive, alphaOf(cs.primary, 235));
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, withAlphaByte(cs.primary, 235));
     if (GlassButton(done, ImVec2(doneW, 0.0f), styleFont(TypeStyle::Button))) st.settingsOpen = false;
     ImGui::PopStyleColor(3);
     EndOverlayDialog();
@@ -648,9 +645,9 @@ bool drawContactToolbarButton(const char* id, const char* glyph, const char* lab
     const ImVec2 size(2.0f * style.FramePadding.x + gs.x + 6.0f * s + ls.x, ImGui::GetFrameHeight());
     const ColorScheme& cs = GetColorScheme();
     if (primary) {
-        ImGui::PushStyleColor(ImGuiCol_Button, alphaOf(cs.primary, 205));
+        ImGui::PushStyleColor(ImGuiCol_Button, withAlphaByte(cs.primary, 205));
         ImGui::PushStyleColor(ImGuiCol_ButtonHovered, cs.primary);
-        ImGui::PushStyleColor(ImGuiCol_ButtonActive, alphaOf(cs.primary, 235));
+        ImGui::PushStyleColor(ImGuiCol_ButtonActive, withAlphaByte(cs.primary, 235));
     }
     const bool clicked = GlassButton(id, size, font);
     if (primary) ImGui::PopStyleColor(3);
@@ -674,7 +671,7 @@ void drawContactPreviewRow(ImDrawList* drawList, ImVec2 topLeft, float width, co
     const ColorScheme& cs = GetColorScheme();
     const bool light = rules::isLightColour(inlineBackgroundColor());
     const bool shielded = isShielded(entry.address);
-    drawList->AddRectFilled(topLeft, ImVec2(topLeft.x + width, topLeft.y + h), alphaOf(cs.onSurface, 18), 10.0f * s);
+    drawList->AddRectFilled(topLeft, ImVec2(topLeft.x + width, topLeft.y + h), withAlphaByte(cs.onSurface, 18), 10.0f * s);
     drawContactAvatar(drawList, ImVec2(topLeft.x + 12.0f * s + r, topLeft.y + h * 0.5f), r, entry, shielded,
                       contactBadgeColor(shielded, light), light, s, styleFont(TypeStyle::Subtitle2),
                       IconFont(IconSize::Small), true, shape, topLeft, ImVec2(topLeft.x + h, topLeft.y + h),

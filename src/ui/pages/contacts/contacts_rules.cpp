@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "ui/pages/send/send_rules.h"
 #include "ui/widgets/address_label_dialog.h"
 #include "util/fnv1a.h"
 #include "util/time_format.h"
@@ -173,22 +174,14 @@ std::string avatarCopyName(const std::string& pickedPath) {
     return stem.substr(0, boundaryAtMost(stem, 40)) + "-" + hash + extension;
 }
 
-std::string trimBlanks(std::string_view text) {
-    constexpr std::string_view kBlanks = " \t\r\n";
-    const std::size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) return {};
-    const std::size_t last = text.find_last_not_of(kBlanks);
-    return std::string(text.substr(first, last - first + 1));
-}
-
 bool saveEnabled(std::string_view label, std::string_view address) {
-    return !trimBlanks(label).empty() && !trimBlanks(address).empty();
+    return !send_rules::trimClipboardText(label).empty() && !send_rules::trimClipboardText(address).empty();
 }
 
 SaveDecision decideSave(const SaveFacts& f) {
     SaveDecision d;
-    d.entry.label = trimBlanks(f.label);
-    d.entry.address = trimBlanks(f.address);
+    d.entry.label = send_rules::trimClipboardText(f.label);
+    d.entry.address = send_rules::trimClipboardText(f.address);
     d.entry.notes = f.notes;
     d.entry.avatar = f.avatar;
     if (f.global) {

@@ -88,9 +88,9 @@ std::string avatarCopyName(const std::string& pickedPath);
 
 // ---- the contact editor ----
 
-// Spaces, tabs, CR and LF off both ends.
-std::string trimBlanks(std::string_view text);
-// Save / Add is offered only when the trimmed label and address are both
+// Labels and addresses are saved without the spaces, tabs, CR and LF at
+// their ends (send_rules::trimClipboardText). Save / Add is offered only when
+// the trimmed label and address are both
 // non-empty: a blank-only address would be stored empty and dropped by the
 // next load of the book.
 bool saveEnabled(std::string_view label, std::string_view address);
