@@ -48,6 +48,26 @@ SweepSurfaceActions sweepContactEditorSurface(const char* id, int avatarKind) {
             }};
 }
 
+// A home page layout chosen for the shot; the user's choice comes back after.
+// The set-up runs every frame, so only its first run keeps the choice.
+SweepSurfaceActions sweepLayoutSurface(const char* id, const char* layout) {
+    struct Saved {
+        bool held = false;
+        std::string layout;
+    };
+    static Saved saved;
+    return {id,
+            [layout](App& app) {
+                if (!app.settings) return;
+                if (!saved.held) saved = {true, app.settings->balance_layout};
+                app.settings->balance_layout = layout;
+            },
+            [](App& app) {
+                if (app.settings && saved.held) app.settings->balance_layout = saved.layout;
+                saved = {};
+            }};
+}
+
 }  // namespace
 
 void App::showDecryptRunning(App& app) {
@@ -159,6 +179,9 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
         sweepContactEditorSurface("contacts-edit-icon", 1),
         sweepContactEditorSurface("contacts-edit-badge", 0),
         sweepContactEditorSurface("contacts-edit-image", 2),
+        sweepLayoutSurface("overview-donut", "donut"),
+        sweepLayoutSurface("overview-consolidated", "consolidated"),
+        sweepLayoutSurface("overview-dashboard", "dashboard"),
     };
     return surfaces;
 }

@@ -85,6 +85,9 @@ const std::array<SurfaceRow, kSurfaceCount> kSurfaceTable = {{
     {"modal-daemon-update", NavPage::Settings, N},
     {"modal-xmrig-update", NavPage::Mining, N},
     {"modal-folder-picker", NavPage::Settings, N},
+    {"overview-donut", NavPage::Overview, N},
+    {"overview-consolidated", NavPage::Overview, N},
+    {"overview-dashboard", NavPage::Overview, N},
 }};
 
 const SurfaceRow* findSurfaceRow(std::string_view id) {

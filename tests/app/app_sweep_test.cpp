@@ -3,8 +3,11 @@
 // sweep's demonstration data round trip on disk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app.h"
@@ -268,7 +271,7 @@ TEST(SweepRules, SurfaceTableIdsAndSettleFrames) {
         "wizard-bootstrap", "wizard-encrypt", "wizard-pin", "overlay-lock", "overlay-warmup", "overlay-not-ready",
         "popup-send-confirm", "market-rows-compact", "market-rows-detailed", "market-rows-featured",
         "modal-console-commands", "modal-debug-gate", "modal-daemon-update", "modal-xmrig-update",
-        "modal-folder-picker"};
+        "modal-folder-picker", "overview-donut", "overview-consolidated", "overview-dashboard"};
     ASSERT_EQ(sweep_rules::kSurfaceTable.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const auto& row = sweep_rules::kSurfaceTable[i];
@@ -348,6 +351,26 @@ TEST(SweepCatalog, OverlaySurfacesLeaveAReadyWalletAndTheWizardBuilderSetsItsPha
     EXPECT_EQ(app.wizardPhase, WizardPhase::PinSetup);
     pin.teardown(app);
     EXPECT_EQ(app.wizardPhase, WizardPhase::None);
+}
+
+TEST(SweepCatalog, LayoutSurfacesShowTheirLayoutAndGiveTheUsersChoiceBack) {
+    App app;
+    app.settings = std::make_unique<Settings>();
+    app.settings->balance_layout = "minimal";
+    app.sweepFull = true;
+    app.buildSweepCatalog();
+    for (const auto& [id, layout] : std::vector<std::pair<std::string, std::string>>{
+             {"overview-donut", "donut"}, {"overview-consolidated", "consolidated"}, {"overview-dashboard", "dashboard"}}) {
+        const auto it = std::find_if(app.sweepCatalog.begin(), app.sweepCatalog.end(),
+                                     [&](const SweepSurface& s) { return s.id == id; });
+        ASSERT_NE(it, app.sweepCatalog.end()) << id;
+        EXPECT_EQ(it->page, NavPage::Overview);
+        it->setup(app);
+        it->setup(app);  // re-run every frame
+        EXPECT_EQ(app.settings->balance_layout, layout);
+        it->teardown(app);
+        EXPECT_EQ(app.settings->balance_layout, "minimal") << id;
+    }
 }
 
 // ---- demonstration data ----

@@ -1,7 +1,6 @@
 // The default home page: four glass cards (total, shielded, transparent,
 // market), then the address list and the recent transactions.
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <ctime>
 
@@ -9,6 +8,7 @@
 #include "i18n/i18n.h"
 #include "ui/pages/balance/balance_page.h"
 #include "ui/pages/balance/balance_widgets.h"
+#include "ui/pages/balance/layout_frame.h"
 #include "ui/theme/color_scheme.h"
 #include "ui/theme/typography.h"
 #include "ui/theme/ui_schema.h"
@@ -26,11 +26,6 @@ namespace {
 namespace br = balance_rules;
 constexpr const char* kClassic = "tabs.balance.classic";
 constexpr const char* kBalance = "tabs.balance";
-
-std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 struct Fonts {
     ImFont* overline;
@@ -101,16 +96,7 @@ void drawStatusLine(App* app, ImDrawList* dl, const Fonts& f, const Card& c, flo
         case br::StatusLine::Syncing: {
             std::snprintf(buf, sizeof buf, util::tr("balance_syncing_pct"), w.verificationProgress * 100.0);
             dl->AddText(f.caption, f.captionSize, ImVec2(c.textX, top), cs.warning, buf);
-            float h = UISchema::instance().get(kBalance, "sync-bar").height;
-            if (h < 0.0f) h = 3.0f;
-            const ImVec2 stripMin(c.min.x, c.max.y - h);
-            dl->PushClipRect(stripMin, c.max, true);
-            dl->AddRectFilled(c.min, c.max, contrastOverlayColor(15), rounding);
-            const float frac = static_cast<float>(std::min(1.0, std::max(0.0, w.verificationProgress)));
-            dl->PushClipRect(stripMin, ImVec2(c.min.x + (c.max.x - c.min.x) * frac, c.max.y), true);
-            dl->AddRectFilled(c.min, c.max, withAlpha(cs.warning, 200), rounding);
-            dl->PopClipRect();
-            dl->PopClipRect();
+            drawCardSyncStrip(dl, c.min, c.max, rounding, w.verificationProgress);
             break;
         }
         case br::StatusLine::Mining: {
@@ -259,7 +245,7 @@ void RenderBalanceClassic(App* app) {
                          IM_COL32(255, 255, 255, std::clamp(alpha, 0, 255)));
         }
         dl->AddText(f.overline, f.overlineSize, ImVec2(c.textX, c.labelY), cs.onSurfaceMedium,
-                    upper(util::tr("total_balance_label")).c_str());
+                    br::upperAscii(util::tr("total_balance_label")).c_str());
         std::snprintf(buf, sizeof buf, "%.8f", shown.total);
         drawValue(dl, f, c, buf, cs.onSurface, "QRVX", tickerGap);
         const std::string usd = br::formatUsdCaption(w.totalBalance, w.market.usd);
@@ -310,7 +296,7 @@ void RenderBalanceClassic(App* app) {
         const double price = w.market.usd;
         const double change = w.market.change24h;
         const std::string priceText = br::formatMarketPrice(price);
-        const std::string label = upper(util::tr("market"));
+        const std::string label = br::upperAscii(util::tr("market"));
         dl->AddText(f.overline, f.overlineSize, ImVec2(c.textX, c.labelY), cs.onSurfaceMedium, label.c_str());
         const float valueW = drawValue(dl, f, c, priceText.c_str(), cs.onSurface, "USD", tickerGap);
         const ImU32 trend = change >= 0.0 ? cs.success : cs.error;

@@ -24,6 +24,10 @@ struct ClassicLayoutRecord {
 const ClassicLayoutRecord& lastClassicLayout();
 void recordViewAllButton(const ImVec2& min, const ImVec2& max);
 void RenderBalanceClassic(App* app);
+// Layouts on the shared card frame (layout_frame.h).
+void RenderBalanceDonut(App* app);
+void RenderBalanceConsolidated(App* app);
+void RenderBalanceDashboard(App* app);
 // The header with View All and up to four newest transactions.
 void RenderSharedRecentTransactions(App* app, float heightBudget, float width, float hScale, float vScale);
 // "Your Addresses": search, toggles, new-address buttons, the glass panel of

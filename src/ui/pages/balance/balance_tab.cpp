@@ -28,8 +28,8 @@ struct LayoutEntry {
 // Every built-in id has its row; the layouts not drawn yet show the classic
 // one until they are.
 constexpr LayoutEntry kLayouts[] = {
-    {"classic", RenderBalanceClassic},        {"donut", RenderBalanceClassic},
-    {"consolidated", RenderBalanceClassic},   {"dashboard", RenderBalanceClassic},
+    {"classic", RenderBalanceClassic},        {"donut", RenderBalanceDonut},
+    {"consolidated", RenderBalanceConsolidated}, {"dashboard", RenderBalanceDashboard},
     {"vertical-stack", RenderBalanceClassic}, {"vertical-2x2", RenderBalanceClassic},
     {"shield", RenderBalanceClassic},         {"timeline", RenderBalanceClassic},
     {"two-row", RenderBalanceClassic},        {"minimal", RenderBalanceClassic},

@@ -1,0 +1,67 @@
+#include "ui/pages/balance/frame_rules.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace quorvex::ui::balance_rules {
+
+double frameShieldedShare(double shielded, double total, double zeroShare) {
+    if (static_cast<float>(total) > 1e-9f) return shielded / total;
+    return zeroShare;
+}
+
+DonutSegments donutSegments(double share) { return {share > 0.01, share < 0.99}; }
+
+int framePriceDecimals(double price) {
+    if (price >= 0.01) return 4;
+    if (price > 0.0) return 8;
+    return 0;
+}
+
+std::string framePriceText(double price) {
+    const int decimals = framePriceDecimals(price);
+    if (decimals == 0) return "$--.--";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "$%.*f", decimals, price);
+    return buf;
+}
+
+std::string frameChangeText(double change24h) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%s%.1f%%", change24h >= 0.0 ? "+" : "", change24h);
+    return buf;
+}
+
+float frameCardHeight(const CardHeightKeys& k) {
+    if (k.fixed >= 0.0f) return std::max(k.budget, k.fixed * k.s);
+    const float byRatio = k.ratio * k.availHeight / static_cast<float>(std::max(1, k.rows));
+    return std::max({byRatio, k.minimum * k.s, k.budget});
+}
+
+TileGrid tileGrid(const TileFacts& f) {
+    const bool compact = f.availWidth < f.compactWidth * f.s || f.availHeight < f.compactHeight * f.s;
+    const float count = compact && f.availWidth < f.compactCutoff * f.s ? f.compactCols : f.numCols;
+    TileGrid g;
+    g.columns = std::max(1, static_cast<int>(count));
+    g.rows = g.columns == 2 ? 2 : 1;
+    return g;
+}
+
+TileCell tileCell(int index, int columns) {
+    if (columns == 4) return {index, 0};
+    return {index % 2, index / 2};
+}
+
+float tileReservedHeight(const TileGrid& g, float tileHeight, float gap) {
+    return tileHeight * static_cast<float>(g.rows) + (g.columns == 2 ? gap : 0.0f);
+}
+
+std::string upperAscii(std::string text) {
+    // Not std::toupper: a single-byte locale would change UTF-8 bytes.
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+}  // namespace quorvex::ui::balance_rules

@@ -1,0 +1,78 @@
+#pragma once
+// Decisions of the frame the card-based home layouts share (donut,
+// consolidated, dashboard and the later ones), free of ImGui: shares, ring
+// segments, market texts, card heights, tile placement and upper-casing.
+#include <string>
+
+namespace quorvex::ui::balance_rules {
+
+// ---- Shares ----
+// The shielded part of the total, 0 to 1. A total that is 0 in single
+// precision gives zeroShare (0.5: two equal halves; the gauge uses 0).
+double frameShieldedShare(double shielded, double total, double zeroShare = 0.5);
+
+// Which ring segments the donut draws for the shielded share c: shielded
+// above 1 %, transparent below 99 %.
+struct DonutSegments {
+    bool shielded = false;
+    bool transparent = false;
+};
+DonutSegments donutSegments(double share);
+
+// ---- Market texts ----
+// Decimals of a price text: 4 from 0.01 up, 8 above 0 and below 0.01, 0 when
+// there is no price (no text, or "$--.--").
+int framePriceDecimals(double price);
+// "$%.4f" / "$%.8f" by framePriceDecimals, "$--.--" without a price.
+std::string framePriceText(double price);
+// "+1.2%" / "-3.2%": the sign for 0 and up, the number's own minus below.
+std::string frameChangeText(double change24h);
+
+// ---- Cards ----
+// A card's height from its content budget and its three keys: the fixed
+// height wins when present (not below the budget); otherwise the largest of
+// ratio x available height (divided among rows), minimum x s and the budget.
+struct CardHeightKeys {
+    float budget = 0.0f;
+    float fixed = -1.0f;    // negative: absent
+    float minimum = 0.0f;   // fallback applied
+    float ratio = 0.0f;     // fallback applied
+    float availHeight = 0.0f;
+    float s = 1.0f;
+    int rows = 1;           // the dashboard shares the ratio among its rows
+};
+float frameCardHeight(const CardHeightKeys& k);
+
+// ---- Dashboard tiles ----
+struct TileFacts {
+    float availWidth = 0.0f;
+    float availHeight = 0.0f;
+    float s = 1.0f;
+    float compactWidth = 500.0f;   // layout tokens
+    float compactHeight = 450.0f;
+    float compactCutoff = 500.0f;  // compact-cutoff
+    float numCols = 4.0f;          // tile-num-cols
+    float compactCols = 2.0f;      // tile-compact-cols
+};
+struct TileGrid {
+    int columns = 4;
+    int rows = 1;
+};
+// Two columns only when compact and narrower than the cutoff; two rows only
+// with two columns. At least one column: a theme's 0 would divide by zero.
+TileGrid tileGrid(const TileFacts& f);
+struct TileCell {
+    int column = 0;
+    int row = 0;
+};
+// Four columns: one row; any other count: two per row, as designed (three
+// columns overlap the content below).
+TileCell tileCell(int index, int columns);
+// Height the grid reserves: the rows, plus one gap with two columns.
+float tileReservedHeight(const TileGrid& g, float tileHeight, float gap);
+
+// ---- Labels ----
+// Byte-wise upper-casing: only ASCII letters change.
+std::string upperAscii(std::string text);
+
+}  // namespace quorvex::ui::balance_rules

@@ -1,0 +1,394 @@
+// The card-based home layouts (donut, consolidated, dashboard): the shared
+// frame's rules by tables, then each layout through the registry in the
+// headless harness with and without a price, syncing, with a zero total and
+// a header logo, and the dashboard's tiles under the pointer.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "harness/imgui_harness.h"
+#include "ui/pages/balance/balance_page.h"
+#include "ui/pages/balance/balance_widgets.h"
+#include "ui/pages/balance/frame_rules.h"
+#include "ui/pages/balance/layout_frame.h"
+#include "ui/pages/balance_layouts.h"
+#include "ui/theme/builtin_ui_schema.h"
+#include "ui/theme/ui_schema.h"
+#include "ui/widgets/layout_tokens.h"
+#include "util/settings.h"
+
+namespace quorvex::ui {
+namespace {
+
+namespace br = balance_rules;
+
+void loadSchema(const std::string& text) {
+    ASSERT_TRUE(UISchema::instance().loadFromString(text, "layouts-test"));
+    invalidateBalanceLayouts();
+    Layout::resetTokens();
+    Layout::refreshTokens(UISchema::instance(), 1.0f, 1.0f);
+}
+
+void loadBuiltinSchema() { loadSchema(std::string(builtinUiSchemaText())); }
+
+// ---- rules ----------------------------------------------------------------
+
+TEST(FrameRules, ShieldedShareAndRingSegments) {
+    struct Case {
+        const char* what;
+        double shielded;
+        double total;
+        double zeroShare;
+        double share;
+        bool shieldedSegment;
+        bool transparentSegment;
+    };
+    const std::vector<Case> cases = {
+        {"three quarters", 3.0, 4.0, 0.5, 0.75, true, true},
+        {"a zero total: two halves", 0.0, 0.0, 0.5, 0.5, true, true},
+        {"a total 0 in single precision counts as zero", 1e-10, 1.000000001e-9, 0.5, 0.5, true, true},
+        {"just above the limit in single precision", 1e-9, 2e-9, 0.5, 0.5, true, true},
+        {"the gauge's zero total is 0", 0.0, 0.0, 0.0, 0.0, false, true},
+        {"0.5 %: no shielded segment", 0.005, 1.0, 0.5, 0.005, false, true},
+        {"99.5 %: no transparent segment", 0.995, 1.0, 0.5, 0.995, true, false},
+        {"exactly 1 %: still no shielded segment", 0.01, 1.0, 0.5, 0.01, false, true},
+        {"all shielded", 5.0, 5.0, 0.5, 1.0, true, false},
+    };
+    for (const Case& c : cases) {
+        const double share = br::frameShieldedShare(c.shielded, c.total, c.zeroShare);
+        EXPECT_DOUBLE_EQ(share, c.share) << c.what;
+        const br::DonutSegments seg = br::donutSegments(share);
+        EXPECT_EQ(seg.shielded, c.shieldedSegment) << c.what;
+        EXPECT_EQ(seg.transparent, c.transparentSegment) << c.what;
+    }
+}
+
+TEST(FrameRules, MarketTexts) {
+    struct Case {
+        double price;
+        int decimals;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {0.25, 4, "$0.2500"},     {0.01, 4, "$0.0100"}, {0.004, 8, "$0.00400000"},
+        {0.0000001, 8, "$0.00000010"}, {0.0, 0, "$--.--"}, {-1.0, 0, "$--.--"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(br::framePriceDecimals(c.price), c.decimals) << c.price;
+        EXPECT_EQ(br::framePriceText(c.price), c.text) << c.price;
+    }
+    EXPECT_EQ(br::frameChangeText(-3.21), "-3.2%");
+    EXPECT_EQ(br::frameChangeText(0.0), "+0.0%");
+    EXPECT_EQ(br::frameChangeText(12.345), "+12.3%");
+    EXPECT_EQ(br::upperAscii("Quick Send"), "QUICK SEND");
+    EXPECT_EQ(br::upperAscii("\xC3\xA9t\xC3\xA9"), "\xC3\xA9T\xC3\xA9") << "only ASCII letters change";
+}
+
+TEST(FrameRules, CardHeightFromFixedMinimumAndRatioKeys) {
+    struct Case {
+        const char* what;
+        float budget;
+        float fixed;
+        float minimum;
+        float ratio;
+        float availHeight;
+        float s;
+        int rows;
+        float height;
+    };
+    const std::vector<Case> cases = {
+        {"fixed wins over ratio and minimum", 50, 60, 70, 0.16f, 700, 1, 1, 60},
+        {"fixed, but the content needs more", 75, 60, 70, 0.16f, 700, 1, 1, 75},
+        {"fixed is scaled", 50, 60, 70, 0.16f, 700, 2, 1, 120},
+        {"fixed 0 is present: the budget", 50, 0, 70, 0.16f, 700, 1, 1, 50},
+        {"no fixed: the ratio of the height", 50, -1, 80, 0.2f, 700, 1, 1, 140},
+        {"no fixed: the minimum, scaled", 50, -1, 80, 0.05f, 700, 1.5f, 1, 120},
+        {"no fixed: the budget", 200, -1, 80, 0.2f, 700, 1, 1, 200},
+        {"the ratio shared among two rows", 50, -1, 70, 0.16f, 1000, 1, 2, 80},
+    };
+    for (const Case& c : cases) {
+        br::CardHeightKeys k;
+        k.budget = c.budget;
+        k.fixed = c.fixed;
+        k.minimum = c.minimum;
+        k.ratio = c.ratio;
+        k.availHeight = c.availHeight;
+        k.s = c.s;
+        k.rows = c.rows;
+        EXPECT_FLOAT_EQ(br::frameCardHeight(k), c.height) << c.what;
+    }
+}
+
+TEST(FrameRules, TilePlacement) {
+    struct Case {
+        const char* what;
+        float width;
+        float height;
+        float numCols;
+        float compactCols;
+        int columns;
+        int rows;
+        float reserved;  // tile height 70, gap 8
+    };
+    const std::vector<Case> cases = {
+        {"wide: four in a row", 1000, 700, 4, 2, 4, 1, 70},
+        {"compact and narrow: two by two, two tiles and a gap", 480, 700, 4, 2, 2, 2, 148},
+        {"compact by height only keeps four", 1000, 400, 4, 2, 4, 1, 70},
+        {"a theme's three columns reserve one row", 1000, 700, 3, 2, 3, 1, 70},
+        {"fractions are cut", 1000, 700, 4.9f, 2, 4, 1, 70},
+        {"a theme's 0 is raised to one column", 1000, 700, 0, 2, 1, 1, 70},
+    };
+    for (const Case& c : cases) {
+        br::TileFacts f;
+        f.availWidth = c.width;
+        f.availHeight = c.height;
+        f.numCols = c.numCols;
+        f.compactCols = c.compactCols;
+        const br::TileGrid g = br::tileGrid(f);
+        EXPECT_EQ(g.columns, c.columns) << c.what;
+        EXPECT_EQ(g.rows, c.rows) << c.what;
+        EXPECT_FLOAT_EQ(br::tileReservedHeight(g, 70.0f, 8.0f), c.reserved) << c.what;
+    }
+    struct Cell {
+        int index;
+        int columns;
+        int column;
+        int row;
+    };
+    for (const Cell c : {Cell{3, 4, 3, 0}, Cell{1, 2, 1, 0}, Cell{2, 2, 0, 1}, Cell{3, 2, 1, 1}, Cell{2, 3, 0, 1},
+                         Cell{3, 3, 1, 1}}) {
+        const br::TileCell cell = br::tileCell(c.index, c.columns);
+        EXPECT_EQ(cell.column, c.column) << c.index << " of " << c.columns;
+        EXPECT_EQ(cell.row, c.row) << c.index << " of " << c.columns;
+    }
+}
+
+// ---- the layouts in the harness -------------------------------------------
+
+class Layouts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        loadBuiltinSchema();
+        app.settings = std::make_unique<Settings>();
+        app.settings->reduce_motion = true;  // the eased balances land at once
+        app.walletState = WalletState{};
+        WalletState& w = app.walletState;
+        w.totalBalance = 12.5;
+        w.shieldedBalance = 10.0;
+        w.transparentBalance = 2.5;
+        w.market.usd = 0.25;
+        w.market.change24h = -3.21;
+        w.market.priceHistory = {0.2, 0.22, 0.25};
+        TransactionInfo tx;
+        tx.txid = "t1";
+        tx.type = "receive";
+        tx.amount = 1.25;
+        tx.timestamp = 1'700'000'000;
+        tx.address = "zs1qv8exampleshieldedpaymentaddress0f3k9";
+        w.transactions = {tx};
+    }
+
+    void frame() {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(pageSize);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+        ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
+        ImGui::PopStyleVar();
+        RenderBalanceTab(&app);
+        ImGui::End();
+    }
+
+    // Draws the layout a few frames; true when it drew its summary and the
+    // tail below it.
+    void drawLayout(const char* id) {
+        app.settings->balance_layout = id;
+        imgui.runFrames(3, ui);
+        const FrameLayoutRecord& rec = frameLayoutRecord();
+        ASSERT_EQ(rec.layout, id);
+        ASSERT_NE(imgui.drawData(), nullptr);
+        EXPECT_GT(imgui.drawData()->TotalVtxCount, 0);
+        EXPECT_GT(rec.listHeight, 0.0f) << id;
+    }
+
+    static ImVec2 centre(const ImVec2& min, const ImVec2& max) {
+        return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f);
+    }
+
+    test::ImGuiHarness imgui;
+    App app;
+    ImVec2 pageSize{1000, 700};
+    std::function<void()> ui = [this] { frame(); };
+};
+
+TEST_F(Layouts, EachLayoutDrawsThroughTheRegistryInEveryState) {
+    struct State {
+        const char* what;
+        std::function<void(App&)> set;
+    };
+    const std::vector<State> states = {
+        {"with a price", [](App&) {}},
+        {"without a price", [](App& a) { a.walletState.market = {}; }},
+        {"syncing", [](App& a) {
+             a.walletState.syncing = true;
+             a.walletState.headers = 1000;
+             a.walletState.verificationProgress = 0.425;
+         }},
+        {"a zero total", [](App& a) {
+             a.walletState.totalBalance = a.walletState.shieldedBalance = a.walletState.transparentBalance = 0.0;
+         }},
+        {"a header logo", [](App& a) { a.headerLogoTexture = static_cast<ImTextureID>(7); }},
+    };
+    for (const char* id : {"donut", "consolidated", "dashboard"}) {
+        for (const State& st : states) {
+            SCOPED_TRACE(std::string(id) + ", " + st.what);
+            SetUp();
+            app.headerLogoTexture = ImTextureID_Invalid;
+            st.set(app);
+            ASSERT_NO_FATAL_FAILURE(drawLayout(id));
+        }
+    }
+}
+
+TEST_F(Layouts, DonutRingAndLegend) {
+    drawLayout("donut");
+    const FrameLayoutRecord& rec = frameLayoutRecord();
+    EXPECT_EQ(rec.centreText, "80%");
+    EXPECT_TRUE(rec.shieldedSegment);
+    EXPECT_TRUE(rec.transparentSegment);
+    EXPECT_EQ(rec.legendLines, 4) << "two amounts, the price and its change";
+    EXPECT_NEAR(rec.cardMax.y - rec.cardMin.y, 140.0f, 0.5f) << "0.2 of the page height beats the 80 minimum";
+
+    app.walletState.market.usd = 0.0;
+    drawLayout("donut");
+    EXPECT_EQ(frameLayoutRecord().legendLines, 2) << "no price: the amounts only";
+
+    app.walletState.totalBalance = app.walletState.shieldedBalance = app.walletState.transparentBalance = 0.0;
+    drawLayout("donut");
+    EXPECT_EQ(frameLayoutRecord().centreText, "50%");
+    EXPECT_TRUE(frameLayoutRecord().shieldedSegment && frameLayoutRecord().transparentSegment);
+
+    app.walletState.totalBalance = 1000.0;
+    app.walletState.shieldedBalance = 5.0;
+    app.walletState.transparentBalance = 995.0;
+    drawLayout("donut");
+    EXPECT_FALSE(frameLayoutRecord().shieldedSegment) << "0.5 % is below the 1 % limit";
+    EXPECT_TRUE(frameLayoutRecord().transparentSegment);
+}
+
+TEST_F(Layouts, ConsolidatedLogoPriceAndSyncStrip) {
+    drawLayout("consolidated");
+    const FrameLayoutRecord plain = frameLayoutRecord();
+    EXPECT_TRUE(plain.priceShown);
+    EXPECT_FALSE(plain.syncStrip);
+    EXPECT_GE(plain.cardMax.y - plain.cardMin.y, 120.0f) << "card-height 120, or more for the content";
+    const float pad = LayoutTokens::spacingLg * Layout::densityScale(700.0f);
+    EXPECT_NEAR(plain.contentLeft, plain.cardMin.x + pad, 0.5f);
+
+    app.headerLogoTexture = static_cast<ImTextureID>(7);
+    drawLayout("consolidated");
+    EXPECT_GT(frameLayoutRecord().contentLeft, plain.contentLeft + pad) << "the total moves right of the logo";
+
+    app.walletState.market.usd = 0.0;
+    app.walletState.syncing = true;
+    app.walletState.headers = 0;
+    drawLayout("consolidated");
+    EXPECT_FALSE(frameLayoutRecord().priceShown);
+    EXPECT_FALSE(frameLayoutRecord().syncStrip) << "no headers yet: no strip";
+    app.walletState.headers = 500;
+    app.walletState.verificationProgress = 1.4;
+    drawLayout("consolidated");
+    EXPECT_TRUE(frameLayoutRecord().syncStrip);
+}
+
+TEST_F(Layouts, RightFromClassicReachesTheConsolidatedCard) {
+    app.settings->balance_layout = "classic";
+    imgui.runFrames(2, ui);
+    imgui.pressKey(ImGuiKey_RightArrow, ui);
+    EXPECT_EQ(app.settings->balance_layout, "consolidated");
+    EXPECT_EQ(frameLayoutRecord().layout, "consolidated");
+    imgui.pressKey(ImGuiKey_RightArrow, ui);
+    EXPECT_EQ(frameLayoutRecord().layout, "dashboard");
+}
+
+TEST_F(Layouts, DashboardTilesLeadToReceiveAndSend) {
+    drawLayout("dashboard");
+    const FrameLayoutRecord& rec = frameLayoutRecord();
+    ASSERT_EQ(rec.tileColumns, 4);
+    EXPECT_EQ(rec.tileRows, 1);
+    EXPECT_FLOAT_EQ(rec.reservedHeight, rec.tileHeight);
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(rec.tileMin[i].y, rec.tileMin[0].y) << "one row";
+    EXPECT_NEAR(rec.tileMax[3].x, 1000.0f, 0.5f);
+
+    struct Case {
+        int tile;
+        NavPage page;
+    };
+    for (const Case c : {Case{0, NavPage::Receive}, Case{1, NavPage::Receive}, Case{2, NavPage::Send},
+                         Case{3, NavPage::Receive}}) {
+        app.currentPage = NavPage::Overview;
+        imgui.click(centre(rec.tileMin[c.tile], rec.tileMax[c.tile]), ui);
+        EXPECT_EQ(app.currentPage, c.page) << "tile " << c.tile;
+    }
+}
+
+TEST_F(Layouts, DashboardTilesAreInertUnderAModal) {
+    drawLayout("dashboard");
+    const ImVec2 send = centre(frameLayoutRecord().tileMin[2], frameLayoutRecord().tileMax[2]);
+    bool modal = true;
+    const auto covered = [&] {
+        frame();
+        if (modal) ImGui::OpenPopup("cover");
+        ImGui::SetNextWindowPos(ImVec2(700, 600));
+        if (ImGui::BeginPopupModal("cover", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+            ImGui::TextUnformatted("modal");
+            if (!modal) ImGui::CloseCurrentPopup();
+            ImGui::EndPopup();
+        }
+    };
+    imgui.runFrames(3, covered);
+    imgui.click(send, covered);
+    EXPECT_EQ(app.currentPage, NavPage::Overview) << "inert under a modal";
+    modal = false;
+    imgui.runFrames(3, covered);
+    imgui.click(send, covered);
+    EXPECT_EQ(app.currentPage, NavPage::Send);
+}
+
+TEST_F(Layouts, DashboardGridFollowsTheWindow) {
+    pageSize = ImVec2(480, 700);
+    drawLayout("dashboard");
+    {
+        const FrameLayoutRecord& rec = frameLayoutRecord();
+        EXPECT_EQ(rec.tileColumns, 2);
+        EXPECT_EQ(rec.tileRows, 2);
+        EXPECT_FLOAT_EQ(rec.reservedHeight, 2.0f * rec.tileHeight + Layout::cardGap());
+        EXPECT_FLOAT_EQ(rec.tileMin[2].x, rec.tileMin[0].x);
+        EXPECT_GT(rec.tileMin[2].y, rec.tileMax[0].y);
+    }
+    pageSize = ImVec2(1000, 400);
+    drawLayout("dashboard");
+    EXPECT_EQ(frameLayoutRecord().tileColumns, 4) << "compact by height only";
+}
+
+TEST_F(Layouts, ThreeDashboardColumnsOverlapTheContentBelowAsDesigned) {
+    std::string schema(builtinUiSchemaText());
+    const std::string key = "tile-num-cols = { size = 4.0 }";
+    const auto at = schema.find(key);
+    ASSERT_NE(at, std::string::npos);
+    schema.replace(at, key.size(), "tile-num-cols = { size = 3.0 }");
+    loadSchema(schema);
+    drawLayout("dashboard");
+    const FrameLayoutRecord& rec = frameLayoutRecord();
+    EXPECT_EQ(rec.tileColumns, 3);
+    EXPECT_EQ(rec.tileRows, 1);
+    EXPECT_FLOAT_EQ(rec.reservedHeight, rec.tileHeight);
+    EXPECT_GT(rec.tileMin[3].y, rec.tileMax[0].y) << "the second row stands below the reserved one";
+    loadBuiltinSchema();
+}
+
+}  // namespace
+}  // namespace quorvex::ui

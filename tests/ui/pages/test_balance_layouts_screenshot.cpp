@@ -1,0 +1,52 @@
+// The donut, consolidated and dashboard home layouts on a real OpenGL
+// context (Xvfb + llvmpipe) with the wallet's fonts and theme and demo
+// balances, prices and transactions. Saved as home_donut.png,
+// home_consolidated.png and home_dashboard.png in the test's HOME for a
+// person to look at.
+#include <gtest/gtest.h>
+
+#include "home_shot_support.h"
+#include "app/app.h"
+#include "ui/pages/balance/layout_frame.h"
+#include "util/settings.h"
+
+namespace {
+
+using namespace quorvex;
+
+constexpr int kWidth = 1100;
+constexpr int kHeight = 720;
+
+class BalanceLayoutsScreenshot : public ::testing::Test {
+protected:
+    void shoot(const char* layout, const char* file) {
+        test::GlTestWindow window;
+        if (!window.open(kWidth, kHeight, "home page")) GTEST_SKIP() << "no OpenGL 3.3 core context: " << window.error();
+        ASSERT_TRUE(test::loadWalletLook(window));
+        App app;
+        test::fillHomeDemo(app);
+        app.walletState.syncing = true;  // the consolidated card shows its strip
+        app.walletState.headers = 120000;
+        app.walletState.verificationProgress = 0.62;
+        app.settings->balance_layout = layout;
+        ASSERT_NO_FATAL_FAILURE(test::shootHomePage(window, app, kWidth, kHeight, file));
+        EXPECT_EQ(ui::frameLayoutRecord().layout, layout);
+        EXPECT_GT(ui::frameLayoutRecord().listHeight, 0.0f);
+    }
+};
+
+TEST_F(BalanceLayoutsScreenshot, Donut) { shoot("donut", "home_donut.png"); }
+
+TEST_F(BalanceLayoutsScreenshot, Consolidated) {
+    shoot("consolidated", "home_consolidated.png");
+    if (IsSkipped()) return;
+    EXPECT_TRUE(ui::frameLayoutRecord().syncStrip);
+}
+
+TEST_F(BalanceLayoutsScreenshot, Dashboard) {
+    shoot("dashboard", "home_dashboard.png");
+    if (IsSkipped()) return;
+    EXPECT_EQ(ui::frameLayoutRecord().tileColumns, 4);
+}
+
+}  // namespace
