@@ -182,6 +182,12 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
         sweepLayoutSurface("overview-donut", "donut"),
         sweepLayoutSurface("overview-consolidated", "consolidated"),
         sweepLayoutSurface("overview-dashboard", "dashboard"),
+        sweepLayoutSurface("overview-vertical-stack", "vertical-stack"),
+        sweepLayoutSurface("overview-vertical-2x2", "vertical-2x2"),
+        sweepLayoutSurface("overview-shield", "shield"),
+        sweepLayoutSurface("overview-timeline", "timeline"),
+        sweepLayoutSurface("overview-two-row", "two-row"),
+        sweepLayoutSurface("overview-minimal", "minimal"),
     };
     return surfaces;
 }

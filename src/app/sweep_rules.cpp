@@ -88,6 +88,12 @@ const std::array<SurfaceRow, kSurfaceCount> kSurfaceTable = {{
     {"overview-donut", NavPage::Overview, N},
     {"overview-consolidated", NavPage::Overview, N},
     {"overview-dashboard", NavPage::Overview, N},
+    {"overview-vertical-stack", NavPage::Overview, N},
+    {"overview-vertical-2x2", NavPage::Overview, N},
+    {"overview-shield", NavPage::Overview, N},
+    {"overview-timeline", NavPage::Overview, N},
+    {"overview-two-row", NavPage::Overview, N},
+    {"overview-minimal", NavPage::Overview, N},
 }};
 
 const SurfaceRow* findSurfaceRow(std::string_view id) {

@@ -271,7 +271,9 @@ TEST(SweepRules, SurfaceTableIdsAndSettleFrames) {
         "wizard-bootstrap", "wizard-encrypt", "wizard-pin", "overlay-lock", "overlay-warmup", "overlay-not-ready",
         "popup-send-confirm", "market-rows-compact", "market-rows-detailed", "market-rows-featured",
         "modal-console-commands", "modal-debug-gate", "modal-daemon-update", "modal-xmrig-update",
-        "modal-folder-picker", "overview-donut", "overview-consolidated", "overview-dashboard"};
+        "modal-folder-picker", "overview-donut", "overview-consolidated", "overview-dashboard",
+        "overview-vertical-stack", "overview-vertical-2x2", "overview-shield", "overview-timeline", "overview-two-row",
+        "overview-minimal"};
     ASSERT_EQ(sweep_rules::kSurfaceTable.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const auto& row = sweep_rules::kSurfaceTable[i];
@@ -360,7 +362,10 @@ TEST(SweepCatalog, LayoutSurfacesShowTheirLayoutAndGiveTheUsersChoiceBack) {
     app.sweepFull = true;
     app.buildSweepCatalog();
     for (const auto& [id, layout] : std::vector<std::pair<std::string, std::string>>{
-             {"overview-donut", "donut"}, {"overview-consolidated", "consolidated"}, {"overview-dashboard", "dashboard"}}) {
+             {"overview-donut", "donut"}, {"overview-consolidated", "consolidated"}, {"overview-dashboard", "dashboard"},
+             {"overview-vertical-stack", "vertical-stack"}, {"overview-vertical-2x2", "vertical-2x2"},
+             {"overview-shield", "shield"}, {"overview-timeline", "timeline"}, {"overview-two-row", "two-row"},
+             {"overview-minimal", "minimal"}}) {
         const auto it = std::find_if(app.sweepCatalog.begin(), app.sweepCatalog.end(),
                                      [&](const SweepSurface& s) { return s.id == id; });
         ASSERT_NE(it, app.sweepCatalog.end()) << id;

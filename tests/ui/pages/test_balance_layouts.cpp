@@ -1,5 +1,5 @@
-// The card-based home layouts (donut, consolidated, dashboard): the shared
-// frame's rules by tables, then each layout through the registry in the
+// The home layouts beyond the classic one: the shared frame's and the
+// layouts' rules by tables, then each layout through the registry in the
 // headless harness with and without a price, syncing, with a zero total and
 // a header logo, and the dashboard's tiles under the pointer.
 #include <gtest/gtest.h>
@@ -167,6 +167,63 @@ TEST(FrameRules, TilePlacement) {
     }
 }
 
+TEST(FrameRules, DashedSeparator) {
+    const auto dashes = br::dashSegments(0.0f, 100.0f, 6.0f, 4.0f);
+    ASSERT_EQ(dashes.size(), 10u);
+    for (std::size_t i = 0; i < dashes.size(); ++i) {
+        EXPECT_FLOAT_EQ(dashes[i].x0, 10.0f * static_cast<float>(i));
+        EXPECT_FLOAT_EQ(dashes[i].x1, 10.0f * static_cast<float>(i) + 6.0f);
+    }
+    const auto cut = br::dashSegments(0.0f, 95.0f, 6.0f, 4.0f);
+    ASSERT_EQ(cut.size(), 10u);
+    EXPECT_FLOAT_EQ(cut.back().x0, 90.0f);
+    EXPECT_FLOAT_EQ(cut.back().x1, 95.0f) << "the last dash is cut at the edge";
+    const auto scaled = br::dashSegments(20.0f, 40.0f, 12.0f, 8.0f);
+    ASSERT_EQ(scaled.size(), 2u);
+    EXPECT_FLOAT_EQ(scaled[1].x0, 40.0f);
+    EXPECT_FLOAT_EQ(scaled[1].x1, 52.0f);
+    EXPECT_TRUE(br::dashSegments(0.0f, 0.0f, 6.0f, 4.0f).empty());
+    EXPECT_TRUE(br::dashSegments(0.0f, 100.0f, 0.0f, 4.0f).empty()) << "no endless loop on a zero dash";
+}
+
+TEST(FrameRules, TwoRowCardValues) {
+    EXPECT_EQ(br::miniCardAmount(12.5, 2), "12.50");
+    EXPECT_EQ(br::miniCardAmount(3.25, 2), "3.25");
+    EXPECT_EQ(br::miniCardAmount(3.25, 4), "3.2500");
+    EXPECT_EQ(br::miniCardAmount(3.25, -1), "3");
+    EXPECT_EQ(br::miniCardShare(10.0, 12.5), "80%");
+    EXPECT_EQ(br::miniCardShare(0.0, 0.0), "0%") << "a zero total reads 0 %";
+}
+
+TEST(FrameRules, GaugeColourByThemeVerdictByFixedLimits) {
+    using L = br::GaugeLevel;
+    struct Case {
+        const char* what;
+        double percent;
+        double good;
+        L colour;
+        L verdict;
+    };
+    const std::vector<Case> cases = {
+        {"0 %", 0.0, 80, L::Low, L::Low},
+        {"49.6 % reads 50 % but is still low", 49.6, 80, L::Low, L::Low},
+        {"50 %", 50.0, 80, L::Medium, L::Medium},
+        {"65 %", 65.0, 80, L::Medium, L::Medium},
+        {"85 % under a raised good-threshold", 85.0, 90, L::Medium, L::Good},
+        {"100 %", 100.0, 80, L::Good, L::Good},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(br::gaugeLevel(c.percent, c.good, 50.0), c.colour) << c.what;
+        EXPECT_EQ(br::privacyVerdict(c.percent), c.verdict) << c.what;
+    }
+    EXPECT_STREQ(br::privacyVerdictKey(L::Good), "privacy_great");
+    EXPECT_STREQ(br::privacyVerdictKey(L::Medium), "privacy_medium");
+    EXPECT_STREQ(br::privacyVerdictKey(L::Low), "privacy_low");
+    EXPECT_FLOAT_EQ(br::timelineChartHeight(100.0f, 0.2f, 80.0f, 700.0f, 1.5f), 150.0f);
+    EXPECT_FLOAT_EQ(br::timelineChartHeight(-1.0f, 0.2f, 80.0f, 700.0f, 1.0f), 140.0f);
+    EXPECT_FLOAT_EQ(br::timelineChartHeight(-1.0f, 0.2f, 80.0f, 300.0f, 1.0f), 80.0f);
+}
+
 // ---- the layouts in the harness -------------------------------------------
 
 class Layouts : public ::testing::Test {
@@ -241,8 +298,16 @@ TEST_F(Layouts, EachLayoutDrawsThroughTheRegistryInEveryState) {
              a.walletState.totalBalance = a.walletState.shieldedBalance = a.walletState.transparentBalance = 0.0;
          }},
         {"a header logo", [](App& a) { a.headerLogoTexture = static_cast<ImTextureID>(7); }},
+        {"syncing and mining", [](App& a) {
+             a.walletState.syncing = true;
+             a.walletState.headers = 1000;
+             a.walletState.generate = true;
+             a.walletState.localHashrate = 1500.0;
+         }},
+        {"a one-price history", [](App& a) { a.walletState.market.priceHistory = {0.25}; }},
     };
-    for (const char* id : {"donut", "consolidated", "dashboard"}) {
+    for (const char* id : {"donut", "consolidated", "dashboard", "vertical-stack", "vertical-2x2", "shield", "timeline",
+                           "two-row", "minimal"}) {
         for (const State& st : states) {
             SCOPED_TRACE(std::string(id) + ", " + st.what);
             SetUp();
@@ -388,6 +453,128 @@ TEST_F(Layouts, ThreeDashboardColumnsOverlapTheContentBelowAsDesigned) {
     EXPECT_FLOAT_EQ(rec.reservedHeight, rec.tileHeight);
     EXPECT_GT(rec.tileMin[3].y, rec.tileMax[0].y) << "the second row stands below the reserved one";
     loadBuiltinSchema();
+}
+
+TEST_F(Layouts, RightFromClassicWalksTheEightEnabledLayoutsAndWraps) {
+    app.settings->balance_layout = "classic";
+    imgui.runFrames(2, ui);
+    for (const char* id :
+         {"consolidated", "dashboard", "vertical-stack", "vertical-2x2", "timeline", "two-row", "minimal"}) {
+        imgui.pressKey(ImGuiKey_RightArrow, ui);
+        EXPECT_EQ(app.settings->balance_layout, id);
+        EXPECT_EQ(frameLayoutRecord().layout, id) << "drawn in the same frame";
+    }
+    imgui.pressKey(ImGuiKey_RightArrow, ui);
+    EXPECT_EQ(app.settings->balance_layout, "classic");
+    for (const char* id : {"donut", "shield"}) drawLayout(id);  // disabled, but drawn when chosen
+}
+
+TEST_F(Layouts, MinimalPriceAndSeparator) {
+    drawLayout("minimal");
+    EXPECT_TRUE(frameLayoutRecord().priceShown);
+    EXPECT_EQ(frameLayoutRecord().dashCount, 100) << "1000 wide, a dash every 10";
+    app.walletState.market.usd = 0.0;
+    drawLayout("minimal");
+    EXPECT_FALSE(frameLayoutRecord().priceShown);
+}
+
+TEST_F(Layouts, TwoRowStatusCardsAndButtons) {
+    app.walletState.syncing = true;
+    app.walletState.headers = 1000;
+    app.walletState.verificationProgress = 0.425;
+    app.walletState.generate = true;
+    app.walletState.localHashrate = 1500.0;
+    drawLayout("two-row");
+    const FrameLayoutRecord& rec = frameLayoutRecord();
+    EXPECT_EQ(rec.statusTexts, (std::vector<std::string>{"Syncing 42.5%", "Mining 1.50 KH/s"}));
+    EXPECT_EQ(rec.cardTexts, (std::vector<std::string>{"10.0000", "2.5000"}));
+    EXPECT_TRUE(rec.sparkline);
+    EXPECT_GT(rec.sendMin.x, 700.0f) << "the buttons stand at the right";
+
+    struct Case {
+        bool send;
+        NavPage page;
+    };
+    for (const Case c : {Case{true, NavPage::Send}, Case{false, NavPage::Receive}}) {
+        app.currentPage = NavPage::Overview;
+        const FrameLayoutRecord now = frameLayoutRecord();
+        imgui.click(c.send ? centre(now.sendMin, now.sendMax) : centre(now.receiveMin, now.receiveMax), ui);
+        EXPECT_EQ(app.currentPage, c.page);
+    }
+
+    std::string schema(builtinUiSchemaText());
+    const std::string key = "balance-decimals = { size = 4.0 }";
+    const auto at = schema.find(key);
+    ASSERT_NE(at, std::string::npos);
+    schema.replace(at, key.size(), "balance-decimals = { size = 2.0 }");
+    loadSchema(schema);
+    app.walletState.market.priceHistory = {0.25};
+    drawLayout("two-row");
+    EXPECT_EQ(frameLayoutRecord().cardTexts, (std::vector<std::string>{"10.00", "2.50"}));
+    EXPECT_FALSE(frameLayoutRecord().sparkline) << "one price: no sparkline";
+    loadBuiltinSchema();
+}
+
+TEST_F(Layouts, VerticalShareBars) {
+    drawLayout("vertical-stack");
+    EXPECT_EQ(frameLayoutRecord().shareBars, 2);
+    EXPECT_GE(frameLayoutRecord().rowHeight, 20.0f);
+    drawLayout("vertical-2x2");
+    EXPECT_EQ(frameLayoutRecord().shareBars, 2);
+
+    pageSize = ImVec2(180, 700);
+    drawLayout("vertical-stack");
+    EXPECT_EQ(frameLayoutRecord().shareBars, 0) << "no room between label and amount";
+    drawLayout("vertical-2x2");
+    EXPECT_EQ(frameLayoutRecord().shareBars, 2) << "drawn whatever the room, as designed";
+}
+
+TEST_F(Layouts, ShieldGauge) {
+    struct Case {
+        const char* what;
+        double shielded;
+        double total;
+        const char* percent;
+        bool arc;
+        const char* verdict;
+        int level;
+    };
+    const std::vector<Case> cases = {
+        {"zero total", 0.0, 0.0, "0%", false, "Low privacy \xE2\x80\x94 shield funds", 2},
+        {"fully shielded", 5.0, 5.0, "100%", true, "Great privacy!", 0},
+        {"65 %", 6.5, 10.0, "65%", true, "Consider shielding more", 1},
+        {"49.6 % reads 50 %", 4.96, 10.0, "50%", true, "Low privacy \xE2\x80\x94 shield funds", 2},
+    };
+    for (const Case& c : cases) {
+        app.walletState.totalBalance = c.total;
+        app.walletState.shieldedBalance = c.shielded;
+        app.walletState.transparentBalance = c.total - c.shielded;
+        drawLayout("shield");
+        const FrameLayoutRecord& rec = frameLayoutRecord();
+        EXPECT_EQ(rec.centreText, c.percent) << c.what;
+        EXPECT_EQ(rec.valueArc, c.arc) << c.what;
+        EXPECT_EQ(rec.verdict, c.verdict) << c.what;
+        EXPECT_EQ(rec.gaugeLevel, c.level) << c.what;
+    }
+    EXPECT_EQ(frameLayoutRecord().legendLines, 5);
+    app.walletState.market.usd = 0.0;
+    drawLayout("shield");
+    EXPECT_EQ(frameLayoutRecord().legendLines, 4) << "no price: the legend ends after the transparent amount";
+}
+
+TEST_F(Layouts, TimelineChartAndSummaryHeights) {
+    drawLayout("timeline");
+    const FrameLayoutRecord& rec = frameLayoutRecord();
+    EXPECT_FLOAT_EQ(rec.chartHeight, 100.0f);
+    EXPECT_GE(rec.summaryHeight, 46.0f);
+    EXPECT_EQ(rec.centreText, "Balance history \xE2\x80\x94 collecting data...");
+    EXPECT_TRUE(rec.sparkline);
+    EXPECT_EQ(rec.cardTexts, (std::vector<std::string>{"10.00000000", "2.50000000", "$0.2500"}));
+    app.walletState.market.priceHistory = {0.25};
+    app.walletState.market.usd = 0.0;
+    drawLayout("timeline");
+    EXPECT_FALSE(frameLayoutRecord().sparkline);
+    EXPECT_EQ(frameLayoutRecord().cardTexts.back(), "$--.--");
 }
 
 }  // namespace

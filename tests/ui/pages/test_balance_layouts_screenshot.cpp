@@ -1,8 +1,7 @@
-// The donut, consolidated and dashboard home layouts on a real OpenGL
-// context (Xvfb + llvmpipe) with the wallet's fonts and theme and demo
-// balances, prices and transactions. Saved as home_donut.png,
-// home_consolidated.png and home_dashboard.png in the test's HOME for a
-// person to look at.
+// The home layouts beyond the classic one on a real OpenGL context (Xvfb +
+// llvmpipe) with the wallet's fonts and theme and demo balances, prices and
+// transactions. Saved as home_<layout>.png in the test's HOME for a person
+// to look at.
 #include <gtest/gtest.h>
 
 #include "home_shot_support.h"
@@ -47,6 +46,34 @@ TEST_F(BalanceLayoutsScreenshot, Dashboard) {
     shoot("dashboard", "home_dashboard.png");
     if (IsSkipped()) return;
     EXPECT_EQ(ui::frameLayoutRecord().tileColumns, 4);
+}
+
+TEST_F(BalanceLayoutsScreenshot, Minimal) { shoot("minimal", "home_minimal.png"); }
+
+TEST_F(BalanceLayoutsScreenshot, TwoRow) {
+    shoot("two-row", "home_two_row.png");
+    if (IsSkipped()) return;
+    EXPECT_EQ(ui::frameLayoutRecord().statusTexts.size(), 2u) << "syncing and mining";
+}
+
+TEST_F(BalanceLayoutsScreenshot, VerticalStack) {
+    shoot("vertical-stack", "home_vertical_stack.png");
+    if (IsSkipped()) return;
+    EXPECT_EQ(ui::frameLayoutRecord().shareBars, 2);
+}
+
+TEST_F(BalanceLayoutsScreenshot, Vertical2x2) { shoot("vertical-2x2", "home_vertical_2x2.png"); }
+
+TEST_F(BalanceLayoutsScreenshot, Shield) {
+    shoot("shield", "home_shield.png");
+    if (IsSkipped()) return;
+    EXPECT_EQ(ui::frameLayoutRecord().verdict, "Great privacy!");
+}
+
+TEST_F(BalanceLayoutsScreenshot, Timeline) {
+    shoot("timeline", "home_timeline.png");
+    if (IsSkipped()) return;
+    EXPECT_TRUE(ui::frameLayoutRecord().sparkline);
 }
 
 }  // namespace

@@ -28,6 +28,13 @@ void RenderBalanceClassic(App* app);
 void RenderBalanceDonut(App* app);
 void RenderBalanceConsolidated(App* app);
 void RenderBalanceDashboard(App* app);
+void RenderBalanceVerticalStack(App* app);
+void RenderBalanceVertical2x2(App* app);
+void RenderBalanceShield(App* app);
+void RenderBalanceTimeline(App* app);
+// The compact layouts.
+void RenderBalanceTwoRow(App* app);
+void RenderBalanceMinimal(App* app);
 // The header with View All and up to four newest transactions.
 void RenderSharedRecentTransactions(App* app, float heightBudget, float width, float hScale, float vScale);
 // "Your Addresses": search, toggles, new-address buttons, the glass panel of

@@ -25,14 +25,17 @@ struct LayoutEntry {
     void (*render)(App*);
 };
 
-// Every built-in id has its row; the layouts not drawn yet show the classic
-// one until they are.
 constexpr LayoutEntry kLayouts[] = {
-    {"classic", RenderBalanceClassic},        {"donut", RenderBalanceDonut},
-    {"consolidated", RenderBalanceConsolidated}, {"dashboard", RenderBalanceDashboard},
-    {"vertical-stack", RenderBalanceClassic}, {"vertical-2x2", RenderBalanceClassic},
-    {"shield", RenderBalanceClassic},         {"timeline", RenderBalanceClassic},
-    {"two-row", RenderBalanceClassic},        {"minimal", RenderBalanceClassic},
+    {"classic", RenderBalanceClassic},
+    {"donut", RenderBalanceDonut},
+    {"consolidated", RenderBalanceConsolidated},
+    {"dashboard", RenderBalanceDashboard},
+    {"vertical-stack", RenderBalanceVerticalStack},
+    {"vertical-2x2", RenderBalanceVertical2x2},
+    {"shield", RenderBalanceShield},
+    {"timeline", RenderBalanceTimeline},
+    {"two-row", RenderBalanceTwoRow},
+    {"minimal", RenderBalanceMinimal},
 };
 
 void switchLayoutByKeys(App* app, std::string& current) {

@@ -64,4 +64,51 @@ std::string upperAscii(std::string text) {
     return text;
 }
 
+std::vector<Dash> dashSegments(float left, float width, float dashLength, float dashGap) {
+    std::vector<Dash> out;
+    const float step = dashLength + dashGap;
+    if (width <= 0.0f || dashLength <= 0.0f || step <= 0.0f) return out;
+    const float right = left + width;
+    for (int i = 0;; ++i) {
+        const float x0 = left + static_cast<float>(i) * step;
+        if (x0 >= right) break;
+        out.push_back({x0, std::min(x0 + dashLength, right)});
+    }
+    return out;
+}
+
+std::string miniCardAmount(double amount, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", std::max(0, decimals), amount);
+    return buf;
+}
+
+std::string miniCardShare(double part, double total) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.0f%%", total > 1e-9 ? part / total * 100.0 : 0.0);
+    return buf;
+}
+
+GaugeLevel gaugeLevel(double percent, double goodThreshold, double mediumThreshold) {
+    if (percent >= goodThreshold) return GaugeLevel::Good;
+    if (percent >= mediumThreshold) return GaugeLevel::Medium;
+    return GaugeLevel::Low;
+}
+
+GaugeLevel privacyVerdict(double percent) { return gaugeLevel(percent, 80.0, 50.0); }
+
+const char* privacyVerdictKey(GaugeLevel verdict) {
+    switch (verdict) {
+        case GaugeLevel::Good: return "privacy_great";
+        case GaugeLevel::Medium: return "privacy_medium";
+        case GaugeLevel::Low: break;
+    }
+    return "privacy_low";
+}
+
+float timelineChartHeight(float chartHeight, float ratio, float minimum, float availHeight, float s) {
+    if (chartHeight >= 0.0f) return chartHeight * s;
+    return std::max(ratio * availHeight, minimum * s);
+}
+
 }  // namespace quorvex::ui::balance_rules

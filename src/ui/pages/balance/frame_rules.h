@@ -1,8 +1,10 @@
 #pragma once
 // Decisions of the frame the card-based home layouts share (donut,
 // consolidated, dashboard and the later ones), free of ImGui: shares, ring
-// segments, market texts, card heights, tile placement and upper-casing.
+// segments, market texts, card heights, tile placement, upper-casing, the
+// minimal separator's dashes, the two-row mini cards and the privacy gauge.
 #include <string>
+#include <vector>
 
 namespace quorvex::ui::balance_rules {
 
@@ -74,5 +76,32 @@ float tileReservedHeight(const TileGrid& g, float tileHeight, float gap);
 // ---- Labels ----
 // Byte-wise upper-casing: only ASCII letters change.
 std::string upperAscii(std::string text);
+
+// ---- Minimal layout ----
+struct Dash {
+    float x0 = 0.0f;
+    float x1 = 0.0f;
+};
+// Dashes from left across width, each dashLength long with dashGap between,
+// the last cut at the right edge. None for a width or step of 0 or less.
+std::vector<Dash> dashSegments(float left, float width, float dashLength, float dashGap);
+
+// ---- Two-row layout ----
+// "%.*f" of a mini card's amount; decimals below 0 count as 0.
+std::string miniCardAmount(double amount, int decimals);
+// "%.0f%%" of part / total, 0 % for a total of about 0.
+std::string miniCardShare(double part, double total);
+
+// ---- Shield layout ----
+enum class GaugeLevel { Good, Medium, Low };
+// The gauge's colour by the theme's thresholds (percent).
+GaugeLevel gaugeLevel(double percent, double goodThreshold, double mediumThreshold);
+// The verdict by the fixed limits 80 and 50, whatever the theme says.
+GaugeLevel privacyVerdict(double percent);
+const char* privacyVerdictKey(GaugeLevel verdict);
+
+// ---- Timeline layout ----
+// `chart-height` x s when present, else the ratio or the minimum; no budget.
+float timelineChartHeight(float chartHeight, float ratio, float minimum, float availHeight, float s);
 
 }  // namespace quorvex::ui::balance_rules

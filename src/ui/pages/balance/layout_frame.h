@@ -4,6 +4,7 @@
 // the price sparkline and the tail (address list and recent transactions).
 // Main thread only, inside the page window.
 #include <string>
+#include <vector>
 
 #include <imgui.h>
 
@@ -86,6 +87,19 @@ struct FrameLayoutRecord {
     ImVec2 tileMin[4];
     ImVec2 tileMax[4];
     float listHeight = 0.0f;
+    int dashCount = 0;                     // minimal separator
+    std::vector<std::string> statusTexts;  // two-row status line
+    ImVec2 sendMin, sendMax, receiveMin, receiveMax;
+    std::vector<std::string> cardTexts;  // two-row and timeline values
+    bool sparkline = false;
+    int shareBars = 0;  // vertical layouts
+    float rowHeight = 0.0f;
+    int gaugeLevel = -1;  // balance_rules::GaugeLevel
+    bool valueArc = false;
+    float needleAngle = 0.0f;
+    std::string verdict;
+    float chartHeight = 0.0f;
+    float summaryHeight = 0.0f;
 };
 FrameLayoutRecord& frameLayoutRecord();
 

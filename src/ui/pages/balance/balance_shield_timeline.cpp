@@ -1,0 +1,214 @@
+// The shield layout (a half-circle privacy gauge with its verdict and a
+// legend) and the timeline layout (a price chart card and three summary
+// cards), both under the hero block.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "app/app.h"
+#include "i18n/i18n.h"
+#include "ui/pages/balance/balance_page.h"
+#include "ui/pages/balance/layout_frame.h"
+#include "ui/theme/color_scheme.h"
+#include "ui/theme/ui_schema.h"
+
+namespace quorvex::ui {
+
+namespace {
+
+namespace br = balance_rules;
+constexpr const char* kShield = "tabs.balance.shield";
+constexpr const char* kTimeline = "tabs.balance.timeline";
+constexpr float kPi = 3.14159265358979f;
+constexpr int kArcSegments = 32;
+
+void fillArcBand(ImDrawList* dl, const ImVec2& c, float outer, float inner, float a0, float a1, ImU32 color) {
+    dl->PathArcTo(c, outer, a0, a1, kArcSegments);
+    dl->PathArcTo(c, inner, a1, a0, kArcSegments);
+    dl->PathFillConvex(color);
+}
+
+ImU32 gaugeColor(br::GaugeLevel level) {
+    const ColorScheme& cs = GetColorScheme();
+    const ImU32 base = level == br::GaugeLevel::Good ? cs.success : level == br::GaugeLevel::Medium ? cs.warning : cs.error;
+    return withAlpha(base, 200);
+}
+
+ImVec2 centredText(ImFont* font, float size, const char* text, float cx) {
+    const ImVec2 ext = font ? font->CalcTextSizeA(size, FLT_MAX, 1000.0f, text) : ImVec2(0.0f, 0.0f);
+    return ImVec2(cx - ext.x * 0.5f, ext.y);
+}
+
+}  // namespace
+
+void RenderBalanceShield(App* app) {
+    if (!app) return;
+    const LayoutFrame f = beginLayoutFrame(app, "shield");
+    FrameLayoutRecord& rec = frameLayoutRecord();
+    const ColorScheme& cs = GetColorScheme();
+    const WalletState& w = app->walletState;
+    const DisplayedBalanceValues& shown = DisplayedBalances();
+    const float s = f.sc.s;
+    const float d = f.sc.d;
+    ImDrawList* dl = f.dl;
+
+    frameTopMargin(f, kShield, TopMarginFallback::CompactHeroPad);
+    frameHero(app, f);
+
+    br::CardHeightKeys keys;
+    keys.budget = 2.0f * f.lg * d + f.subtitle1Size + f.sm * d + 2.0f * f.captionSize + 2.0f * f.sm * d;
+    keys.fixed = UISchema::instance().get(kShield, "card-height").size;
+    keys.minimum = balanceSize(kShield, "gauge-min-height", 80.0f);
+    keys.ratio = balanceSize(kShield, "gauge-height-ratio", 0.18f);
+    keys.availHeight = f.avail.y;
+    keys.s = s;
+    const float H = br::frameCardHeight(keys);
+    const ImVec2 P = ImGui::GetCursorScreenPos();
+    drawFrameCard(f, P, ImVec2(P.x + f.avail.x, P.y + H));
+    rec.cardMin = P;
+    rec.cardMax = ImVec2(P.x + f.avail.x, P.y + H);
+
+    const double share = br::frameShieldedShare(shown.shielded, shown.total, 0.0);
+    const double percent = 100.0 * share;
+    const ImVec2 C(P.x + H, P.y + balanceSize(kShield, "gauge-center-y-ratio", 0.7f) * H);
+    const float R = std::min(balanceSize(kShield, "gauge-max-radius-ratio", 0.15f) * f.avail.x,
+                             balanceSize(kShield, "gauge-radius-ratio", 0.55f) * H);
+    const float r = balanceSize(kShield, "gauge-inner-ratio", 0.7f) * R;
+    const int trackAlpha = std::clamp(static_cast<int>(balanceSize(kShield, "gauge-bg-alpha", 20.0f)), 0, 255);
+    fillArcBand(dl, C, R, r, kPi, 2.0f * kPi, IM_COL32(255, 255, 255, trackAlpha));
+
+    const br::GaugeLevel level = br::gaugeLevel(percent, balanceSize(kShield, "good-threshold", 80.0f),
+                                                balanceSize(kShield, "medium-threshold", 50.0f));
+    const ImU32 color = gaugeColor(level);
+    rec.gaugeLevel = static_cast<int>(level);
+    const float a = kPi * static_cast<float>(share) + kPi;
+    if (share > 0.01) {
+        fillArcBand(dl, C, R, r, kPi, a, color);
+        rec.valueArc = true;
+    }
+    rec.needleAngle = a;
+    dl->AddLine(C, ImVec2(C.x + 0.85f * R * std::cos(a), C.y + 0.85f * R * std::sin(a)), color,
+                balanceSize(kShield, "needle-thickness", 2.0f) * s);
+
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.0f%%", percent);
+    rec.centreText = buf;
+    const ImVec2 pct = centredText(f.subtitle1, f.subtitle1Size, buf, C.x);
+    dl->AddText(f.subtitle1, f.subtitle1Size, ImVec2(pct.x, C.y - pct.y - 2.0f * s), color, buf);
+    const char* verdict = util::tr(br::privacyVerdictKey(br::privacyVerdict(percent)));
+    rec.verdict = verdict;
+    dl->AddText(f.caption, f.captionSize, ImVec2(centredText(f.caption, f.captionSize, verdict, C.x).x, C.y + 4.0f * s),
+                cs.onSurfaceMedium, verdict);
+
+    // Legend.
+    const float pad = frameCardPadding(f, kShield);
+    const float x = P.x + 2.0f * H + pad;
+    float y = P.y + pad;
+    dl->AddText(f.overline, f.overlineSize, ImVec2(x, y), cs.success, br::upperAscii(util::tr("shielded")).c_str());
+    y += f.overlineSize + 2.0f * s;
+    std::snprintf(buf, sizeof buf, "%.8f", shown.shielded);
+    dl->AddText(f.caption, f.captionSize, ImVec2(x, y), cs.success, buf);
+    y += f.captionSize + 6.0f * s;
+    dl->AddText(f.overline, f.overlineSize, ImVec2(x, y), cs.warning, br::upperAscii(util::tr("transparent")).c_str());
+    y += 2.0f * s + f.overlineSize;
+    std::snprintf(buf, sizeof buf, "%.8f", shown.transparent);
+    dl->AddText(f.caption, f.captionSize, ImVec2(x, y), cs.warning, buf);
+    rec.legendLines = 4;
+    if (w.market.usd > 0.0) {
+        y += f.captionSize + 6.0f * s;
+        dl->AddText(f.caption, f.captionSize, ImVec2(x, y), cs.onSurfaceMedium, br::framePriceText(w.market.usd).c_str());
+        rec.legendLines = 5;
+        rec.priceShown = true;
+    }
+
+    ImGui::Dummy(ImVec2(f.avail.x, H));
+    ImGui::Dummy(ImVec2(0.0f, f.gap));
+    renderLayoutTail(app, f, kShield);
+}
+
+void RenderBalanceTimeline(App* app) {
+    if (!app) return;
+    const LayoutFrame f = beginLayoutFrame(app, "timeline");
+    FrameLayoutRecord& rec = frameLayoutRecord();
+    const ColorScheme& cs = GetColorScheme();
+    UISchema& schema = UISchema::instance();
+    const WalletState& w = app->walletState;
+    const DisplayedBalanceValues& shown = DisplayedBalances();
+    const float s = f.sc.s;
+    const float d = f.sc.d;
+    ImDrawList* dl = f.dl;
+
+    frameTopMargin(f, kTimeline, TopMarginFallback::CompactHeroPad);
+    frameHero(app, f);
+
+    // Chart card; the collecting text stays under the line, as designed.
+    const float H = br::timelineChartHeight(schema.get(kTimeline, "chart-height").size,
+                                            balanceSize(kTimeline, "chart-height-ratio", 0.2f),
+                                            balanceSize(kTimeline, "chart-min-height", 80.0f), f.avail.y, s);
+    const ImVec2 P = ImGui::GetCursorScreenPos();
+    const ImVec2 Q(P.x + f.avail.x, P.y + H);
+    drawFrameCard(f, P, Q);
+    rec.cardMin = P;
+    rec.cardMax = Q;
+    const char* collecting = util::tr("balance_history_collecting");
+    const ImVec2 ext = f.caption ? f.caption->CalcTextSizeA(f.captionSize, FLT_MAX, 10000.0f, collecting) : ImVec2();
+    dl->AddText(f.caption, f.captionSize, ImVec2(P.x + (f.avail.x - ext.x) * 0.5f, P.y + (H - ext.y) * 0.5f),
+                cs.onSurfaceDisabled, collecting);
+    rec.centreText = collecting;
+    const float inset = f.lg * d;
+    const ImVec2 chartMin(P.x + inset, P.y + f.captionSize + 2.0f * inset);
+    const ImVec2 chartMax(Q.x - inset, Q.y - inset);
+    if (w.market.priceHistory.size() >= 2 && chartMax.x > chartMin.x && chartMax.y > chartMin.y) {
+        const int alpha = std::clamp(static_cast<int>(balanceSize(kTimeline, "sparkline-alpha", 120.0f)), 0, 255);
+        drawPriceSparkline(app, dl, chartMin, chartMax, alpha);
+        rec.sparkline = true;
+    }
+    ImGui::Dummy(ImVec2(f.avail.x, H));
+    ImGui::Dummy(ImVec2(0.0f, f.gap));
+
+    // Summary cards.
+    const float padSetting = schema.get(kTimeline, "card-padding").size;
+    const float q = padSetting >= 0.0f ? padSetting : f.xs * d;
+    br::CardHeightKeys keys;
+    keys.budget = f.overlineSize + f.captionSize + 2.0f * s + 2.0f * q;
+    keys.fixed = schema.get(kTimeline, "summary-card-height").size;
+    keys.minimum = balanceSize(kTimeline, "summary-min-height", 44.0f);
+    keys.ratio = balanceSize(kTimeline, "summary-height-ratio", 0.08f);
+    keys.availHeight = f.avail.y;
+    keys.s = s;
+    const float sh = br::frameCardHeight(keys);
+    rec.chartHeight = H;
+    rec.summaryHeight = sh;
+    const float cardW = (f.avail.x - 2.0f * f.gap) / 3.0f;
+    const ImVec2 origin = padSetting >= 0.0f ? ImVec2(q, q) : ImVec2(f.sm * d, f.xs * d);
+    char shielded[64];
+    char transparent[64];
+    std::snprintf(shielded, sizeof shielded, "%.8f", shown.shielded);
+    std::snprintf(transparent, sizeof transparent, "%.8f", shown.transparent);
+    const std::string price = br::framePriceText(w.market.usd);
+    struct Summary {
+        const char* key;
+        const char* value;
+        ImU32 color;
+    };
+    const Summary cards[3] = {{"shielded", shielded, cs.success},
+                              {"transparent", transparent, cs.warning},
+                              {"market", price.c_str(), cs.primary}};
+    const ImVec2 P2 = ImGui::GetCursorScreenPos();
+    for (int i = 0; i < 3; ++i) {
+        const ImVec2 min(P2.x + static_cast<float>(i) * (cardW + f.gap), P2.y);
+        drawFrameCard(f, min, ImVec2(min.x + cardW, min.y + sh));
+        const ImVec2 text(min.x + origin.x, min.y + origin.y);
+        dl->AddText(f.overline, f.overlineSize, text, cs.onSurfaceMedium, br::upperAscii(util::tr(cards[i].key)).c_str());
+        dl->AddText(f.caption, f.captionSize, ImVec2(text.x, text.y + f.overlineSize + 2.0f * s), cards[i].color,
+                    cards[i].value);
+    }
+    rec.cardTexts = {shielded, transparent, price};
+    ImGui::Dummy(ImVec2(f.avail.x, sh));
+    ImGui::Dummy(ImVec2(0.0f, f.gap));
+    renderLayoutTail(app, f, kTimeline);
+}
+
+}  // namespace quorvex::ui
