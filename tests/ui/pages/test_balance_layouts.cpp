@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "harness/imgui_harness.h"
+#include "home_modal_check.h"
 #include "ui/pages/balance/balance_page.h"
 #include "ui/pages/balance/balance_widgets.h"
 #include "ui/pages/balance/frame_rules.h"
@@ -403,24 +404,7 @@ TEST_F(Layouts, DashboardTilesLeadToReceiveAndSend) {
 TEST_F(Layouts, DashboardTilesAreInertUnderAModal) {
     drawLayout("dashboard");
     const ImVec2 send = centre(frameLayoutRecord().tileMin[2], frameLayoutRecord().tileMax[2]);
-    bool modal = true;
-    const auto covered = [&] {
-        frame();
-        if (modal) ImGui::OpenPopup("cover");
-        ImGui::SetNextWindowPos(ImVec2(700, 600));
-        if (ImGui::BeginPopupModal("cover", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
-            ImGui::TextUnformatted("modal");
-            if (!modal) ImGui::CloseCurrentPopup();
-            ImGui::EndPopup();
-        }
-    };
-    imgui.runFrames(3, covered);
-    imgui.click(send, covered);
-    EXPECT_EQ(app.currentPage, NavPage::Overview) << "inert under a modal";
-    modal = false;
-    imgui.runFrames(3, covered);
-    imgui.click(send, covered);
-    EXPECT_EQ(app.currentPage, NavPage::Send);
+    test::expectInertUnderAModal(imgui, ui, app, send, ImVec2(700, 600), NavPage::Send);
 }
 
 TEST_F(Layouts, DashboardGridFollowsTheWindow) {

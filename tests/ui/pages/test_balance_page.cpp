@@ -10,6 +10,7 @@
 
 #include "app/app.h"
 #include "harness/imgui_harness.h"
+#include "home_modal_check.h"
 #include "ui/pages/balance/balance_page.h"
 #include "ui/pages/balance/balance_rules.h"
 #include "ui/pages/balance/balance_widgets.h"
@@ -366,24 +367,7 @@ TEST_F(BalancePage, ARecentRowLeadsToHistoryUnlessAModalCoversIt) {
     // The first row sits right below the header line.
     const ImVec2 row(500.0f, r.viewAllMax.y + 16.0f);
 
-    bool modal = true;
-    const auto covered = [&] {
-        frame();
-        if (modal) ImGui::OpenPopup("cover");
-        ImGui::SetNextWindowPos(ImVec2(10, 10));
-        if (ImGui::BeginPopupModal("cover", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
-            ImGui::TextUnformatted("modal");
-            if (!modal) ImGui::CloseCurrentPopup();
-            ImGui::EndPopup();
-        }
-    };
-    imgui.runFrames(3, covered);
-    imgui.click(row, covered);
-    EXPECT_EQ(app.currentPage, NavPage::Overview) << "inert under a modal";
-    modal = false;
-    imgui.runFrames(3, covered);
-    imgui.click(row, covered);
-    EXPECT_EQ(app.currentPage, NavPage::History);
+    test::expectInertUnderAModal(imgui, ui, app, row, ImVec2(10, 10), NavPage::History);
 }
 
 TEST_F(BalancePage, TheSyncBarTakesRoomOnlyWhileSyncing) {

@@ -25,7 +25,6 @@ void RenderBalanceConsolidated(App* app) {
     const LayoutFrame f = beginLayoutFrame(app, "consolidated");
     FrameLayoutRecord& rec = frameLayoutRecord();
     const ColorScheme& cs = GetColorScheme();
-    UISchema& schema = UISchema::instance();
     const WalletState& w = app->walletState;
     const DisplayedBalanceValues& shown = DisplayedBalances();
     const float s = f.sc.s;
@@ -35,14 +34,9 @@ void RenderBalanceConsolidated(App* app) {
     frameTopMargin(f, kConsolidated, TopMarginFallback::None);
 
     const float pad = frameCardPadding(f, kConsolidated);
-    br::CardHeightKeys keys;
-    keys.budget = 2.0f * pad + f.overlineSize + f.h2Size + f.captionSize + f.subtitle1Size + 3.0f * f.sm * d;
-    keys.fixed = schema.get(kConsolidated, "card-height").size;
-    keys.minimum = balanceSize(kConsolidated, "card-min-height", 90.0f);
-    keys.ratio = balanceSize(kConsolidated, "card-height-ratio", 0.22f);
-    keys.availHeight = f.avail.y;
-    keys.s = s;
-    const float H = br::frameCardHeight(keys);
+    const float H = frameCardHeightFor(
+        f, kConsolidated, 2.0f * pad + f.overlineSize + f.h2Size + f.captionSize + f.subtitle1Size + 3.0f * f.sm * d,
+        {"card-height", "card-min-height", 90.0f, "card-height-ratio", 0.22f});
     const ImVec2 P = ImGui::GetCursorScreenPos();
     const ImVec2 Q(P.x + f.avail.x, P.y + H);
     drawFrameCard(f, P, Q);

@@ -67,15 +67,9 @@ void RenderBalanceDashboard(App* app) {
     const br::TileGrid grid = br::tileGrid(tf);
     const float tileW = (f.avail.x - static_cast<float>(grid.columns - 1) * f.gap) / static_cast<float>(grid.columns);
 
-    br::CardHeightKeys keys;
-    keys.budget = f.captionSize + 2.0f * f.lg * d + f.overlineSize + 2.0f * f.sm * d + f.subtitle1Size;
-    keys.fixed = schema.get(kDashboard, "card-height").size;
-    keys.minimum = balanceSize(kDashboard, "tile-min-height", 70.0f);
-    keys.ratio = balanceSize(kDashboard, "tile-height-ratio", 0.16f);
-    keys.availHeight = f.avail.y;
-    keys.s = s;
-    keys.rows = grid.rows;
-    const float tileH = br::frameCardHeight(keys);
+    const float tileH = frameCardHeightFor(
+        f, kDashboard, f.captionSize + 2.0f * f.lg * d + f.overlineSize + 2.0f * f.sm * d + f.subtitle1Size,
+        {"card-height", "tile-min-height", 70.0f, "tile-height-ratio", 0.16f}, grid.rows);
     rec.tileColumns = grid.columns;
     rec.tileRows = grid.rows;
     rec.tileHeight = tileH;

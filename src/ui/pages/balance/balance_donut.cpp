@@ -44,14 +44,9 @@ void RenderBalanceDonut(App* app) {
     frameTopMargin(f, kDonut, TopMarginFallback::HeroPadRatio);
     frameHero(app, f);
 
-    br::CardHeightKeys keys;
-    keys.budget = 2.0f * f.lg * d + f.overlineSize + f.md * d + 3.0f * f.captionSize + 3.0f * f.sm * d;
-    keys.fixed = UISchema::instance().get(kDonut, "card-height").size;
-    keys.minimum = balanceSize(kDonut, "panel-min-height", 80.0f);
-    keys.ratio = balanceSize(kDonut, "panel-height-ratio", 0.2f);
-    keys.availHeight = f.avail.y;
-    keys.s = s;
-    const float H = br::frameCardHeight(keys);
+    const float H = frameCardHeightFor(
+        f, kDonut, 2.0f * f.lg * d + f.overlineSize + f.md * d + 3.0f * f.captionSize + 3.0f * f.sm * d,
+        {"card-height", "panel-min-height", 80.0f, "panel-height-ratio", 0.2f});
     const ImVec2 P = ImGui::GetCursorScreenPos();
     const ImVec2 Q(P.x + f.avail.x, P.y + H);
     drawFrameCard(f, P, Q);

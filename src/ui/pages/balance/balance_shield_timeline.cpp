@@ -57,14 +57,9 @@ void RenderBalanceShield(App* app) {
     frameTopMargin(f, kShield, TopMarginFallback::CompactHeroPad);
     frameHero(app, f);
 
-    br::CardHeightKeys keys;
-    keys.budget = 2.0f * f.lg * d + f.subtitle1Size + f.sm * d + 2.0f * f.captionSize + 2.0f * f.sm * d;
-    keys.fixed = UISchema::instance().get(kShield, "card-height").size;
-    keys.minimum = balanceSize(kShield, "gauge-min-height", 80.0f);
-    keys.ratio = balanceSize(kShield, "gauge-height-ratio", 0.18f);
-    keys.availHeight = f.avail.y;
-    keys.s = s;
-    const float H = br::frameCardHeight(keys);
+    const float H = frameCardHeightFor(
+        f, kShield, 2.0f * f.lg * d + f.subtitle1Size + f.sm * d + 2.0f * f.captionSize + 2.0f * f.sm * d,
+        {"card-height", "gauge-min-height", 80.0f, "gauge-height-ratio", 0.18f});
     const ImVec2 P = ImGui::GetCursorScreenPos();
     drawFrameCard(f, P, ImVec2(P.x + f.avail.x, P.y + H));
     rec.cardMin = P;
@@ -171,14 +166,9 @@ void RenderBalanceTimeline(App* app) {
     // Summary cards.
     const float padSetting = schema.get(kTimeline, "card-padding").size;
     const float q = padSetting >= 0.0f ? padSetting : f.xs * d;
-    br::CardHeightKeys keys;
-    keys.budget = f.overlineSize + f.captionSize + 2.0f * s + 2.0f * q;
-    keys.fixed = schema.get(kTimeline, "summary-card-height").size;
-    keys.minimum = balanceSize(kTimeline, "summary-min-height", 44.0f);
-    keys.ratio = balanceSize(kTimeline, "summary-height-ratio", 0.08f);
-    keys.availHeight = f.avail.y;
-    keys.s = s;
-    const float sh = br::frameCardHeight(keys);
+    const float sh = frameCardHeightFor(
+        f, kTimeline, f.overlineSize + f.captionSize + 2.0f * s + 2.0f * q,
+        {"summary-card-height", "summary-min-height", 44.0f, "summary-height-ratio", 0.08f});
     rec.chartHeight = H;
     rec.summaryHeight = sh;
     const float cardW = (f.avail.x - 2.0f * f.gap) / 3.0f;

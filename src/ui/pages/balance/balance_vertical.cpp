@@ -132,14 +132,9 @@ void RenderBalanceVerticalStack(App* app) {
     const float rowGap = balanceSize(kStack, "row-gap", 2.0f) * s;
     const float rowBudget =
         2.0f * f.sm * d + std::max(f.captionSize, fontSize(Typography::instance().getFont(TypeStyle::Body2)));
-    br::CardHeightKeys keys;
-    keys.budget = 4.0f * rowBudget + 3.0f * rowGap;
-    keys.fixed = UISchema::instance().get(kStack, "card-height").size;
-    keys.minimum = balanceSize(kStack, "stack-min-height", 80.0f);
-    keys.ratio = balanceSize(kStack, "stack-height-ratio", 0.16f);
-    keys.availHeight = f.avail.y;
-    keys.s = s;
-    const float stackH = br::frameCardHeight(keys);
+    const float stackH = frameCardHeightFor(
+        f, kStack, 4.0f * rowBudget + 3.0f * rowGap,
+        {"card-height", "stack-min-height", 80.0f, "stack-height-ratio", 0.16f});
     const float rowH = std::max({rowBudget, balanceSize(kStack, "row-min-height", 20.0f) * s, (stackH - 3.0f * rowGap) / 4.0f});
     rec.rowHeight = rowH;
 
@@ -179,14 +174,9 @@ void RenderBalanceVertical2x2(App* app) {
     const float rowGap = balanceSize(kGrid, "row-gap", 2.0f) * s;
     const float colGap = balanceSize(kGrid, "col-gap", 8.0f) * s;
     const float cellBudget = 2.0f * f.sm * d + f.captionSize;
-    br::CardHeightKeys keys;
-    keys.budget = 2.0f * cellBudget + rowGap;
-    keys.fixed = UISchema::instance().get(kGrid, "card-height").size;
-    keys.minimum = balanceSize(kGrid, "stack-min-height", 60.0f);
-    keys.ratio = balanceSize(kGrid, "stack-height-ratio", 0.12f);
-    keys.availHeight = f.avail.y;
-    keys.s = s;
-    const float gridH = br::frameCardHeight(keys);
+    const float gridH = frameCardHeightFor(
+        f, kGrid, 2.0f * cellBudget + rowGap,
+        {"card-height", "stack-min-height", 60.0f, "stack-height-ratio", 0.12f});
     const float cellH = std::max({cellBudget, balanceSize(kGrid, "row-min-height", 24.0f) * s, (gridH - rowGap) / 2.0f});
     const float colW = (f.avail.x - colGap) / 2.0f;
     rec.rowHeight = cellH;

@@ -110,6 +110,18 @@ void drawFrameCard(const LayoutFrame& f, const ImVec2& min, const ImVec2& max) {
     DrawGlassPanel(f.dl, min, max, frameGlassSpec(f));
 }
 
+float frameCardHeightFor(const LayoutFrame& f, const char* section, float budget, const CardKeys& keys, int rows) {
+    balance_rules::CardHeightKeys k;
+    k.budget = budget;
+    k.fixed = UISchema::instance().get(section, keys.fixed).size;
+    k.minimum = balanceSize(section, keys.minimum, keys.minimumFallback);
+    k.ratio = balanceSize(section, keys.ratio, keys.ratioFallback);
+    k.availHeight = f.avail.y;
+    k.s = f.sc.s;
+    k.rows = rows;
+    return balance_rules::frameCardHeight(k);
+}
+
 float frameCardPadding(const LayoutFrame& f, const char* section) {
     return balanceSize(section, "card-padding", f.lg * f.sc.d);
 }

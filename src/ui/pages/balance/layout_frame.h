@@ -47,6 +47,17 @@ void frameHero(App* app, const LayoutFrame& f);
 
 GlassPanelSpec frameGlassSpec(const LayoutFrame& f);
 void drawFrameCard(const LayoutFrame& f, const ImVec2& min, const ImVec2& max);
+// A card's height by the shared rule from the section's three keys: the
+// fixed height key, the minimum key and the ratio key (with their
+// fallbacks); rows share the ratio.
+struct CardKeys {
+    const char* fixed;
+    const char* minimum;
+    float minimumFallback;
+    const char* ratio;
+    float ratioFallback;
+};
+float frameCardHeightFor(const LayoutFrame& f, const char* section, float budget, const CardKeys& keys, int rows = 1);
 // `card-padding` of the section, else lg x density.
 float frameCardPadding(const LayoutFrame& f, const char* section);
 
