@@ -5,6 +5,8 @@
 #include "app/app.h"
 
 #include "app/main_window_rules.h"
+#include "ui/pages/dialogs/export_all_keys_dialog.h"
+#include "ui/pages/dialogs/key_export_dialog.h"
 #include "ui/pages/dialogs/shield_dialog.h"
 #include "ui/pages/dialogs/validate_address_dialog.h"
 #include "ui/pages/downloads/bootstrap_dialog.h"
@@ -38,11 +40,13 @@ void App::renderDialogsInMainWindow() {
     //    RequestPaymentDialog, BlockInfoDialog and ExportAllKeysDialog join
     //    before the transactions export; ui::AddressLabelDialog and
     //    ui::AddressTransferDialog after it.
+    ui::KeyExportDialog::render(this);
     ui::TransactionDetailsDialog::render(this);
     ui::QRPopupDialog::render(this);
     ui::ValidateAddressDialog::render(this);
     ui::ShieldDialog::render(this);
     ui::RequestPaymentDialog::render(this);
+    ui::ExportAllKeysDialog::render(this);
     ui::ExportTransactionsDialog::render(this);
     // 6. The bootstrap dialog (ui::BootstrapDialog with its finished view).
     ui::BootstrapDialog::render(this);

@@ -5,6 +5,8 @@
 
 #include "app/sweep_rules.h"
 #include "ui/pages/contacts/contact_editor.h"
+#include "ui/pages/dialogs/export_all_keys_dialog.h"
+#include "ui/pages/dialogs/key_export_dialog.h"
 #include "ui/pages/dialogs/shield_dialog.h"
 #include "ui/pages/dialogs/validate_address_dialog.h"
 #include "ui/pages/downloads/bootstrap_dialog.h"
@@ -66,6 +68,17 @@ SweepSurfaceActions sweepLayoutSurface(const char* id, const char* layout) {
                 if (app.settings && saved.held) app.settings->balance_layout = saved.layout;
                 saved = {};
             }};
+}
+
+constexpr const char* kSweepDemoZAddress =
+    "zs1demo9x7k2m4p6r8t0v3w5y7a9c2e4g6j8l0n3q5s7u9w2y4a6c8e0g3j5l7n9q2s4u6w8y0a3c5e7g";
+
+// Shaped like a shielded spending key, from a fixed pattern of bech32 letters.
+std::string sweepDemoSpendingKey() {
+    static const char kLetters[] = "qpzry9x8gf2tvdw0s3jn54khce6mua7l";
+    std::string key = "secret-extended-key-main1";
+    for (int i = 0; i < 260; ++i) key += kLetters[(i * 7 + i / 5) % 32];
+    return key;
 }
 
 }  // namespace
@@ -188,6 +201,18 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
         sweepLayoutSurface("overview-timeline", "timeline"),
         sweepLayoutSurface("overview-two-row", "two-row"),
         sweepLayoutSurface("overview-minimal", "minimal"),
+        {"modal-key-export",
+         [](App& app) {
+             const auto& list = app.walletState.zAddresses;
+             ui::KeyExportDialog::show(list.empty() ? std::string(kSweepDemoZAddress) : list.front().address, 0);
+             // A made-up key: the sweep never asks the node for a real one.
+             std::string key = sweepDemoSpendingKey();
+             ui::KeyExportDialog::applyFetchResult(ui::KeyExportDialog::currentFetch(), key, "");
+             ui::KeyExportDialog::setRevealed(true);
+         },
+         [](App&) { ui::KeyExportDialog::close(); }},
+        {"modal-export-all-keys", [](App&) { ui::ExportAllKeysDialog::show(); },
+         [](App&) { ui::ExportAllKeysDialog::close(); }},
     };
     return surfaces;
 }
