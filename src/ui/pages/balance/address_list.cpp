@@ -12,9 +12,13 @@
 
 #include "app/app.h"
 #include "i18n/i18n.h"
+#include "ui/pages/balance/address_list_actions.h"
 #include "ui/pages/balance/address_list_model.h"
 #include "ui/pages/balance/balance_page.h"
 #include "ui/pages/balance/balance_widgets.h"
+#include "ui/pages/dialogs/key_export_dialog.h"
+#include "ui/pages/receive/qr_code.h"
+#include "ui/pages/send/send_page.h"
 #include "ui/theme/color_scheme.h"
 #include "ui/theme/typography.h"
 #include "ui/theme/ui_schema.h"
@@ -59,6 +63,7 @@ struct RowColors {
     ImU32 favoriteFill, favoriteBorder, favoriteIcon, favoriteOutline;
     ImU32 buttonFill, buttonFillHover, buttonBorder, buttonBorderHover;
     ImU32 rowSelect, divider, shadow;
+    ImU32 rowHover;
 };
 
 ImU32 textShadowColor() {
@@ -91,6 +96,7 @@ RowColors rowColors() {
     r.rowSelect = c("var(--row-select)", IM_COL32(255, 255, 255, 20));
     r.divider = c("var(--sidebar-divider)", IM_COL32(255, 255, 255, 15));
     r.shadow = textShadowColor();
+    r.rowHover = c("var(--row-hover)", IM_COL32(255, 255, 255, 10));
     return r;
 }
 
@@ -251,6 +257,184 @@ void drawRow(App* app, ImDrawList* dl, const AddressListEntry& e, int i, int cou
     if (i != count - 1 && !selected)
         dl->AddLine(ImVec2(g.x + g.P + 2.0f * g.R, rowMax.y), ImVec2(g.x + g.width - g.lg, rowMax.y), colors.divider,
                     1.0f);
+}
+
+const std::string& entryAddress(const AddressListEntry& e) {
+    static const std::string none;
+    return e.info ? e.info->address : none;
+}
+
+void copyRow(AddressListState& st, const std::string& address, int i) {
+    ImGui::SetClipboardText(address.c_str());
+    st.copiedIndex = i;
+    st.copiedAt = static_cast<float>(ImGui::GetTime());
+}
+
+void resetPress(AddressListState& st) {
+    st.pressedIndex = -1;
+    st.dropTargetIndex = -1;
+    st.dragging = false;
+    st.dropOnEdge = false;
+}
+
+// The press of earlier frames once the button is up: a click copies and
+// selects, a drop between rows reorders. Runs before the rows are drawn.
+void finishPress(App* app, const std::vector<AddressListEntry>& rows, AddressListState& st, float rowsTop,
+                 float rowHeight) {
+    if (st.pressedIndex < 0 || ImGui::IsMouseDown(ImGuiMouseButton_Left)) return;
+    const int count = static_cast<int>(rows.size());
+    const int pressed = st.pressedIndex;
+    if (pressed < count && !st.dragging) {
+        copyRow(st, entryAddress(rows[static_cast<std::size_t>(pressed)]), pressed);
+        st.selectedIndex = pressed;
+    } else if (pressed < count) {
+        const AddressListEntry& from = rows[static_cast<std::size_t>(pressed)];
+        const bool centreDrop = !st.dropOnEdge && st.dropTargetIndex >= 0 && st.dropTargetIndex < count &&
+                                st.dropTargetIndex != pressed;
+        const double confirmed = from.info ? from.info->confirmedBalance : 0.0;
+        // A centre drop with confirmed funds is a transfer, which the transfer
+        // dialog takes; anything else moves the row.
+        if (!(centreDrop && confirmed > 1e-9)) {
+            const float y = ImGui::GetIO().MousePos.y;
+            int k = 0;
+            std::vector<std::string> shown;
+            for (int j = 0; j < count; ++j) {
+                if (rowsTop + (static_cast<float>(j) + 0.5f) * rowHeight < y) ++k;
+                shown.push_back(entryAddress(rows[static_cast<std::size_t>(j)]));
+            }
+            const std::vector<std::string> order = reorderedAddresses(shown, pressed, k);
+            if (!order.empty()) app->setAddressOrder(order);
+        }
+    }
+    resetPress(st);
+}
+
+void drawContextMenu(App* app, const AddressListEntry& e, int i, AddressListState& st) {
+    if (!ImGui::BeginPopupContextItem("AddressContext")) return;
+    const std::string& address = entryAddress(e);
+    AddressMenuFacts facts;
+    facts.shielded = e.isShielded;
+    facts.hidden = e.hidden;
+    facts.favorite = e.favorite;
+    facts.mining = e.mining;
+    facts.balance = e.info ? e.info->balance : 0.0;
+    const AddressMenu menu = addressMenu(facts);
+    if (ImGui::MenuItem(util::tr("copy_address"))) copyRow(st, address, i);
+    if (ImGui::MenuItem(util::tr("send_from_this_address"))) {
+        setSendFromAddress(address);
+        app->setCurrentPage(NavPage::Send);
+    }
+    ImGui::Separator();
+    if (ImGui::MenuItem(util::tr("set_label"))) AddressLabelDialog::show(app, address, e.isShielded);
+    if (ImGui::MenuItem(util::tr(menu.miningKey))) app->setMiningAddress(address, !e.mining);
+    if (ImGui::MenuItem(util::tr("export_private_key"))) KeyExportDialog::show(address, 0);
+    if (menu.viewingKey && ImGui::MenuItem(util::tr("export_viewing_key"))) KeyExportDialog::show(address, 1);
+    if (ImGui::MenuItem(util::tr("show_qr_code"))) QRPopupDialog::show(address, util::tr(menu.qrLabelKey));
+    ImGui::Separator();
+    if (menu.hide == HideItem::Restore && ImGui::MenuItem(util::tr("restore_address"))) app->unhideAddress(address);
+    if (menu.hide == HideItem::Hide && ImGui::MenuItem(util::tr("hide_address"))) app->hideAddress(address);
+    if (ImGui::MenuItem(util::tr(menu.favoriteKey))) {
+        if (e.favorite) app->unfavoriteAddress(address);
+        else app->favoriteAddress(address);
+    }
+    ImGui::Separator();
+    if (ImGui::BeginMenu(util::tr("portfolio_add_to"))) {
+        Settings* settings = app->settings.get();
+        const std::vector<int> listed =
+            settings ? listedPortfolioEntries(settings->portfolio_entries, app->walletHash()) : std::vector<int>{};
+        for (int index : listed) {
+            Settings::PortfolioEntry& entry = settings->portfolio_entries[static_cast<std::size_t>(index)];
+            const bool present =
+                std::find(entry.addresses.begin(), entry.addresses.end(), address) != entry.addresses.end();
+            ImGui::PushID(index);
+            if (ImGui::MenuItem(entry.label.empty() ? util::tr("portfolio_new_entry") : entry.label.c_str(), nullptr,
+                                present)) {
+                togglePortfolioAddress(entry.addresses, address);
+                (void)settings->save();
+            }
+            ImGui::PopID();
+        }
+        if (listed.empty()) ImGui::MenuItem(util::tr("portfolio_no_entries"), nullptr, false, false);
+        ImGui::EndMenu();
+    }
+    ImGui::EndPopup();
+}
+
+// The pointer on one shown row: hover fill, the two buttons, a press, the
+// drop target of a running drag, the address tooltip and the context menu.
+void rowPointer(App* app, ImDrawList* dl, const AddressListEntry& e, int i, const ImVec2& rowMin, const ImVec2& rowMax,
+                const RowGeometry& g, const RowColors& colors, AddressListState& st) {
+    const float s = g.s;
+    const AddressRowLayout l = layoutAddressRow(g.x, rowMin.y, g.width, g.height, g.P, g.R, g.V, g.G);
+    const bool rowHover = IsMouseHoveringRectUnblocked(rowMin, rowMax);
+    const bool favHover = rowHover && hovering(l.favoriteButton);
+    const bool hideHover = rowHover && hovering(l.hideButton);
+    const std::string& address = entryAddress(e);
+    if (!st.dragging && rowHover && st.selectedIndex != i) {
+        dl->AddRectFilled(rowMin, rowMax, colors.rowHover, 4.0f * s);
+        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    }
+    if (!st.dragging && rowHover && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+        if (favHover) {
+            if (e.favorite) app->unfavoriteAddress(address);
+            else app->favoriteAddress(address);
+        } else if (hideHover) {
+            if (e.hidden) app->unhideAddress(address);
+            else app->hideAddress(address);
+        } else {
+            const float y = ImGui::GetIO().MousePos.y;
+            st.pressedIndex = i;
+            st.pressY = y;
+            st.grabOffset = y - rowMin.y;
+            st.dragging = false;
+        }
+    }
+    if (st.dragging && rowHover && i != st.pressedIndex) {
+        const float f = (ImGui::GetIO().MousePos.y - rowMin.y) / std::max(1.0f, g.height);
+        st.dropTargetIndex = i;
+        st.dropOnEdge = f < 0.3f || f > 0.7f;
+    }
+
+    ImGui::PushID(i);
+    ImGui::SetCursorScreenPos(rowMin);
+    ImGui::InvisibleButton("##addr", ImVec2(std::max(1.0f, g.width), std::max(1.0f, g.height)),
+                           ImGuiButtonFlags_MouseButtonRight);
+    if (favHover) Tooltip("%s", util::tr(e.favorite ? "remove_favorite" : "favorite_address"));
+    else if (hideHover) Tooltip("%s", util::tr(e.hidden ? "restore_address" : "hide_address"));
+    else if (!st.dragging && ImGui::IsItemHovered()) Tooltip("%s", address.c_str());
+    drawContextMenu(app, e, i, st);
+    ImGui::PopID();
+}
+
+// The drop feedback on the target row of a running drag.
+void drawDropTarget(ImDrawList* dl, const ImVec2& rowMin, const ImVec2& rowMax, float s, const AddressListState& st) {
+    const ImU32 primary = GetColorScheme().primary & 0x00FFFFFFu;
+    if (st.dropOnEdge) {
+        const float f = (ImGui::GetIO().MousePos.y - rowMin.y) / std::max(1.0f, rowMax.y - rowMin.y);
+        const float y = f < 0.5f ? rowMin.y : rowMax.y;
+        dl->AddLine(ImVec2(rowMin.x, y), ImVec2(rowMax.x, y), primary | (230u << 24), 2.5f * s);
+        dl->AddCircleFilled(ImVec2(rowMin.x, y), 3.0f * s, primary | (230u << 24));
+    } else {
+        dl->AddRectFilled(rowMin, rowMax, primary | (40u << 24), 4.0f * s);
+        dl->AddRect(rowMin, rowMax, primary | (140u << 24), 4.0f * s, 0, 2.0f * s);
+    }
+}
+
+// Up/K, Down/J, Enter and F2 while the list has the keyboard.
+void handleKeys(App* app, const std::vector<AddressListEntry>& rows, AddressListState& st) {
+    const ImGuiIO& io = ImGui::GetIO();
+    if (!addressKeysActive(!rows.empty(), io.WantTextInput, io.KeyCtrl, st.dragging)) return;
+    const int count = static_cast<int>(rows.size());
+    if (ImGui::IsKeyPressed(ImGuiKey_UpArrow, true) || ImGui::IsKeyPressed(ImGuiKey_K, true))
+        st.selectedIndex = stepAddressSelection(st.selectedIndex, count, AddressListKey::Up);
+    if (ImGui::IsKeyPressed(ImGuiKey_DownArrow, true) || ImGui::IsKeyPressed(ImGuiKey_J, true))
+        st.selectedIndex = stepAddressSelection(st.selectedIndex, count, AddressListKey::Down);
+    const bool valid = st.selectedIndex >= 0 && st.selectedIndex < count;
+    if (!valid) return;
+    const AddressListEntry& e = rows[static_cast<std::size_t>(st.selectedIndex)];
+    if (ImGui::IsKeyPressed(ImGuiKey_Enter, true) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, true))
+        copyRow(st, entryAddress(e), st.selectedIndex);
+    if (ImGui::IsKeyPressed(ImGuiKey_F2, true)) AddressLabelDialog::show(app, entryAddress(e), e.isShielded);
 }
 
 // Multiplies the alpha of the vertices from `first` on by the edge fade.
@@ -450,6 +634,14 @@ void RenderSharedAddressList(App* app, float height, float width, float rounding
         const RowColors colors = rowColors();
         const float rowsTop = ImGui::GetCursorScreenPos().y;
         const int count = static_cast<int>(rows.size());
+        finishPress(app, rows, st, rowsTop, g.height);
+        if (st.pressedIndex >= 0 && !st.dragging && ImGui::IsMouseDown(ImGuiMouseButton_Left) &&
+            pressBecomesDrag(st.pressY, ImGui::GetIO().MousePos.y, s)) {
+            st.dragging = true;
+            st.dropTargetIndex = -1;
+        }
+        // Set again by the row under the pointer.
+        if (st.dragging) st.dropTargetIndex = -1;
         for (int i = 0; i < count; ++i) {
             const float top = rowsTop + static_cast<float>(i) * g.height;
             const ImVec2 rowMin(g.x, top);
@@ -458,11 +650,30 @@ void RenderSharedAddressList(App* app, float height, float width, float rounding
                                                                       : std::string());
             rec.rowMin.push_back(rowMin);
             rec.rowMax.push_back(rowMax);
+            const AddressRowLayout rl = layoutAddressRow(g.x, top, g.width, g.height, g.P, g.R, g.V, g.G);
+            rec.favoriteMin.push_back(ImVec2(rl.favoriteButton.x, rl.favoriteButton.y));
+            rec.favoriteMax.push_back(ImVec2(rl.favoriteButton.x + rl.favoriteButton.w, rl.favoriteButton.y + rl.favoriteButton.h));
             // Rows out of sight cost nothing.
             if (!ImGui::IsRectVisible(rowMin, rowMax)) continue;
+            rowPointer(app, listDl, rows[static_cast<std::size_t>(i)], i, rowMin, rowMax, g, colors, st);
             drawRow(app, listDl, rows[static_cast<std::size_t>(i)], i, count, top, g, f, colors, st);
+            if (st.dragging && st.dropTargetIndex == i) drawDropTarget(listDl, rowMin, rowMax, s, st);
         }
+        if (st.dragging && st.pressedIndex >= 0 && st.pressedIndex < count) {
+            const AddressListEntry& dragged = rows[static_cast<std::size_t>(st.pressedIndex)];
+            const std::string from = util::truncateMiddle(entryAddress(dragged), 32);
+            const std::string kind = addressKindLine(dragged);
+            if (st.dropTargetIndex < 0 || st.dropTargetIndex >= count || st.dropOnEdge) {
+                Tooltip("%s\n%s\n\n%s", from.c_str(), kind.c_str(), util::tr("address_reorder_hint"));
+            } else {
+                const std::string to =
+                    util::truncateMiddle(entryAddress(rows[static_cast<std::size_t>(st.dropTargetIndex)]), 32);
+                Tooltip("%s\n%s\n\n%s %s", from.c_str(), kind.c_str(), util::tr("transfer_to"), to.c_str());
+            }
+        }
+        ImGui::SetCursorScreenPos(ImVec2(g.x, rowsTop));
         ImGui::Dummy(ImVec2(g.width, static_cast<float>(count) * g.height));
+        handleKeys(app, rows, st);
     }
     ImGui::Dummy(ImVec2(0.0f, sm));
     const float scrollY = ImGui::GetScrollY();

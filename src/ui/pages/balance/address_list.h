@@ -38,6 +38,8 @@ struct AddressListRecord {
     std::vector<std::string> rows;  // addresses in display order
     std::vector<ImVec2> rowMin;     // row rectangles, screen coordinates
     std::vector<ImVec2> rowMax;
+    std::vector<ImVec2> favoriteMin;  // each row's favourite button
+    std::vector<ImVec2> favoriteMax;
     bool showHiddenBox = false;
     std::string shieldedButtonLabel;
     ImVec2 shieldedButtonMin, shieldedButtonMax;

@@ -1,0 +1,205 @@
+// The address list's pointer, keys and context menu: the reorder rule, the
+// selection keys, the menu's items and the portfolio toggle by tables; then
+// the list in the headless harness: a press dragged onto a row's edge
+// rewrites the user's order, the favourite button marks without selecting,
+// a click copies and selects, and F2 opens the label dialog.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "harness/imgui_harness.h"
+#include "ui/pages/balance/address_list.h"
+#include "ui/pages/balance/address_list_actions.h"
+#include "ui/pages/balance/balance_page.h"
+#include "ui/pages/balance_layouts.h"
+#include "ui/theme/builtin_ui_schema.h"
+#include "ui/theme/ui_schema.h"
+#include "ui/widgets/address_label_dialog.h"
+#include "ui/widgets/layout_tokens.h"
+#include "util/settings.h"
+
+namespace quorvex::ui {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+TEST(AddressActionsRules, Reorder) {
+    const Strings rows = {"r0", "r1", "r2", "r3", "r4", "r5", "r6"};
+    struct Case {
+        const char* what;
+        int pressed;
+        int k;
+        Strings order;  // empty: nothing moves
+    };
+    const Case cases[] = {
+        {"row 2 on the top edge of row 3", 2, 3, {}},
+        {"row 2 on its own top edge", 2, 2, {}},
+        {"row 2 on the bottom edge of row 5", 2, 6, {"r0", "r1", "r3", "r4", "r5", "r2", "r6"}},
+        {"row 2 below the last row", 2, 7, {"r0", "r1", "r3", "r4", "r5", "r6", "r2"}},
+        {"row 5 above the first row", 5, 0, {"r5", "r0", "r1", "r2", "r3", "r4", "r6"}},
+        {"row 5 on the top edge of row 1", 5, 1, {"r0", "r5", "r1", "r2", "r3", "r4", "r6"}},
+        {"pressed row gone", 7, 2, {}},
+        {"no pressed row", -1, 2, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(reorderedAddresses(rows, c.pressed, c.k), c.order) << c.what;
+}
+
+TEST(AddressActionsRules, KeySelectionAndWhenKeysCount) {
+    struct Case {
+        int selected;
+        int rows;
+        AddressListKey key;
+        int after;
+    };
+    const Case cases[] = {
+        {0, 3, AddressListKey::Up, 0},   {-1, 3, AddressListKey::Down, 0}, {-1, 3, AddressListKey::Up, 0},
+        {1, 3, AddressListKey::Down, 2}, {2, 3, AddressListKey::Down, 2},  {2, 3, AddressListKey::Up, 1},
+        {5, 3, AddressListKey::Up, 0},   {1, 3, AddressListKey::Copy, 1},  {-1, 0, AddressListKey::Down, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(stepAddressSelection(c.selected, c.rows, c.key), c.after) << c.selected << " of " << c.rows;
+    EXPECT_TRUE(addressKeysActive(true, false, false, false));
+    EXPECT_FALSE(addressKeysActive(true, true, false, false));   // the search field has the keyboard
+    EXPECT_FALSE(addressKeysActive(true, false, true, false));   // Ctrl held
+    EXPECT_FALSE(addressKeysActive(true, false, false, true));   // dragging
+    EXPECT_FALSE(addressKeysActive(false, false, false, false)); // no rows
+    EXPECT_FALSE(pressBecomesDrag(100.0f, 106.0f, 1.0f));
+    EXPECT_TRUE(pressBecomesDrag(100.0f, 93.0f, 1.0f));
+    EXPECT_FALSE(pressBecomesDrag(100.0f, 111.0f, 2.0f));
+}
+
+TEST(AddressActionsRules, MenuItems) {
+    struct Case {
+        AddressMenuFacts facts;
+        bool viewingKey;
+        HideItem hide;
+        const char* mining;
+        const char* favorite;
+        const char* qr;
+    };
+    const Case cases[] = {
+        {{true, false, false, false, 0.0}, true, HideItem::Hide, "mark_mining_address", "favorite_address", "z_address"},
+        {{false, false, true, true, 2.0}, false, HideItem::None, "unmark_mining_address", "remove_favorite", "t_address"},
+        {{false, true, false, false, 2.0}, false, HideItem::Restore, "mark_mining_address", "favorite_address",
+         "t_address"},
+    };
+    for (const Case& c : cases) {
+        const AddressMenu m = addressMenu(c.facts);
+        EXPECT_EQ(m.viewingKey, c.viewingKey);
+        EXPECT_EQ(m.hide, c.hide);
+        EXPECT_STREQ(m.miningKey, c.mining);
+        EXPECT_STREQ(m.favoriteKey, c.favorite);
+        EXPECT_STREQ(m.qrLabelKey, c.qr);
+    }
+}
+
+TEST(AddressActionsRules, PortfolioScopeAndToggle) {
+    std::vector<Settings::PortfolioEntry> entries(4);
+    entries[1].scope = "otherwallet";
+    entries[2].scope = "thiswallet";
+    EXPECT_EQ(listedPortfolioEntries(entries, "thiswallet"), (std::vector<int>{0, 2, 3}));
+    EXPECT_EQ(listedPortfolioEntries(entries, ""), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_TRUE(listedPortfolioEntries({}, "thiswallet").empty());
+
+    Strings addresses = {"a", "b", "c"};
+    togglePortfolioAddress(addresses, "b");
+    EXPECT_EQ(addresses, (Strings{"a", "c"}));
+    togglePortfolioAddress(addresses, "b");
+    EXPECT_EQ(addresses, (Strings{"a", "c", "b"}));
+}
+
+class AddressActions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(UISchema::instance().loadFromString(std::string(builtinUiSchemaText()), "address-actions-test"));
+        invalidateBalanceLayouts();
+        Layout::resetTokens();
+        Layout::refreshTokens(UISchema::instance(), 1.0f, 1.0f);
+        addressListState() = AddressListState{};
+        addressListState().hideZeroBalances = false;
+        AddressLabelDialog::open = false;
+        app.settings = std::make_unique<Settings>();
+        app.walletState.connected = true;
+        for (const char* a : {"zs1row0", "zs1row1", "zs1row2", "zs1row3", "zs1row4", "zs1row5"}) {
+            AddressInfo info(a);
+            info.type = "shielded";
+            app.walletState.zAddresses.push_back(info);
+        }
+        app.walletState.rebuildAddressList();
+        imgui.runFrames(3, ui);
+    }
+
+    void frame() {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(1000, 700));
+        ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
+        RenderSharedAddressList(&app, 600.0f, 980.0f, 8.0f, 1.0f, 1.0f, 0.0f);
+        ImGui::End();
+    }
+    ImVec2 rowPoint(int i, float f) const {
+        const AddressListRecord& r = lastAddressList();
+        const ImVec2 a = r.rowMin[static_cast<std::size_t>(i)];
+        const ImVec2 b = r.rowMax[static_cast<std::size_t>(i)];
+        return ImVec2(a.x + (b.x - a.x) * 0.5f, a.y + (b.y - a.y) * f);
+    }
+
+    test::ImGuiHarness imgui;
+    App app;
+    std::function<void()> ui = [this] { frame(); };
+};
+
+TEST_F(AddressActions, DragOntoARowEdgeRewritesTheOrder) {
+    ASSERT_EQ(lastAddressList().rows.size(), 6u);
+    imgui.moveMouse(rowPoint(2, 0.5f), ui);
+    imgui.mouseDown(0, ui);
+    imgui.moveMouse(ImVec2(rowPoint(2, 0.5f).x, rowPoint(2, 0.5f).y + 7.0f), ui);
+    EXPECT_TRUE(addressListState().dragging);
+    imgui.moveMouse(rowPoint(5, 0.9f), ui);  // the bottom edge of row 5
+    imgui.runFrames(2, ui);
+    EXPECT_EQ(addressListState().dropTargetIndex, 5);
+    EXPECT_TRUE(addressListState().dropOnEdge);
+    imgui.mouseUp(0, ui);
+    imgui.runFrames(2, ui);
+    EXPECT_FALSE(addressListState().dragging);
+    EXPECT_EQ(addressListState().pressedIndex, -1);
+    const Strings expected = {"zs1row0", "zs1row1", "zs1row3", "zs1row4", "zs1row5", "zs1row2"};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(app.settings->address_meta[expected[i]].order, static_cast<int>(i)) << expected[i];
+    }
+    EXPECT_EQ(lastAddressList().rows, expected);
+    EXPECT_EQ(addressListState().selectedIndex, -1);  // a drag selects nothing
+}
+
+TEST_F(AddressActions, ClickCopiesAndSelectsFavouriteButtonOnlyMarks) {
+    imgui.click(rowPoint(1, 0.5f), ui);
+    imgui.runFrames(2, ui);
+    EXPECT_EQ(std::string(ImGui::GetClipboardText()), "zs1row1");
+    EXPECT_EQ(addressListState().selectedIndex, 1);
+    EXPECT_EQ(addressListState().copiedIndex, 1);
+
+    const AddressListRecord& r = lastAddressList();
+    imgui.click(ImVec2((r.favoriteMin[3].x + r.favoriteMax[3].x) * 0.5f, (r.favoriteMin[3].y + r.favoriteMax[3].y) * 0.5f),
+                ui);
+    imgui.runFrames(2, ui);
+    EXPECT_TRUE(app.settings->favorite_addresses.count("zs1row3"));
+    EXPECT_EQ(addressListState().selectedIndex, 1);
+    EXPECT_EQ(addressListState().pressedIndex, -1);
+}
+
+TEST_F(AddressActions, F2OpensTheLabelDialogForTheSelection) {
+    imgui.pressKey(ImGuiKey_F2, ui);
+    EXPECT_FALSE(AddressLabelDialog::open);  // no selection: nothing
+    imgui.pressKey(ImGuiKey_DownArrow, ui);
+    imgui.pressKey(ImGuiKey_J, ui);
+    EXPECT_EQ(addressListState().selectedIndex, 1);
+    imgui.pressKey(ImGuiKey_F2, ui);
+    EXPECT_TRUE(AddressLabelDialog::open);
+    EXPECT_EQ(AddressLabelDialog::address, lastAddressList().rows[1]);
+    AddressLabelDialog::open = false;
+}
+
+}  // namespace
+}  // namespace quorvex::ui
