@@ -15,6 +15,7 @@
 #include "ui/pages/receive/qr_code.h"
 #include "ui/pages/receive/request_payment_dialog.h"
 #include "ui/theme/schema_hot_reload.h"
+#include "ui/widgets/address_label_dialog.h"
 #include "ui/widgets/glass.h"
 #include "ui/widgets/overlay_dialog.h"
 #include "util/settings.h"
@@ -48,6 +49,7 @@ void App::renderDialogsInMainWindow() {
     ui::RequestPaymentDialog::render(this);
     ui::ExportAllKeysDialog::render(this);
     ui::ExportTransactionsDialog::render(this);
+    ui::AddressLabelDialog::render();
     // 6. The bootstrap dialog (ui::BootstrapDialog with its finished view).
     ui::BootstrapDialog::render(this);
     // 7. ui::XmrigUpdateDialog, ui::DaemonUpdateDialog, ui::WalletsDialog,

@@ -14,6 +14,7 @@
 #include "ui/pages/history/transaction_details_dialog.h"
 #include "ui/pages/receive/qr_code.h"
 #include "ui/pages/receive/request_payment_dialog.h"
+#include "ui/widgets/address_label_dialog.h"
 #include "util/settings.h"
 
 namespace quorvex {
@@ -213,6 +214,13 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
          [](App&) { ui::KeyExportDialog::close(); }},
         {"modal-export-all-keys", [](App&) { ui::ExportAllKeysDialog::show(); },
          [](App&) { ui::ExportAllKeysDialog::close(); }},
+        {"modal-address-label",
+         [](App& app) {
+             const auto& list = app.walletState.zAddresses;
+             ui::AddressLabelDialog::show(&app, list.empty() ? std::string(kSweepDemoZAddress) : list.front().address,
+                                          true);
+         },
+         [](App&) { ui::AddressLabelDialog::open = false; }},
     };
     return surfaces;
 }

@@ -45,10 +45,15 @@ public:
     static inline char labelBuffer[128] = {};  // at most 127 bytes, always terminated
     static inline char iconSearch[64] = {};
     static inline int selectedIcon = -1;       // row of MaterialIconTable, -1 for none
+    // Where the last frame drew Save, for tests.
+    static inline float saveButtonRect[4] = {};  // min x, min y, max x, max y
 
     // Opens the dialog for address with its current label (cut to 127
     // bytes) and icon, read through the installed readers.
     static void show(App* app, const std::string& address, bool shielded);
+    // Draws the dialog while open with an App (defined with the pages,
+    // which act through the App).
+    static void render();
 };
 
 }  // namespace quorvex::ui

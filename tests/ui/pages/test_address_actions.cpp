@@ -5,6 +5,7 @@
 // a click copies and selects, and F2 opens the label dialog.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +112,21 @@ TEST(AddressActionsRules, PortfolioScopeAndToggle) {
     EXPECT_EQ(addresses, (Strings{"a", "c", "b"}));
 }
 
+TEST(AddressLabelRules, IconSearchAndLabelTrim) {
+    const auto names = [](std::string_view search) {
+        Strings out;
+        for (int row : matchingIcons(search)) out.push_back(MaterialIconTable[static_cast<std::size_t>(row)].name);
+        return out;
+    };
+    EXPECT_EQ(names("CHART"), (Strings{"show_chart", "candlestick_chart", "bar_chart", "pie_chart", "area_chart",
+                                       "stacked_bar_chart", "waterfall_chart"}));
+    EXPECT_TRUE(names("zzznothing").empty());
+    EXPECT_EQ(matchingIcons("").size(), kMaterialIconCount);
+    EXPECT_EQ(trimmedLabel("   "), "");
+    EXPECT_EQ(trimmedLabel(" \tSavings pot\r\n"), "Savings pot");
+    EXPECT_EQ(trimmedLabel(""), "");
+}
+
 class AddressActions : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -138,6 +154,7 @@ protected:
         ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
         RenderSharedAddressList(&app, 600.0f, 980.0f, 8.0f, 1.0f, 1.0f, 0.0f);
         ImGui::End();
+        AddressLabelDialog::render();
     }
     ImVec2 rowPoint(int i, float f) const {
         const AddressListRecord& r = lastAddressList();
@@ -198,7 +215,17 @@ TEST_F(AddressActions, F2OpensTheLabelDialogForTheSelection) {
     imgui.pressKey(ImGuiKey_F2, ui);
     EXPECT_TRUE(AddressLabelDialog::open);
     EXPECT_EQ(AddressLabelDialog::address, lastAddressList().rows[1]);
-    AddressLabelDialog::open = false;
+
+    // Save stores the trimmed label and the chosen icon by name.
+    std::snprintf(AddressLabelDialog::labelBuffer, sizeof(AddressLabelDialog::labelBuffer), "  Savings  ");
+    AddressLabelDialog::selectedIcon = FindMaterialIcon("volunteer");
+    imgui.runFrames(6, ui);
+    const float* r = AddressLabelDialog::saveButtonRect;
+    imgui.click(ImVec2((r[0] + r[2]) * 0.5f, (r[1] + r[3]) * 0.5f), ui);
+    imgui.runFrames(2, ui);
+    EXPECT_FALSE(AddressLabelDialog::open);
+    EXPECT_EQ(app.getAddressLabel(lastAddressList().rows[1]), "Savings");
+    EXPECT_EQ(app.getAddressIcon(lastAddressList().rows[1]), "volunteer");
 }
 
 }  // namespace

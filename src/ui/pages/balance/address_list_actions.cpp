@@ -1,6 +1,9 @@
 #include "ui/pages/balance/address_list_actions.h"
 
+#include "ui/widgets/address_label_dialog.h"
+
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace quorvex::ui {
@@ -57,6 +60,26 @@ void togglePortfolioAddress(std::vector<std::string>& addresses, const std::stri
     const auto it = std::find(addresses.begin(), addresses.end(), address);
     if (it != addresses.end()) addresses.erase(it);
     else addresses.push_back(address);
+}
+
+std::vector<int> matchingIcons(std::string_view search) {
+    std::string needle(search);
+    for (char& ch : needle) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    std::vector<int> out;
+    for (std::size_t i = 0; i < MaterialIconTable.size(); ++i) {
+        if (needle.empty() || std::string_view(MaterialIconTable[i].name).find(needle) != std::string_view::npos)
+            out.push_back(static_cast<int>(i));
+    }
+    return out;
+}
+
+std::string trimmedLabel(std::string_view text) {
+    const auto blank = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; };
+    std::size_t b = 0;
+    std::size_t e = text.size();
+    while (b < e && blank(text[b])) ++b;
+    while (e > b && blank(text[e - 1])) --e;
+    return std::string(text.substr(b, e - b));
 }
 
 }  // namespace quorvex::ui

@@ -3,6 +3,7 @@
 // that becomes a click or a drag, the selection keys, the menu's items and
 // the portfolio membership toggle. Pure; address_list.cpp draws and acts.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/settings.h"
@@ -49,5 +50,11 @@ std::vector<int> listedPortfolioEntries(const std::vector<Settings::PortfolioEnt
                                         const std::string& walletHash);
 // Removes a present address (the rest keep their order) or appends an absent one.
 void togglePortfolioAddress(std::vector<std::string>& addresses, const std::string& address);
+
+// The label dialog's icon grid: rows of the icon table whose name holds the
+// search text (lower-cased), in table order; all rows for an empty search.
+std::vector<int> matchingIcons(std::string_view search);
+// The label as saved: blanks, tabs, CR and LF cut at both ends.
+std::string trimmedLabel(std::string_view text);
 
 }  // namespace quorvex::ui
