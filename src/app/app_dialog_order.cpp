@@ -5,6 +5,7 @@
 #include "app/app.h"
 
 #include "app/main_window_rules.h"
+#include "ui/pages/balance/address_transfer_dialog.h"
 #include "ui/pages/dialogs/export_all_keys_dialog.h"
 #include "ui/pages/dialogs/key_export_dialog.h"
 #include "ui/pages/dialogs/shield_dialog.h"
@@ -50,6 +51,7 @@ void App::renderDialogsInMainWindow() {
     ui::ExportAllKeysDialog::render(this);
     ui::ExportTransactionsDialog::render(this);
     ui::AddressLabelDialog::render();
+    ui::AddressTransferDialog::render();
     // 6. The bootstrap dialog (ui::BootstrapDialog with its finished view).
     ui::BootstrapDialog::render(this);
     // 7. ui::XmrigUpdateDialog, ui::DaemonUpdateDialog, ui::WalletsDialog,

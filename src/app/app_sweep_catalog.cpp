@@ -4,6 +4,7 @@
 #include "app/app.h"
 
 #include "app/sweep_rules.h"
+#include "ui/pages/balance/address_transfer_dialog.h"
 #include "ui/pages/contacts/contact_editor.h"
 #include "ui/pages/dialogs/export_all_keys_dialog.h"
 #include "ui/pages/dialogs/key_export_dialog.h"
@@ -221,6 +222,18 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
                                           true);
          },
          [](App&) { ui::AddressLabelDialog::open = false; }},
+        {"modal-transfer",
+         [](App& app) {
+             ui::TransferFundsRequest request;
+             request.fromAddress = kSweepDemoZAddress;
+             request.toAddress = "RDemo7kq2m9x4v8p3t6w1y5z0a2c4e6g8j";
+             request.fromBalance = 12.5;
+             request.toBalance = 3.25;
+             request.fromShielded = true;
+             request.toShielded = false;
+             ui::AddressTransferDialog::show(&app, request);
+         },
+         [](App&) { ui::AddressTransferDialog::open = false; }},
     };
     return surfaces;
 }

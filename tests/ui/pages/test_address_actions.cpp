@@ -5,6 +5,7 @@
 // a click copies and selects, and F2 opens the label dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "harness/imgui_harness.h"
 #include "ui/pages/balance/address_list.h"
 #include "ui/pages/balance/address_list_actions.h"
+#include "ui/pages/balance/address_transfer_dialog.h"
 #include "ui/pages/balance/balance_page.h"
 #include "ui/pages/balance_layouts.h"
 #include "ui/theme/builtin_ui_schema.h"
@@ -127,6 +129,47 @@ TEST(AddressLabelRules, IconSearchAndLabelTrim) {
     EXPECT_EQ(trimmedLabel(""), "");
 }
 
+TEST(AddressTransferRules, PreviewValidityAndNotices) {
+    TransferFundsRequest r;
+    r.fromBalance = 1.5;
+    r.toBalance = 0.25;
+    struct Case {
+        const char* amount;
+        bool valid;
+        double senderAfter;
+        double recipientAfter;
+        bool full;
+        bool insufficient;
+    };
+    const Case cases[] = {
+        {"1.49990000", true, 0.0, 1.7499, true, false},
+        {"1.0", true, 0.4999, 1.25, false, false},
+        {"1.4999001", false, 1.5, 0.25, false, true},
+        {"0", false, 1.5, 0.25, false, false},
+        {"", false, 1.5, 0.25, false, false},
+        {"abc", false, 1.5, 0.25, false, false},
+    };
+    for (const Case& c : cases) {
+        const TransferPreview p = transferPreview(r, c.amount, 0.0001);
+        EXPECT_EQ(p.valid, c.valid) << c.amount;
+        EXPECT_NEAR(p.senderAfter, c.senderAfter, 1e-9) << c.amount;
+        EXPECT_NEAR(p.recipientAfter, c.recipientAfter, 1e-9) << c.amount;
+        EXPECT_EQ(p.fullBalance, c.full) << c.amount;
+        EXPECT_EQ(p.insufficient, c.insufficient) << c.amount;
+    }
+    char line[128];
+    std::snprintf(line, sizeof line, "%.8f", transferPreview(r, "1.49990000", 0.0001).senderAfter);
+    EXPECT_STREQ(line, "0.00000000");
+
+    EXPECT_EQ(transferNotice(true, false), 1);   // de-shielding
+    EXPECT_EQ(transferNotice(false, true), 2);   // shielding
+    EXPECT_EQ(transferNotice(true, true), 0);
+    EXPECT_EQ(transferNotice(false, false), 0);
+    const std::string id(64, 'f');
+    EXPECT_EQ(shortOperationId(id), std::string(20, 'f') + "..." + std::string(10, 'f'));
+    EXPECT_EQ(shortOperationId("opid-short"), "opid-short");
+}
+
 class AddressActions : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -155,6 +198,7 @@ protected:
         RenderSharedAddressList(&app, 600.0f, 980.0f, 8.0f, 1.0f, 1.0f, 0.0f);
         ImGui::End();
         AddressLabelDialog::render();
+        AddressTransferDialog::render();
     }
     ImVec2 rowPoint(int i, float f) const {
         const AddressListRecord& r = lastAddressList();
@@ -188,6 +232,42 @@ TEST_F(AddressActions, DragOntoARowEdgeRewritesTheOrder) {
     }
     EXPECT_EQ(lastAddressList().rows, expected);
     EXPECT_EQ(addressListState().selectedIndex, -1);  // a drag selects nothing
+}
+
+TEST_F(AddressActions, CentreDropWithConfirmedFundsOpensTheTransferElseMoves) {
+    struct Case {
+        double confirmed;
+        bool opens;
+    };
+    for (const Case c : {Case{1.5, true}, Case{0.0, false}}) {
+        AddressTransferDialog::open = false;
+        app.settings->address_meta.clear();
+        auto& z = app.walletState.zAddresses;
+        z[0].balance = 1.5;
+        z[0].confirmedBalance = c.confirmed;
+        app.walletState.rebuildAddressList();
+        imgui.runFrames(2, ui);
+        const Strings before = lastAddressList().rows;
+        const int from = static_cast<int>(std::find(before.begin(), before.end(), "zs1row0") - before.begin());
+        const int to = from == 3 ? 4 : 3;
+        imgui.moveMouse(rowPoint(from, 0.5f), ui);
+        imgui.mouseDown(0, ui);
+        imgui.moveMouse(ImVec2(rowPoint(from, 0.5f).x, rowPoint(from, 0.5f).y + 8.0f), ui);
+        imgui.moveMouse(rowPoint(to, 0.5f), ui);  // the centre of another row
+        imgui.runFrames(2, ui);
+        imgui.mouseUp(0, ui);
+        imgui.runFrames(2, ui);
+        EXPECT_EQ(AddressTransferDialog::open, c.opens) << c.confirmed;
+        if (c.opens) {
+            EXPECT_STREQ(AddressTransferDialog::amountText, "1.49990000");
+            EXPECT_EQ(AddressTransferDialog::request.fromAddress, "zs1row0");
+            EXPECT_EQ(AddressTransferDialog::request.toAddress, before[static_cast<std::size_t>(to)]);
+            EXPECT_TRUE(app.settings->address_meta.empty());
+        } else {
+            EXPECT_NE(lastAddressList().rows, before);  // moved instead
+        }
+    }
+    AddressTransferDialog::open = false;
 }
 
 TEST_F(AddressActions, ClickCopiesAndSelectsFavouriteButtonOnlyMarks) {

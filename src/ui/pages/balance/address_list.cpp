@@ -14,6 +14,7 @@
 #include "i18n/i18n.h"
 #include "ui/pages/balance/address_list_actions.h"
 #include "ui/pages/balance/address_list_model.h"
+#include "ui/pages/balance/address_transfer_dialog.h"
 #include "ui/pages/balance/balance_page.h"
 #include "ui/pages/balance/balance_widgets.h"
 #include "ui/pages/dialogs/key_export_dialog.h"
@@ -292,9 +293,18 @@ void finishPress(App* app, const std::vector<AddressListEntry>& rows, AddressLis
         const bool centreDrop = !st.dropOnEdge && st.dropTargetIndex >= 0 && st.dropTargetIndex < count &&
                                 st.dropTargetIndex != pressed;
         const double confirmed = from.info ? from.info->confirmedBalance : 0.0;
-        // A centre drop with confirmed funds is a transfer, which the transfer
-        // dialog takes; anything else moves the row.
-        if (!(centreDrop && confirmed > 1e-9)) {
+        // A centre drop with confirmed funds is a transfer; anything else moves the row.
+        if (centreDrop && confirmed > 1e-9) {
+            const AddressListEntry& to = rows[static_cast<std::size_t>(st.dropTargetIndex)];
+            TransferFundsRequest request;
+            request.fromAddress = entryAddress(from);
+            request.toAddress = entryAddress(to);
+            request.fromBalance = confirmed;
+            request.toBalance = to.info ? to.info->balance : 0.0;
+            request.fromShielded = from.isShielded;
+            request.toShielded = to.isShielded;
+            AddressTransferDialog::show(app, request);
+        } else {
             const float y = ImGui::GetIO().MousePos.y;
             int k = 0;
             std::vector<std::string> shown;
