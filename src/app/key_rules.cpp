@@ -120,26 +120,30 @@ std::vector<std::string> backupAddresses(const WalletState& state) {
     return out;
 }
 
+void appendKeyBlock(std::string& text, std::string_view prefix, std::string_view address, std::string_view key) {
+    // Grown in place where possible: a reallocation would leave key bytes behind.
+    const std::size_t need = text.size() + prefix.size() + address.size() + key.size() + 3;
+    if (need > text.capacity()) {
+        std::string bigger;
+        bigger.reserve(std::max(need, text.capacity() * 2));
+        bigger = text;
+        rpc::wipeString(text);
+        text.swap(bigger);
+    }
+    text += prefix;
+    text += address;
+    text += '\n';
+    text += key;
+    text += "\n\n";
+}
+
 KeyBackupText::KeyBackupText(int total) : text_(kBackupHeader), total_(total), pending_(total) {}
 
 KeyBackupText::~KeyBackupText() { wipe(); }
 
 bool KeyBackupText::add(const std::string& address, const std::string& key) {
     if (!key.empty()) {
-        // Grown in place where possible: a reallocation would leave key bytes behind.
-        const std::size_t need = text_.size() + address.size() + key.size() + 5;
-        if (need > text_.capacity()) {
-            std::string bigger;
-            bigger.reserve(std::max(need, text_.capacity() * 2));
-            bigger = text_;
-            wipe();
-            text_.swap(bigger);
-        }
-        text_ += "# ";
-        text_ += address;
-        text_ += '\n';
-        text_ += key;
-        text_ += "\n\n";
+        appendKeyBlock(text_, "# ", address, key);
         ++exported_;
     }
     if (pending_ > 0) --pending_;

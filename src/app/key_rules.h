@@ -110,6 +110,10 @@ const char* exportMethod(const std::string& address);
 // The addresses a key backup covers: transparent ones, then shielded ones, in list order.
 std::vector<std::string> backupAddresses(const WalletState& state);
 
+// Appends prefix + address, a line feed, the key and two line feeds, growing
+// text without leaving a copy of its earlier keys in freed memory.
+void appendKeyBlock(std::string& text, std::string_view prefix, std::string_view address, std::string_view key);
+
 // The backup text growing one key at a time.
 class KeyBackupText {
 public:

@@ -1,5 +1,6 @@
 #include "ui/pages/dialogs/key_export_rules.h"
 
+#include "app/key_rules.h"
 #include "i18n/i18n.h"
 #include "services/wallet_security_controller.h"
 #include "ui/widgets/small_widgets.h"
@@ -74,20 +75,7 @@ void KeyFileText::beginSection(bool shielded) {
 }
 
 void KeyFileText::addKey(const std::string& address, const std::string& key) {
-    // Room first: a reallocation would leave a copy of the keys so far behind.
-    const std::size_t need = text_.size() + address.size() + key.size() + 16;
-    if (need > text_.capacity()) {
-        std::string bigger;
-        bigger.reserve(need * 2);
-        bigger = text_;
-        services::secureClear(text_);
-        text_.swap(bigger);
-    }
-    text_ += "# Address: ";
-    text_ += address;
-    text_ += '\n';
-    text_ += key;
-    text_ += "\n\n";
+    key_rules::appendKeyBlock(text_, "# Address: ", address, key);
     ++exported_;
 }
 
