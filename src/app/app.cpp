@@ -225,6 +225,8 @@ void App::wipeSecretBuffers() {
     sodium_memzero(lockPassphraseInput, sizeof(lockPassphraseInput));
     sodium_memzero(decryptPassInput, sizeof(decryptPassInput));
     wipeText(cachedPassphrase);
+    std::lock_guard<std::mutex> lock(seedMigrationMutex);
+    wipeText(seedMigrationCreateResult.seedPhrase);
 }
 
 void App::wipeMigrationSeedText() {

@@ -23,6 +23,7 @@
 #include "app/main_window_rules.h"
 #include "app/node_rules.h"
 #include "app/pending_send_rules.h"
+#include "app/seed_migration_rules.h"
 #include "app/status_rules.h"
 #include "app/sweep_types.h"
 #include "app/wallet_recovery_rules.h"
@@ -111,6 +112,15 @@ public:
     // A send's end, on the main thread: ok with the txid, or the error text.
     using SendCompletion = std::function<void(bool ok, const std::string& text)>;
     using PendingSend = quorvex::PendingSend;
+    using SeedMigrationStep = quorvex::SeedMigrationStep;
+
+    // What the seed wallet's creation task leaves for the main thread.
+    struct SeedMigrationCreateResult {
+        std::string seedPhrase;  // secret
+        std::string address;
+        std::string folder;
+        std::string error;
+    };
 
     static constexpr std::size_t kExportKeyResultSize = 256;
     static constexpr std::size_t kImportKeyInputSize = 512;
@@ -667,6 +677,37 @@ public:
     // After a key import or sweep: addresses and history reloaded in full.
     void reloadWalletDataAfterKeyImport();
 
+    // ---- Seed migration and seed reminders (app_seed_migration.cpp), main thread ----
+    // The migration dialog's actions: the precheck, the seed wallet made by
+    // an isolated node (task "Create seed wallet"), the old wallet's balance,
+    // the sweep into the new wallet with its confirmation poll and chain
+    // lookup, and the adoption of the new wallet (task "Adopt seed wallet").
+    void beginSeedMigrationPrecheck();
+    void beginCreateSeedWallet();
+    void refreshSeedMigrationBalance();
+    void beginSweepToSeedWallet();
+    void pollSweepStatus();
+    void locateSweepTxid();
+    void beginAdoptSeedWallet();
+    // Opens the migration dialog, resuming a migration the settings carried over.
+    void resumePendingSweepCheck();
+    // The sweep operation's completion; resumed: registered again after a restart.
+    SendCompletion makeSweepCompletionCallback(bool resumed);
+    // Dialog transitions: ShowSeed to Sweep, discarding the new wallet, and
+    // closing; each wipes the new wallet's seed phrase.
+    void continueSeedMigrationToSweep();
+    void discardSeedMigration();
+    void closeSeedMigrationDialog();
+    // Every step change goes through here: leaving ShowSeed wipes the phrase.
+    void setSeedMigrationStep(SeedMigrationStep step);
+    // Each frame: the tasks' results; the Confirming poll every 5 s of dt.
+    void processSeedMigrationResults();
+    void stepSeedMigrationPoll(float dt);
+    // Each frame: whether the open wallet has a seed phrase, and the one-time
+    // reminder to back it up.
+    void probeWalletSeedStatus();
+    void maybeRemindSeedBackup();
+
     // ---- Unlock, lock and auto-lock (app_lock.cpp, app_lock_screen.cpp) ----
     // Where the lock screen drew its three controls in its last frame.
     struct LockScreenHitAreas {
@@ -1103,14 +1144,44 @@ public:
 
     // ---- Seed reminders and large-wallet warning ----
     bool largeWalletChecked = false;  // this run
+    WalletSeedStatus walletSeedStatus = WalletSeedStatus::NotProbed;
+    bool walletSeedStatusInFlight = false;
+    int walletSeedStatusFailures = 0;  // since the last connection reset
+    bool seedBackupReminderInFlight = false;
+    int seedBackupReminderFailures = 0;  // since the last connection reset
     // Opens the shield dialog on consolidation; the large-wallet toast offers
     // it as its action while it is set.
     std::function<void()> consolidateDialogOpener;
 
     // ---- Seed migration ----
     bool seedMigrationDialogOpen = false;
-    std::string seedMigrationPhrase;  // secret
-    double seedMigrationRemaining = -1.0;
+    std::string seedMigrationPhrase;  // secret; the new wallet's phrase while ShowSeed lasts
+    double seedMigrationRemaining = -1.0;  // coins left in the old wallet; -1 unknown
+    SeedMigrationStep seedMigrationStep = SeedMigrationStep::Intro;
+    SeedMigrationPrecheck seedMigrationPrecheck = SeedMigrationPrecheck::Checking;
+    bool seedMigrationPrecheckStarted = false;
+    bool seedMigrationBalanceKnown = false;
+    bool seedMigrationNoFundsConfirmed = false;
+    bool seedMigrationCreateStarted = false;  // a creation task's result not yet taken
+    std::string seedMigrationAddress;  // the new wallet's receive address
+    std::string seedMigrationTempDir;  // the isolated node's data folder
+    bool seedMigrationBackedUp = false;
+    std::string seedMigrationMessage;
+    double seedMigrationBalance = 0.0;  // coins
+    std::string seedMigrationSweepTxid;
+    int seedMigrationConfirmations = 0;
+    float seedMigrationPollTimer = 0.0f;  // seconds
+    bool seedMigrationPollInFlight = false;  // a confirmation poll or a sweep lookup
+    bool seedMigrationAdoptFromEncrypted = false;  // the replaced wallet was encrypted
+    // Hand-off from the creation and adoption tasks.
+    std::mutex seedMigrationMutex;
+    std::string seedMigrationProgress;
+    bool seedMigrationCreateReady = false;
+    bool seedMigrationCreateOk = false;
+    SeedMigrationCreateResult seedMigrationCreateResult;
+    bool seedMigrationAdoptReady = false;
+    bool seedMigrationAdoptOk = false;
+    std::string seedMigrationAdoptMessage;
 
     // ---- Node update prompt ----
     bool daemonUpdatePromptOpen = false;

@@ -21,7 +21,10 @@ void App::resetConnectionState(const std::string& reason) {
 
     connectionStatus = reason;
 
-    // The wallet's seed status and its probe mark become unknown here.
+    // The wallet's seed status becomes unknown; both seed probes may ask again.
+    walletSeedStatus = WalletSeedStatus::NotProbed;
+    walletSeedStatusFailures = 0;
+    seedBackupReminderFailures = 0;
     autoShieldStatusKnown = false;
     nodeAutoShield = false;
     autoShieldFailedAt.reset();

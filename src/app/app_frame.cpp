@@ -94,8 +94,12 @@ void App::update() {
     // Wallet steps in their order: the seed-backup reminder, then these two,
     // then the seed-status probe and migration results, then the recovery
     // results.
+    maybeRemindSeedBackup();
     maybeScanFundedSiblings();
     maybeWarnLargeWallet();
+    probeWalletSeedStatus();
+    processSeedMigrationResults();
+    stepSeedMigrationPoll(dt);
     processWalletRecoveryResults();
 
     if (walletState.connected && walletState.encrypted && !walletState.locked) checkAutoLock();

@@ -79,24 +79,6 @@ void clearDatabaseEnvironment(const fs::path& folder, const std::string& databas
     }
 }
 
-enum class Swap { Installed, NotSetAside, NotInstalled };
-
-// Sets the active wallet aside (when there is one) and installs the new one;
-// when the install fails the old wallet goes back where it was.
-Swap swapWallet(const std::string& walletPath, const std::string& aside, const std::function<bool()>& install,
-                const FileOps& ops) {
-    bool moved = false;
-    if (present(walletPath)) {
-        if (!ops.rename(walletPath, aside)) return Swap::NotSetAside;
-        moved = true;
-    }
-    if (install()) return Swap::Installed;
-    if (moved && !ops.rename(aside, walletPath)) {
-        QLOG("[App] Could not put the wallet back at %s; it is at %s\n", walletPath.c_str(), aside.c_str());
-    }
-    return Swap::NotInstalled;
-}
-
 void removeQuietly(const fs::path& p) {
     std::error_code ec;
     fs::remove(p, ec);
@@ -125,6 +107,20 @@ TaskOutcome guarded(const char* what, Work&& work) {
 }  // namespace
 
 FileOps realFileOps(std::function<bool()> stopNode) { return {std::move(stopNode), renameNoReplace, copyPrivate}; }
+
+Swap swapWallet(const std::string& walletPath, const std::string& aside, const std::function<bool()>& install,
+                const FileOps& ops) {
+    bool moved = false;
+    if (present(walletPath)) {
+        if (!ops.rename(walletPath, aside)) return Swap::NotSetAside;
+        moved = true;
+    }
+    if (install()) return Swap::Installed;
+    if (moved && !ops.rename(aside, walletPath)) {
+        QLOG("[App] Could not put the wallet back at %s; it is at %s\n", walletPath.c_str(), aside.c_str());
+    }
+    return Swap::NotInstalled;
+}
 
 TaskOutcome restoreFiles(const std::string& folderText, const std::string& wallet, const std::string& stamp,
                          const FileOps& ops) {

@@ -22,6 +22,12 @@ struct FileOps {
 // The real rename and copy around stopNode.
 FileOps realFileOps(std::function<bool()> stopNode);
 
+enum class Swap { Installed, NotSetAside, NotInstalled };
+// Sets the wallet at walletPath aside (when there is one) and installs the
+// new one; when install fails the old wallet goes back where it was.
+Swap swapWallet(const std::string& walletPath, const std::string& aside, const std::function<bool()>& install,
+                const FileOps& ops);
+
 struct TaskOutcome {
     std::string errorKey;   // translation key of the failure, or empty
     std::string errorText;  // an exception's whole text, or empty
