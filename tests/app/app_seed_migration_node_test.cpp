@@ -43,6 +43,22 @@ protected:
 
     App& app() { return sim_.app; }
 
+    // A wallet made before seed phrases, by a node of its own (the App's node
+    // makes seed wallets); its chain comes along.
+    static void legacyWallet() {
+        qt::TempDir scratch;
+        qt::simnode::SimNode maker(scratch / "maker");
+        ASSERT_TRUE(maker.start());
+        maker.call("z_getnewaddress");
+        maker.call("sim_mine", {1});
+        maker.stop();
+        const fs::path dir = qt::AppSim::nodeDir();
+        fs::create_directories(dir / "blocks");
+        fs::copy_file(maker.dir() / "wallet.dat", dir / "wallet.dat", fs::copy_options::overwrite_existing);
+        fs::copy_file(maker.dir() / "blocks" / "simchain.json", dir / "blocks" / "simchain.json",
+                      fs::copy_options::overwrite_existing);
+    }
+
     // Frames with the App's seed-migration steps.
     bool pump(const std::function<bool()>& done, int seconds = 120) {
         return sim_.pumpUntil(
@@ -90,6 +106,7 @@ protected:
 };
 
 TEST_F(SeedMigrationNode, AFundedLegacyWalletEndsAsASeedWalletWithItsCoins) {
+    legacyWallet();
     ASSERT_TRUE(connected());
     const std::string source = call("z_getnewaddress").get<std::string>();
     call("sim_credit", json::array({source, "3.0"}));
