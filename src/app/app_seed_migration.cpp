@@ -50,10 +50,6 @@ void removeFolder(const std::string& folder) {
     fs::remove_all(folder, ec);
 }
 
-void saveSettings(App& app) {
-    if (app.settings) app.settings->save();
-}
-
 // The settings forget the migration: nothing pending, nothing sent.
 void clearPendingSettings(App& app) {
     if (!app.settings) return;
@@ -384,6 +380,11 @@ void App::locateSweepTxid() {
 // ---- Adoption ----
 
 void App::beginAdoptSeedWallet() {
+    // One node restart at a time: a switch, restore or rebuild is under way.
+    if (daemonRestartInProgress.load()) {
+        ui::NotificationManager::instance().warning(util::tr("appx_node_busy_restarting"));
+        return;
+    }
     setSeedMigrationStep(Step::Adopting);
     seedMigrationMessage = rules::kAdoptingMessage;
     {

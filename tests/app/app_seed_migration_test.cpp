@@ -447,6 +447,16 @@ TEST_F(SeedMigration, CreationAndAdoptionResultsAreTaken) {
     EXPECT_EQ(app_.seedMigrationMessage, rules::kAdoptFailed);
 }
 
+TEST_F(SeedMigration, AdoptionWaitsForAnotherNodeRestart) {
+    app_.seedMigrationStep = Step::Confirming;
+    app_.daemonRestartInProgress.store(true);
+    app_.beginAdoptSeedWallet();
+    EXPECT_EQ(app_.seedMigrationStep, Step::Confirming);
+    EXPECT_TRUE(app_.walletState.connected) << "nothing was torn down";
+    EXPECT_FALSE(app_.tasks.isRunning(rules::kTaskAdopt));
+    app_.daemonRestartInProgress.store(false);
+}
+
 TEST_F(SeedMigration, DiscardForgetsTheNewWallet) {
     const fs::path temp = home_ / "seed-migrate";
     fs::create_directories(temp / "QUORVEX");
