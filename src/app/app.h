@@ -355,8 +355,10 @@ public:
     // folder. Refusals explain themselves in a toast; a node we did not start
     // is only stopped once confirmed (else the request is parked for the stop
     // confirmation); salvage starts the node with -salvagewallet. The slow
-    // part runs as the task "Switch wallet".
-    void switchToWallet(const std::string& walletFile, bool confirmed, bool salvage);
+    // part runs as the task "Switch wallet". create: the node makes the new
+    // file, so a missing file is no refusal (kept in pendingSwitchCreate
+    // while the request is parked).
+    void switchToWallet(const std::string& walletFile, bool confirmed, bool salvage, bool create = false);
     // Each frame: a switch whose node did not come up is reverted to the
     // previous wallet and its failure shown.
     void handleWalletSwitchOutcome();
@@ -1110,6 +1112,7 @@ public:
     // The stop confirmation for a node we did not start, with the file it waits for.
     bool switchStopNodeConfirmOpen = false;
     std::string pendingSwitchTarget;
+    bool pendingSwitchCreate = false;  // the parked request creates its file
     // The switch dialog's progress view; hidden, a failure becomes a toast.
     std::atomic<bool> switchProgressVisible{false};
     std::string switchFailureText;  // shown in phase Failed

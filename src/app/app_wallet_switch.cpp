@@ -117,7 +117,7 @@ void runWalletSwitch(App& app, bool rescan, bool salvage, const util::AsyncTaskM
 
 }  // namespace
 
-void App::switchToWallet(const std::string& walletFile, bool confirmed, bool salvage) {
+void App::switchToWallet(const std::string& walletFile, bool confirmed, bool salvage, bool create) {
     ws::RequestFacts facts;
     facts.walletFile = walletFile;
     facts.haveSettings = settings != nullptr;
@@ -126,6 +126,7 @@ void App::switchToWallet(const std::string& walletFile, bool confirmed, bool sal
         facts.migrationPending = settings->seed_migration_pending;
     }
     facts.confirmed = confirmed;
+    facts.create = create;
     facts.restartInProgress = daemonRestartInProgress.load();
     facts.rescanRunning = walletState.rescanning;
     facts.migrationDialogOpen = seedMigrationDialogOpen;
@@ -147,6 +148,7 @@ void App::switchToWallet(const std::string& walletFile, bool confirmed, bool sal
     case ws::RequestAction::NotFound: toasts().warning(ws::notFoundText(walletFile), ws::kNotFoundSeconds); return;
     case ws::RequestAction::Park:
         pendingSwitchTarget = walletFile;
+        pendingSwitchCreate = create;
         switchStopNodeConfirmOpen = true;
         return;
     case ws::RequestAction::Switch: break;

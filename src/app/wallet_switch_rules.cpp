@@ -32,7 +32,7 @@ RequestDecision decideRequest(const RequestFacts& f) {
 
     // The name is joined to the node data folder and handed to the node: a
     // name that could point elsewhere is treated as a file that is not there.
-    if (!isBareFileName(f.walletFile) || !f.fileFound) return {RequestAction::NotFound, nullptr};
+    if (!isBareFileName(f.walletFile) || (!f.fileFound && !f.create)) return {RequestAction::NotFound, nullptr};
 
     if (!f.confirmed && f.connected && !f.ownNodeRunning) return {RequestAction::Park, nullptr};
     return {RequestAction::Switch, nullptr};

@@ -62,6 +62,8 @@ struct RequestFacts {
     bool pendingOperationIds = false;
     // Only read for a bare file name.
     bool fileFound = false;
+    // The node is to create the file: its absence is expected.
+    bool create = false;
     // A node answers that is not our running node.
     bool connected = false;
     bool ownNodeRunning = false;

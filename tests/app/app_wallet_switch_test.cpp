@@ -79,6 +79,12 @@ TEST(WalletSwitchRules, RequestDecisionFirstMatchWins) {
         {"pending operation ids", [](ws::RequestFacts& f) { f.pendingOperationIds = true; f.fileFound = false; },
          A::Refused, ws::kPendingSend},
         {"missing file", [](ws::RequestFacts& f) { f.fileFound = false; f.connected = true; }, A::NotFound, nullptr},
+        {"missing file to be created", [](ws::RequestFacts& f) { f.fileFound = false; f.create = true; }, A::Switch,
+         nullptr},
+        {"created, but not a bare name", [](ws::RequestFacts& f) { f.walletFile = "../new.dat"; f.create = true; },
+         A::NotFound, nullptr},
+        {"created on someone else's node", [](ws::RequestFacts& f) { f.fileFound = false; f.create = f.connected = true; },
+         A::Park, nullptr},
         {"a path is not a wallet name", [](ws::RequestFacts& f) { f.walletFile = "../other/wallet.dat"; }, A::NotFound,
          nullptr},
         {"a sub-folder neither", [](ws::RequestFacts& f) { f.walletFile = "dir/w.dat"; }, A::NotFound, nullptr},
@@ -224,6 +230,17 @@ TEST_F(WalletSwitchApp, SomeoneElsesNodeParksTheRequest) {
     EXPECT_EQ(app_.pendingSwitchTarget, "wallet2.dat");
     EXPECT_TRUE(ui::NotificationManager::instance().history().empty());
     expectUntouched();
+}
+
+TEST_F(WalletSwitchApp, AParkedCreateKeepsItsMode) {
+    app_.walletState.connected = true;
+    app_.switchToWallet("wallet-new.dat", false, false, true);
+    EXPECT_TRUE(app_.switchStopNodeConfirmOpen);
+    EXPECT_EQ(app_.pendingSwitchTarget, "wallet-new.dat");
+    EXPECT_TRUE(app_.pendingSwitchCreate);
+    EXPECT_TRUE(ui::NotificationManager::instance().history().empty()) << "no not-found toast";
+    app_.switchToWallet("wallet2.dat", false, false);
+    EXPECT_FALSE(app_.pendingSwitchCreate);
 }
 
 // A switch whose node did not come up, as the task leaves it.
