@@ -15,6 +15,7 @@
 #include "ui/pages/history/transaction_details_dialog.h"
 #include "ui/pages/receive/qr_code.h"
 #include "ui/pages/receive/request_payment_dialog.h"
+#include "ui/pages/wallets/wallets_dialog.h"
 #include "ui/theme/schema_hot_reload.h"
 #include "ui/widgets/address_label_dialog.h"
 #include "ui/widgets/glass.h"
@@ -54,6 +55,7 @@ void App::renderDialogsInMainWindow() {
     ui::AddressTransferDialog::render();
     // 6. The bootstrap dialog (ui::BootstrapDialog with its finished view).
     ui::BootstrapDialog::render(this);
+    ui::WalletsDialog::render();
     // 7. ui::XmrigUpdateDialog, ui::DaemonUpdateDialog, ui::WalletsDialog,
     //    App::renderAntivirusHelp.
 }

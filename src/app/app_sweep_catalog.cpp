@@ -15,6 +15,7 @@
 #include "ui/pages/history/transaction_details_dialog.h"
 #include "ui/pages/receive/qr_code.h"
 #include "ui/pages/receive/request_payment_dialog.h"
+#include "ui/pages/wallets/wallets_dialog.h"
 #include "ui/widgets/address_label_dialog.h"
 #include "util/settings.h"
 
@@ -234,6 +235,21 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
              ui::AddressTransferDialog::show(&app, request);
          },
          [](App&) { ui::AddressTransferDialog::open = false; }},
+        {"modal-wallets",
+         [](App& app) {
+             app.installSweepDemoWallets(false);
+             ui::WalletsDialog::show(&app);
+         },
+         [](App&) { ui::WalletsDialog::close(); }},
+        {"modal-wallets-many",
+         [](App& app) {
+             app.installSweepDemoWallets(true);
+             ui::WalletsDialog::show(&app);
+         },
+         [](App& app) {
+             ui::WalletsDialog::close();
+             app.removeSweepDemoWalletsMany();
+         }},
     };
     return surfaces;
 }
