@@ -4,7 +4,7 @@
 // phrase gets a new seed wallet, its coins are swept there, the program
 // "restarts" while the sweep is pending and picks it up from the settings,
 // the sweep is mined and the new wallet adopted with a rescan.
-#include "app_sim_fixture.h"
+#include "app_own_sim_node.h"
 
 #include "../daemon/node_test_support.h"
 #include "daemon/daemon_controller.h"
@@ -28,63 +28,29 @@ using daemon::EmbeddedDaemon;
 using json = nlohmann::json;
 using Step = SeedMigrationStep;
 
-class SeedMigrationNode : public ::testing::Test {
+class SeedMigrationNode : public qt::OwnSimNode {
 protected:
-    void SetUp() override {
-        qt::disableCoreFiles();
-        ASSERT_FALSE(EmbeddedDaemon::isDefaultPortInUse()) << "something else holds port 21769";
-        app().walletSwitchPauses = {800, 12, 50, 5};
-    }
-
     void TearDown() override {
         EXPECT_TRUE(qt::waitUntil(
             [&] { return !app().tasks.isRunning(rules::kTaskCreate) && !app().tasks.isRunning(rules::kTaskAdopt); }, 120));
     }
 
-    App& app() { return sim_.app; }
+    // The App's seed-migration steps.
+    void frameSteps() override {
+        app().processSeedMigrationResults();
+        app().stepSeedMigrationPoll(0.05f);
+    }
 
-    // A wallet made before seed phrases, by a node of its own (the App's node
-    // makes seed wallets); its chain comes along.
+    // A wallet made before seed phrases (the App's node makes seed wallets).
     static void legacyWallet() {
-        qt::TempDir scratch;
-        qt::simnode::SimNode maker(scratch / "maker");
-        ASSERT_TRUE(maker.start());
-        maker.call("z_getnewaddress");
-        maker.call("sim_mine", {1});
-        maker.stop();
-        const fs::path dir = qt::AppSim::nodeDir();
-        fs::create_directories(dir / "blocks");
-        fs::copy_file(maker.dir() / "wallet.dat", dir / "wallet.dat", fs::copy_options::overwrite_existing);
-        fs::copy_file(maker.dir() / "blocks" / "simchain.json", dir / "blocks" / "simchain.json",
-                      fs::copy_options::overwrite_existing);
-    }
-
-    // Frames with the App's seed-migration steps.
-    bool pump(const std::function<bool()>& done, int seconds = 120) {
-        return sim_.pumpUntil(
-            [&] {
-                app().processSeedMigrationResults();
-                app().stepSeedMigrationPoll(0.05f);
-                return done();
-            },
-            seconds);
-    }
-
-    bool connected() {
-        return pump([&] { return app().walletState.connected && !app().walletState.warmingUp; });
+        walletFromOwnNode("wallet.dat", {}, [](qt::simnode::SimNode& maker) {
+            maker.call("z_getnewaddress");
+            maker.call("sim_mine", {1});
+        });
     }
 
     json call(const std::string& method, const json& params = json::array()) {
         return app().rpcClient->call(method, params);
-    }
-
-    static std::vector<std::string> namesStartingWith(const std::string& prefix) {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(qt::AppSim::nodeDir())) {
-            const std::string name = e.path().filename().string();
-            if (name.starts_with(prefix)) names.push_back(name);
-        }
-        return names;
     }
 
     // What a restart leaves: the settings file; nothing of the App's memory.
@@ -99,10 +65,8 @@ protected:
         ASSERT_TRUE(app().settings->load());
     }
 
-    qt::ScopedEnv noWarmup_{"QUORVEX_SIM_WARMUP_MS", "0"};
     qt::ScopedEnv control_{"QUORVEX_SIM_CONTROL", "1"};
     qt::ScopedEnv opPace_{"QUORVEX_SIM_OP_MS", "3000"};
-    qt::AppSim sim_;
 };
 
 TEST_F(SeedMigrationNode, AFundedLegacyWalletEndsAsASeedWalletWithItsCoins) {

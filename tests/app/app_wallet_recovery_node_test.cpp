@@ -4,7 +4,7 @@
 // node comes back rescanning with the same keys, the restore puts the node's
 // backup back; a node that will not stop changes nothing; an empty wallet
 // beside a wallet file with keys raises the empty-wallet warning.
-#include "app_sim_fixture.h"
+#include "app_own_sim_node.h"
 
 #include "../daemon/node_test_support.h"
 #include "daemon/daemon_controller.h"
@@ -29,14 +29,8 @@ using daemon::EmbeddedDaemon;
 using ui::NotificationType;
 using json = nlohmann::json;
 
-class WalletRecoveryNode : public ::testing::Test {
+class WalletRecoveryNode : public qt::OwnSimNode {
 protected:
-    void SetUp() override {
-        qt::disableCoreFiles();
-        ASSERT_FALSE(EmbeddedDaemon::isDefaultPortInUse()) << "something else holds port 21769";
-        app().walletSwitchPauses = {800, 12, 50, 5};
-    }
-
     void TearDown() override {
         EXPECT_TRUE(qt::waitUntil(
             [&] {
@@ -47,22 +41,10 @@ protected:
             60));
     }
 
-    App& app() { return sim_.app; }
-    static fs::path nodeDir() { return qt::AppSim::nodeDir(); }
-
-    // Frames with the App's wallet steps.
-    bool pump(const std::function<bool()>& done, int seconds = 90) {
-        return sim_.pumpUntil(
-            [&] {
-                app().maybeScanFundedSiblings();
-                app().processWalletRecoveryResults();
-                return done();
-            },
-            seconds);
-    }
-
-    bool connected() {
-        return pump([&] { return app().walletState.connected && !app().walletState.warmingUp; });
+    // The App's wallet steps.
+    void frameSteps() override {
+        app().maybeScanFundedSiblings();
+        app().processWalletRecoveryResults();
     }
 
     std::string commandLine() { return app().daemonController->daemon()->lastCommandLine(); }
@@ -82,40 +64,21 @@ protected:
         return {s.transparentKeys, s.shieldedKeys};
     }
 
-    // Names in the node folder that start with prefix.
-    static std::vector<std::string> namesStartingWith(const std::string& prefix) {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(nodeDir())) {
-            const std::string name = e.path().filename().string();
-            if (name.starts_with(prefix)) names.push_back(name);
-        }
-        return names;
-    }
-
     // A wallet with keys and coins, made by a node of its own; its chain comes
     // along so that the App's node is at the same height.
     static void walletWithKeys(const std::string& asName) {
-        qt::TempDir scratch;
-        qt::simnode::SimNode maker(scratch / "maker");
-        maker.env["QUORVEX_SIM_COINBASE_MATURITY"] = "1";
-        ASSERT_TRUE(maker.start());
-        maker.call("z_getnewaddress");
-        maker.call("getnewaddress");
-        maker.call("sim_mine", {3});
-        maker.stop();
-        fs::create_directories(nodeDir() / "blocks");
-        fs::copy_file(maker.dir() / "wallet.dat", nodeDir() / asName, fs::copy_options::overwrite_existing);
-        fs::copy_file(maker.dir() / "blocks" / "simchain.json", nodeDir() / "blocks" / "simchain.json",
-                      fs::copy_options::overwrite_existing);
+        walletFromOwnNode(asName, {{"QUORVEX_SIM_COINBASE_MATURITY", "1"}}, [](qt::simnode::SimNode& maker) {
+            maker.call("z_getnewaddress");
+            maker.call("getnewaddress");
+            maker.call("sim_mine", {3});
+        });
     }
 
     void waitForResult() {
         ASSERT_TRUE(pump([&] { return app().walletRecoveryState != wr::kDialogWorking; }, 120));
     }
 
-    qt::ScopedEnv noWarmup_{"QUORVEX_SIM_WARMUP_MS", "0"};
     qt::LogCapture log_;
-    qt::AppSim sim_;
 };
 
 TEST_F(WalletRecoveryNode, ASalvagedWalletIsRebuiltWithTheToolThenItsBackupRestored) {

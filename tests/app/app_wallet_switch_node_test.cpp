@@ -2,7 +2,7 @@
 // port (the CTest lock rpcport21769 keeps these apart): a second wallet, a
 // damaged one and its salvage, one from a newer node, and a node that will
 // not let go of the old wallet. The task's pauses are shortened.
-#include "app_sim_fixture.h"
+#include "app_own_sim_node.h"
 
 #include "../daemon/node_test_support.h"
 #include "app/wallet_switch_rules.h"
@@ -51,50 +51,26 @@ void writeNewerWallet(const fs::path& file) {
     ASSERT_EQ(db->close(db, 0), 0);
 }
 
-class WalletSwitchNode : public ::testing::Test {
+class WalletSwitchNode : public qt::OwnSimNode {
 protected:
-    void SetUp() override {
-        qt::disableCoreFiles();
-        ASSERT_FALSE(EmbeddedDaemon::isDefaultPortInUse()) << "something else holds port 21769";
-        app().walletSwitchPauses = {800, 12, 50, 5};
-    }
-
     void TearDown() override {
         // The switch task ends before the App goes.
         EXPECT_TRUE(qt::waitUntil([&] { return !app().tasks.isRunning("Switch wallet"); }, 60));
     }
 
-    App& app() { return sim_.app; }
-
-    // Frames as App::update runs them, the switch outcome included.
-    bool pump(const std::function<bool()>& done, int seconds = 90) {
-        return sim_.pumpUntil(
-            [&] {
-                app().handleWalletSwitchOutcome();
-                return done();
-            },
-            seconds);
-    }
-
-    // Lets the App start its node and connect.
-    bool connected() {
-        return pump([&] { return app().walletState.connected && !app().walletState.warmingUp; });
-    }
+    // As App::update runs it: the switch outcome.
+    void frameSteps() override { app().handleWalletSwitchOutcome(); }
 
     std::string commandLine() { return app().daemonController->daemon()->lastCommandLine(); }
 
     static bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-    static fs::path nodeDir() { return qt::AppSim::nodeDir(); }
 
     // Another wallet the node can open: a copy of the first one.
     static void copyWallet(const std::string& name) {
         fs::copy_file(nodeDir() / "wallet.dat", nodeDir() / name, fs::copy_options::overwrite_existing);
     }
 
-    qt::ScopedEnv noWarmup_{"QUORVEX_SIM_WARMUP_MS", "0"};
     qt::LogCapture log_;
-    qt::AppSim sim_;
 };
 
 TEST_F(WalletSwitchNode, ASecondWalletRestartsTheNodeOnIt) {
