@@ -5,8 +5,11 @@
 #include <db.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,7 +88,70 @@ bool readWalletFile(const std::string& path, Records& out, std::string& err) {
     return true;
 }
 
-bool writeWalletFile(const std::string& path, const Records& records, std::string& err) {
+namespace {
+
+// Copies the finished file's bytes over target in place, so every hard link
+// of target sees them.
+bool rewriteInPlace(const std::string& from, const std::string& target, std::string& err) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        err = std::strerror(errno);
+        return false;
+    }
+    const int out = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (out < 0) {
+        err = std::strerror(errno);
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(in, buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                ok = false;
+                break;
+            }
+            done += w;
+        }
+        if (!ok) break;
+    }
+    if (!ok) err = std::strerror(errno);
+    if (ok && ::fsync(out) != 0) {
+        err = std::strerror(errno);
+        ok = false;
+    }
+    ::close(out);
+    ::close(in);
+    return ok;
+}
+
+}  // namespace
+
+bool writeWalletFile(const std::string& linkOrPath, const Records& records, std::string& err) {
+    // A wallet opened in place is a link to the user's file: the file itself
+    // must follow every change. A symbolic link: the new file goes beside its
+    // target and replaces that. A file with more names: rewritten in place.
+    std::string path = linkOrPath;
+    bool inPlace = false;
+    struct stat st {};
+    if (::lstat(linkOrPath.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) {
+            char resolved[PATH_MAX];
+            if (::realpath(linkOrPath.c_str(), resolved)) path = resolved;
+        } else if (S_ISREG(st.st_mode) && st.st_nlink > 1) {
+            inPlace = true;
+        }
+    }
     // DB_EXCL creates the file only where nothing is; the name is not guessable.
     std::string tmp = unpredictableSibling(path, ".new.");
     DB* db = nullptr;
@@ -116,6 +182,11 @@ bool writeWalletFile(const std::string& path, const Records& records, std::strin
         return false;
     }
     ::chmod(tmp.c_str(), 0600);
+    if (inPlace) {
+        const bool ok = rewriteInPlace(tmp, path, err);
+        ::unlink(tmp.c_str());
+        return ok;
+    }
     if (::rename(tmp.c_str(), path.c_str()) != 0) {
         err = std::strerror(errno);
         ::unlink(tmp.c_str());

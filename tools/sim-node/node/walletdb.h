@@ -19,7 +19,9 @@ int64_t readLeI64(const std::string& s, size_t off);
 
 // Reads every record; false with the database's reason when the file is not a wallet database.
 bool readWalletFile(const std::string& path, Records& out, std::string& err);
-// Writes a fresh file beside the old one and renames it over (mode 0600).
+// Writes a fresh file beside the old one and renames it over (mode 0600); a
+// link is written through: beside a symbolic link's target, or in place for a
+// file with more than one hard link.
 bool writeWalletFile(const std::string& path, const Records& records, std::string& err);
 
 } // namespace quorvex::simnode
