@@ -15,6 +15,7 @@
 #include "ui/pages/history/transaction_details_dialog.h"
 #include "ui/pages/receive/qr_code.h"
 #include "ui/pages/receive/request_payment_dialog.h"
+#include "ui/pages/send/send_page.h"
 #include "ui/pages/wallets/wallets_dialog.h"
 #include "ui/theme/schema_hot_reload.h"
 #include "ui/widgets/address_label_dialog.h"
@@ -35,8 +36,9 @@ void App::renderDialogsInMainWindow() {
     //    renderExportKeyDialog, renderBackupDialog, renderSeedBackupDialog,
     //    renderSeedMigrationDialog, and, unless a screenshot sweep runs,
     //    renderDaemonUpdatePrompt.
-    // 4. ui::RenderSendConfirmPopup joins before the console's command
-    //    reference, whose executor may not exist yet.
+    // 4. The send confirmation, then the console's command reference, whose
+    //    executor may not exist yet.
+    ui::RenderSendConfirmPopup(this);
     console.renderCommandReferencePopup(consoleExecutor.get());
     // 5. The page dialogs: ui::KeyExportDialog, TransactionDetailsDialog,
     //    QRPopupDialog, ValidateAddressDialog, ShieldDialog,

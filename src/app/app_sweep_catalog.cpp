@@ -15,6 +15,7 @@
 #include "ui/pages/history/transaction_details_dialog.h"
 #include "ui/pages/receive/qr_code.h"
 #include "ui/pages/receive/request_payment_dialog.h"
+#include "ui/pages/send/send_page.h"
 #include "ui/pages/wallets/wallets_dialog.h"
 #include "ui/widgets/address_label_dialog.h"
 #include "util/settings.h"
@@ -250,6 +251,7 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
              ui::WalletsDialog::close();
              app.removeSweepDemoWalletsMany();
          }},
+        {"popup-send-confirm", [](App&) { ui::fillSendFormDemo(true); }, [](App&) { ui::fillSendFormDemo(false); }},
     };
     return surfaces;
 }

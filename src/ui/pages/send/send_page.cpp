@@ -378,7 +378,7 @@ void RenderSendTab(App* app) {
 
     App::PaymentRequest& request = app->pendingPaymentRequest;
     if (request.present) {
-        sr::takePaymentRequest(form, request.address, request.amount, request.memo, ImGui::GetTime());
+        sr::takePaymentRequest(form, request.address, request.amount, request.memo, app->uiTime());
         request.present = false;
     }
 
@@ -403,7 +403,7 @@ void RenderSendTab(App* app) {
         const float cardBottom = formCard(app, form, width, v);
         ImGui::Dummy(ImVec2(0.0f, LayoutTokens::spacingSm * density()));
         const ImVec2 at = ImGui::GetCursorScreenPos();
-        if (RenderSendProgressOverlay(dl, at.x, at.y, width, styleFont(TypeStyle::Body2),
+        if (RenderSendProgressOverlay(app, dl, at.x, at.y, width, styleFont(TypeStyle::Body2),
                                       styleFont(TypeStyle::Caption), cardBottom)) {
             ImGui::Dummy(ImVec2(0.0f, LayoutTokens::spacingXl * density() * v));
         }

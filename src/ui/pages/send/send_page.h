@@ -3,10 +3,12 @@
 // recipient, an amount and a memo, checked as it is typed. The form lives in
 // one process-wide SendFormState shared with the confirmation popup. Main
 // thread only, inside the page window.
+#include <cstddef>
 #include <string>
 
 #include <imgui.h>
 
+#include "ui/pages/send/send_action_rules.h"
 #include "ui/pages/send/send_rules.h"
 
 namespace quorvex {
@@ -40,9 +42,10 @@ bool RenderSendWalletEmpty(App* app, ImDrawList* drawList, float width);
 
 // ---- Slots of the action row, the status card and the recent sends ----
 void RenderSendActions(App* app, float width, float vScale, bool recipientValid, double sourceBalance);
-// True when it showed its progress or success card.
-bool RenderSendProgressOverlay(ImDrawList* drawList, float x, float y, float width, ImFont* body2, ImFont* caption,
-                               float cardBottom);
+// True when it showed its progress or success card. The App gives the UI
+// clock the send result stamps its times with.
+bool RenderSendProgressOverlay(App* app, ImDrawList* drawList, float x, float y, float width, ImFont* body2,
+                               ImFont* caption, float cardBottom);
 void RenderRecentSends(const WalletState& state, float width, ImFont* caption, App* app);
 
 // Where the page put its parts in its latest frame (screen coordinates), for
@@ -66,7 +69,41 @@ struct SendPageRecord {
     ImVec2 maxMin, maxMax;
     ImVec2 memoMin, memoMax;
     ImVec2 receiveButtonMin, receiveButtonMax;
+    // Action row, status card and recent sends.
+    send_rules::ReviewBlock reviewBlock = send_rules::ReviewBlock::None;
+    ImVec2 reviewMin, reviewMax;
+    ImVec2 cancelMin, cancelMax;
+    bool clearPopup = false;
+    ImVec2 yesClearMin, yesClearMax;
+    ImVec2 keepMin, keepMax;
+    bool undoButton = false;
+    ImVec2 undoMin, undoMax;
+    send_rules::StatusCard statusCard = send_rules::StatusCard::None;
+    std::string txidLine;
+    ImVec2 copyTxidMin, copyTxidMax;
+    ImVec2 errorMin, errorMax;
+    ImVec2 copyErrorMin, copyErrorMax;
+    ImVec2 dismissMin, dismissMax;
+    std::size_t recentRows = 0;
 };
 const SendPageRecord& lastSendPage();
+
+// ---- Confirmation popup ----
+// Drawn every frame in the App's dialog order; nothing unless the form's
+// showConfirm is set. Confirm hands the payment to App::sendTransaction.
+void RenderSendConfirmPopup(App* app);
+
+// What the popup showed in its latest frame (screen coordinates).
+struct SendConfirmRecord {
+    bool open = false;
+    ImVec2 tierMin[send_rules::kFeeTierCount], tierMax[send_rules::kFeeTierCount];
+    ImVec2 confirmMin, confirmMax;
+    ImVec2 cancelMin, cancelMax;
+    bool memoShown = false;
+    bool usdShown = false;
+    bool sendingLine = false;
+    double total = 0.0;
+};
+const SendConfirmRecord& lastSendConfirm();
 
 }  // namespace quorvex::ui
