@@ -710,6 +710,24 @@ public:
     void probeWalletSeedStatus();
     void maybeRemindSeedBackup();
 
+    // ---- Key dialogs (app_import_key_dialog.cpp, app_key_backup_dialogs.cpp), main thread ----
+    // Each frame; each returns at once while its open flag is clear, after
+    // the wipes a closed dialog owes (the import dialog's once on closing,
+    // the export dialog's every frame).
+    void renderImportKeyDialog();
+    void renderBackupDialog();
+    void renderExportKeyDialog();
+    // The end of an import-dialog opening: key and height wiped with ImGui's
+    // copies, results cleared, and a sweep that is not running forgotten.
+    void wipeClosedImportKeyDialog();
+    // The export dialog while closed: no key, address or fetch left.
+    void wipeClosedExportKeyDialog();
+    // The import's result; clears the key text on success.
+    void onImportKeyResult(bool ok, const std::string& message, const std::string& address);
+    // An export's result for request serial; dropped when the dialog closed
+    // or another request followed.
+    void onExportKeyResult(std::uint64_t serial, const std::string& key);
+
     // ---- Unlock, lock and auto-lock (app_lock.cpp, app_lock_screen.cpp) ----
     // Where the lock screen drew its three controls in its last frame.
     struct LockScreenHitAreas {
@@ -1225,6 +1243,16 @@ public:
     std::string sweepStatus;
     std::string sweptTxid;
     std::string sweptToAddress;
+    bool importKeyRevealed = false;
+    bool importKeyDialogShown = false;  // drawn open since it last closed
+    bool backupResultOk = false;
+    std::string backupResultMessage;
+    char backupPathInput[512] = "quorvex-backup.txt";  // kept between openings
+    bool backupOverwriteArmed = false;  // a first Create found a file there
+    bool exportKeyDialogShown = false;  // drawn open since it last closed
+    std::uint64_t exportKeyRequestSerial = 0;  // results of older requests are dropped
+    // Called with a name after each control of the key dialogs (tests).
+    std::function<void(const char*)> keyDialogItemObserver;
 
     // ---- Connection status ----
     std::string connectionStatus = "Disconnected";

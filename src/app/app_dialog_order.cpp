@@ -32,10 +32,13 @@ void App::renderDialogsInMainWindow() {
     //    (ui::RenderSettingsWindow, ui::RenderAboutDialog, ui::RenderFaqDialog,
     //    each with its flag as the open flag).
     // 2. Every frame: App::renderLiteFirstRun, App::renderLiteUnlock.
-    // 3. While their flags are set: App::renderImportKeyDialog,
-    //    renderExportKeyDialog, renderBackupDialog, renderSeedBackupDialog,
+    // 3. The key dialogs, every frame (closed, they still owe their wipes),
+    //    then, while their flags are set: App::renderSeedBackupDialog,
     //    renderSeedMigrationDialog, and, unless a screenshot sweep runs,
     //    renderDaemonUpdatePrompt.
+    renderImportKeyDialog();
+    renderExportKeyDialog();
+    renderBackupDialog();
     // 4. The send confirmation, then the console's command reference, whose
     //    executor may not exist yet.
     ui::RenderSendConfirmPopup(this);

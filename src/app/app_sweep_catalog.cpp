@@ -20,6 +20,8 @@
 #include "ui/widgets/address_label_dialog.h"
 #include "util/settings.h"
 
+#include <cstring>
+
 namespace quorvex {
 
 namespace {
@@ -83,6 +85,19 @@ std::string sweepDemoSpendingKey() {
     std::string key = "secret-extended-key-main1";
     for (int i = 0; i < 260; ++i) key += kLetters[(i * 7 + i / 5) % 32];
     return key;
+}
+
+// The import dialog with a placeholder key typed (shown masked) and a
+// rescan height, so its classification row and scan card show.
+void showImportKeyDemo(App& app, int kind) {
+    app.importKeyKind = kind;
+    app.importKeyDialogOpen = true;
+    app.importKeyDialogShown = true;  // else the opening's resets would wipe the demo height
+    std::strncpy(app.importKeyInput,
+                 kind == 1 ? "zivks19smx3u8jagn7f5l24qtkpvhzdcrwey069smx3u8jagn7f5l24qtkeqfh22"
+                           : "secret-extended-key-main1demo",
+                 sizeof(app.importKeyInput) - 1);
+    std::strncpy(app.importScanHeight, "100000", sizeof(app.importScanHeight) - 1);
 }
 
 }  // namespace
@@ -252,6 +267,18 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
              app.removeSweepDemoWalletsMany();
          }},
         {"popup-send-confirm", [](App&) { ui::fillSendFormDemo(true); }, [](App&) { ui::fillSendFormDemo(false); }},
+        {"modal-import-key", [](App& app) { showImportKeyDemo(app, 0); },
+         [](App& app) { app.importKeyDialogOpen = false; }},
+        {"modal-import-viewkey", [](App& app) { showImportKeyDemo(app, 1); },
+         [](App& app) { app.importKeyDialogOpen = false; }},
+        {"modal-export-key",
+         [](App& app) {
+             const auto& list = app.walletState.zAddresses;
+             app.exportKeyDialogOpen = true;
+             app.exportKeyAddress = list.empty() ? std::string() : list.front().address;
+         },
+         [](App& app) { app.exportKeyDialogOpen = false; }},
+        {"modal-backup", [](App& app) { app.backupDialogOpen = true; }, [](App& app) { app.backupDialogOpen = false; }},
     };
     return surfaces;
 }

@@ -103,6 +103,12 @@ bool SecretInputTextWithHint(const char* label, const char* hint, char* buf, std
     return ImGui::InputTextWithHint(label, hint, buf, size, flags | ImGuiInputTextFlags_NoUndoRedo);
 }
 
+bool SecretInputTextMultiline(const char* label, char* buf, std::size_t size, const ImVec2& size2d,
+                              ImGuiInputTextFlags flags) {
+    rememberSecretId(label);
+    return ImGui::InputTextMultiline(label, buf, size, size2d, flags | ImGuiInputTextFlags_NoUndoRedo);
+}
+
 void WipeSecretInput(char* buf, std::size_t size) {
     if (buf && size > 0) zeroBytes(buf, size);
     WipeSecretFieldCopies();

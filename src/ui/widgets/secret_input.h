@@ -34,6 +34,10 @@ bool SecretInputText(const char* label, char* buf, std::size_t size, ImGuiInputT
 bool SecretInputTextWithHint(const char* label, const char* hint, char* buf, std::size_t size,
                              ImGuiInputTextFlags flags = 0);
 
+// The multi-line form, for a secret shown read-only (an exported key).
+bool SecretInputTextMultiline(const char* label, char* buf, std::size_t size, const ImVec2& size2d,
+                              ImGuiInputTextFlags flags = 0);
+
 // Zeroes the caller's whole buffer and ImGui's copies of every secret field.
 void WipeSecretInput(char* buf, std::size_t size);
 

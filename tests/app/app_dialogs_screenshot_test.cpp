@@ -1,0 +1,106 @@
+// The App's dialogs on a real OpenGL context (Xvfb + llvmpipe) with the
+// wallet's fonts and theme, saved in the test's HOME for a person to look
+// at. The key dialogs: import_key_dialog.png (a shielded key, sweep on, a rescan height),
+// import_viewkey_dialog.png (a spending key in the viewing-key dialog),
+// export_key_dialog.png (a fetched key) and backup_dialog.png (the overwrite
+// question). Each is checked for a card of about the dialog's width.
+#include "app/app.h"
+
+#include "../main/gl_wallet_look.h"
+#include "../ui/pages/dialog_shot_support.h"
+#include "test_support.h"
+#include "util/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace quorvex {
+namespace {
+
+constexpr int kWidth = 900;
+constexpr int kHeight = 720;
+constexpr const char* kKey =
+    "secret-extended-key-main1qd7dzq3lqqqqpq9fmwwkq0sq5dd5rvlvm0qzjq8k4kpnrcwq2dn2rchvvzf7tqm3sp4";
+constexpr const char* kAddress = "zs1demo9x4e2vh7q3l8k0d5m6n2p4r7t9w3y5a8c0e2g4j6l8n0q2s4u6w8y0";
+
+class DialogShots : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!window.open(kWidth, kHeight, "app dialogs")) GTEST_SKIP() << "no OpenGL 3.3 core context: " << window.error();
+        ASSERT_TRUE(test::loadWalletLook(window));
+        app.settings = std::make_unique<Settings>();
+        app.walletState.connected = true;
+        app.walletState.blocks = 123456;
+        AddressInfo z;
+        z.address = kAddress;
+        app.walletState.zAddresses.push_back(z);
+    }
+
+    // Renders the dialogs until the card has settled, saves the picture and
+    // returns the widest content row.
+    int shoot(const char* name) {
+        const std::string path = shotDir + name;
+        for (int i = 0; i < 12; ++i) {
+            window.render([&] {
+                test::drawShotBackdrop(kWidth, kHeight);
+                app.renderImportKeyDialog();
+                app.renderExportKeyDialog();
+                app.renderBackupDialog();
+            });
+        }
+        const std::vector<std::uint8_t> rgba = window.readBackBuffer();
+        EXPECT_NE(stbi_write_png(path.c_str(), kWidth, kHeight, 4, rgba.data(), kWidth * 4), 0);
+        std::cout << "dialog: " << path << "\n";
+        int widest = -1;
+        for (int y = kHeight / 4; y < 3 * kHeight / 4; y += 8)
+            widest = std::max(widest, test::middleRowCardWidth(rgba, kWidth, kHeight, y));
+        return widest;
+    }
+
+    // Pictures go to the sandbox's HOME; the run itself gets a scratch one.
+    const std::string shotDir = test::screenshotPath("");
+    test::GlTestWindow window;
+    test::TempDir home;
+    test::ScopedHome scopedHome{home.path()};
+    App app;
+};
+
+TEST_F(DialogShots, KeyDialogs) {
+    app.importKeyKind = 0;
+    app.importKeyDialogOpen = true;
+    window.render([&] { app.renderImportKeyDialog(); });  // the opening's resets
+    std::strcpy(app.importKeyInput, kKey);
+    std::strcpy(app.importScanHeight, "100000");
+    app.sweepEnabled = true;
+    EXPECT_GT(shoot("import_key_dialog.png"), 400);
+    app.importKeyDialogOpen = false;
+
+    app.importKeyKind = 1;
+    app.importKeyDialogOpen = true;
+    window.render([&] { app.renderImportKeyDialog(); });
+    std::strcpy(app.importKeyInput, kKey);
+    EXPECT_GT(shoot("import_viewkey_dialog.png"), 400);
+    app.importKeyDialogOpen = false;
+
+    app.exportKeyDialogOpen = true;
+    app.exportKeyAddress = kAddress;
+    window.render([&] { app.renderExportKeyDialog(); });
+    app.onExportKeyResult(app.exportKeyRequestSerial, kKey);
+    EXPECT_GT(shoot("export_key_dialog.png"), 400);
+    app.exportKeyDialogOpen = false;
+
+    app.backupDialogOpen = true;
+    app.backupResultMessage = "A file already exists there — Save again to overwrite it.";
+    EXPECT_GT(shoot("backup_dialog.png"), 400);
+}
+
+}  // namespace
+}  // namespace quorvex
