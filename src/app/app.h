@@ -393,6 +393,13 @@ public:
     // The rescan poll's error step: the rescan stays shown with the error.
     void onRescanPollError(const std::string& text);
 
+    // ---- Wallet recovery, empty-wallet and switch dialogs (app_wallet_recovery_dialog.cpp,
+    // app_wallet_switch_dialogs.cpp), main thread ----
+    // Each frame; nothing while their flags are clear.
+    void renderWalletRecoveredDialog();
+    void renderEmptyWalletWarning();
+    void renderWalletSwitchDialogs();
+
     // ---- Runtime rescan and rescan progress (app_rescan.cpp), main thread ----
     // Asks the running node to rescan from height (below 0: from 0).
     void runtimeRescan(int height);
@@ -1143,6 +1150,18 @@ public:
     // The old node did not let go in time.
     std::atomic<bool> walletSwitchReleaseTimeout{false};
     wallet_switch_rules::SwitchPauses walletSwitchPauses;
+    // Stand-ins for what the recovery, empty-wallet and switch dialogs start
+    // (tests); empty: the App's own actions.
+    struct WalletDialogActions {
+        std::function<void(const std::string& walletFile, bool confirmed, bool salvage)> switchToWallet;
+        std::function<void()> restoreOriginalWallet;
+        std::function<void()> rebuildWalletDatabase;
+        std::function<void(const std::string& folder)> openFolder;
+    } walletDialogActions;
+    // Opens the wallets dialog; set by that dialog.
+    std::function<void()> walletsDialogOpener;
+    // Called with a name after each control of those dialogs (tests).
+    std::function<void(const char*)> walletDialogItemObserver;
     // A chain bootstrap was started and the node not restarted yet: no
     // connection attempts meanwhile. Set and cleared by the bootstrap dialog.
     bool bootstrapInProgress = false;

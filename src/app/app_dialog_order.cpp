@@ -69,10 +69,11 @@ void App::renderDialogsAfterMainWindow() {
     renderEncryptWalletDialog();
     renderDecryptWalletDialog();
     renderPinDialogs();
-    // App::renderWalletSwitchDialogs joins here.
+    renderWalletSwitchDialogs();
     renderDaemonStopConfirm();
-    // App::renderReindexConfirm, renderWalletRecoveredDialog and
-    // renderEmptyWalletWarning join here.
+    // App::renderReindexConfirm joins here.
+    renderWalletRecoveredDialog();
+    renderEmptyWalletWarning();
 }
 
 void App::beginOverlayLatch() {

@@ -279,6 +279,27 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
          },
          [](App& app) { app.exportKeyDialogOpen = false; }},
         {"modal-backup", [](App& app) { app.backupDialogOpen = true; }, [](App& app) { app.backupDialogOpen = false; }},
+        {"modal-switch-stopnode",
+         [](App& app) {
+             app.pendingSwitchTarget = "wallet-savings.dat";
+             app.switchStopNodeConfirmOpen = true;
+         },
+         [](App& app) {
+             app.switchStopNodeConfirmOpen = false;
+             app.pendingSwitchTarget.clear();
+         }},
+        {"modal-switch-progress",
+         [](App& app) {
+             app.switchFromWallet = "wallet.dat";
+             app.switchStartTime = 0.0;
+             app.walletSwitchPhase.store(1);
+             app.switchProgressVisible.store(true);
+         },
+         [](App& app) {
+             app.switchProgressVisible.store(false);
+             app.walletSwitchPhase.store(0);
+             app.switchFromWallet.clear();
+         }},
     };
     return surfaces;
 }

@@ -3,7 +3,10 @@
 // at. The key dialogs: import_key_dialog.png (a shielded key, sweep on, a rescan height),
 // import_viewkey_dialog.png (a spending key in the viewing-key dialog),
 // export_key_dialog.png (a fetched key) and backup_dialog.png (the overwrite
-// question). Each is checked for a card of about the dialog's width.
+// question). The wallet dialogs: wallet_recovered_dialog.png (the two
+// repair options), wallet_recovery_failed.png, empty_wallet_warning.png
+// (funded wallet files beside it) and switch_progress_dialog.png. Each is
+// checked for content of about the dialog's width.
 #include "app/app.h"
 
 #include "../main/gl_wallet_look.h"
@@ -54,6 +57,9 @@ protected:
                 app.renderImportKeyDialog();
                 app.renderExportKeyDialog();
                 app.renderBackupDialog();
+                app.renderWalletSwitchDialogs();
+                app.renderWalletRecoveredDialog();
+                app.renderEmptyWalletWarning();
             });
         }
         const std::vector<std::uint8_t> rgba = window.readBackBuffer();
@@ -100,6 +106,29 @@ TEST_F(DialogShots, KeyDialogs) {
     app.backupDialogOpen = true;
     app.backupResultMessage = "A file already exists there — Save again to overwrite it.";
     EXPECT_GT(shoot("backup_dialog.png"), 400);
+}
+
+TEST_F(DialogShots, WalletDialogs) {
+    app.walletRebuildHelperForTesting = "quorvex-wallet-rebuild";
+    app.walletRecoveredDialogOpen = true;
+    EXPECT_GT(shoot("wallet_recovered_dialog.png"), 400);
+    app.walletRecoveryState = 3;
+    app.walletRecoveryWasRebuild = true;
+    app.walletRecoveryDetail = "The rebuilt file had no addresses.";
+    EXPECT_GT(shoot("wallet_recovery_failed.png"), 400);
+    app.walletRecoveredDialogOpen = false;
+    app.walletRecoveryState = 0;
+
+    app.emptyWalletWarningOpen = true;
+    app.fundedSiblingWallets = {{"wallet-savings.dat", 3, 2}, {"wallet-old.dat", 1, 0}};
+    EXPECT_GT(shoot("empty_wallet_warning.png"), 400);
+    app.emptyWalletWarningOpen = false;
+
+    app.settings->active_wallet_file = "wallet-savings.dat";
+    app.switchFromWallet = "wallet.dat";
+    app.walletSwitchPhase.store(1);
+    app.switchProgressVisible.store(true);
+    EXPECT_GT(shoot("switch_progress_dialog.png"), 200);
 }
 
 }  // namespace

@@ -3,14 +3,19 @@
 // salvages a wallet with keys, the rebuild runs the real rebuild tool and the
 // node comes back rescanning with the same keys, the restore puts the node's
 // backup back; a node that will not stop changes nothing; an empty wallet
-// beside a wallet file with keys raises the empty-wallet warning.
+// beside a wallet file with keys raises the empty-wallet warning; the repair
+// chosen in the recovered-wallet dialog ends with the rebuilt wallet open.
 #include "app_own_sim_node.h"
 
 #include "../daemon/node_test_support.h"
 #include "daemon/daemon_controller.h"
 #include "daemon/embedded_daemon.h"
+#include "harness/imgui_harness.h"
 #include "i18n/i18n.h"
 #include "rpc/rpc_client.h"
+#include "ui/theme/builtin_ui_schema.h"
+#include "ui/theme/ui_schema.h"
+#include "ui/widgets/overlay_dialog.h"
 #include "wallet/wallet_file_summary.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +155,40 @@ TEST_F(WalletRecoveryNode, ASalvagedWalletIsRebuiltWithTheToolThenItsBackupResto
     EXPECT_EQ(namesStartingWith("database.pre-restore-").size(), 1u);
     ASSERT_TRUE(pump([&] { return app().walletState.connected && !app().finishingRepair; }));
     EXPECT_EQ(addresses(), keys);
+}
+
+TEST_F(WalletRecoveryNode, RepairChosenInTheDialogEndsWithTheRebuiltWalletOpen) {
+    walletWithKeys("wallet.dat");
+    app().ensureDaemonController();
+    app().daemonController->setSalvageOnNextStart(true);
+    ASSERT_TRUE(connected());
+    ASSERT_TRUE(app().walletRecoveredDialogOpen);
+    const json keys = addresses();
+
+    ASSERT_TRUE(ui::UISchema::instance().loadFromString(ui::builtinUiSchemaText(), "embedded"));
+    ui::detail::ResetOverlayState();
+    qt::ImGuiHarness imgui;
+    app().walletDialogItemObserver = [&](const char* name) { imgui.markLastItem(name); };
+    const qt::ImGuiHarness::Ui ui = [&] { app().renderWalletRecoveredDialog(); };
+    imgui.runFrames(10, ui);
+    ASSERT_GE(imgui.itemCenter("repair").x, 0.0f) << "the tool is there: the repair card shows";
+    imgui.click(imgui.itemCenter("repair"), ui);
+    EXPECT_EQ(app().walletRecoveryState, wr::kDialogWorking);
+    EXPECT_TRUE(app().walletRecoveryWasRebuild);
+
+    waitForResult();
+    EXPECT_EQ(app().walletRecoveryState, wr::kDialogDone);
+    EXPECT_EQ(app().walletRecoveryOutcome, 0);
+    EXPECT_EQ(namesStartingWith("wallet.dat.prerebuild-").size(), 1u) << "the salvaged copy was set aside";
+    ASSERT_TRUE(pump([&] { return app().walletState.connected && !app().finishingRepair; }));
+    EXPECT_EQ(addresses(), keys) << "the rebuilt wallet is the one in use";
+
+    imgui.runFrames(10, ui);
+    ASSERT_GE(imgui.itemCenter("done").x, 0.0f);
+    imgui.click(imgui.itemCenter("done"), ui);
+    EXPECT_FALSE(app().walletRecoveredDialogOpen);
+    EXPECT_FALSE(app().walletRecovered);
+    ui::detail::ResetOverlayState();
 }
 
 TEST_F(WalletRecoveryNode, ANodeThatWillNotStopLeavesTheFilesAlone) {
