@@ -63,6 +63,16 @@ void labelledCopyField(const char* label, const char* id, const std::string& val
     ui::CopyValueField(id, value.c_str());
 }
 
+// The sweep's choices and results, back to a fresh opening's.
+void forgetSweep(App& app) {
+    app.sweepEnabled = false;
+    app.sweepDestinationMode = 0;
+    sodium_memzero(app.sweepDestination, sizeof(app.sweepDestination));
+    app.sweepStatus.clear();
+    app.sweptTxid.clear();
+    app.sweptToAddress.clear();
+}
+
 }  // namespace
 
 void App::wipeClosedImportKeyDialog() {
@@ -74,12 +84,7 @@ void App::wipeClosedImportKeyDialog() {
     importKeyRevealed = false;
     importKeyDialogShown = false;
     if (sweepState == key_rules::kSweepRunning) return;  // it finishes in the background
-    sweepEnabled = false;
-    sweepDestinationMode = 0;
-    sodium_memzero(sweepDestination, sizeof(sweepDestination));
-    sweepStatus.clear();
-    sweptTxid.clear();
-    sweptToAddress.clear();
+    forgetSweep(*this);
     sweepState = key_rules::kSweepIdle;
 }
 
@@ -108,14 +113,7 @@ void App::renderImportKeyDialog() {
         importResultMessage.clear();
         importedAddress.clear();
         sodium_memzero(importScanHeight, sizeof(importScanHeight));
-        if (sweepState == key_rules::kSweepIdle) {
-            sweepEnabled = false;
-            sweepDestinationMode = 0;
-            sodium_memzero(sweepDestination, sizeof(sweepDestination));
-            sweepStatus.clear();
-            sweptTxid.clear();
-            sweptToAddress.clear();
-        }
+        if (sweepState == key_rules::kSweepIdle) forgetSweep(*this);
     }
 
     const bool viewing = importKeyKind == kd::kViewingKind;

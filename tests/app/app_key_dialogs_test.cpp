@@ -9,25 +9,20 @@
 #include "../rpc/test_node.h"
 #include "rpc/rpc_client.h"
 #include "rpc/rpc_worker.h"
-#include "harness/imgui_harness.h"
+#include "app_dialog_harness.h"
 #include "imgui_secret_copies.h"
 #include "test_support.h"
-#include "ui/theme/builtin_ui_schema.h"
-#include "ui/theme/ui_schema.h"
 #include "ui/widgets/notifications.h"
-#include "ui/widgets/overlay_dialog.h"
 #include "util/platform.h"
 #include "util/settings.h"
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,29 +39,18 @@ constexpr const char* kShieldedKey = "secret-extended-key-main1qd7dzq3lqqqqpq9fm
 constexpr const char* kTransparentKey = "KyAu1EQxJa7JfVFoD45oyBfym2eKovvVobqQ9Vtz115kQVKfF28W";
 constexpr const char* kAddress = "zs1keydialogtestaddressqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqq";
 
-bool allZero(const char* p, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        if (p[i] != 0) return false;
-    }
-    return true;
-}
+using qt::allZero;
 
 class KeyDialogs : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(ui::UISchema::instance().loadFromString(ui::builtinUiSchemaText(), "embedded"));
         ui::NotificationManager::instance().clearHistory();
-        ui::detail::ResetOverlayState();
         app.settings = std::make_unique<Settings>();
         app.setUiClockForTesting([this] { return now; });
         app.walletState.connected = true;
         app.walletState.blocks = 1000;
-        app.keyDialogItemObserver = [this](const char* name) {
-            imgui.markLastItem(name);
-            disabled[name] = (GImGui->LastItemData.ItemFlags & ImGuiItemFlags_Disabled) != 0;
-        };
+        app.keyDialogItemObserver = dialogs.observer();
     }
-    void TearDown() override { ui::detail::ResetOverlayState(); }
 
     // A connected main client; the worker runs only when the test starts it.
     void connect() {
@@ -86,18 +70,9 @@ protected:
         return std::nullopt;
     }
 
-    void frames(int n) { imgui.runFrames(n, ui); }
-    // The card settles its height over a few frames: aim where it rests.
-    void press(const char* name) {
-        frames(10);
-        const ImVec2 at = imgui.itemCenter(name);
-        ASSERT_GE(at.x, 0.0f) << name << " not drawn";
-        imgui.click(at, ui);
-    }
-    bool isDisabled(const char* name) {
-        frames(2);
-        return disabled.count(name) && disabled[name];
-    }
+    void frames(int n) { dialogs.frames(n); }
+    void press(const char* name) { dialogs.press(name); }
+    bool isDisabled(const char* name) { return dialogs.disabled(name); }
     void setKey(const char* key) {
         std::memset(app.importKeyInput, 0, sizeof(app.importKeyInput));
         std::strncpy(app.importKeyInput, key, sizeof(app.importKeyInput) - 1);
@@ -119,14 +94,12 @@ protected:
         if (request.method == "z_importkey") result = json{{"type", "sapling"}, {"address", kAddress}};
         rpc::test::TestNode::reply(res, result);
     }};
-    qt::ImGuiHarness imgui;
-    std::map<std::string, bool> disabled;
-    App app;
-    qt::ImGuiHarness::Ui ui = [this] {
+    qt::AppDialogHarness dialogs{[this] {
         app.renderImportKeyDialog();
         app.renderExportKeyDialog();
         app.renderBackupDialog();
-    };
+    }};
+    App app;
 };
 
 // ---- Import ----
@@ -182,11 +155,11 @@ TEST_F(KeyDialogs, ATransparentKeyClearsAndDisablesTheScanCard) {
     EXPECT_FALSE(isDisabled("importscanheight"));
     EXPECT_STREQ(app.importScanHeight, "") << "the typed height is gone for good";
     press("importscanheight");
-    imgui.typeText("77", ui);
+    dialogs.type("77");
     EXPECT_STREQ(app.importScanHeight, "77");
 
     // A press on the middle of the bar picks half the chain height.
-    imgui.click(imgui.itemCenter("scanbar"), ui);
+    press("scanbar");
     EXPECT_STREQ(app.importScanHeight, "500");
 }
 
@@ -229,7 +202,7 @@ TEST_F(KeyDialogs, ClosingDuringAnImportWipesTheKeyAndTheLateResultWaitsForTheNe
     openImport();
     std::strcpy(app.importScanHeight, "42");
     press("importkey");
-    imgui.typeText(kShieldedKey, ui);
+    dialogs.type(kShieldedKey);
     ASSERT_STREQ(app.importKeyInput, kShieldedKey);
     ASSERT_FALSE(qt::imguiCopiesHolding(kShieldedKey).empty()) << "ImGui holds the typed key while the field is open";
     press("import");
@@ -263,7 +236,7 @@ TEST_F(KeyDialogs, EscapeClosesAndAFinishedSweepIsForgottenButARunningOneShowsAg
     app.sweepState = 1;
     app.sweepStatus = "Sweeping funds to your address…";
     frames(2);
-    imgui.pressKey(ImGuiKey_Escape, ui);
+    dialogs.key(ImGuiKey_Escape);
     EXPECT_FALSE(app.importKeyDialogOpen);
     EXPECT_EQ(app.sweepState, 1) << "a running sweep goes on";
     EXPECT_TRUE(app.sweepEnabled);
@@ -296,8 +269,8 @@ TEST_F(KeyDialogs, BackupOverAnExistingFileTakesTwoClicksAndAnEditDisarms) {
     press("create");
     ASSERT_TRUE(app.backupOverwriteArmed);
     press("backuppath");
-    imgui.pressKey(ImGuiKey_End, ui);
-    imgui.typeText(" ", ui);  // trimmed away again: the same file
+    dialogs.key(ImGuiKey_End);
+    dialogs.type(" ");  // trimmed away again: the same file
     EXPECT_FALSE(app.backupOverwriteArmed);
     press("create");
     EXPECT_EQ(app.backupResultMessage, "A file already exists there — Save again to overwrite it.");

@@ -5,10 +5,7 @@
 #include "app_sim_fixture.h"
 
 #include "app/key_rules.h"
-#include "harness/imgui_harness.h"
-#include "ui/theme/builtin_ui_schema.h"
-#include "ui/theme/ui_schema.h"
-#include "ui/widgets/overlay_dialog.h"
+#include "app_dialog_harness.h"
 #include "rpc_trace_log.h"
 #include "test_support.h"
 
@@ -353,22 +350,13 @@ TEST_F(AppKeys, EmptyWalletHasNothingToBackUp) {
 // A key of the second wallet pasted into the import dialog, exported back
 // through the export dialog, and the wallet backed up from the backup dialog.
 TEST_F(AppKeys, KeyDialogsImportExportAndBackUp) {
-    ASSERT_TRUE(ui::UISchema::instance().loadFromString(ui::builtinUiSchemaText(), "embedded"));
-    ui::detail::ResetOverlayState();
-    test::ImGuiHarness imgui;
     App& app = sim_.app;
-    app.keyDialogItemObserver = [&](const char* name) { imgui.markLastItem(name); };
-    const test::ImGuiHarness::Ui ui = [&] {
+    test::AppDialogHarness dialogs([&] {
         app.renderImportKeyDialog();
         app.renderExportKeyDialog();
         app.renderBackupDialog();
-    };
-    auto press = [&](const char* name) {
-        imgui.runFrames(10, ui);
-        const ImVec2 at = imgui.itemCenter(name);
-        ASSERT_GE(at.x, 0.0f) << name << " not drawn";
-        imgui.click(at, ui);
-    };
+    });
+    app.keyDialogItemObserver = dialogs.observer();
     test::TraceLog trace;
     const std::string tB = b_.call("getnewaddress").get<std::string>();
     const std::string wif = b_.call("dumpprivkey", json::array({tB})).get<std::string>();
@@ -376,37 +364,36 @@ TEST_F(AppKeys, KeyDialogsImportExportAndBackUp) {
     app.importKeyKind = 0;
     app.importKeyDialogOpen = true;
     ImGui::SetClipboardText((wif + "\n").c_str());
-    press("paste");
+    dialogs.press("paste");
     ASSERT_EQ(std::string(app.importKeyInput), wif);
-    press("import");
+    dialogs.press("import");
     ASSERT_TRUE(sim_.pumpUntil([&] { return !app.importInProgress; }));
     EXPECT_TRUE(app.importDone) << app.importResultMessage;
     EXPECT_EQ(app.importedAddress, tB);
     EXPECT_TRUE(trace.saw("Settings / Import key", "importprivkey"));  // with its full rescan
-    press("close");
+    dialogs.press("close");
     EXPECT_EQ(app.importKeyInput[0], '\0');
     ASSERT_TRUE(sim_.pumpUntil([&] { return holds(app.walletState.tAddresses, tB); }));
 
     app.exportKeyDialogOpen = true;
     app.exportKeyAddress = tB;
-    press("export");
+    dialogs.press("export");
     ASSERT_TRUE(sim_.pumpUntil([&] { return !app.exportKeyFetching; }));
     EXPECT_EQ(std::string(app.exportKeyResult), wif) << "the key comes back unchanged";
-    press("close");
-    imgui.runFrames(1, ui);
+    dialogs.press("close");
+    dialogs.frames(1);
     EXPECT_EQ(app.exportKeyResult[0], '\0');
 
     const fs::path file = fs::path(util::Platform::getHomeDir()) / "dialog-backup.txt";
     app.backupDialogOpen = true;
     std::strcpy(app.backupPathInput, file.c_str());
-    press("create");
+    dialogs.press("create");
     ASSERT_TRUE(sim_.pumpUntil([&] { return !app.backupResultMessage.empty(); }));
     EXPECT_TRUE(app.backupResultOk) << app.backupResultMessage;
     EXPECT_NE(test::readFile(file).find(wif), std::string::npos);
     struct stat st{};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
-    ui::detail::ResetOverlayState();
 }
 
 TEST(AppKeysOffline, EveryActionRefusesWithoutANode) {

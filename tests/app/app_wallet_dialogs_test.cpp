@@ -4,11 +4,8 @@
 #include "app/app.h"
 #include "app/wallet_dialog_rules.h"
 
-#include "harness/imgui_harness.h"
+#include "app_dialog_harness.h"
 #include "test_support.h"
-#include "ui/theme/builtin_ui_schema.h"
-#include "ui/theme/ui_schema.h"
-#include "ui/widgets/overlay_dialog.h"
 #include "util/platform.h"
 #include "util/settings.h"
 
@@ -17,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <set>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -102,14 +98,9 @@ TEST(WalletDialogRules, RecoveryChoices) {
 class WalletDialogs : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(ui::UISchema::instance().loadFromString(ui::builtinUiSchemaText(), "embedded"));
-        ui::detail::ResetOverlayState();
         app.settings = std::make_unique<Settings>();
         app.setUiClockForTesting([this] { return now; });
-        app.walletDialogItemObserver = [this](const char* name) {
-            imgui.markLastItem(name);
-            drawn.insert(name);
-        };
+        app.walletDialogItemObserver = dialogs.observer();
         app.walletDialogActions.switchToWallet = [this](const std::string& file, bool confirmed, bool salvage) {
             switches.emplace_back(file, confirmed, salvage);
         };
@@ -117,45 +108,31 @@ protected:
         app.walletDialogActions.rebuildWalletDatabase = [this] { calls.push_back("rebuild"); };
         app.walletDialogActions.openFolder = [this](const std::string& folder) { calls.push_back("open " + folder); };
     }
-    void TearDown() override { ui::detail::ResetOverlayState(); }
 
-    void frames(int n) { imgui.runFrames(n, ui); }
-    // Drawn in the latest frame, once the card has settled.
-    bool shown(const char* name) {
-        frames(9);
-        drawn.clear();
-        frames(1);
-        return drawn.count(name) > 0;
-    }
-    void press(const char* name) {
-        ASSERT_TRUE(shown(name)) << name << " not drawn";
-        imgui.click(imgui.itemCenter(name), ui);
-    }
-    void clickOutside() { imgui.click(ImVec2(4.0f, 4.0f), ui); }
+    void frames(int n) { dialogs.frames(n); }
+    bool shown(const char* name) { return dialogs.shown(name); }
+    void press(const char* name) { dialogs.press(name); }
+    void clickOutside() { dialogs.clickOutside(); }
 
     double now = 100.0;
-    qt::ImGuiHarness imgui;
-    std::set<std::string> drawn;
     std::vector<std::tuple<std::string, bool, bool>> switches;
     std::vector<std::string> calls;
-    App app;
-    qt::ImGuiHarness::Ui ui = [this] {
+    qt::AppDialogHarness dialogs{[this] {
         app.renderWalletSwitchDialogs();
         app.renderWalletRecoveredDialog();
         app.renderEmptyWalletWarning();
-    };
+    }};
+    App app;
 };
 
 TEST_F(WalletDialogs, WorkingCannotBeDismissedAndTheOtherStatesCan) {
     app.walletRecoveredDialogOpen = true;
     app.walletRecoveryState = 1;
-    frames(5);
     clickOutside();
     EXPECT_TRUE(app.walletRecoveredDialogOpen);
     EXPECT_EQ(app.walletRecoveryState, 1);
 
     app.walletRecoveryState = 0;
-    frames(5);
     clickOutside();
     EXPECT_FALSE(app.walletRecoveredDialogOpen);
     EXPECT_TRUE(calls.empty()) << "a click outside starts nothing";
@@ -249,7 +226,6 @@ TEST_F(WalletDialogs, StopNodeQuestionAndSalvage) {
     // Dismissed from outside, nothing waits any more.
     app.switchStopNodeConfirmOpen = true;
     app.pendingSwitchTarget = "wallet-b.dat";
-    frames(5);
     clickOutside();
     EXPECT_FALSE(app.switchStopNodeConfirmOpen);
     EXPECT_EQ(app.pendingSwitchTarget, "");
@@ -261,7 +237,6 @@ TEST_F(WalletDialogs, StopNodeQuestionAndSalvage) {
     app.switchFailureText = "This wallet appears corrupt.";
     app.switchCorruptWallet.store(true);
     app.switchCorruptWalletPath = "wallet-c.dat";
-    frames(5);
     clickOutside();
     EXPECT_TRUE(app.switchProgressVisible.load()) << "only the question is dismissed from outside";
     press("salvage");

@@ -7,15 +7,13 @@
 // chosen in the recovered-wallet dialog ends with the rebuilt wallet open.
 #include "app_own_sim_node.h"
 
+#include "app_dialog_harness.h"
+
 #include "../daemon/node_test_support.h"
 #include "daemon/daemon_controller.h"
 #include "daemon/embedded_daemon.h"
-#include "harness/imgui_harness.h"
 #include "i18n/i18n.h"
 #include "rpc/rpc_client.h"
-#include "ui/theme/builtin_ui_schema.h"
-#include "ui/theme/ui_schema.h"
-#include "ui/widgets/overlay_dialog.h"
 #include "wallet/wallet_file_summary.h"
 
 #include <gtest/gtest.h>
@@ -165,14 +163,9 @@ TEST_F(WalletRecoveryNode, RepairChosenInTheDialogEndsWithTheRebuiltWalletOpen) 
     ASSERT_TRUE(app().walletRecoveredDialogOpen);
     const json keys = addresses();
 
-    ASSERT_TRUE(ui::UISchema::instance().loadFromString(ui::builtinUiSchemaText(), "embedded"));
-    ui::detail::ResetOverlayState();
-    qt::ImGuiHarness imgui;
-    app().walletDialogItemObserver = [&](const char* name) { imgui.markLastItem(name); };
-    const qt::ImGuiHarness::Ui ui = [&] { app().renderWalletRecoveredDialog(); };
-    imgui.runFrames(10, ui);
-    ASSERT_GE(imgui.itemCenter("repair").x, 0.0f) << "the tool is there: the repair card shows";
-    imgui.click(imgui.itemCenter("repair"), ui);
+    qt::AppDialogHarness dialogs([&] { app().renderWalletRecoveredDialog(); });
+    app().walletDialogItemObserver = dialogs.observer();
+    dialogs.press("repair");  // the tool is there: the repair card shows
     EXPECT_EQ(app().walletRecoveryState, wr::kDialogWorking);
     EXPECT_TRUE(app().walletRecoveryWasRebuild);
 
@@ -183,12 +176,9 @@ TEST_F(WalletRecoveryNode, RepairChosenInTheDialogEndsWithTheRebuiltWalletOpen) 
     ASSERT_TRUE(pump([&] { return app().walletState.connected && !app().finishingRepair; }));
     EXPECT_EQ(addresses(), keys) << "the rebuilt wallet is the one in use";
 
-    imgui.runFrames(10, ui);
-    ASSERT_GE(imgui.itemCenter("done").x, 0.0f);
-    imgui.click(imgui.itemCenter("done"), ui);
+    dialogs.press("done");
     EXPECT_FALSE(app().walletRecoveredDialogOpen);
     EXPECT_FALSE(app().walletRecovered);
-    ui::detail::ResetOverlayState();
 }
 
 TEST_F(WalletRecoveryNode, ANodeThatWillNotStopLeavesTheFilesAlone) {

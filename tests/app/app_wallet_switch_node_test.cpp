@@ -1,8 +1,11 @@
 // Wallet switching against the App's own simulated node on the default RPC
 // port (the CTest lock rpcport21769 keeps these apart): a second wallet, a
 // damaged one and its salvage, one from a newer node, and a node that will
-// not let go of the old wallet. The task's pauses are shortened.
+// not let go of the old wallet; the switch dialog following a switch to its
+// end. The task's pauses are shortened.
 #include "app_own_sim_node.h"
+
+#include "app_dialog_harness.h"
 
 #include "../daemon/node_test_support.h"
 #include "app/wallet_switch_rules.h"
@@ -134,6 +137,22 @@ TEST_F(WalletSwitchNode, ASecondWalletRestartsTheNodeOnIt) {
     ASSERT_TRUE(pump([&] { return app().walletState.connected && app().walletSwitchPhase.load() == 0; }));
     EXPECT_EQ(app().settings->active_wallet_file, "wallet.dat");
     EXPECT_EQ(qt::toastCount(NotificationType::Error, ws::kCouldNotOpen), 0);
+}
+
+TEST_F(WalletSwitchNode, TheSwitchDialogShowsTheProgressUntilTheNewWalletIsOpen) {
+    ASSERT_TRUE(connected());
+    copyWallet("wallet2.dat");
+    qt::AppDialogHarness dialogs([&] { app().renderWalletSwitchDialogs(); });
+    app().walletDialogItemObserver = dialogs.observer();
+    app().switchToWallet("wallet2.dat", false, false);
+    EXPECT_TRUE(dialogs.shown("background")) << "the progress view";
+    EXPECT_TRUE(dialogs.shown("elapsed"));
+    ASSERT_TRUE(pump([&] {
+        dialogs.frames(1);
+        return app().walletState.connected && app().walletSwitchPhase.load() == 0;
+    }));
+    EXPECT_FALSE(dialogs.shown("background")) << "gone once the new wallet is open";
+    EXPECT_EQ(app().settings->active_wallet_file, "wallet2.dat");
 }
 
 TEST_F(WalletSwitchNode, ADamagedWalletRevertsAndItsRepairSalvages) {
