@@ -1153,12 +1153,12 @@ public:
     // Stand-ins for what the recovery, empty-wallet and switch dialogs start
     // (tests); empty: the App's own actions.
     struct WalletDialogActions {
-        std::function<void(const std::string& walletFile, bool confirmed, bool salvage)> switchToWallet;
+        std::function<void(const std::string& walletFile, bool confirmed, bool salvage, bool create)> switchToWallet;
         std::function<void()> restoreOriginalWallet;
         std::function<void()> rebuildWalletDatabase;
         std::function<void(const std::string& folder)> openFolder;
     } walletDialogActions;
-    // Opens the wallets dialog; set by that dialog.
+    // Stands in for opening the wallets dialog (tests).
     std::function<void()> walletsDialogOpener;
     // Called with a name after each control of those dialogs (tests).
     std::function<void(const char*)> walletDialogItemObserver;

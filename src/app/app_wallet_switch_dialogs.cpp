@@ -33,11 +33,11 @@ void observe(const App& app, const char* name) {
     if (app.walletDialogItemObserver) app.walletDialogItemObserver(name);
 }
 
-void startSwitch(App& app, const std::string& walletFile, bool salvage) {
+void startSwitch(App& app, const std::string& walletFile, bool salvage, bool create = false) {
     if (app.walletDialogActions.switchToWallet) {
-        app.walletDialogActions.switchToWallet(walletFile, true, salvage);
+        app.walletDialogActions.switchToWallet(walletFile, true, salvage, create);
     } else {
-        app.switchToWallet(walletFile, true, salvage);
+        app.switchToWallet(walletFile, true, salvage, create);
     }
 }
 
@@ -76,11 +76,15 @@ void App::renderWalletSwitchDialogs() {
             observe(*this, "cancel");
             if (confirm) {
                 const std::string target = pendingSwitchTarget;
+                // A parked Create still has no file: the switch must make it.
+                const bool create = pendingSwitchCreate;
                 pendingSwitchTarget.clear();
+                pendingSwitchCreate = false;
                 switchStopNodeConfirmOpen = false;
-                startSwitch(*this, target, false);
+                startSwitch(*this, target, false, create);
             } else if (cancel) {
                 pendingSwitchTarget.clear();
+                pendingSwitchCreate = false;
                 switchStopNodeConfirmOpen = false;
             }
             break;

@@ -101,8 +101,8 @@ protected:
         app.settings = std::make_unique<Settings>();
         app.setUiClockForTesting([this] { return now; });
         app.walletDialogItemObserver = dialogs.observer();
-        app.walletDialogActions.switchToWallet = [this](const std::string& file, bool confirmed, bool salvage) {
-            switches.emplace_back(file, confirmed, salvage);
+        app.walletDialogActions.switchToWallet = [this](const std::string& file, bool confirmed, bool salvage, bool create) {
+            switches.emplace_back(file, confirmed, salvage, create);
         };
         app.walletDialogActions.restoreOriginalWallet = [this] { calls.push_back("restore"); };
         app.walletDialogActions.rebuildWalletDatabase = [this] { calls.push_back("rebuild"); };
@@ -115,7 +115,7 @@ protected:
     void clickOutside() { dialogs.clickOutside(); }
 
     double now = 100.0;
-    std::vector<std::tuple<std::string, bool, bool>> switches;
+    std::vector<std::tuple<std::string, bool, bool, bool>> switches;
     std::vector<std::string> calls;
     qt::AppDialogHarness dialogs{[this] {
         app.renderWalletSwitchDialogs();
@@ -221,7 +221,16 @@ TEST_F(WalletDialogs, StopNodeQuestionAndSalvage) {
     EXPECT_FALSE(app.switchStopNodeConfirmOpen);
     EXPECT_EQ(app.pendingSwitchTarget, "");
     ASSERT_EQ(switches.size(), 1u);
-    EXPECT_EQ(switches[0], std::make_tuple(std::string("wallet-b.dat"), true, false));
+    EXPECT_EQ(switches[0], std::make_tuple(std::string("wallet-b.dat"), true, false, false));
+
+    // A parked Create keeps its create mode through the question.
+    app.switchStopNodeConfirmOpen = true;
+    app.pendingSwitchTarget = "wallet-new.dat";
+    app.pendingSwitchCreate = true;
+    press("confirm");
+    ASSERT_EQ(switches.size(), 2u);
+    EXPECT_EQ(switches[1], std::make_tuple(std::string("wallet-new.dat"), true, false, true));
+    EXPECT_FALSE(app.pendingSwitchCreate);
 
     // Dismissed from outside, nothing waits any more.
     app.switchStopNodeConfirmOpen = true;
@@ -229,7 +238,7 @@ TEST_F(WalletDialogs, StopNodeQuestionAndSalvage) {
     clickOutside();
     EXPECT_FALSE(app.switchStopNodeConfirmOpen);
     EXPECT_EQ(app.pendingSwitchTarget, "");
-    EXPECT_EQ(switches.size(), 1u);
+    EXPECT_EQ(switches.size(), 2u);
 
     // The failed view: the salvage of the damaged file, then Close.
     app.switchProgressVisible.store(true);
@@ -240,8 +249,8 @@ TEST_F(WalletDialogs, StopNodeQuestionAndSalvage) {
     clickOutside();
     EXPECT_TRUE(app.switchProgressVisible.load()) << "only the question is dismissed from outside";
     press("salvage");
-    ASSERT_EQ(switches.size(), 2u);
-    EXPECT_EQ(switches[1], std::make_tuple(std::string("wallet-c.dat"), true, true));
+    ASSERT_EQ(switches.size(), 3u);
+    EXPECT_EQ(switches[2], std::make_tuple(std::string("wallet-c.dat"), true, true, false));
     press("close");
     EXPECT_FALSE(app.switchProgressVisible.load());
     EXPECT_EQ(app.walletSwitchPhase.load(), 0);
