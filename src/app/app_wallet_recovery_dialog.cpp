@@ -10,6 +10,7 @@
 #include "app/wallet_recovery_rules.h"
 #include "daemon/daemon_controller.h"
 #include "i18n/i18n.h"
+#include "ui/pages/wallets/wallets_dialog.h"
 #include "ui/theme/color_scheme.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/glass.h"
@@ -448,6 +449,8 @@ void App::renderEmptyWalletWarning() {
             startRestore(*this);
         } else if (walletsDialogOpener) {
             walletsDialogOpener();
+        } else {
+            ui::WalletsDialog::show(this);
         }
     }
     observe(*this, "emptyaction");
