@@ -122,7 +122,8 @@ public:
         std::string error;
     };
 
-    static constexpr std::size_t kExportKeyResultSize = 256;
+    // A Sapling extended spending key is about 285 characters: room for it whole.
+    static constexpr std::size_t kExportKeyResultSize = 1024;
     static constexpr std::size_t kImportKeyInputSize = 512;
     static constexpr std::size_t kLockPinInputSize = 16;
     static constexpr std::size_t kLockPassphraseInputSize = 256;

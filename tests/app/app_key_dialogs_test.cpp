@@ -325,6 +325,19 @@ TEST_F(KeyDialogs, ExportKeyIsWipedOnEveryClosedFrameAndALateResultIsDropped) {
     EXPECT_FALSE(app.exportKeyFetching);
 }
 
+TEST_F(KeyDialogs, AFullLengthExtendedSpendingKeyIsShownWhole) {
+    // The length of a real Sapling extended spending key.
+    const std::string key = "secret-extended-key-main1" + std::string(260, 'q');
+    app.exportKeyDialogOpen = true;
+    app.exportKeyAddress = kAddress;
+    frames(2);
+    app.onExportKeyResult(app.exportKeyRequestSerial, key);
+    EXPECT_EQ(std::string(app.exportKeyResult), key);
+    press("copy");
+    EXPECT_EQ(clipboard(), key);
+    press("close");
+}
+
 TEST_F(KeyDialogs, CopyArmsTheAutoClearAndClosingLeavesNoCopyInImGui) {
     app.exportKeyDialogOpen = true;
     app.exportKeyAddress = kAddress;

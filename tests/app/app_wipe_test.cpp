@@ -72,7 +72,8 @@ TEST(AppWipe, EveryBufferZeroAfterWipe) {
     EXPECT_TRUE(allZero(app.seedMigrationPhrase.data(), app.seedMigrationPhrase.size()));
     EXPECT_TRUE(allZero(app.exportKeyResult, sizeof(app.exportKeyResult)));
     EXPECT_TRUE(allZero(app.importKeyInput, sizeof(app.importKeyInput)));
-    EXPECT_EQ(sizeof(app.exportKeyResult), 256u);
+    // Room for a whole Sapling extended spending key (about 285 characters).
+    EXPECT_EQ(sizeof(app.exportKeyResult), 1024u);
     EXPECT_EQ(sizeof(app.importKeyInput), 512u);
     EXPECT_TRUE(allZero(app.lockPinInput, sizeof(app.lockPinInput)));
     EXPECT_TRUE(allZero(app.lockPassphraseInput, sizeof(app.lockPassphraseInput)));
