@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../../main/gl_wallet_look.h"
+#include "dialog_shot_support.h"
 #include "app/app.h"
 #include "ui/pages/balance/balance_page.h"
 #include "util/settings.h"
@@ -62,9 +63,7 @@ inline void fillHomeDemo(App& app) {
 
 inline void shootHomePage(GlTestWindow& window, App& app, int width, int height, const char* name) {
     const auto frame = [&] {
-        ImGui::GetBackgroundDrawList()->AddRectFilledMultiColor(
-            ImVec2(0, 0), ImVec2(static_cast<float>(width), static_cast<float>(height)), IM_COL32(30, 40, 90, 255),
-            IM_COL32(90, 40, 110, 255), IM_COL32(20, 90, 120, 255), IM_COL32(20, 30, 60, 255));
+        drawShotBackdrop(width, height);
         ImGui::SetNextWindowPos(ImVec2(16, 16));
         ImGui::SetNextWindowSize(ImVec2(static_cast<float>(width - 32), static_cast<float>(height - 32)));
         ImGui::Begin("home", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);

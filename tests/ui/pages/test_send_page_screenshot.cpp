@@ -13,6 +13,7 @@
 
 #include "../../main/gl_wallet_look.h"
 #include "../../util/text_rules_support.h"
+#include "dialog_shot_support.h"
 #include "app/app.h"
 #include "ui/pages/send/send_page.h"
 #include "util/settings.h"
@@ -49,9 +50,7 @@ TEST(SendPageScreenshot, FilledForm) {
     app.pendingPaymentRequest = {true, test::saplingLike("zs", 3), 125.5, "Invoice 2026-118, thank you!", "Shop"};
 
     const auto frame = [&] {
-        ImGui::GetBackgroundDrawList()->AddRectFilledMultiColor(
-            ImVec2(0, 0), ImVec2(kWidth, kHeight), IM_COL32(30, 40, 90, 255), IM_COL32(90, 40, 110, 255),
-            IM_COL32(20, 90, 120, 255), IM_COL32(20, 30, 60, 255));
+        test::drawShotBackdrop(kWidth, kHeight);
         ImGui::SetNextWindowPos(ImVec2(16, 16));
         ImGui::SetNextWindowSize(ImVec2(kWidth - 32, kHeight - 32));
         ImGui::Begin("send", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
