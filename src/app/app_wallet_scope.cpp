@@ -16,12 +16,9 @@ std::string App::walletScopeKey() {
     if (sodium_init() < 0) return {};
     unsigned char bytes[16];
     randombytes_buf(bytes, sizeof bytes);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string key = "w:";
-    for (const unsigned char b : bytes) {
-        key.push_back(kHex[b >> 4]);
-        key.push_back(kHex[b & 0x0F]);
-    }
+    char hex[2 * sizeof bytes + 1];
+    sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
+    const std::string key = std::string("w:") + hex;
     WalletIndexEntry entry;
     if (const WalletIndexEntry* stored = walletIndex.find(file)) entry = *stored;
     entry.file = file;
