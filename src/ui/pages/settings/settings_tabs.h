@@ -1,0 +1,19 @@
+#pragma once
+// The settings page's tabs, drawn inside the page's scrolling body, and the
+// confirmations they raise, drawn after the body.
+namespace quorvex {
+class App;
+}
+
+namespace quorvex::ui {
+
+struct SettingsPageState;
+
+void renderSettingsAppearanceTab(App* app, SettingsPageState& state);
+void renderSettingsWalletTab(App* app, SettingsPageState& state);
+void renderSettingsBackupTab(App* app, SettingsPageState& state);
+
+// The clear-shielded-history confirmation, while its flag is set.
+void renderClearZtxConfirm(App* app, SettingsPageState& state);
+
+}  // namespace quorvex::ui
