@@ -45,6 +45,8 @@ struct AppEffectsControl {
     std::function<void(bool enabled, bool suppressed)> setEffects;
     std::function<void(float value)> setBlurFromSlider;
     std::function<void(float opacity)> setUiOpacity;
+    // The acrylic grain (ImGuiAcrylic::SetNoiseOpacity).
+    std::function<void(float opacity)> setNoiseOpacity;
     // The window-wide effects (embers, sandstorm, wash, vignette) over the
     // foreground, once per frame from the main window's render.
     std::function<void()> drawViewportEffects;

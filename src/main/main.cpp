@@ -161,6 +161,7 @@ void installAppHooks(App& app) {
 #if QUORVEX_HAVE_ACRYLIC
     app.effects.setBlurFromSlider = [](float value) { ui::ImGuiAcrylic::SetBlurFromSlider(value); };
     app.effects.setUiOpacity = [](float opacity) { ui::ImGuiAcrylic::SetUiOpacity(opacity); };
+    app.effects.setNoiseOpacity = [](float opacity) { ui::ImGuiAcrylic::SetNoiseOpacity(opacity); };
 #endif
 }
 

@@ -12,7 +12,8 @@
 #include <string>
 
 namespace quorvex {
-struct Settings;
+class Settings;
+struct AppEffectsControl;
 }
 
 namespace quorvex::ui {
@@ -74,6 +75,8 @@ struct SettingsPageState {
     bool confirmRepairWallet = false;
     bool confirmReinstallNode = false;
     bool confirmRestartNode = false;
+    // ImGui frame of the page's last draw; a gap means the page was entered.
+    int lastDrawnFrame = -100;
 };
 
 // The page's record.
@@ -82,7 +85,32 @@ SettingsPageState& settingsPageState();
 // Fills the edit copy from s and applies the visual values live; nothing for
 // a null record.
 void loadSettingsPageState(Settings* s);
-// Writes the edit copy into s and saves the file; nothing for a null record.
+// Writes the fields changed on the page since they were read into s, saves
+// the file, then re-reads the rest; nothing for a null record. Other keys
+// (and fields the page left alone) keep what s holds, so values written by
+// other screens meanwhile survive.
 void saveSettingsPageState(Settings* s);
+// Re-reads every field the page has not changed since it was read; the page
+// calls it when it is entered. Low-spec mode stays with the synchronisation
+// below.
+void refreshSettingsPageState(Settings* s);
+
+// The shell's effect switches that loading and the low-spec switch apply
+// live; the page sets them for the length of its frame. Null: nothing live.
+void setSettingsPageEffects(const AppEffectsControl* effects);
+
+// Backs up the acrylic, opacity, theme-effects and scanline fields, then
+// gives them their low-spec values. The copy only; no service is called.
+void settingsLowSpecSwitchOff(SettingsPageState& p);
+// Follows low-spec mode switched elsewhere (hot key, wizard): entering runs
+// the switch-off; leaving restores the backup, or the values of s without
+// one. Nothing when the copy's flag already equals lowSpecNow.
+void syncSettingsPageLowSpec(SettingsPageState& p, bool lowSpecNow, const Settings* s);
+// The page's low-spec switch: the service, the copy, the live values and
+// the console's scanline, then a page save.
+void applySettingsLowSpecSwitch(bool on, Settings* s);
+
+// Back to the start-up record, nothing read (tests).
+void resetSettingsPageState();
 
 }  // namespace quorvex::ui
