@@ -8,6 +8,7 @@
 #include "ui/pages/history/transactions_page.h"
 #include "ui/pages/receive/receive_page.h"
 #include "ui/pages/send/send_page.h"
+#include "ui/pages/settings/settings_page.h"
 #include "util/perf_log.h"
 #include "util/logger.h"
 #include "util/settings.h"
@@ -40,7 +41,7 @@ void renderPage(App& app, NavPage page) {
         case NavPage::Network: break;      // ui::RenderPeersTab
         case NavPage::LiteServers: break;  // ui::RenderLiteServersPage
         case NavPage::Explorer: break;     // ui::RenderExplorerTab
-        case NavPage::Settings: break;     // ui::RenderSettingsPage
+        case NavPage::Settings: ui::RenderSettingsPage(&app); break;
     }
     // An index above 13 draws nothing.
 }

@@ -16,6 +16,7 @@
 #include "ui/pages/receive/qr_code.h"
 #include "ui/pages/receive/request_payment_dialog.h"
 #include "ui/pages/send/send_page.h"
+#include "ui/pages/settings/settings_page_state.h"
 #include "ui/pages/wallets/wallets_dialog.h"
 #include "ui/widgets/address_label_dialog.h"
 #include "util/settings.h"
@@ -300,6 +301,10 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
              app.walletSwitchPhase.store(0);
              app.switchFromWallet.clear();
          }},
+        {"settings-wallet", [](App&) { ui::settingsPageState().activeTab = 1; },
+         [](App&) { ui::settingsPageState().activeTab = 0; }},
+        {"settings-backup", [](App&) { ui::settingsPageState().activeTab = 2; },
+         [](App&) { ui::settingsPageState().activeTab = 0; }},
     };
     return surfaces;
 }

@@ -94,6 +94,8 @@ const std::array<SurfaceRow, kSurfaceCount> kSurfaceTable = {{
     {"overview-timeline", NavPage::Overview, N},
     {"overview-two-row", NavPage::Overview, N},
     {"overview-minimal", NavPage::Overview, N},
+    {"settings-wallet", NavPage::Settings, N},
+    {"settings-backup", NavPage::Settings, N},
 }};
 
 const SurfaceRow* findSurfaceRow(std::string_view id) {
