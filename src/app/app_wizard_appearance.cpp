@@ -13,6 +13,7 @@
 #include "ui/theme/skin_manager.h"
 #include "ui/widgets/glass.h"
 #include "ui/widgets/layout_tokens.h"
+#include "ui/widgets/skin_combo.h"
 #include "ui/widgets/widget_fonts.h"
 #include "util/settings.h"
 
@@ -154,38 +155,8 @@ float App::renderWizardAppearance(float left, float top, float width) {
         const bool open = ImGui::BeginCombo("##wiz_theme", preview.c_str());
         record("##wiz_theme");
         if (open) {
-            std::string picked;
-            auto row = [&](const ui::SkinInfo& skin) {
-                const bool selected = skin.id == skins.activeSkinId();
-                ImGui::PushID(skin.id.c_str());
-                if (!skin.valid) {
-                    ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 0.3f, 0.3f, 1.0f));
-                    ImGui::Selectable((skin.name + tr("wiz_theme_invalid")).c_str(), false,
-                                      ImGuiSelectableFlags_Disabled);
-                    ImGui::PopStyleColor();
-                } else {
-                    std::string name = skin.name;
-                    if (!skin.shipped && !skin.author.empty()) name += "  (" + skin.author + ")";
-                    if (ImGui::Selectable(name.c_str(), selected)) picked = skin.id;
-                    if (selected) ImGui::SetItemDefaultFocus();
-                }
-                ImGui::PopID();
-            };
-            ImGui::TextDisabled("%s", tr("wiz_theme_builtin"));
-            ImGui::Separator();
-            bool anyCustom = false;
-            for (const ui::SkinInfo& skin : skins.skins()) {
-                if (skin.shipped) row(skin);
-                else anyCustom = true;
-            }
-            if (anyCustom) {
-                ImGui::Dummy(ImVec2(0.0f, 4.0f * u));
-                ImGui::TextDisabled("%s", tr("wiz_theme_custom"));
-                ImGui::Separator();
-                for (const ui::SkinInfo& skin : skins.skins()) {
-                    if (!skin.shipped) row(skin);
-                }
-            }
+            const std::string picked = ui::SkinComboItems(skins, tr("wiz_theme_builtin"), tr("wiz_theme_custom"),
+                                                          tr("wiz_theme_invalid"), 4.0f * u);
             ImGui::EndCombo();
             if (!picked.empty()) {
                 skins.setActiveSkin(picked);

@@ -24,6 +24,7 @@
 #include "ui/widgets/glass.h"
 #include "ui/widgets/layout_tokens.h"
 #include "ui/widgets/notifications.h"
+#include "ui/widgets/skin_combo.h"
 #include "ui/widgets/small_widgets.h"
 #include "ui/widgets/widget_fonts.h"
 #include "util/settings.h"
@@ -90,39 +91,8 @@ void themeCombo(const Tab& t) {
         hoverTip("tt_theme_hotkey");
         return;
     }
-    std::string picked;
-    auto item = [&](const SkinInfo& skin) {
-        ImGui::PushID(skin.id.c_str());
-        if (!skin.valid) {
-            ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 0.3f, 0.3f, 1.0f));
-            ImGui::Selectable((skin.name + tr("grpa_invalid_suffix")).c_str(), false, ImGuiSelectableFlags_Disabled);
-            ImGui::PopStyleColor();
-            if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled) && !skin.validationError.empty())
-                Tooltip("%s", skin.validationError.c_str());
-        } else {
-            const bool selected = skin.id == skins.activeSkinId();
-            std::string label = skin.name;
-            if (!skin.shipped && !skin.author.empty()) label += "  (" + skin.author + ")";
-            if (ImGui::Selectable(label.c_str(), selected)) picked = skin.id;
-            if (selected) ImGui::SetItemDefaultFocus();
-        }
-        ImGui::PopID();
-    };
-    ImGui::TextDisabled("%s", tr("settings_builtin"));
-    ImGui::Separator();
-    bool anyCustom = false;
-    for (const SkinInfo& skin : skins.skins()) {
-        if (skin.shipped)
-            item(skin);
-        else
-            anyCustom = true;
-    }
-    if (anyCustom) {
-        ImGui::TextDisabled("%s", tr("settings_custom"));
-        ImGui::Separator();
-        for (const SkinInfo& skin : skins.skins())
-            if (!skin.shipped) item(skin);
-    }
+    const std::string picked = SkinComboItems(skins, tr("settings_builtin"), tr("settings_custom"),
+                                              tr("grpa_invalid_suffix"), 0.0f);
     ImGui::EndCombo();
     if (!picked.empty() && skins.setActiveSkin(picked) && t.settings) {
         t.settings->skin_id = picked;
@@ -130,10 +100,12 @@ void themeCombo(const Tab& t) {
     }
 }
 
-void refreshButton(const Tab& t, float width) {
+void refreshButton(float width) {
+    // As tall as the combo beside it.
+    const float height = ImGui::GetFrameHeight();
     ImFont* font = UISchema::instance().resolveFont("button");
     if (font) ImGui::PushFont(font, FontDrawSize(font));
-    const bool clicked = ImGui::Button(tr("refresh"), ImVec2(width, 0.0f));
+    const bool clicked = ImGui::Button(tr("refresh"), ImVec2(width, height));
     if (font) ImGui::PopFont();
     if (ImGui::IsItemHovered()) {
         std::string tip = tr("tt_scan_themes");
@@ -145,7 +117,6 @@ void refreshButton(const Tab& t, float width) {
         SkinManager::instance().refresh();
         NotificationManager::instance().info(tr("settings_theme_refreshed"));
     }
-    (void)t;
 }
 
 void layoutCombo(const Tab& t) {
@@ -245,7 +216,7 @@ void themeLanguageCard(const Tab& t) {
             case 0:
                 themeCombo(t);
                 ImGui::SameLine(0.0f, t.spacing);
-                refreshButton(t, refreshWidth);
+                refreshButton(refreshWidth);
                 break;
             case 1: layoutCombo(t); break;
             case 2: languageCombo(t); break;
