@@ -4,11 +4,13 @@
 // wrapping, in a headless ImGui.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "../harness/imgui_harness.h"
 #include "app/app.h"
@@ -407,6 +409,33 @@ TEST_F(SettingsPage, NarrowWindowWrapsThePillsAndTheBodyStartsBelowThem) {
     const ImVec2 c((l.pillMin[6].x + l.pillMax[6].x) * 0.5f, (l.pillMin[6].y + l.pillMax[6].y) * 0.5f);
     imgui.click(c, ui());
     EXPECT_EQ(settingsPageState().activeTab, 6);
+}
+
+TEST_F(SettingsPage, BodyFadesOutAtAnEdgeWithMoreBeyondIt) {
+    imgui.setDisplaySize(ImVec2(1280, 260));
+    imgui.runFrames(3, ui());
+    ImGuiWindow* body = test::drawnWindow("SettingsPageScroll");
+    ASSERT_NE(body, nullptr);
+    ASSERT_GT(body->ScrollMax.y, 1.0f) << "the body must scroll for this test";
+    const SettingsPageLayout& l = settingsPageLayout();
+    const auto maxAlpha = [&](float fromY, float toY) {
+        int most = -1;
+        for (const ImDrawVert& v : body->DrawList->VtxBuffer)
+            if (v.pos.y >= fromY && v.pos.y <= toY) most = std::max(most, static_cast<int>(v.col >> IM_COL32_A_SHIFT));
+        return most;
+    };
+    const float zone = 24.0f;
+    EXPECT_GT(maxAlpha(l.bodyMin.y, l.bodyMin.y + zone), 200) << "nothing above: the top stays sharp";
+    const int nearBottom = maxAlpha(l.bodyMax.y - 2.0f, l.bodyMax.y);
+    EXPECT_GE(nearBottom, 0);
+    EXPECT_LE(nearBottom, 255 * 2 / 24 + 1) << "more below: the bottom fades";
+
+    // Scrolled to the end: the top fades, the bottom no longer does.
+    imgui.moveMouse(ImVec2(1200.0f, (l.bodyMin.y + l.bodyMax.y) * 0.5f), ui());
+    for (int i = 0; i < 20; ++i) imgui.wheel(-5.0f, ui());
+    imgui.runFrames(30, ui());
+    ASSERT_GE(body->Scroll.y, body->ScrollMax.y - 1.0f);
+    EXPECT_LE(maxAlpha(l.bodyMin.y, l.bodyMin.y + 2.0f), 255 * 2 / 24 + 1);
 }
 
 }  // namespace
