@@ -1,6 +1,8 @@
 #pragma once
 // The settings page's tabs, drawn inside the page's scrolling body, and the
 // confirmations they raise, drawn after the body.
+#include <string>
+
 namespace quorvex {
 class App;
 }
@@ -15,5 +17,9 @@ void renderSettingsBackupTab(App* app, SettingsPageState& state);
 
 // The clear-shielded-history confirmation, while its flag is set.
 void renderClearZtxConfirm(App* app, SettingsPageState& state);
+
+// Deletes "ztx_history.json" in dataDir; true only when the file was there
+// and is gone now.
+bool clearShieldedHistoryFile(const std::string& dataDir);
 
 }  // namespace quorvex::ui
