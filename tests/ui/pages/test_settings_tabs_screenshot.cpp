@@ -1,7 +1,8 @@
 // The settings page's Wallet and Backup & Data tabs on a real OpenGL context
 // (Xvfb + llvmpipe) with the wallet's fonts and theme, each in a full-size
-// window over a page-like backdrop. Saved as settings_wallet.png and
-// settings_backup.png in the test's HOME for a person to look at.
+// window over a page-like backdrop. Saved as settings_wallet.png,
+// settings_backup.png, settings_wallet_narrow.png and settings_clear_ztx.png
+// in the test's HOME for a person to look at.
 #include <gtest/gtest.h>
 
 #include <stb_image_write.h>
@@ -46,18 +47,20 @@ protected:
     }
     void TearDown() override { ui::setSettingsItemObserverForTesting({}); }
 
-    void frame(int tab) {
+    // pageWidth: the page's width, as a narrow window with the sidebar leaves it.
+    void frame(int tab, float pageWidth = kWidth - 32) {
         test::drawShotBackdrop(kWidth, kHeight);
         ImGui::SetNextWindowPos(ImVec2(16, 16));
-        ImGui::SetNextWindowSize(ImVec2(kWidth - 32, kHeight - 32));
+        ImGui::SetNextWindowSize(ImVec2(pageWidth, kHeight - 32));
         ImGui::Begin("settings", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
         if (tab == 1) ui::renderSettingsWalletTab(&app, ui::settingsPageState());
         else ui::renderSettingsBackupTab(&app, ui::settingsPageState());
         ImGui::End();
+        ui::renderClearZtxConfirm(&app, ui::settingsPageState());
     }
 
-    std::vector<std::uint8_t> shoot(int tab, const char* name) {
-        for (int i = 0; i < 8; ++i) window.render([&] { frame(tab); });
+    std::vector<std::uint8_t> shoot(int tab, const char* name, float pageWidth = kWidth - 32) {
+        for (int i = 0; i < 8; ++i) window.render([&] { frame(tab, pageWidth); });
         std::vector<std::uint8_t> rgba = window.readBackBuffer();
         const std::string path = test::screenshotPath(name);
         EXPECT_NE(stbi_write_png(path.c_str(), kWidth, kHeight, 4, rgba.data(), kWidth * 4), 0);
@@ -107,6 +110,17 @@ TEST_F(SettingsTabsScreenshot, BackupTabWithMigrationHint) {
     const int farX = kWidth - 60;  // the export card, far from the tile
     const int farY = static_cast<int>(migrateRect.min.y);
     EXPECT_EQ(test::shotLuma(hinted, kWidth, farX, farY), test::shotLuma(plain, kWidth, farX, farY));
+}
+
+TEST_F(SettingsTabsScreenshot, NarrowWalletTabWithClearHistoryConfirmation) {
+    shoot(1, "settings_wallet_narrow.png", 720.0f);
+    ui::settingsPageState().confirmClearZtx = true;
+    const auto rgba = shoot(1, "settings_clear_ztx.png", 720.0f);
+    // The confirmation's card, about 480 wide, stands over the scrim.
+    const int card = test::middleRowCardWidth(rgba, kWidth, kHeight);
+    EXPECT_GT(card, 400);
+    EXPECT_LT(card, 560);
+    ui::settingsPageState().confirmClearZtx = false;
 }
 
 }  // namespace
