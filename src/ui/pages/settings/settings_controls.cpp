@@ -33,6 +33,8 @@ bool settingsTileButton(ImDrawList* drawList, float x, float y, float width, flo
     drawList->AddRectFilled(min, max, withAlphaByte(cs.onSurface, hovered ? 30 : 20), rounding);
     drawList->AddRect(min, max, withAlphaByte(cs.onSurface, 48), rounding);
 
+    // A long label at a large text scale stays inside its tile.
+    drawList->PushClipRect(min, max, true);
     float textX = x + 12.0f * dp;
     if (icon && *icon) {
         ImFont* iconFont = IconFont(IconSize::Small);
@@ -47,6 +49,7 @@ bool settingsTileButton(ImDrawList* drawList, float x, float y, float width, flo
         const ImVec2 textSize = CalcTextSizeIn(font, label);
         drawList->AddText(font, size, ImVec2(textX, y + (height - textSize.y) * 0.5f), cs.onSurface, label);
     }
+    drawList->PopClipRect();
     return clicked;
 }
 
