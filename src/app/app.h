@@ -728,6 +728,15 @@ public:
     // The end of an import-dialog opening: key and height wiped with ImGui's
     // copies, results cleared, and a sweep that is not running forgotten.
     void wipeClosedImportKeyDialog();
+
+    // ---- Seed dialogs (app_seed_dialogs.cpp), main thread ----
+    // Each frame while its open flag is set; both wipe the phrase they show
+    // in the frame they find themselves closed.
+    void renderSeedBackupDialog();
+    void renderSeedMigrationDialog();
+    // The backup dialog's end of an opening: the phrase wiped, its state
+    // cleared, a later answer dropped.
+    void closeSeedBackupDialog();
     // The export dialog while closed: no key, address or fetch left.
     void wipeClosedExportKeyDialog();
     // The import's result; clears the key text on success.
@@ -1182,6 +1191,29 @@ public:
 
     // ---- Seed backup dialog ----
     std::string seedPhrase;  // secret
+    bool seedRequested = false;  // the phrase was asked for in this opening
+    bool seedLoading = false;
+    bool seedNoMnemonic = false;  // the wallet has no seed phrase
+    std::string seedBackupStatus;  // save result or load error
+    bool seedBackupStatusIsError = false;  // a failed load or save: shown in the error colour
+    // Tells a late answer from an earlier opening apart (it is dropped).
+    std::uint64_t seedBackupRequestSerial = 0;
+    // Stand-ins for the operations the seed dialogs start (tests); empty:
+    // the App's own.
+    struct SeedDialogActions {
+        std::function<void(std::function<void(bool ok, bool noSeed, const std::string& phrase,
+                                              const std::string& error)>)>
+            exportSeedPhrase;
+        std::function<void()> precheck;
+        std::function<void()> createSeedWallet;
+        std::function<void()> refreshBalance;
+        std::function<void()> sweep;
+        std::function<void()> locateSweep;
+        std::function<void()> pollSweep;
+        std::function<void()> adopt;
+    } seedDialogActions;
+    // Called with a name after each control of the seed dialogs (tests).
+    std::function<void(const char*)> seedDialogItemObserver;
 
     // ---- Seed reminders and large-wallet warning ----
     bool largeWalletChecked = false;  // this run

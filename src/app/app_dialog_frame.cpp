@@ -73,6 +73,28 @@ PairClicks buttonPair(const char* firstLabel, bool firstEnabled, const char* sec
     return clicks;
 }
 
+int buttonRow(std::initializer_list<RowButton> buttons, bool centred, const ItemObserver& observe) {
+    const float gap = ImGui::GetStyle().ItemSpacing.x;
+    if (centred) {
+        float total = 0.0f;
+        for (const RowButton& b : buttons) total += dp(b.widthDp);
+        total += gap * static_cast<float>(buttons.size() > 0 ? buttons.size() - 1 : 0);
+        const float shift = std::max(0.0f, (ImGui::GetContentRegionAvail().x - total) * 0.5f);
+        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + shift);
+    }
+    int clicked = -1;
+    int index = 0;
+    for (const RowButton& b : buttons) {
+        if (index > 0) ImGui::SameLine(0.0f, gap);
+        ImGui::BeginDisabled(!b.enabled);
+        if (ui::DialogButton(b.label, ImVec2(dp(b.widthDp), 0.0f)) && b.enabled) clicked = index;
+        ImGui::EndDisabled();
+        if (observe) observe(b.name);
+        ++index;
+    }
+    return clicked;
+}
+
 ImU32 withAlpha(ImU32 colour, int alpha) {
     return (colour & ~IM_COL32_A_MASK) | (static_cast<ImU32>(std::clamp(alpha, 0, 255)) << IM_COL32_A_SHIFT);
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 namespace quorvex::app_dialog {
@@ -51,6 +52,17 @@ struct PairClicks {
 };
 PairClicks buttonPair(const char* firstLabel, bool firstEnabled, const char* secondLabel, const ItemObserver& observe,
                       const char* firstName, const char* secondName);
+
+// One button of a row: width at 100 %, enabled, and the name it is reported under.
+struct RowButton {
+    const char* label;
+    float widthDp;
+    bool enabled;
+    const char* name;
+};
+// Buttons side by side on one line, centred when asked; the index of the one
+// clicked (an enabled one), or -1. Each is reported to observe under its name.
+int buttonRow(std::initializer_list<RowButton> buttons, bool centred, const ItemObserver& observe);
 
 // ImU32 colour with its alpha replaced.
 ImU32 withAlpha(ImU32 colour, int alpha);

@@ -39,6 +39,8 @@ void App::renderDialogsInMainWindow() {
     renderImportKeyDialog();
     renderExportKeyDialog();
     renderBackupDialog();
+    renderSeedBackupDialog();
+    renderSeedMigrationDialog();
     // 4. The send confirmation, then the console's command reference, whose
     //    executor may not exist yet.
     ui::RenderSendConfirmPopup(this);

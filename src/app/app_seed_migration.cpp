@@ -5,6 +5,7 @@
 // the per-frame seed-status probe and the one-time seed backup reminder.
 #include "app/app.h"
 
+#include "app/seed_dialog_rules.h"
 #include "app/seed_migration_tasks.h"
 #include "app/wallet_recovery_rules.h"
 #include "daemon/daemon_controller.h"
@@ -44,8 +45,13 @@ bool canProbe(const App& app) {
     return !app.sweepRunning && s.connected && s.encryptionStateKnown && !s.locked;
 }
 
+// The new wallet's folder, only where the isolated node makes it: the path
+// may come from the settings file.
 void removeFolder(const std::string& folder) {
-    if (folder.empty()) return;
+    if (!seed_dialog_rules::pathWithin(folder, daemon::isolatedSeedTempFolder())) {
+        if (!folder.empty()) QLOG("[Migrate] Left a folder outside the seed-migrate folder in place\n");
+        return;
+    }
     std::error_code ec;
     fs::remove_all(folder, ec);
 }
@@ -182,6 +188,8 @@ void App::processSeedMigrationResults() {
         seedMigrationAddress = created.address;
         seedMigrationTempDir = created.folder;
         seedMigrationBackedUp = false;
+        // The last progress line is done with; ShowSeed shows its save result here.
+        seedMigrationMessage.clear();
         setSeedMigrationStep(Step::ShowSeed);
         if (settings) {
             settings->seed_migration_pending = true;

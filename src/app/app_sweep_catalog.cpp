@@ -3,6 +3,7 @@
 // screens exist, in the order of the surface table.
 #include "app/app.h"
 
+#include "app/sweep_demo_data.h"
 #include "app/sweep_rules.h"
 #include "ui/pages/balance/address_transfer_dialog.h"
 #include "ui/pages/contacts/contact_editor.h"
@@ -99,6 +100,32 @@ void showImportKeyDemo(App& app, int kind) {
                            : "secret-extended-key-main1demo",
                  sizeof(app.importKeyInput) - 1);
     std::strncpy(app.importScanHeight, "100000", sizeof(app.importScanHeight) - 1);
+}
+
+// The migration dialog at one step (set by step) on a wallet without a seed
+// phrase; the precheck counts as sent, so nothing asks the node.
+SweepSurfaceActions sweepMigrationSurface(const char* id, std::function<void(App&)> step) {
+    return {id,
+            [step = std::move(step)](App& app) {
+                app.seedMigrationDialogOpen = true;
+                app.seedMigrationPrecheckStarted = true;
+                app.seedMigrationStep = SeedMigrationStep::Intro;
+                app.seedMigrationAddress = sweep_demo::seedWalletAddress();
+                step(app);
+            },
+            [](App& app) {
+                app.closeSeedMigrationDialog();
+                app.seedMigrationStep = SeedMigrationStep::Intro;
+                app.seedMigrationPrecheck = SeedMigrationPrecheck::Checking;
+                app.seedMigrationPrecheckStarted = false;
+                app.seedMigrationBalanceKnown = false;
+                app.seedMigrationBalance = 0.0;
+                app.seedMigrationSweepTxid.clear();
+                app.seedMigrationConfirmations = 0;
+                app.seedMigrationRemaining = -1.0;
+                app.seedMigrationAddress.clear();
+                app.seedMigrationMessage.clear();
+            }};
 }
 
 }  // namespace
@@ -305,6 +332,49 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
          [](App&) { ui::settingsPageState().activeTab = 0; }},
         {"settings-backup", [](App&) { ui::settingsPageState().activeTab = 2; },
          [](App&) { ui::settingsPageState().activeTab = 0; }},
+        {"modal-seed-backup",
+         [](App& app) {
+             app.seedBackupDialogOpen = true;
+             sweep_demo::showDemoSeedPhrase(app.seedPhrase);
+         },
+         [](App& app) { app.closeSeedBackupDialog(); }},
+        sweepMigrationSurface("modal-migrate-intro",
+                              [](App& app) { app.seedMigrationPrecheck = SeedMigrationPrecheck::Legacy; }),
+        sweepMigrationSurface("modal-migrate-intro-seeded",
+                              [](App& app) { app.seedMigrationPrecheck = SeedMigrationPrecheck::AlreadySeed; }),
+        sweepMigrationSurface("modal-migrate-intro-oldnode",
+                              [](App& app) { app.seedMigrationPrecheck = SeedMigrationPrecheck::NodeTooOld; }),
+        sweepMigrationSurface("modal-migrate-showseed",
+                              [](App& app) {
+                                  app.seedMigrationStep = SeedMigrationStep::ShowSeed;
+                                  sweep_demo::showDemoSeedPhrase(app.seedMigrationPhrase);
+                              }),
+        sweepMigrationSurface("modal-migrate-sweep",
+                              [](App& app) {
+                                  app.seedMigrationStep = SeedMigrationStep::Sweep;
+                                  app.seedMigrationBalanceKnown = true;
+                                  app.seedMigrationBalance = 12.5;
+                              }),
+        sweepMigrationSurface("modal-migrate-nofunds",
+                              [](App& app) {
+                                  app.seedMigrationStep = SeedMigrationStep::Sweep;
+                                  app.seedMigrationBalanceKnown = true;
+                                  app.seedMigrationBalance = 0.0;
+                              }),
+        sweepMigrationSurface("modal-migrate-confirming",
+                              [](App& app) {
+                                  app.seedMigrationStep = SeedMigrationStep::Confirming;
+                                  app.seedMigrationSweepTxid = sweep_demo::demoHash();
+                                  app.seedMigrationConfirmations = 1;
+                                  app.seedMigrationRemaining = 0.0;
+                              }),
+        sweepMigrationSurface("modal-migrate-done",
+                              [](App& app) { app.seedMigrationStep = SeedMigrationStep::Done; }),
+        sweepMigrationSurface("modal-migrate-error",
+                              [](App& app) {
+                                  app.seedMigrationStep = SeedMigrationStep::Error;
+                                  app.seedMigrationMessage = seed_migration_rules::kCreateFailed;
+                              }),
     };
     return surfaces;
 }

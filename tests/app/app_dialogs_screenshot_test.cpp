@@ -5,7 +5,9 @@
 // export_key_dialog.png (a fetched key) and backup_dialog.png (the overwrite
 // question). The wallet dialogs: wallet_recovered_dialog.png (the two
 // repair options), wallet_recovery_failed.png, empty_wallet_warning.png
-// (funded wallet files beside it) and switch_progress_dialog.png. Each is
+// (funded wallet files beside it) and switch_progress_dialog.png. The seed
+// dialogs: seed_backup_dialog.png (24 words), seed_migration_showseed.png
+// and seed_migration_confirming.png. Each is
 // checked for content of about the dialog's width.
 #include "app/app.h"
 
@@ -60,6 +62,8 @@ protected:
                 app.renderWalletSwitchDialogs();
                 app.renderWalletRecoveredDialog();
                 app.renderEmptyWalletWarning();
+                app.renderSeedBackupDialog();
+                app.renderSeedMigrationDialog();
             });
         }
         const std::vector<std::uint8_t> rgba = window.readBackBuffer();
@@ -129,6 +133,30 @@ TEST_F(DialogShots, WalletDialogs) {
     app.walletSwitchPhase.store(1);
     app.switchProgressVisible.store(true);
     EXPECT_GT(shoot("switch_progress_dialog.png"), 200);
+}
+
+TEST_F(DialogShots, SeedDialogs) {
+    constexpr const char* kWords =
+        "able baker charlie delta echo foxtrot golf hotel india juliet kilo lima mike november oscar papa quebec "
+        "romeo sierra tango uniform victor whiskey xray";
+    app.walletState.encryptionStateKnown = true;
+    app.seedDialogActions.exportSeedPhrase = [](auto done) { done(true, false, kWords, ""); };
+    app.seedBackupDialogOpen = true;
+    EXPECT_GT(shoot("seed_backup_dialog.png"), 400);
+    app.closeSeedBackupDialog();
+
+    app.seedMigrationDialogOpen = true;
+    app.seedMigrationStep = SeedMigrationStep::ShowSeed;
+    app.seedMigrationPhrase = kWords;
+    app.seedMigrationAddress = kAddress;
+    EXPECT_GT(shoot("seed_migration_showseed.png"), 400);
+
+    app.seedMigrationStep = SeedMigrationStep::Confirming;
+    app.seedMigrationSweepTxid = std::string(64, 'c');
+    app.seedMigrationConfirmations = 1;
+    app.seedMigrationRemaining = -1.0;
+    EXPECT_GT(shoot("seed_migration_confirming.png"), 400);
+    app.closeSeedMigrationDialog();
 }
 
 }  // namespace
