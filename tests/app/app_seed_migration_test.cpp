@@ -4,6 +4,7 @@
 #include "app/app.h"
 
 #include "../rpc/test_node.h"
+#include "daemon/isolated_seed.h"
 #include "i18n/i18n.h"
 #include "rpc/rpc_client.h"
 #include "rpc/rpc_worker.h"
@@ -388,7 +389,7 @@ TEST_F(SeedMigration, ResumeAfterARestart) {
 }
 
 TEST_F(SeedMigration, CreationAndAdoptionResultsAreTaken) {
-    const fs::path temp = home_ / "seed-migrate";
+    const fs::path temp = daemon::isolatedSeedTempFolder();  // where the isolated node puts it
     fs::create_directories(temp / "QUORVEX");
     app_.seedMigrationCreateStarted = true;
     {
@@ -458,7 +459,7 @@ TEST_F(SeedMigration, AdoptionWaitsForAnotherNodeRestart) {
 }
 
 TEST_F(SeedMigration, DiscardForgetsTheNewWallet) {
-    const fs::path temp = home_ / "seed-migrate";
+    const fs::path temp = daemon::isolatedSeedTempFolder();  // where the isolated node puts it
     fs::create_directories(temp / "QUORVEX");
     pendingMigration("", "", false);
     app_.seedMigrationTempDir = temp.string();
