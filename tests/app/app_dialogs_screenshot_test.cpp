@@ -159,5 +159,27 @@ TEST_F(DialogShots, SeedDialogs) {
     app.closeSeedMigrationDialog();
 }
 
+// The screenshot sweep's seed surfaces, each set up as the sweep does it.
+TEST_F(DialogShots, SeedSweepSurfaces) {
+    app.walletState.encryptionStateKnown = true;
+    app.sweepDemoActive = true;
+    int seen = 0;
+    for (const SweepSurfaceActions& surface : App::namedSweepSurfaces()) {
+        const std::string id = surface.id;
+        if (!id.starts_with("modal-seed-") && !id.starts_with("modal-migrate-")) continue;
+        SCOPED_TRACE(id);
+        ++seen;
+        surface.setup(app);
+        // The error step has only a short line and Close.
+        EXPECT_GT(shoot(("sweep-" + id + ".png").c_str()), id == "modal-migrate-error" ? 150 : 400);
+        surface.teardown(app);
+        EXPECT_FALSE(app.seedBackupDialogOpen);
+        EXPECT_FALSE(app.seedMigrationDialogOpen);
+        EXPECT_TRUE(app.seedPhrase.empty());
+        EXPECT_TRUE(app.seedMigrationPhrase.empty());
+    }
+    EXPECT_EQ(seen, 10);
+}
+
 }  // namespace
 }  // namespace quorvex
