@@ -3,8 +3,12 @@
 // test runs in its own network namespace): a funded wallet without a seed
 // phrase gets a new seed wallet, its coins are swept there, the program
 // "restarts" while the sweep is pending and picks it up from the settings,
-// the sweep is mined and the new wallet adopted with a rescan.
+// the sweep is mined and the new wallet adopted with a rescan. The same
+// walked through the migration dialog's buttons, after which the backup
+// dialog shows the new wallet's 24 words.
 #include "app_own_sim_node.h"
+
+#include "app_dialog_harness.h"
 
 #include "../daemon/node_test_support.h"
 #include "daemon/daemon_controller.h"
@@ -134,6 +138,69 @@ TEST_F(SeedMigrationNode, AFundedLegacyWalletEndsAsASeedWalletWithItsCoins) {
     EXPECT_TRUE(call("z_exportmnemonic").contains("mnemonic")) << "a seed wallet now";
     ASSERT_TRUE(pump([&] { return rules::totalOf(call("z_gettotalbalance")).value_or(0.0) > 0.0; }));
     EXPECT_DOUBLE_EQ(rules::balanceOf(call("z_gettotalbalance")), 3.0 - rules::kDustLimit);
+}
+
+
+// The migration driven through the dialogs, drawn in a headless ImGui.
+class SeedMigrationDialogNode : public SeedMigrationNode {
+protected:
+    void frameSteps() override {
+        SeedMigrationNode::frameSteps();
+        dialogs.frames(1);
+    }
+
+    qt::AppDialogHarness dialogs{[this] {
+        app().renderSeedBackupDialog();
+        app().renderSeedMigrationDialog();
+    }};
+};
+
+TEST_F(SeedMigrationDialogNode, ALegacyWalletMigratesThroughTheDialog) {
+    legacyWallet();
+    ASSERT_TRUE(connected());
+    const std::string source = call("z_getnewaddress").get<std::string>();
+    call("sim_credit", json::array({source, "2.0"}));
+    app().seedDialogItemObserver = dialogs.observer();
+
+    app().resumePendingSweepCheck();
+    ASSERT_TRUE(pump([&] { return app().seedMigrationPrecheck != SeedMigrationPrecheck::Checking; }));
+    ASSERT_EQ(app().seedMigrationPrecheck, SeedMigrationPrecheck::Legacy);
+
+    dialogs.press("create");
+    ASSERT_TRUE(pump([&] { return app().seedMigrationStep != Step::Creating; }, 180)) << app().seedMigrationMessage;
+    ASSERT_EQ(app().seedMigrationStep, Step::ShowSeed) << app().seedMigrationMessage;
+    const std::string newPhrase = app().seedMigrationPhrase;
+    EXPECT_TRUE(dialogs.shown("word24"));
+    EXPECT_FALSE(dialogs.shown("word25"));
+    EXPECT_TRUE(dialogs.disabled("continue"));
+    dialogs.press("backedup");
+    dialogs.press("continue");
+    EXPECT_TRUE(app().seedMigrationPhrase.empty());
+
+    ASSERT_TRUE(pump([&] { return app().seedMigrationBalanceKnown; }));
+    EXPECT_DOUBLE_EQ(app().seedMigrationBalance, 2.0);
+    dialogs.press("sweepall");
+    ASSERT_TRUE(pump([&] { return app().seedMigrationStep != Step::Sweeping && app().seedMigrationStep != Step::Sweep; }))
+        << app().seedMigrationMessage;
+    ASSERT_EQ(app().seedMigrationStep, Step::Confirming) << app().seedMigrationMessage;
+    EXPECT_FALSE(dialogs.shown("adopt")) << "not mined yet";
+
+    call("sim_mine", json::array({1}));
+    ASSERT_TRUE(pump([&] { return app().seedMigrationConfirmations > 0 && app().seedMigrationRemaining >= 0.0; }));
+    dialogs.press("adopt");
+    ASSERT_TRUE(pump([&] { return app().seedMigrationStep != Step::Adopting; }, 180)) << app().seedMigrationMessage;
+    ASSERT_EQ(app().seedMigrationStep, Step::Done) << app().seedMigrationMessage;
+    dialogs.press("done");
+    EXPECT_FALSE(app().seedMigrationDialogOpen);
+
+    // The wallet now has a seed phrase: the backup dialog shows the new words.
+    ASSERT_TRUE(connected());
+    ASSERT_TRUE(pump([&] { return !app().walletState.rescanning; }));
+    app().seedBackupDialogOpen = true;
+    ASSERT_TRUE(pump([&] { return app().seedRequested && !app().seedLoading; }));
+    EXPECT_EQ(app().seedPhrase, newPhrase) << app().seedBackupStatus;
+    EXPECT_FALSE(app().seedNoMnemonic);
+    EXPECT_TRUE(dialogs.shown("word24"));
 }
 
 }  // namespace
