@@ -33,8 +33,8 @@ void App::renderDialogsInMainWindow() {
     //    each with its flag as the open flag).
     // 2. Every frame: App::renderLiteFirstRun, App::renderLiteUnlock.
     // 3. The key dialogs, every frame (closed, they still owe their wipes),
-    //    then, while their flags are set: App::renderSeedBackupDialog,
-    //    renderSeedMigrationDialog, and, unless a screenshot sweep runs,
+    //    then the seed backup and seed migration dialogs (each draws only
+    //    while its flag is set), and, unless a screenshot sweep runs,
     //    renderDaemonUpdatePrompt.
     renderImportKeyDialog();
     renderExportKeyDialog();
