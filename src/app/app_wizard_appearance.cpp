@@ -14,6 +14,7 @@
 #include "ui/widgets/glass.h"
 #include "ui/widgets/layout_tokens.h"
 #include "ui/widgets/skin_combo.h"
+#include "ui/widgets/small_widgets.h"
 #include "ui/widgets/widget_fonts.h"
 #include "util/settings.h"
 
@@ -38,16 +39,6 @@ ImU32 faded(ImU32 colour, bool disabled) {
     if (!disabled) return colour;
     const int a = static_cast<int>((colour >> IM_COL32_A_SHIFT) & 0xFF);
     return withAlpha(colour, static_cast<int>(static_cast<float>(a) * ImGui::GetStyle().DisabledAlpha));
-}
-
-// A slider's format text: the label with its percent signs escaped.
-std::string asFormat(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        out += c;
-        if (c == '%') out += '%';
-    }
-    return out;
 }
 
 void applyEffects(AppEffectsControl& fx, bool themeEffects) {
@@ -262,7 +253,7 @@ float App::renderWizardAppearance(float left, float top, float width) {
     label(fonts.caption, G + 4.0f * u, levelY, faded(text, off), tr("wiz_level"));
     ImGui::SetCursorScreenPos(ImVec2(G + 72.0f * u, levelY - 2.0f * u));
     ImGui::SetNextItemWidth(std::max(H - 72.0f * u, 80.0f * u));
-    const std::string blurText = asFormat(wr::acrylicLabel(st.acrylicLevel, tr("wiz_off")));
+    const std::string blurText = ui::asSliderFormat(wr::acrylicLabel(st.acrylicLevel, tr("wiz_off")));
     if (ImGui::SliderFloat("##wiz_blur", &st.acrylicLevel, 0.0f, 4.0f, blurText.c_str(),
                            ImGuiSliderFlags_AlwaysClamp)) {
         st.acrylicLevel = wr::snapAcrylic(st.acrylicLevel);

@@ -233,4 +233,13 @@ std::string insertSpacesEvery(std::string_view text, std::size_t n) {
     return out;
 }
 
+std::string asSliderFormat(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        out += c;
+        if (c == '%') out += '%';
+    }
+    return out;
+}
+
 }  // namespace quorvex::ui

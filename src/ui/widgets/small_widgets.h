@@ -45,6 +45,10 @@ std::string truncateMiddle(std::string_view text, ImFont* font, float fontSize, 
 // length gives the text unchanged.
 std::string insertSpacesEvery(std::string_view text, std::size_t n);
 
+// text as an ImGui format string that shows it as it stands (percent signs
+// doubled), for a slider's shown value.
+std::string asSliderFormat(std::string_view text);
+
 // Where the lines of centred wrapping end: each line breaks between words
 // (a word too long for a line is cut, at least one byte per line); the
 // spaces and newlines between lines are dropped. Offsets into text.

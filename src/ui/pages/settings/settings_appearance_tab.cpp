@@ -70,16 +70,6 @@ void heading(const char* key) {
     Typography::instance().textColored(TypeStyle::Overline, GetColorScheme().onSurfaceMedium, tr(key));
 }
 
-// A slider format showing text as it stands (percent signs doubled).
-std::string asFormat(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        out += c;
-        if (c == '%') out += '%';
-    }
-    return out;
-}
-
 // ---- card 1: theme, balance layout, language, clock format ----
 
 void themeCombo(const Tab& t) {
@@ -383,7 +373,7 @@ void effectSliders(const Tab& t) {
     ImGui::TextUnformatted(tr("acrylic"));
     ImGui::SetNextItemWidth(width);
     float blur = st.blur;
-    if (ImGui::SliderFloat("##AcrylicBlur", &blur, 0.0f, 1.25f, asFormat(rules::sliderText(st.blur, 1.25f, off)).c_str(),
+    if (ImGui::SliderFloat("##AcrylicBlur", &blur, 0.0f, 1.25f, asSliderFormat(rules::sliderText(st.blur, 1.25f, off)).c_str(),
                            ImGuiSliderFlags_AlwaysClamp)) {
         st.blur = rules::snapBlur(blur);
         st.acrylicEnabled = st.blur > 0.001f;
@@ -400,7 +390,7 @@ void effectSliders(const Tab& t) {
     ImGui::SetCursorPosX(rightX);
     ImGui::SetNextItemWidth(width);
     if (ImGui::SliderFloat("##NoiseOpacity", &st.noiseOpacity, 0.0f, 1.0f,
-                           asFormat(rules::sliderText(st.noiseOpacity, 1.0f, off)).c_str(),
+                           asSliderFormat(rules::sliderText(st.noiseOpacity, 1.0f, off)).c_str(),
                            ImGuiSliderFlags_AlwaysClamp)) {
         if (fx.setNoiseOpacity) fx.setNoiseOpacity(st.noiseOpacity);
         saveCopy(t);
@@ -413,7 +403,7 @@ void effectSliders(const Tab& t) {
     ImGui::TextUnformatted(tr("ui_opacity"));
     ImGui::SetNextItemWidth(width);
     if (ImGui::SliderFloat("##UIOpacity", &st.uiOpacity, 0.3f, 1.0f,
-                           asFormat(rules::sliderText(st.uiOpacity, 1.0f, nullptr)).c_str(),
+                           asSliderFormat(rules::sliderText(st.uiOpacity, 1.0f, nullptr)).c_str(),
                            ImGuiSliderFlags_AlwaysClamp)) {
         if (fx.setUiOpacity) fx.setUiOpacity(st.uiOpacity);
         saveCopy(t);
@@ -426,7 +416,7 @@ void effectSliders(const Tab& t) {
     ImGui::SetCursorPosX(rightX);
     ImGui::SetNextItemWidth(width);
     if (ImGui::SliderFloat("##WindowOpacity", &st.windowOpacity, 0.3f, 1.0f,
-                           asFormat(rules::sliderText(st.windowOpacity, 1.0f, nullptr)).c_str(),
+                           asSliderFormat(rules::sliderText(st.windowOpacity, 1.0f, nullptr)).c_str(),
                            ImGuiSliderFlags_AlwaysClamp))
         saveCopy(t);
     hoverTip("tt_window_opacity");
