@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../../main/gl_wallet_look.h"
+#include "../../main/gl_shot_save.h"
 #include "app/app.h"
 #include "dialog_shot_support.h"
 #include "main/textures.h"
@@ -81,12 +82,7 @@ protected:
     }
 
     std::vector<std::uint8_t> shoot(const char* name) {
-        for (int i = 0; i < 8; ++i) window.render([&] { frame(); });
-        std::vector<std::uint8_t> rgba = window.readBackBuffer();
-        const std::string path = test::screenshotPath(name);
-        EXPECT_NE(stbi_write_png(path.c_str(), kWidth, kHeight, 4, rgba.data(), kWidth * 4), 0);
-        std::cout << name << ": " << path << "\n";
-        return rgba;
+        return test::renderAndSaveShot(window, 8, name, [&] { frame(); });
     }
 
     test::GlTestWindow window;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../../main/gl_wallet_look.h"
+#include "../../main/gl_shot_save.h"
 #include "app/app.h"
 #include "dialog_shot_support.h"
 #include "main/textures.h"
@@ -58,12 +59,7 @@ protected:
             ui::KeyExportDialog::render(&app);
             ui::ExportAllKeysDialog::render(&app);
         };
-        for (int i = 0; i < 10; ++i) window.render(frame);
-        std::vector<std::uint8_t> rgba = window.readBackBuffer();
-        const std::string path = test::screenshotPath(name);
-        EXPECT_NE(stbi_write_png(path.c_str(), kWidth, kHeight, 4, rgba.data(), kWidth * 4), 0);
-        std::cout << name << ": " << path << "\n";
-        return rgba;
+        return test::renderAndSaveShot(window, 10, name, frame);
     }
 
     test::GlTestWindow window;

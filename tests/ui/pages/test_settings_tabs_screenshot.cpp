@@ -15,6 +15,7 @@
 
 #include "../../main/gl_shot_support.h"
 #include "../../main/gl_wallet_look.h"
+#include "../../main/gl_shot_save.h"
 #include "app/app.h"
 #include "dialog_shot_support.h"
 #include "ui/pages/settings/settings_page_state.h"
@@ -60,12 +61,7 @@ protected:
     }
 
     std::vector<std::uint8_t> shoot(int tab, const char* name, float pageWidth = kWidth - 32) {
-        for (int i = 0; i < 8; ++i) window.render([&] { frame(tab, pageWidth); });
-        std::vector<std::uint8_t> rgba = window.readBackBuffer();
-        const std::string path = test::screenshotPath(name);
-        EXPECT_NE(stbi_write_png(path.c_str(), kWidth, kHeight, 4, rgba.data(), kWidth * 4), 0);
-        std::cout << name << ": " << path << "\n";
-        return rgba;
+        return test::renderAndSaveShot(window, 8, name, [&] { frame(tab, pageWidth); });
     }
 
     test::GlTestWindow window;
