@@ -68,7 +68,9 @@ TEST(DecryptDialogScreenshot, Running) {
             if (rgba[i] > 180 && rgba[i + 1] > 150 && rgba[i + 2] < 80) ++amber;
         }
     }
-    if (segmentShows) EXPECT_GT(amber, 20) << "no amber bar segment";
+    if (segmentShows) {
+        EXPECT_GT(amber, 20) << "no amber bar segment";
+    }
     int widest = -1;
     for (int y = kHeight / 4; y < 3 * kHeight / 4; y += 8)
         widest = std::max(widest, test::middleRowCardWidth(rgba, kWidth, kHeight, y));

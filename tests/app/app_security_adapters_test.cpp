@@ -340,9 +340,13 @@ TEST(SecurityFileAdapter, MovesTheWalletAsideButNeverOverAnotherFile) {
         EXPECT_EQ(files.renameFile(paths, error), c.ok);
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(fs::exists(paths.walletPath), c.walletAfter != nullptr);
-        if (c.walletAfter) EXPECT_EQ(test::readFile(paths.walletPath), c.walletAfter);
+        if (c.walletAfter) {
+            EXPECT_EQ(test::readFile(paths.walletPath), c.walletAfter);
+        }
         EXPECT_EQ(fs::exists(paths.backupPath), c.backupAfter != nullptr);
-        if (c.backupAfter) EXPECT_EQ(test::readFile(paths.backupPath), c.backupAfter);
+        if (c.backupAfter) {
+            EXPECT_EQ(test::readFile(paths.backupPath), c.backupAfter);
+        }
     }
 }
 

@@ -230,7 +230,9 @@ TEST_F(BootstrapDialogTest, CancelDisablesTheButtonAndEndsOnTheCancellation) {
     if (BootstrapDialog::screen() == Screen::Progress) {
         EXPECT_TRUE(BootstrapDialog::cancelRequested());
         frames(1);
-        if (BootstrapDialog::screen() == Screen::Progress) EXPECT_TRUE(disabled_["cancel"]);
+        if (BootstrapDialog::screen() == Screen::Progress) {
+            EXPECT_TRUE(disabled_["cancel"]);
+        }
     }
     ASSERT_TRUE(runToResult());
     EXPECT_EQ(BootstrapDialog::screen(), Screen::Failed);

@@ -48,7 +48,9 @@ TEST(ReceiveQr, QuietZoneIsWhiteAndModulesBlackOnWhite) {
             const std::uint8_t* p = at(x, y);
             ASSERT_EQ(p[3], 255) << x << "," << y;
             ASSERT_TRUE((p[0] == 0 && p[1] == 0 && p[2] == 0) || (p[0] == 255 && p[1] == 255 && p[2] == 255));
-            if (x < zone || y < zone || x >= side - zone || y >= side - zone) ASSERT_EQ(p[0], 255) << x << "," << y;
+            if (x < zone || y < zone || x >= side - zone || y >= side - zone) {
+                ASSERT_EQ(p[0], 255) << x << "," << y;
+            }
         }
     }
     // The finder pattern's corner module sits right inside the quiet zone.
