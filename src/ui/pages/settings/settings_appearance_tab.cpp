@@ -16,6 +16,7 @@
 #include "ui/pages/settings/settings_controls.h"
 #include "ui/pages/settings/settings_page_rules.h"
 #include "ui/pages/settings/settings_page_state.h"
+#include "ui/pages/settings/settings_tab_layout.h"
 #include "ui/pages/settings/settings_tabs.h"
 #include "ui/theme/color_scheme.h"
 #include "ui/theme/skin_manager.h"
@@ -64,10 +65,6 @@ void saveCopy(const Tab& t) { saveSettingsPageState(t.settings); }
 
 void hoverTip(const char* key) {
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) Tooltip("%s", tr(key));
-}
-
-void heading(const char* key) {
-    Typography::instance().textColored(TypeStyle::Overline, GetColorScheme().onSurfaceMedium, tr(key));
 }
 
 // ---- card 1: theme, balance layout, language, clock format ----
@@ -178,7 +175,7 @@ void clockCombo(const Tab& t) {
 }
 
 void themeLanguageCard(const Tab& t) {
-    heading("theme_language");
+    settingsCardHeading("theme_language");
     const ColorScheme& cs = GetColorScheme();
     const char* labelKeys[4] = {"theme", "balance_layout", "language", "clock_format"};
     float labelWidth = 0.0f;
@@ -426,7 +423,7 @@ void effectSliders(const Tab& t) {
 
 void scaleEffectsCard(const Tab& t) {
     layoutRecord().blurMin = layoutRecord().blurMax = ImVec2(0.0f, 0.0f);
-    heading("scale_effects");
+    settingsCardHeading("scale_effects");
     textScaleSlider(t);
     ImGui::Spacing();
     effectSwitches(t);

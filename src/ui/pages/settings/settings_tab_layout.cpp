@@ -8,7 +8,6 @@
 #include "ui/theme/typography.h"
 #include "ui/widgets/glass.h"
 #include "ui/widgets/layout_tokens.h"
-#include "ui/widgets/widget_fonts.h"
 
 namespace quorvex::ui {
 
@@ -68,10 +67,7 @@ void SettingsCardRow::finish() {
 }
 
 void settingsCardHeading(const char* key) {
-    FontScope font(TypeStyle::Overline);
-    ImGui::PushStyleColor(ImGuiCol_Text, GetColorScheme().onSurfaceMedium);
-    ImGui::TextUnformatted(util::tr(key));
-    ImGui::PopStyleColor();
+    Typography::instance().textColored(TypeStyle::Overline, GetColorScheme().onSurfaceMedium, util::tr(key));
 }
 
 void setSettingsItemObserverForTesting(std::function<void(const char*)> observer) {
