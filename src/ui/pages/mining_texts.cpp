@@ -1,6 +1,6 @@
 #include "ui/pages/mining_texts.h"
 
-#include "util/known_hosts.h"
+#include "util/known_pools.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -61,10 +61,7 @@ std::string formatFixed2(double value) {
     return text;
 }
 
-const std::string& defaultPoolUrl() {
-    static const std::string url(util::hosts::kPoolUrl);
-    return url;
-}
+const std::string& defaultPoolUrl() { return util::builtinPoolUrl(); }
 
 std::string firstShieldedAddress(const std::vector<AddressInfo>& addresses) {
     for (const AddressInfo& a : addresses) {

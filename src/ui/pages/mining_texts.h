@@ -23,7 +23,7 @@ double estimateHoursPerBlock(double localHashrate, double networkHashrate);
 // "%.2f" without trailing zeros or a trailing point: 1.50 -> "1.5", 2.00 -> "2".
 std::string formatFixed2(double value);
 
-// The built-in pool's stratum address (host:port).
+// The built-in pool's stratum address (host:port), the catalogue's own.
 const std::string& defaultPoolUrl();
 
 // The first shielded address with a non-empty text; empty when there is none.

@@ -1,6 +1,7 @@
 // The shared mining texts and choices, one table per function.
 #include "ui/pages/mining_texts.h"
 #include "util/known_hosts.h"
+#include "util/known_pools.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,11 @@ TEST(MiningTexts, FormatFixed2) {
     for (const TextCase& c : cases) EXPECT_EQ(formatFixed2(c.in), c.want) << c.in;
 }
 
-TEST(MiningTexts, DefaultPoolUrlIsTheBuiltInPool) { EXPECT_EQ(defaultPoolUrl(), util::hosts::kPoolUrl); }
+TEST(MiningTexts, DefaultPoolUrlIsTheBuiltInPool) {
+    EXPECT_EQ(defaultPoolUrl(), util::hosts::kPoolUrl);
+    ASSERT_FALSE(util::knownPools().empty());
+    EXPECT_EQ(defaultPoolUrl(), util::knownPools().front().stratumUrl) << "the catalogue's built-in entry agrees";
+}
 
 AddressInfo address(const std::string& text, const std::string& type) {
     AddressInfo a(text);
