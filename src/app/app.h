@@ -40,6 +40,7 @@
 #include "util/address_book.h"
 #include "util/async_task_manager.h"
 #include "util/bootstrap.h"
+#include "util/pool_stats.h"
 #include "util/wallet_index.h"
 
 #include <atomic>
@@ -1064,6 +1065,8 @@ public:
     // Flips at every status tick; the miner's statistics are copied on the
     // ticks where it turns true.
     bool minerStatsPhase = false;
+    // The known pools' public hash rates and fees; init starts the first pass.
+    util::PoolStatsService poolStats;
 
     // ---- Pool auto-selection bookkeeping ----
     std::mt19937 rng;

@@ -2,6 +2,7 @@
 
 #include "util/bounded_read.h"
 #include "util/known_hosts.h"
+#include "util/known_pools.h"
 #include "util/logger.h"
 #include "util/platform.h"
 
@@ -92,7 +93,7 @@ Settings::Settings()
     : tx_explorer_url(util::hosts::kExplorerTxUrl),
       address_explorer_url(util::hosts::kExplorerAddressUrl),
       selected_exchange(util::hosts::kFirstExchangeName),
-      pool_url(util::hosts::kPoolUrl) {}
+      pool_url(util::builtinPoolUrl()) {}
 
 Settings::~Settings() = default;
 
@@ -368,7 +369,7 @@ void Settings::readDocument(const json& doc, std::vector<std::string>& typeError
     readInt(j, "chart_interval", chart_interval);
     readInt(j, "chart_style", chart_style);
     readString(j, "pool_url", pool_url);
-    if (pool_url == util::hosts::kPoolHost) pool_url = std::string(util::hosts::kPoolUrl);
+    if (pool_url == util::hosts::kPoolHost) pool_url = util::builtinPoolUrl();
     readString(j, "pool_algo", pool_algo);
     readString(j, "pool_worker", pool_worker);
     readInt(j, "pool_threads", pool_threads);

@@ -88,6 +88,7 @@ std::string requestQuery(const httplib::Request& req) {
 
 Server::Server(std::int64_t fixedNow) : fixedNow_(fixedNow), startNow_(fixedNow) {
     addMarketHosts(hosts_);
+    addPoolHosts(hosts_);
     // The library's default also sets SO_REUSEPORT, which would let a second
     // server share a busy port silently; a busy port must fail.
     http_.set_socket_options([](socket_t sock) {
