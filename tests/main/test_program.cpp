@@ -143,7 +143,8 @@ TEST_F(Program, ShortSweepCapturesEveryRegisteredSurface) {
     env["QUORVEX_WIN_GEOM"] = "1280x720";
     const pid_t pid = start(env);
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(exitedWith(finish(pid, 120s), 0)) << test::readWholeFile(debugLog());
+    // Every surface through a software renderer: minutes on a two-core machine.
+    ASSERT_TRUE(exitedWith(finish(pid, 360s), 0)) << test::readWholeFile(debugLog());
 
     const fs::path out = dataDir() / "screenshots-full";
     for (const std::string& id : ids) {
