@@ -5,6 +5,7 @@
 #include "rpc/node_hosts.h"
 #include "util/logger.h"
 #include "util/platform.h"
+#include "util/signal_stack.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -262,7 +263,7 @@ bool EmbeddedDaemon::start(const std::string& binaryPath) {
         setState(State::Running, "quorvexd started");
         QLOG("[INFO] quorvexd process started successfully");
         stopRequested_.store(false);
-        monitor_ = std::thread(&EmbeddedDaemon::monitorProcess, this);
+        monitor_ = util::startThread([this] { monitorProcess(); });
         return true;
     }
 
