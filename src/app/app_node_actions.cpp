@@ -131,7 +131,9 @@ public:
     void stopDaemon() override { app_->stopEmbeddedDaemon(); }
     bool startDaemon() override { return app_->startEmbeddedDaemon(); }
     int deleteChainData() override {
-        return daemon::DaemonLifecycle::removeChainData(fs::path(util::Platform::getDaemonDataDir()));
+        // The node was just stopped: whether it closed its wallet cleanly decides about its database logs.
+        const bool clean = app_->daemonController && app_->daemonController->lastExitWasClean();
+        return daemon::DaemonLifecycle::removeChainData(fs::path(util::Platform::getDaemonDataDir()), clean);
     }
     void resetOutputCursor() override { app_->daemonOutputCursor = 0; }
     void stopViaRpc(const char* stopLabel, const char* resetLabel) override {
