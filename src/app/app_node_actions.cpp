@@ -45,6 +45,9 @@ ui::NotificationManager& toasts() { return ui::NotificationManager::instance(); 
 
 void pauseMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// How long a bootstrap gives the node to flush and exit before it is forced.
+constexpr int kBootstrapNodeStopMs = 20000;
+
 bool nodePortInUse() { return EmbeddedDaemon::isDefaultPortInUse(); }
 
 bool nodeStillUp() { return EmbeddedDaemon::isDefaultPortInUse() || EmbeddedDaemon::isDaemonProcessRunning(); }
@@ -465,6 +468,20 @@ bool App::stopDaemonForBootstrap() {
     daemon::ImmediateLifecycleTaskContext context;
     DaemonController::runLifecycle(request, runtime, context);
     return true;
+}
+
+std::function<bool()> App::bootstrapNodeExitWait() {
+    return [this, pass = bootstrapNodeGate.pass()] {
+        bool gone = true;
+        pass.run([&] {
+            if (!daemonController || !daemonController->isRunning()) return;
+            QLOG("[App] Bootstrap: waiting for the node process to exit...\n");
+            daemonController->stop(kBootstrapNodeStopMs);
+            gone = !daemonController->isRunning();
+            QLOG("[App] Bootstrap: the node %s\n", gone ? "has exited" : "is still running");
+        });
+        return gone;
+    };
 }
 
 bool App::stopUnownedNodeForWalletSwitch() {
