@@ -223,8 +223,11 @@ std::string shownName(const std::string& name) {
     return text;
 }
 
-// The current entry's stored name and description.
-bool readEntry(unzFile zip, unz_file_info64& info, std::string& name) {
+// Moves to entry `index` (entries are visited in order, from 0) and reads
+// its stored name and description; false when the directory ends early or
+// the entry cannot be read.
+bool readEntry(unzFile zip, std::uint64_t index, unz_file_info64& info, std::string& name) {
+    if ((index == 0 ? unzGoToFirstFile(zip) : unzGoToNextFile(zip)) != UNZ_OK) return false;
     if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
     name.assign(info.size_filename, '\0');
     return unzGetCurrentFileInfo64(zip, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0, nullptr, 0) ==
@@ -834,9 +837,7 @@ bool Bootstrap::inspectArchive(const std::string& archivePath, const std::string
         if (cancel_) return refuse("Verification cancelled");
         unz_file_info64 info{};
         std::string name;
-        if ((index == 0 ? unzGoToFirstFile(zip) : unzGoToNextFile(zip)) != UNZ_OK || !readEntry(zip, info, name)) {
-            return refuse(kExtractionFailed);
-        }
+        if (!readEntry(zip, index, info, name)) return refuse(kExtractionFailed);
         if (isUnsafeEntryName(name)) {
             QLOG("[Bootstrap] Unsafe archive path rejected: %s\n", name.c_str());
             return refuse("Archive refused — unsafe entry name: " + shownName(name));
@@ -921,9 +922,7 @@ bool Bootstrap::unpackBeside(const std::string& archivePath, const std::string& 
         if (cancel_) return closeAnd("");
         unz_file_info64 info{};
         std::string name;
-        if ((index == 0 ? unzGoToFirstFile(zip) : unzGoToNextFile(zip)) != UNZ_OK || !readEntry(zip, info, name)) {
-            return closeAnd(kExtractionFailed);
-        }
+        if (!readEntry(zip, index, info, name)) return closeAnd(kExtractionFailed);
         // Read again: the archive on disk is ours, but the checks cost nothing.
         if (isUnsafeEntryName(name) || isLinkEntry(info)) return closeAnd(kExtractionFailed);
         if (isWalletEntry(name)) {

@@ -12,8 +12,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/crash_handler.h"
 #include "platform/std_streams.h"
@@ -32,6 +34,24 @@ unsigned fileMode(const std::filesystem::path& p) {
     struct stat st {};
     if (stat(p.c_str(), &st) != 0) return 0;
     return st.st_mode & 0777;
+}
+
+// Runs crash in a forked child with the crash handler on and its standard
+// error in errLog; the child's pid and wait status (-1 when fork failed).
+std::pair<pid_t, int> crashInChild(const std::filesystem::path& crashLog, const std::filesystem::path& errLog,
+                                   const std::function<void()>& crash) {
+    const pid_t child = fork();
+    if (child == 0) {
+        noCoreDumps();
+        const int fd = ::open(errLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, STDERR_FILENO);
+        if (!installCrashHandler(crashLog.string())) _exit(3);
+        crash();
+        _exit(4);  // not reached
+    }
+    int status = -1;
+    if (child > 0 && waitpid(child, &status, 0) != child) status = -1;
+    return {child, status};
 }
 
 TEST(CrashReport, Format) {
@@ -56,19 +76,10 @@ TEST(CrashHandler, SegfaultIsReportedAndStillEndsTheProcess) {
     test::TempDir dir;
     const auto crashLog = dir / "quorvex-crash.log";
     const auto errLog = dir / "stderr.log";
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        noCoreDumps();
-        const int fd = ::open(errLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, STDERR_FILENO);
-        if (!installCrashHandler(crashLog.string())) _exit(3);
+    const auto [child, status] = crashInChild(crashLog, errLog, [] {
         volatile int* nowhere = nullptr;
         *nowhere = 1;
-        _exit(4);  // not reached
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    });
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << status;
     EXPECT_EQ(WTERMSIG(status), SIGSEGV);
 
@@ -84,17 +95,7 @@ TEST(CrashHandler, AbortAppendsToAnExistingLog) {
     test::TempDir dir;
     const auto crashLog = dir / "quorvex-crash.log";
     test::writeFile(crashLog, "earlier\n");
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        noCoreDumps();
-        const int fd = ::open("/dev/null", O_WRONLY);
-        ::dup2(fd, STDERR_FILENO);
-        installCrashHandler(crashLog.string());
-        std::abort();
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const auto [child, status] = crashInChild(crashLog, dir / "stderr.log", [] { std::abort(); });
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGABRT);
     const std::string report = test::readFile(crashLog);
@@ -118,23 +119,14 @@ TEST(CrashHandler, StackOverflowOnAnyThreadIsReported) {
         SCOPED_TRACE(worker ? "worker thread" : "main thread");
         test::TempDir dir;
         const auto crashLog = dir / "quorvex-crash.log";
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            noCoreDumps();
-            const int fd = ::open("/dev/null", O_WRONLY);
-            ::dup2(fd, STDERR_FILENO);
-            if (!installCrashHandler(crashLog.string())) _exit(3);
+        const auto [child, status] = crashInChild(crashLog, dir / "stderr.log", [worker] {
             if (worker) {
                 std::thread t = util::startThread([] { overflow(0); });
                 t.join();
             } else {
                 overflow(0);
             }
-            _exit(4);  // not reached
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        });
         ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << status;
         EXPECT_EQ(WTERMSIG(status), SIGSEGV);
         const std::string report = test::readFile(crashLog);
