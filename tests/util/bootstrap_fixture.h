@@ -170,13 +170,15 @@ protected:
         return false;
     }
 
-    // Archive requests as "METHOD range" in order.
+    // Archive requests as "METHOD range | if-range" in order (the parts sent).
     std::vector<std::string> archiveRequests() {
         std::vector<std::string> out;
         for (const auto& r : web_.requestsFor(std::string(util::hosts::kBootstrapHost), "/QUORVEX.zip")) {
             std::string line = r["method"].get<std::string>();
             const std::string range = r["range"].get<std::string>();
+            const std::string ifRange = r["if_range"].get<std::string>();
             if (!range.empty()) line += " " + range;
+            if (!ifRange.empty()) line += " | " + ifRange;
             out.push_back(line);
         }
         return out;

@@ -17,18 +17,6 @@ namespace {
 
 const char* const kStillRunning = "Daemon is still running — stop it before using bootstrap";
 
-// Archive requests with their If-Range header, as "METHOD range | if-range".
-std::vector<std::string> rangedRequests(simweb::SimWeb& web) {
-    std::vector<std::string> out;
-    for (const auto& r : web.requestsFor(std::string(util::hosts::kBootstrapHost), "/QUORVEX.zip")) {
-        std::string line = r["method"].get<std::string>();
-        if (!r["range"].get<std::string>().empty()) line += " " + r["range"].get<std::string>();
-        if (!r["if_range"].get<std::string>().empty()) line += " | " + r["if_range"].get<std::string>();
-        out.push_back(line);
-    }
-    return out;
-}
-
 // Starts an instance made by the fixture and runs it to its end (bounded).
 Bootstrap::Progress runToEnd(std::unique_ptr<Bootstrap> b, const std::string& dataDir, const std::string& url) {
     b->start(dataDir, url);
@@ -279,7 +267,7 @@ TEST_F(BootstrapTest, AResumedDownloadOfAChangedFileStartsAgain) {
     };
     EXPECT_EQ(runOnce().status, "Download cancelled");
     onProgress_ = nullptr;
-    auto requests = rangedRequests(web_);
+    auto requests = archiveRequests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0], "HEAD");
     EXPECT_EQ(requests[1], "GET bytes=" + std::to_string(partial) + "- | " + etagOne);
@@ -295,7 +283,7 @@ TEST_F(BootstrapTest, AResumedDownloadOfAChangedFileStartsAgain) {
     log_.clear();
     const auto last = runOnce();
     EXPECT_EQ(last.state, State::Completed) << last.status;
-    requests = rangedRequests(web_);
+    requests = archiveRequests();
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[1], "GET bytes=" + std::to_string(resumedFrom) + "- | " + etagOne);
     EXPECT_EQ(requests[2], "GET");
