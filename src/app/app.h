@@ -343,8 +343,12 @@ public:
     // Arms -reindex and lets the next connection attempt start the node.
     void requestBlockDatabaseReindex();
     // Stops our running node before chain data is replaced; false when none
-    // runs. The caller waits for the port to close.
+    // runs. The run then waits for the process through bootstrapNodeExitWait.
     bool stopDaemonForBootstrap();
+    // For util::Bootstrap::setNodeExitWait: on the bootstrap's worker, waits
+    // for our node's process to exit (the stop that waits for the process,
+    // forcing it after its time-out); false when it still runs.
+    std::function<bool()> bootstrapNodeExitWait();
     // On the wallet-switch task: stops whatever node listens; true when the
     // port is free (or the App is shutting down).
     bool stopUnownedNodeForWalletSwitch();
@@ -1051,6 +1055,9 @@ public:
 
     // ---- Node and miner processes ----
     std::unique_ptr<daemon::DaemonController> daemonController;
+    // A bootstrap's worker reaches the controller through this; declared
+    // after it so that it closes first when the App is destroyed.
+    CallbackGate bootstrapNodeGate;
 
 private:
     // ---- Mining-control worker ----
