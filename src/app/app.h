@@ -1509,7 +1509,7 @@ public:
 
     // ---- Lock screen ----
     bool lockScreenPinMode = true;  // honoured only while a PIN vault exists
-    bool lockInputFocused = false;  // the input was given the keyboard focus
+    bool lockInputFocused = false;  // the input has taken the keys; cleared to hand them back
     char lockPinInput[kLockPinInputSize] = {};                // secret
     char lockPassphraseInput[kLockPassphraseInputSize] = {};  // secret
     std::string unlockErrorText;
