@@ -1346,6 +1346,11 @@ public:
     std::atomic<bool> autoShieldPending{false};
     // The confirmed transparent balance at this connection's last failed shield.
     std::optional<double> autoShieldFailedAt;
+    // Our shield operation while the node runs it; empty when none.
+    std::string autoShieldOperationId;
+    // The node ended an operation: when it was our shield, its bookkeeping;
+    // true when a failure of it is handled here without a toast.
+    bool settleAutoShieldOperation(const std::string& operationId, bool failed, const std::string& nodeText);
 
     // ---- Clipboard auto-clear ----
     std::uint64_t clipboardHash = 0;
@@ -1519,7 +1524,7 @@ public:
 
     // ---- Lock screen ----
     bool lockScreenPinMode = true;  // honoured only while a PIN vault exists
-    bool lockInputFocused = false;  // the input was given the keyboard focus
+    bool lockInputFocused = false;  // the input has taken the keys; cleared to hand them back
     char lockPinInput[kLockPinInputSize] = {};                // secret
     char lockPassphraseInput[kLockPassphraseInputSize] = {};  // secret
     std::string unlockErrorText;

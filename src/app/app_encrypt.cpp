@@ -4,6 +4,7 @@
 #include "app/app.h"
 
 #include "app/app_security_adapters.h"
+#include "app/encrypt_rules.h"
 #include "app/encrypt_tasks.h"
 #include "daemon/daemon_controller.h"
 #include "i18n/i18n.h"
@@ -80,8 +81,13 @@ void App::applyEncryptResult(bool ok, const std::string& error) {
 
 void App::processDeferredEncryption() {
     if (!securityController.hasPendingEncryption()) return;
-    if (walletState.connected && rpcClient && rpcClient->isConnected()) {
-        if (securityOperationBusy || !rpcWorker) return;
+    encrypt_rules::DeferredEncryptionFacts facts;
+    facts.connected = walletState.connected && rpcClient && rpcClient->isConnected();
+    facts.warmingUp = walletState.warmingUp;
+    facts.busy = securityOperationBusy || !rpcWorker;
+    const encrypt_rules::DeferredEncryptionStep step = encrypt_rules::deferredEncryptionStep(facts);
+    if (step == encrypt_rules::DeferredEncryptionStep::Wait) return;
+    if (step == encrypt_rules::DeferredEncryptionStep::Send) {
         auto request = std::make_shared<services::EncryptRequest>(securityController.copyPendingEncryption());
         securityOperationBusy = true;
         encryptionRunning = true;
@@ -124,6 +130,12 @@ void App::applyDeferredEncryptResult(bool ok, bool pinRequested, bool pinStored,
             toasts.info(tr("sec_wallet_encrypted_successfully"), kEncryptedToastSeconds);
         }
         securityController.clearPendingEncryption();
+        if (managesEmbeddedNode(*this)) {
+            // The node stops by itself and comes back encrypted and locked;
+            // the connection made after its restart reads that.
+            if (rpcClient && rpcClient->isConnected()) rpcClient->disconnect();
+            resetConnectionState(tr("restarting_after_encryption"));
+        }
         restartDaemonAfterEncryption("deferred-encrypt-daemon-restart", false);
         return;
     }

@@ -163,6 +163,7 @@ void App::applyPinUnlock(PinUnlockOutcome& outcome) {
         unlockErrorText = tr("pin_not_set");
         lockScreenPinMode = false;
         unlockErrorTimer = kUnlockErrorSeconds;
+        lockInputFocused = false;  // the passphrase field takes the keys
         break;
     case PinUnlockStatus::WrongPin:
         recordUnlockFailure(tr("incorrect_pin"));
@@ -195,6 +196,8 @@ void App::recordUnlockFailure(const std::string& message) {
     unlockErrorText = message;
     unlockErrorTimer = kUnlockErrorSeconds;
     ui::WipeSecretInput(lockPassphraseInput, sizeof(lockPassphraseInput));
+    // The next try is typed straight away.
+    lockInputFocused = false;
     if (const auto lockout = lock_rules::lockoutAfterFailure(lockoutPolicy(), failedUnlockAttempts))
         unlockLockoutRemaining = *lockout;
     QLOG("[App] Wallet unlock failed (attempt %d)", failedUnlockAttempts);

@@ -74,6 +74,7 @@ void postShieldCoinbase(App& app, const std::string& target, const std::string& 
             self->autoShieldFailedAt.reset();
             if (result.operationId.empty()) return;
             QLOG("[AutoShield] Started: %s\n", result.operationId.c_str());
+            self->autoShieldOperationId = result.operationId;
             self->addPendingOperationId(result.operationId);
         };
     });
@@ -217,6 +218,7 @@ void App::applyCoreRefresh(const CoreRefreshResult& result) {
         shield.statusKnown = autoShieldStatusKnown;
         shield.nodeAutoShield = nodeAutoShield;
         shield.failedAtBalance = autoShieldFailedAt;
+        shield.ownOperationPending = !autoShieldOperationId.empty();
         if (!services::wantsAutoShield(shield) || autoShieldPending.exchange(true)) return;
 
         const std::optional<std::string> target = services::firstShieldedAddress(walletState.addresses);
@@ -230,6 +232,20 @@ void App::applyCoreRefresh(const CoreRefreshResult& result) {
     } catch (const std::exception& e) {
         QLOG("[refreshCoreData] callback error: %s\n", e.what());
     }
+}
+
+bool App::settleAutoShieldOperation(const std::string& operationId, bool failed, const std::string& nodeText) {
+    if (operationId.empty() || operationId != autoShieldOperationId) return false;
+    autoShieldOperationId.clear();
+    if (!failed) return false;
+    if (services::classifyShieldFailure(nodeText) == services::ShieldFailure::RetryQuietly) {
+        QLOG("[AutoShield] Coins spent meanwhile, shielding again with the next refresh: %s\n", nodeText.c_str());
+        return true;
+    }
+    QLOG("[AutoShield] Failed: %s\n", nodeText.c_str());
+    // The same funds would fail the same way: wait for them to change.
+    autoShieldFailedAt = walletState.confirmedTransparent;
+    return false;
 }
 
 }  // namespace quorvex

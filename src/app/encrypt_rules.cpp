@@ -78,4 +78,10 @@ bool canChangePin(const PinFormFacts& f) {
 
 bool canRemovePin(const PinFormFacts& f) { return f.current.size() >= kMinCurrentPinChars && !f.busy; }
 
+DeferredEncryptionStep deferredEncryptionStep(const DeferredEncryptionFacts& f) {
+    if (!f.connected) return DeferredEncryptionStep::Connect;
+    if (f.warmingUp || f.busy) return DeferredEncryptionStep::Wait;
+    return DeferredEncryptionStep::Send;
+}
+
 }  // namespace quorvex::encrypt_rules

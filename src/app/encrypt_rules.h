@@ -50,6 +50,19 @@ bool canSetPin(const PinFormFacts& f);     // set dialog and the encrypt dialog'
 bool canChangePin(const PinFormFacts& f);
 bool canRemovePin(const PinFormFacts& f);
 
+// ---- Deferred encryption ----
+
+// The wizard's queued encryption goes to the node once it answers and has
+// finished warming up: a warming node refuses every call, and a refusal
+// would drop the request. Until it answers the App keeps connecting.
+enum class DeferredEncryptionStep { Send, Wait, Connect };
+struct DeferredEncryptionFacts {
+    bool connected = false;  // WalletState and the main client both connected
+    bool warmingUp = false;  // the node still loads (it answers -28)
+    bool busy = false;       // an encryption or passphrase change runs, or no worker
+};
+DeferredEncryptionStep deferredEncryptionStep(const DeferredEncryptionFacts& f);
+
 // ---- Restart after encryption ----
 
 // What the background restart may still do; checked after the wait and

@@ -42,10 +42,19 @@ bool wantsAutoShieldStatus(bool syncing, bool statusKnown, bool hasWorker) {
 }
 
 bool wantsAutoShield(const AutoShieldFacts& f) {
-    if (!f.settingOn || f.syncing || !f.statusKnown || f.nodeAutoShield) return false;
+    if (!f.settingOn || f.syncing || !f.statusKnown || f.nodeAutoShield || f.ownOperationPending) return false;
     if (!(f.confirmedTransparent > kAutoShieldMinimum)) return false;
     if (f.failedAtBalance && baseUnits(*f.failedAtBalance) == baseUnits(f.confirmedTransparent)) return false;
     return true;
+}
+
+ShieldFailure classifyShieldFailure(std::string_view nodeText) {
+    // The node's words for inputs that another transaction spent first.
+    for (std::string_view mark : {"bad-txns-inputs-spent", "bad-txns-inputs-missingorspent", "txn-mempool-conflict",
+                                  "missing-inputs"}) {
+        if (nodeText.find(mark) != std::string_view::npos) return ShieldFailure::RetryQuietly;
+    }
+    return ShieldFailure::Report;
 }
 
 std::optional<std::string> firstShieldedAddress(const std::vector<AddressInfo>& addresses) {

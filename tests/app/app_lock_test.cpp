@@ -716,6 +716,36 @@ TEST_F(LockScreen, AWrongPinAgainstTheVaultFileCounts) {
     EXPECT_EQ(node.count("walletpassphrase"), 0);
 }
 
+// The field has the keys whenever the screen waits for them: as it comes
+// out from under another window, and right after a failed attempt.
+TEST_F(LockScreen, TheFieldTakesTheKeysAsItAppearsAndAfterAFailure) {
+    connect(true);
+    writeVaultFile();  // unreadable as a vault: every PIN is wrong
+    int coverFrames = 3;
+    const qt::ImGuiHarness::Ui covered = [&] {
+        ui();
+        if (coverFrames > 0) {
+            --coverFrames;
+            ImGui::SetNextWindowFocus();
+            ImGui::Begin("##Cover");
+            ImGui::End();
+        }
+    };
+    harness.runFrames(5, covered);
+    harness.typeText(kPin, covered);
+    EXPECT_STREQ(app.lockPinInput, kPin) << "typed once the screen came out from under the other window";
+
+    enter();
+    ASSERT_TRUE(eventually([&] {
+        harness.runFrame(ui);
+        return !app.lockUnlockBusy;
+    }));
+    ASSERT_EQ(app.failedUnlockAttempts, 1);
+    harness.runFrames(2, ui);
+    harness.typeText("4812", ui);
+    EXPECT_STREQ(app.lockPinInput, "4812") << "typed right after the failure, without a click";
+}
+
 TEST_F(LockScreen, ThePoolMinerOrAnUnlockedWalletShowsNoLockScreen) {
     harness.runFrames(2, ui);
     EXPECT_TRUE(lockWindowActive());

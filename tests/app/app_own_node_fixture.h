@@ -89,8 +89,7 @@ protected:
     // The node encrypts and stops; started again, the wallet is encrypted and locked.
     void encryptWallet(const char* passphrase) {
         app.rpcClient->call("encryptwallet", rpc::json::array({passphrase}));
-        // The process is gone a moment before its monitor marks the node
-        // stopped; a start in between would take it for still running.
+        // The node stops by itself; the port is free once it is gone.
         ASSERT_TRUE(waitUntil([&] {
             return !app.daemonController->isRunning() &&
                    app.daemonController->getState() != daemon::EmbeddedDaemon::State::Running;
