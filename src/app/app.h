@@ -1301,6 +1301,7 @@ public:
     std::string backupResultMessage;
     char backupPathInput[512] = "quorvex-backup.txt";  // kept between openings
     bool backupOverwriteArmed = false;  // a first Create found a file there
+    bool backupWriting = false;         // a backup's export and write are under way
     bool exportKeyDialogShown = false;  // drawn open since it last closed
     std::uint64_t exportKeyRequestSerial = 0;  // results of older requests are dropped
     // Called with a name after each control of the key dialogs (tests).
