@@ -686,6 +686,14 @@ public:
         std::function<void(bool ok, bool noSeed, const std::string& phrase, const std::string& error)> done);
     // After a key import or sweep: addresses and history reloaded in full.
     void reloadWalletDataAfterKeyImport();
+    // A key import's rescan shown like any rescan while the node works on it;
+    // ended with the import's answer, or by the rescan monitor when the
+    // answer did not come in time (the node goes on importing).
+    void beginKeyImportRescan();
+    void endKeyImportRescan(bool nodeStillImporting);
+    // The rescan the monitor watched has ended: an import that outlasted its
+    // call is done now.
+    void onRescanEndedForKeyImport();
 
     // ---- Seed migration and seed reminders (app_seed_migration.cpp), main thread ----
     // The migration dialog's actions: the precheck, the seed wallet made by
@@ -1289,6 +1297,7 @@ public:
     bool importDone = false;
     std::string importResultMessage;
     std::string importedAddress;
+    bool importStillRunning = false;  // done from the dialog's side; the node goes on importing
     bool sweepEnabled = false;
     int sweepDestinationMode = 0;  // 0 new shielded address, 1 chosen address
     int sweepState = 0;            // 0 idle, 1 running, 2 done, 3 failed
@@ -1447,8 +1456,10 @@ public:
     std::unordered_set<std::string> witnessSeenNotes;
     int witnessNoteTotal = 0;
     // A runtime rescan walks the whole chain: far beyond the client's normal
-    // request limit.
+    // request limit. Key imports that rescan wait as long.
     int runtimeRescanTimeoutSeconds = 6 * 60 * 60;
+    // A key import got no answer in time and the node goes on with it.
+    bool keyImportAwaitingNode = false;
 
     // ---- Send tracking ----
     bool opStatusPollInFlight = false;
