@@ -67,6 +67,7 @@ class SecureVault;
 class Settings;
 struct PassphraseUnlockOutcome;
 struct PinUnlockOutcome;
+struct PassphraseChangeOutcome;
 enum class PinSetupResult;
 
 namespace rpc {
@@ -795,6 +796,9 @@ public:
     void wipeCachedPassphrase();
     // Zeroes both lock-screen inputs and ImGui's copies of them.
     void wipeLockInputs();
+    // The PIN vault of the active wallet overwritten and deleted, and PIN
+    // unlock switched off in the settings.
+    void removePinVault();
     // Full-window lock screen in place of the pages.
     void renderLockScreen();
 
@@ -843,8 +847,10 @@ public:
     // The embedded node restarts in the background task taskName; a node the
     // App did not start is left to the user.
     void restartDaemonAfterEncryption(const char* taskName, bool setStatus);
-    // walletpassphrasechange on the security lane.
-    void changePassphrase(const std::string& oldPass, const std::string& newPass);
+    // walletpassphrasechange on the security lane. With a PIN vault, pin (the
+    // current PIN, may be empty) seals the vault again with the new
+    // passphrase; without it the vault is removed once the change is made.
+    void changePassphrase(const std::string& oldPass, const std::string& newPass, const std::string& pin = {});
     // The encrypt and change-passphrase dialogs; each returns at once while closed.
     void renderEncryptWalletDialog();
     // The set, change and remove PIN dialogs, in that order.
@@ -857,7 +863,7 @@ public:
     // Main-thread steps of the tasks above.
     void applyEncryptResult(bool ok, const std::string& error);
     void applyDeferredEncryptResult(bool ok, bool pinRequested, bool pinStored, const std::string& error);
-    void applyPassphraseChange(bool ok, const std::string& error, std::string& newPassphrase);
+    void applyPassphraseChange(PassphraseChangeOutcome& outcome);
     void applyEncryptPinStore(bool stored);
     void applyPinSetupResult(PinSetupResult r);
     void applyPinChangeResult(bool changed);
@@ -1561,6 +1567,7 @@ public:
     char changeOldInput[kPassphraseInputSize] = {};      // secret
     char changeNewInput[kPassphraseInputSize] = {};      // secret
     char changeConfirmInput[kPassphraseInputSize] = {};  // secret
+    char changePinInput[kPinInputSize] = {};             // secret: shown while a PIN vault exists
     // Called with a name after each input and button of the encrypt,
     // change-passphrase and PIN dialogs (tests).
     std::function<void(const char*)> securityDialogItemObserver;

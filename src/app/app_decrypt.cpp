@@ -264,11 +264,7 @@ void App::onDecryptImportStarted() {
     walletState.rescanning = true;
     walletState.rescanProgress = 0.0f;
     // The vault holds the passphrase of a wallet that no longer exists.
-    if (vault && vault->exists()) (void)vault->remove();
-    if (settings && settings->pin_enabled) {
-        settings->pin_enabled = false;
-        (void)settings->save();
-    }
+    removePinVault();
     // The node now runs an unencrypted wallet: no lock screen while the
     // import runs, however long it takes.
     (void)refreshEncryptionState();

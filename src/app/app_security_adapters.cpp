@@ -37,10 +37,16 @@ std::string failureText(const char* method, const char* what, const std::string*
 
 enum class Deadline { Normal, Given };
 
+// The node's codes for a wallet passphrase it refused, and for a call that
+// came while it is still starting.
+constexpr int kWrongPassphraseCode = -14;
+constexpr int kWarmingUpCode = -28;
+
 // One node call of an adapter: tagged, parameters wiped afterwards, every
-// exception turned into false plus its text.
+// exception turned into false plus its text (and, when asked, its code).
 bool nodeCall(rpc::RPCClient* client, const std::string& callSource, const char* method, json params,
-              Deadline deadline, int timeoutSeconds, const std::string* secret, std::string& error) {
+              Deadline deadline, int timeoutSeconds, const std::string* secret, std::string& error,
+              int* code = nullptr) {
     rpc::JsonWiper paramsWiper(params);
     if (!client) {
         error = kRpcClientUnavailable;
@@ -51,6 +57,9 @@ bool nodeCall(rpc::RPCClient* client, const std::string& callSource, const char*
         if (deadline == Deadline::Given) client->callWithTimeout(method, params, timeoutSeconds);
         else client->call(method, params);
         return true;
+    } catch (const rpc::RpcError& e) {
+        if (code) *code = e.code();
+        error = failureText(method, e.what(), secret);
     } catch (const std::exception& e) {
         error = failureText(method, e.what(), secret);
     } catch (...) {
@@ -60,9 +69,9 @@ bool nodeCall(rpc::RPCClient* client, const std::string& callSource, const char*
 }
 
 bool unlockCall(rpc::RPCClient* client, const std::string& callSource, const std::string& passphrase,
-                int timeoutSeconds, std::string& error) {
+                int timeoutSeconds, std::string& error, int* code = nullptr) {
     return nodeCall(client, callSource, "walletpassphrase", json::array({passphrase, timeoutSeconds}),
-                    Deadline::Normal, 0, &passphrase, error);
+                    Deadline::Normal, 0, &passphrase, error, code);
 }
 
 bool exportCall(rpc::RPCClient* client, const std::string& callSource, const std::string& fileName,
@@ -95,7 +104,10 @@ bool WalletSecurityRpcAdapter::encryptWallet(const std::string& passphrase, std:
 }
 
 bool WalletSecurityRpcAdapter::unlockWallet(const std::string& passphrase, int timeoutSeconds, std::string& error) {
-    return unlockCall(client_, callSource_, passphrase, timeoutSeconds, error);
+    int code = 0;
+    const bool ok = unlockCall(client_, callSource_, passphrase, timeoutSeconds, error, &code);
+    wrongPassphrase_ = !ok && code == kWrongPassphraseCode;
+    return ok;
 }
 
 bool WalletSecurityRpcAdapter::exportWallet(const std::string& fileName, int timeoutSeconds, std::string& error) {

@@ -40,10 +40,12 @@ public:
     bool unlockWallet(const std::string& passphrase, int timeoutSeconds, std::string& error) override;
     bool exportWallet(const std::string& fileName, int timeoutSeconds, std::string& error) override;
     bool importWallet(const std::string& path, int timeoutSeconds, std::string& error) override;
+    bool lastFailureWasWrongPassphrase() const override { return wrongPassphrase_; }
 
 private:
     rpc::RPCClient* client_;
     std::string callSource_;
+    bool wrongPassphrase_ = false;
 };
 
 class WalletSecurityVaultAdapter final : public services::WalletSecurityController::VaultGateway {
