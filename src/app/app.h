@@ -364,6 +364,9 @@ public:
     // Each frame: a switch whose node did not come up is reverted to the
     // previous wallet and its failure shown.
     void handleWalletSwitchOutcome();
+    // The node answers on the new wallet and has finished its warm-up: the
+    // switch is over (a failure view stays until the user closes it).
+    void finishWalletSwitchOnConnection();
 
     // ---- Wallet restore, rebuild and wallet-file checks (app_wallet_recovery.cpp), main thread ----
     // Put the node's own backup of a salvaged wallet back, or rebuild the

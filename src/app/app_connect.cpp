@@ -468,14 +468,11 @@ void App::notifyWalletDegraded() {
 void App::onConnected() {
     walletState.connected = true;
 
-    // A wallet switch that waited for this connection has arrived. A failure
-    // view stays until the user closes it.
-    const bool switched = walletSwitchInProgress.exchange(false);
-    if ((switched || switchProgressVisible.load()) &&
-        walletSwitchPhase.load() != static_cast<std::int32_t>(wallet_switch_rules::WalletSwitchPhase::Failed)) {
-        switchProgressVisible.store(false);
-        walletSwitchPhase.store(0);
-    }
+    // A node that answers while it warms up may still fail on the new wallet
+    // (it loads the wallet then): a switch waits for the warm-up's end, and
+    // the node's crashes count on until then.
+    const bool switchAwaitsWarmup = walletState.warmingUp && walletSwitchInProgress.load();
+    if (!walletState.warmingUp) finishWalletSwitchOnConnection();
 
     walletState.nodeStarting = false;
     portBusyAttempts = 0;
@@ -494,7 +491,7 @@ void App::onConnected() {
     siblingCheckDone = false;
     updateWalletIndexEntry(true);
 
-    if (daemonController) daemonController->resetCrashCount();
+    if (daemonController && !switchAwaitsWarmup) daemonController->resetCrashCount();
 
     if (rpcClient && rpcWorker) {
         // The connect probe's getinfo saves the job a call.
