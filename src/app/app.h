@@ -825,6 +825,10 @@ public:
     void submitDecryptRestartImport(services::DecryptPaths paths);
     void onDecryptImportStarted();
     void onDecryptImportFinished(const services::StepResult& result, const std::string& backupName);
+    // The restart failed or the program closed before the import began: the
+    // encrypted wallet was put back (restored says how that went). why is
+    // the restart's failure, empty when the program closes.
+    void onDecryptRestored(const std::string& why, const services::StepResult& restored, const std::string& backupName);
     // Overwrites a regular file with zeros in place, then deletes it; false
     // when nothing was deleted. Any thread.
     static bool secureDeleteFile(const std::string& path);
@@ -1493,6 +1497,11 @@ public:
 
     // ---- Decrypt dialog, key import status ----
     bool importingKeys = false;  // the decryption re-imports the exported keys
+    // Where the decrypt's restart task stands: between moving the encrypted
+    // wallet aside and starting the import (a close waits for it to put the
+    // wallet back), importing, or neither.
+    enum DecryptRestartPhase : int { kDecryptIdle = 0, kDecryptRestarting = 1, kDecryptImporting = 2, kDecryptClosing = 3 };
+    std::atomic<int> decryptRestartPhase{kDecryptIdle};
 
     // ---- Wizard worker state ----
     // The wizard's chain snapshot download, if one was started.
