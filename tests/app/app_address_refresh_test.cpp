@@ -269,9 +269,11 @@ TEST_F(AddressStep, ResetForgetsTheBudgetAndRevalidates) {
 class AddressJob : public ::testing::Test {
 protected:
     AddressJob()
-        : node_([](const rpc::test::SeenRequest& req, httplib::Response& res) {
+        : node_([this](const rpc::test::SeenRequest& req, httplib::Response& res) {
               using rpc::test::TestNode;
-              if (req.method == "z_listaddresses") {
+              if (req.method == "z_listaddresses" && failListOnce_.exchange(false)) {
+                  TestNode::replyRaw(res, 500, R"({"result":null,"error":{"code":-1,"message":"busy"},"id":1})");
+              } else if (req.method == "z_listaddresses") {
                   TestNode::reply(res, json::array({"zs1a", "zs1b"}));
               } else if (req.method == "z_validateaddress") {
                   TestNode::reply(res, {{"isvalid", true}, {"ismine", req.params[0] == "zs1a"}});
@@ -306,6 +308,7 @@ protected:
         return static_cast<int>(std::count(methods.begin(), methods.end(), "z_validateaddress"));
     }
 
+    std::atomic<bool> failListOnce_{false};  // the next z_listaddresses fails
     rpc::test::TestNode node_;
     App app_;
 };
@@ -329,55 +332,12 @@ TEST_F(AddressJob, OwnershipIsAskedOncePerConnection) {
     EXPECT_EQ(validateCalls(), 4);
 }
 
-// A node whose z_listaddresses fails once, between two good answers.
-class AddressListFailingOnce : public ::testing::Test {
-protected:
-    AddressListFailingOnce()
-        : node_([this](const rpc::test::SeenRequest& req, httplib::Response& res) {
-              using rpc::test::TestNode;
-              if (req.method == "z_listaddresses") {
-                  if (failNext_.exchange(false)) {
-                      TestNode::replyRaw(res, 500, R"({"result":null,"error":{"code":-1,"message":"busy"},"id":1})");
-                  } else {
-                      TestNode::reply(res, json::array({"zs1a", "zs1b"}));
-                  }
-              } else if (req.method == "z_validateaddress") {
-                  TestNode::reply(res, {{"isvalid", true}, {"ismine", true}});
-              } else if (req.method == "getaddressesbyaccount") {
-                  TestNode::reply(res, json::array({"R1"}));
-              } else if (req.method == "z_listunspent" || req.method == "listunspent") {
-                  TestNode::reply(res, json::array());
-              } else {
-                  TestNode::reply(res, TestNode::getinfo());
-              }
-          }) {
-        app_.settings = std::make_unique<Settings>();
-        app_.rpcClient = std::make_unique<rpc::RPCClient>();
-        EXPECT_TRUE(app_.rpcClient->connect("127.0.0.1", node_.port(), "u", "p"));
-        app_.rpcWorker = std::make_unique<rpc::RPCWorker>();
-        app_.rpcWorker->start();
-        app_.walletState.connected = true;
-        app_.walletState.encryptionStateKnown = true;
-        app_.walletState.blocks = 12;
-    }
-
-    bool runJob() {
-        app_.refreshAddressData();
-        for (int i = 0; i < 500 && app_.refreshService.isInFlight(Job::Addresses); ++i) {
-            app_.rpcWorker->drainResults();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return !app_.refreshService.isInFlight(Job::Addresses);
-    }
-
-    test::TempDir home_;
-    test::ScopedHome scopedHome_{home_.path()};
-    std::atomic<bool> failNext_{false};
-    rpc::test::TestNode node_;
-    App app_;
-};
-
-TEST_F(AddressListFailingOnce, TheWalletKeepsItsIdentityScanAndHistoryCache) {
+// A z_listaddresses that fails once, between two good answers, changes
+// nothing of the wallet's identity, scan position or history cache.
+TEST_F(AddressJob, OneFailedListKeepsTheIdentityScanAndHistoryCache) {
+    app_.settings = std::make_unique<Settings>();
+    app_.walletState.encryptionStateKnown = true;
+    app_.walletState.blocks = 12;
     ASSERT_TRUE(runJob());
     ASSERT_EQ(app_.walletState.zAddresses.size(), 2u);
     const std::string identity = app_.collectWalletAddresses();
@@ -393,9 +353,9 @@ TEST_F(AddressListFailingOnce, TheWalletKeepsItsIdentityScanAndHistoryCache) {
     ASSERT_TRUE(std::filesystem::exists(cacheFile));
 
     app_.fullTransactionRefreshRequested = false;
-    failNext_ = true;
+    failListOnce_ = true;
     ASSERT_TRUE(runJob());
-    EXPECT_FALSE(failNext_.load()) << "the failing answer was given";
+    EXPECT_FALSE(failListOnce_.load()) << "the failing answer was given";
     EXPECT_EQ(app_.collectWalletAddresses(), identity);
     EXPECT_EQ(app_.walletHash(), hash);
     EXPECT_EQ(app_.walletState.zAddresses.size(), 2u);
