@@ -1,5 +1,6 @@
 #include "app/key_rules.h"
 
+#include "i18n/i18n.h"
 #include "services/wallet_security_controller.h"
 
 #include "rpc/wipe.h"
@@ -103,6 +104,7 @@ std::string sweepFailureText(const std::string& error) {
     if (error == kUnconfirmed) return "This key's funds are still unconfirmed — try again shortly.";
     if (error == kAlready) return "This key is already in your wallet — use Send to move its funds.";
     if (error == kDust) return "This key's balance is too small to cover the network fee.";
+    if (error == kStillImporting) return util::tr("sweep_still_importing");
     return error;
 }
 

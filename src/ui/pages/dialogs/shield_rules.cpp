@@ -93,12 +93,12 @@ bool tallyDue(const TallyFacts& f) {
 }
 
 bool mainButtonEnabled(const ButtonFacts& f) {
-    if (!f.hasDestination || !f.connected || f.syncing) return false;
+    if (f.submitting || !f.hasDestination || !f.connected || f.syncing) return false;
     return !(f.mode == kModeMerge && f.tallyLoaded && f.sourceCount < 1);
 }
 
 const char* disabledTooltipKey(const ButtonFacts& f) {
-    if (mainButtonEnabled(f)) return nullptr;
+    if (mainButtonEnabled(f) || f.submitting) return nullptr;
     if (!f.connected) return "send_tooltip_not_connected";
     if (f.syncing) return "send_tooltip_syncing";
     if (!f.hasDestination) return "shield_select_z";
