@@ -152,10 +152,11 @@ TEST(Source, ComboListsFundedSpendableEntriesLargestFirst) {
     EXPECT_EQ(sr::sourceComboIndices(list), (std::vector<std::size_t>{3, 4, 0}));
     EXPECT_TRUE(sr::sourceComboIndices({address("t", "transparent", 0, 0)}).empty());
 
-    // The balance the form may spend: by address first, then by index.
+    // The balance the form may spend: by address; by index only without one.
     EXPECT_DOUBLE_EQ(sr::sourceBalance(list, "t-mid", 0), 3.0);
     EXPECT_DOUBLE_EQ(sr::sourceBalance(list, "", 3), 0.0) << "confirmed funds only";
-    EXPECT_DOUBLE_EQ(sr::sourceBalance(list, "unknown", 0), 1.0);
+    EXPECT_DOUBLE_EQ(sr::sourceBalance(list, "", 4), 3.0);
+    EXPECT_DOUBLE_EQ(sr::sourceBalance(list, "unknown", 0), 0.0) << "never the balance of the row at the index";
     EXPECT_DOUBLE_EQ(sr::sourceBalance(list, "unknown", 9), 0.0);
 
     EXPECT_EQ(sr::sourceRowLabel(list[3], 20),
@@ -430,8 +431,10 @@ TEST_F(SendPage, PreselectsTheLargestConfirmedSourceOnce) {
     EXPECT_TRUE(lastSendPage().formCard);
     EXPECT_FALSE(lastSendPage().walletEmptyCard);
 
-    // The user's choice stands until the form is cleared.
+    // The user's choice (index and address, as the combo sets them) stands
+    // until the form is cleared.
     sendForm().sourceIndex = 0;
+    sr::copyToBuffer(sendForm().fromAddress, kShieldedOther);
     imgui.runFrames(2, ui);
     EXPECT_EQ(sendForm().sourceIndex, 0);
     imgui.runFrame([] { clearSendForm(); });
