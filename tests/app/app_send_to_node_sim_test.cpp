@@ -182,7 +182,7 @@ TEST_F(SendToNode, MaxToATransparentRecipientSendsNoMemo) {
     const auto paid = std::find_if(details.begin(), details.end(),
                                    [&](const json& d) { return d.value("address", std::string()) == to; });
     ASSERT_NE(paid, details.end()) << tx.dump();
-    EXPECT_EQ(paid->value("amount", 0.0), -4.9999);
+    EXPECT_EQ(paid->value("amount", 0.0), 4.9999) << "the wallet's own address, so a receive";
     EXPECT_EQ(tx.value("fee", 0.0), -0.0001);
 }
 

@@ -558,6 +558,7 @@ TEST_F(SendConfirm, UndoClearBringsBackATypedAmountWithItsFeeAndTier) {
     EXPECT_EQ(sendForm().fee, 0.0002);
     EXPECT_EQ(sendForm().feeTier, 2) << "the tier shown is the fee charged";
     EXPECT_FALSE(sendForm().amountIsMax);
+    imgui.runFrames(1, ui);
     openPopup();
     tier(0);
     EXPECT_EQ(sendForm().amount, 1.0);

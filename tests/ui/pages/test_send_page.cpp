@@ -177,6 +177,39 @@ TEST(Source, ComboListsFundedSpendableEntriesLargestFirst) {
     EXPECT_EQ(sr::contactRowLabel(contact), "[T] Alice  t1short");
 }
 
+TEST(Source, FollowsTheAddressNotTheIndex) {
+    const std::vector<AddressInfo> before = {address("z-a", "shielded", 1, 1), address("t-b", "transparent", 2, 2)};
+    const std::vector<AddressInfo> after = {address("z-a", "shielded", 1, 1), address("z-new", "shielded", 0, 0),
+                                            address("t-b", "transparent", 2, 2)};
+    const std::vector<AddressInfo> otherWallet = {address("z-x", "shielded", 5, 5), address("z-y", "shielded", 3, 3)};
+    struct Case {
+        const char* what;
+        const char* from;
+        int index;
+        const std::vector<AddressInfo>* list;
+        bool listKnown;
+        const char* wantFrom;
+        int wantIndex;
+    };
+    const std::vector<AddressInfo> none;
+    const Case cases[] = {
+        {"in place", "t-b", 1, &before, true, "t-b", 1},
+        {"a new address moved it down", "t-b", 1, &after, true, "t-b", 2},
+        {"another wallet's list: cleared", "t-b", 1, &otherWallet, true, "", -1},
+        {"not connected yet: kept", "t-b", 1, &otherWallet, false, "t-b", -1},
+        {"no list yet: kept", "t-b", 1, &none, true, "t-b", -1},
+        {"no source: no index", "", 1, &before, true, "", -1},
+    };
+    for (const Case& c : cases) {
+        SendFormState form;
+        sr::copyToBuffer(form.fromAddress, c.from);
+        form.sourceIndex = c.index;
+        sr::followSource(form, *c.list, c.listKnown);
+        EXPECT_STREQ(form.fromAddress, c.wantFrom) << c.what;
+        EXPECT_EQ(form.sourceIndex, c.wantIndex) << c.what;
+    }
+}
+
 TEST(Source, BalanceText) {
     EXPECT_EQ(sr::formatSourceBalance(1.5, 1.5), "1.50000000 QRVX");
     EXPECT_EQ(sr::formatSourceBalance(2.0, 0.5), "2.00000000 QRVX  (0.50000000 available)");

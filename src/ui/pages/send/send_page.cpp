@@ -380,7 +380,8 @@ void RenderSendTab(App* app) {
         request.present = false;
     }
     // Before anything reads sourceIndex: new addresses and refreshes reorder the list.
-    sr::followSource(form, w.addresses, w.connected);
+    // The screenshot sweep's demo wallet never clears the user's own source.
+    sr::followSource(form, w.addresses, w.connected && !app->sweepDemoActive);
 
     if (w.syncing) renderSyncBanner(w);
     const float v = Layout::vScale(ImGui::GetContentRegionAvail().y);

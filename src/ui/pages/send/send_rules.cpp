@@ -71,7 +71,7 @@ void setFromAddress(SendFormState& form, std::string_view address) {
     form.sourceIndex = -1;
 }
 
-void followSource(SendFormState& form, const std::vector<AddressInfo>& addresses, bool connected) {
+void followSource(SendFormState& form, const std::vector<AddressInfo>& addresses, bool listKnown) {
     const std::string_view from = form.fromAddress;
     if (from.empty()) {
         form.sourceIndex = -1;
@@ -84,8 +84,8 @@ void followSource(SendFormState& form, const std::vector<AddressInfo>& addresses
         }
     }
     form.sourceIndex = -1;
-    // Not connected or no list yet: the address may still turn up.
-    if (connected && !addresses.empty()) form.fromAddress[0] = '\0';
+    // No list of the wallet's own yet: the address may still turn up.
+    if (listKnown && !addresses.empty()) form.fromAddress[0] = '\0';
 }
 
 void typeAmount(SendFormState& form, double coins, double price) {

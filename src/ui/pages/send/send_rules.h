@@ -83,10 +83,11 @@ void takePaymentRequest(SendFormState& form, std::string_view address, double am
 // The address list's "send from this address".
 void setFromAddress(SendFormState& form, std::string_view address);
 // Keeps the closed picker on the source the form sends from: the index is
-// found again from fromAddress whenever the list changes. Once the wallet's
-// addresses are known (connected, a list), a source that is not among them
-// (another wallet's) is cleared, never swapped for the row at its old index.
-void followSource(SendFormState& form, const std::vector<AddressInfo>& addresses, bool connected);
+// found again from fromAddress whenever the list changes. When the list is
+// the wallet's own (listKnown: connected, not demo data) and not empty, a
+// source that is not among them (another wallet's) is cleared, never
+// swapped for the row at its old index.
+void followSource(SendFormState& form, const std::vector<AddressInfo>& addresses, bool listKnown);
 // An amount typed in coins (or in dollars at a price): rounded to whole base
 // units, and no longer the Max.
 void typeAmount(SendFormState& form, double coins, double price);
