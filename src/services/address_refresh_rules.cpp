@@ -1,6 +1,5 @@
 #include "services/address_refresh_rules.h"
 
-
 namespace quorvex::services {
 
 ChatNoteBudget countChatNotes(const std::vector<ShieldedNote>& notes) {

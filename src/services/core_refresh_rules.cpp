@@ -3,7 +3,6 @@
 #include "services/refresh_cadence.h"
 #include "util/amount_address.h"
 
-
 namespace quorvex::services {
 
 // Amounts compare in whole base units (1e-8 coins).

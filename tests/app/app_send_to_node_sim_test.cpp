@@ -47,6 +47,16 @@ json sendManyParams(test::AppSim& sim) {
     return json();
 }
 
+// The shielded output that paid to in txid, as the node's transaction view shows it.
+json outputTo(test::AppSim& sim, const std::string& txid, const std::string& to) {
+    const json view = sim.node().call("z_viewtransaction", json::array({txid}));
+    for (const json& o : view.value("outputs", json::array())) {
+        if (o.value("address", std::string()) == to) return o;
+    }
+    ADD_FAILURE() << "no output to " << to << " in " << view.dump();
+    return json::object();
+}
+
 class SendToNode : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -149,13 +159,9 @@ TEST_F(SendToNode, ThePageSendsAWholeBalanceWithItsMemoFromTheSourceShown) {
     EXPECT_EQ(params[1][0].value("memo", std::string()), "utf8:for the bikes");
     EXPECT_EQ(params[3].get<double>(), 0.0001);
 
-    const json view = sim.node().call("z_viewtransaction", json::array({txid}));
-    const auto& outputs = view.at("outputs");
-    const auto paid = std::find_if(outputs.begin(), outputs.end(),
-                                   [&](const json& o) { return o.value("address", std::string()) == to; });
-    ASSERT_NE(paid, outputs.end()) << view.dump();
-    EXPECT_EQ(paid->value("valueZat", std::int64_t{0}), 200990000);
-    EXPECT_EQ(paid->value("memoStr", std::string()), "for the bikes");
+    const json paid = outputTo(sim, txid, to);
+    EXPECT_EQ(paid.value("valueZat", std::int64_t{0}), 200990000);
+    EXPECT_EQ(paid.value("memoStr", std::string()), "for the bikes");
     EXPECT_EQ(sim.node().call("gettransaction", json::array({txid})).value("fee", 0.0), -0.0001);
     EXPECT_EQ(sim.node().call("z_getbalance", json::array({source, 0})).get<double>(), 0.0) << "nothing left behind";
 }
@@ -208,12 +214,7 @@ TEST_F(SendToNode, TheTransferDialogsPrefilledMaxMovesTheWholeBalance) {
     EXPECT_FALSE(params[1][0].contains("memo"));
     const std::string txid = ui::AddressTransferDialog::resultText;
     ASSERT_FALSE(txid.empty());
-    const json view = sim.node().call("z_viewtransaction", json::array({txid}));
-    const auto& outputs = view.at("outputs");
-    const auto paid = std::find_if(outputs.begin(), outputs.end(),
-                                   [&](const json& o) { return o.value("address", std::string()) == to; });
-    ASSERT_NE(paid, outputs.end()) << view.dump();
-    EXPECT_EQ(paid->value("valueZat", std::int64_t{0}), 200990000);
+    EXPECT_EQ(outputTo(sim, txid, to).value("valueZat", std::int64_t{0}), 200990000);
     EXPECT_EQ(sim.node().call("gettransaction", json::array({txid})).value("fee", 0.0), -0.0001);
     EXPECT_EQ(sim.node().call("z_getbalance", json::array({source, 0})).get<double>(), 0.0);
 }
