@@ -522,8 +522,10 @@ public:
     std::string getAddressIcon(const std::string& address) const;
     int getAddressSortOrder(const std::string& address) const;
     bool isMiningAddress(const std::string& address) const;
-    void setAddressLabel(const std::string& address, const std::string& label);
-    void setAddressIcon(const std::string& address, const std::string& icon);
+    // True once stored and saved. Text that is not valid UTF-8 is refused
+    // (the settings file could not be written with it, now or later).
+    bool setAddressLabel(const std::string& address, const std::string& label);
+    bool setAddressIcon(const std::string& address, const std::string& icon);
     void setAddressSortOrder(const std::string& address, int order);
     // The address at index i gets order i; one save after the whole list.
     void setAddressOrder(const std::vector<std::string>& addresses);
@@ -672,6 +674,12 @@ public:
     void createNewAddress(bool shielded, std::function<void(const std::string& address)> completion);
     void createNewShieldedAddress(std::function<void(const std::string& address)> completion);
     void createNewTransparentAddress(std::function<void(const std::string& address)> completion);
+    // Made by createNewAddress since the program started: the home page's list
+    // shows them even while empty, so a new address never seems missing.
+    bool wasAddressCreatedThisRun(const std::string& address) const {
+        return addressesCreatedThisRun.count(address) > 0;
+    }
+    std::unordered_set<std::string> addressesCreatedThisRun;
 
     // ---- Key import, sweep, export, backup and seed phrase (app_keys.cpp), main thread ----
     // Imports a spending, viewing or transparent key; the node rescans from
