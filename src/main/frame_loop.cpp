@@ -136,6 +136,8 @@ public:
 
     [[noreturn]] void run() {
         lastFrameEnd_ = Clock::now();
+        readDisplayRate();
+        QLOG("[Main] Frames paced to %.2f Hz at most\n", 1e9 / static_cast<double>(displayIntervalNs_));
         geometry_ = makeGeometryState(window_);
         while (running_) pass();
         shutdown();
@@ -157,7 +159,11 @@ private:
                 const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastFrameEnd_);
                 if (!idleWantsFrame(pendingWork(app_), ms.count(), lowSpecMode(app_))) return;
             }
+        } else {
+            waitForNextFrame();
         }
+        // Never faster than the display, whatever woke the loop.
+        sleepUntil(displayFloor_);
         SDL_Event event;
         while (SDL_PollEvent(&event)) dispatch(event, true);
 
@@ -170,6 +176,40 @@ private:
     }
 
     bool isMainWindowEvent(const SDL_Event& e) const { return e.window.windowID == mainId_; }
+
+    static std::int64_t nowNs() {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+    }
+
+    static void sleepUntil(std::int64_t deadlineNs) {
+        const std::int64_t left = deadlineNs - nowNs();
+        if (left > 0) SDL_DelayNS(static_cast<Uint64>(left));
+    }
+
+    // The display's refresh rate, for pacing where the swap interval is not
+    // honoured (with vsync the swap itself waits and the deadlines have passed).
+    void readDisplayRate() {
+        const SDL_DisplayMode* mode = SDL_GetCurrentDisplayMode(SDL_GetDisplayForWindow(window_));
+        const std::int64_t interval = displayFrameIntervalNs(mode ? mode->refresh_rate : 0.0);
+        if (interval != displayIntervalNs_) {
+            displayIntervalNs_ = interval;
+            QLOG("[Main] Frames paced to %.2f Hz at most\n", 1e9 / static_cast<double>(interval));
+        }
+    }
+
+    // Between two continuous frames: sleep to the deadline. A resting frame
+    // (a long interval) wakes early for an event, so input is never slowed.
+    void waitForNextFrame() {
+        const std::int64_t left = nextFrameAt_ - nowNs();
+        if (left <= 0) return;
+        if (pace_ == FramePace::Resting) {
+            SDL_Event event;
+            const auto ms = static_cast<Sint32>(std::min<std::int64_t>((left + 999'999) / 1'000'000, kIdleWaitMs));
+            if (SDL_WaitEventTimeout(&event, ms)) dispatch(event, false);
+            return;
+        }
+        sleepUntil(nextFrameAt_);
+    }
 
     void scaleChanged(const char* form) {
         float scale = SDL_GetWindowDisplayScale(window_);
@@ -211,6 +251,13 @@ private:
             case SDL_EVENT_WINDOW_DISPLAY_SCALE_CHANGED:
                 if (isMainWindowEvent(e)) scaleChanged(polled ? "poll" : "wait");
                 break;
+            case SDL_EVENT_WINDOW_DISPLAY_CHANGED:
+            case SDL_EVENT_DISPLAY_CURRENT_MODE_CHANGED: readDisplayRate(); break;
+            // Seen again, or watched again: draw at once at the display's rate.
+            case SDL_EVENT_WINDOW_EXPOSED:
+            case SDL_EVENT_WINDOW_FOCUS_GAINED:
+                if (isMainWindowEvent(e)) keepRendering_ = true;
+                break;
             default: break;
         }
     }
@@ -244,6 +291,8 @@ private:
     void renderFrame() {
         PerfLog& perf = PerfLog::instance();
         const bool first = firstFrame_;
+        const std::int64_t frameStartNs = nowNs();
+        displayFloor_ = frameStartNs + displayIntervalNs_;
         ui::ClearAnimationFlag();
         perf.beginFrame();
         commitFontScale(app_.settings.get());
@@ -361,8 +410,12 @@ private:
 
         lastFrameEnd_ = now;
         keepRendering_ = continueRule(lowSpec, hasSettings, opacity, bgTexture);
+        // The deadline this frame kept, or its start when it followed a wait.
+        const std::int64_t scheduled = nextFrameAt_ >= frameStartNs - displayIntervalNs_ ? nextFrameAt_ : frameStartNs;
+        nextFrameAt_ = nextFrameDeadline(scheduled, nowNs(), paceIntervalNs(pace_, displayIntervalNs_));
     }
 
+    // Sets pace_ too: an animated theme alone rests while nobody watches.
     bool continueRule(bool lowSpec, bool hasSettings, float opacity, bool bgTexture) {
         // Taken every frame, so a request never outlives the frame after it.
         // The picker's and the contacts' animated avatars' requests together.
@@ -378,6 +431,7 @@ private:
         in.charactersQueued = io.InputQueueCharacters.Size > 0;
         in.itemActive = ImGui::IsAnyItemActive();
         in.movingWindow = g.MovingWindow != nullptr;
+        pace_ = FramePace::Display;
         if (isInteracting(in)) return true;
 
         BusyState b;
@@ -398,7 +452,26 @@ private:
         // A sweep draws continuously so its warm-up frames and captures do
         // not wait for the idle heartbeat.
         b.sweepRunning = app_.sweepRunning || (g_fullSweepRequested && !g_fullSweepStarted);
-        return isBusy(b, [pickerRedraw] { return pickerRedraw; });
+        const bool busy = isBusy(b, [pickerRedraw] { return pickerRedraw; });
+        if (busy && b.themeEffectAnimating) {
+            BusyState others = b;
+            others.themeEffectAnimating = false;
+            PaceFacts facts;
+            facts.busyBesidesEffects = isBusy(others, [pickerRedraw] { return pickerRedraw; });
+            facts.themeEffectAnimating = true;
+            const SDL_WindowFlags flags = SDL_GetWindowFlags(window_);
+            facts.focused = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+            facts.occluded = (flags & (SDL_WINDOW_OCCLUDED | SDL_WINDOW_HIDDEN)) != 0;
+            pace_ = chooseFramePace(facts);
+        }
+        const bool resting = pace_ == FramePace::Resting;
+        if (resting != loggedResting_) {
+            loggedResting_ = resting;
+            QLOG(resting ? "[Main] Theme animation rests at %.0f fps while the window is unfocused or covered\n"
+                         : "[Main] Theme animation back at the display rate\n",
+                 kRestingFps);
+        }
+        return busy;
     }
 
     [[noreturn]] void shutdown() {
@@ -438,6 +511,11 @@ private:
     Clock::time_point lastFrameEnd_;
     std::uint64_t lastMinimizedTicks_ = 0;
     WindowGeometryState geometry_;
+    std::int64_t displayIntervalNs_ = displayFrameIntervalNs(kFallbackRefreshHz);
+    FramePace pace_ = FramePace::Display;
+    bool loggedResting_ = false;
+    std::int64_t nextFrameAt_ = 0;   // earliest start of the next continuous frame
+    std::int64_t displayFloor_ = 0;  // earliest start of any next frame
 };
 
 }  // namespace
