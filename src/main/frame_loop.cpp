@@ -17,6 +17,7 @@
 #include <imgui_internal.h>
 
 #include "app/app.h"
+#include "main/frame_cache.h"
 #include "main/imgui_settings_file.h"
 #include "util/perf_log.h"
 #include "main/screenshot.h"
@@ -31,6 +32,7 @@
 #include "ui/widgets/image_picker.h"
 #include "ui/widgets/notifications.h"
 #include "ui/widgets/overlay_dialog.h"
+#include "ui/widgets/scroll_fade.h"
 #include "util/logger.h"
 #include "util/settings.h"
 #include "util/single_instance.h"
@@ -112,6 +114,27 @@ void acrylicCaptureStep(ImDrawList* drawList) {
 #else
     (void)drawList;
 #endif
+}
+
+// Draw callbacks whose effect the frame cache can follow: ImGui's reset, the
+// counted backdrop capture (which copies only when the frame is redrawn
+// whole, see pictureChanged) and the edge fade, whose uniforms are folded in.
+CallbackState inspectCallback(const ImDrawCmd& cmd) {
+    CallbackState s;
+    if (cmd.UserCallback == ImDrawCallback_ResetRenderState) {
+        s.known = true;
+    } else if (cmd.UserCallback == &ui::ScrollFadeShader::bindCallback && cmd.UserCallbackData) {
+        const auto* fade = static_cast<const ui::ScrollFadeShader*>(cmd.UserCallbackData);
+        const float values[4] = {fade->fadeTopY, fade->fadeBottomY, fade->fadeZoneTop, fade->fadeZoneBot};
+        s.known = true;
+        s.state = ImHashData(values, sizeof(values), fade->ready ? 1u : 0u);
+    }
+#if QUORVEX_HAVE_ACRYLIC
+    else if (cmd.UserCallback == ui::ImGuiAcrylic::GetCaptureCallback()) {
+        s.known = true;
+    }
+#endif
+    return s;
 }
 
 void flushStdStreams() {
@@ -256,7 +279,10 @@ private:
             // Seen again, or watched again: draw at once at the display's rate.
             case SDL_EVENT_WINDOW_EXPOSED:
             case SDL_EVENT_WINDOW_FOCUS_GAINED:
-                if (isMainWindowEvent(e)) keepRendering_ = true;
+                if (isMainWindowEvent(e)) {
+                    keepRendering_ = true;
+                    pictureStale_ = pictureStale_ || e.type == SDL_EVENT_WINDOW_EXPOSED;
+                }
                 break;
             default: break;
         }
@@ -276,6 +302,23 @@ private:
         SDL_Delay(kIdleWaitMs);
         keepRendering_ = true;
         lastMinimizedTicks_ = now;
+    }
+
+    // Pixels the draw lists cannot show changed: a texture made or given back
+    // (its id may come again with other pixels), a new blur, the backdrop
+    // copied this frame, a window seen again.
+    bool pictureChanged() {
+        bool changed = pictureStale_;
+        pictureStale_ = false;
+        const std::uint64_t textures = ui::TextureGeneration();
+        changed = changed || textures != seenTextures_;
+        seenTextures_ = textures;
+#if QUORVEX_HAVE_ACRYLIC
+        const ui::AcrylicBackend& acrylic = ui::AcrylicBackend::instance();
+        changed = changed || acrylic.blurCount() != seenBlurs_ || acrylic.captureDue();
+        seenBlurs_ = acrylic.blurCount();
+#endif
+        return changed;
     }
 
     void applyCursorHoldToImGui() {
@@ -365,8 +408,28 @@ private:
         const bool bgTexture = hasBackgroundTexture(app_);
         gl_.ensureSize();
         gl_.bindRenderTarget();
-        gl_.clear(0.0f, 0.0f, 0.0f, clearAlpha(lowSpec, hasSettings, opacity, ctx_.translucent, bgTexture));
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        const float alpha = clearAlpha(lowSpec, hasSettings, opacity, ctx_.translucent, bgTexture);
+        bool drawn = true;
+        if (gl_.alphaCompositing) {
+            // What lies behind a see-through window changes without us.
+            gl_.clear(0.0f, 0.0f, 0.0f, alpha);
+            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        } else {
+            FrameCache::Frame f;
+            f.data = ImGui::GetDrawData();
+            f.overlay = ImGui::GetForegroundDrawList();
+            f.clear[3] = alpha;
+            f.invalidate = pictureChanged();
+            f.mustDraw = app_.sweepCaptureReady;
+            f.inspectCallback = &inspectCallback;
+            const ui::ScreenOverlayMarks& marks = ui::ThemeEffects::instance().screenOverlayMarks();
+            if (marks.list == f.overlay) {
+                f.overlayRects = marks.indexStarts;
+                f.overlayRectStill = marks.still;
+                f.overlayRectCount = marks.count;
+            }
+            drawn = frameCache_.render(f);
+        }
         if (app_.sweepCaptureReady) {
             try {
                 if (gl_.gl) captureBackBufferPng(*gl_.gl, gl_.width, gl_.height, app_.sweepCapturePath);
@@ -377,7 +440,7 @@ private:
             }
             app_.advanceScreenshotSweep();
         }
-        gl_.present(true);
+        if (drawn) gl_.present(true);
         perf.record("Present", t);
         perf.endFrame();
 
@@ -493,6 +556,16 @@ private:
         SDL_HideWindow(window_);
         startExitWatchdog();
         app_.shutdownSynchronously();
+        const FrameCache::Counts& c = frameCache_.counts();
+        QLOG("[Main] Frames: %llu drawn whole, %llu in part (%.1f%% of their pixels), %llu over the kept picture, "
+             "%llu not drawn (unchanged)\n",
+             static_cast<unsigned long long>(c.full), static_cast<unsigned long long>(c.partial),
+             c.partial > 0 && gl_.width > 0 && gl_.height > 0
+                 ? 100.0 * static_cast<double>(c.partialPixels) /
+                       (static_cast<double>(c.partial) * gl_.width * gl_.height)
+                 : 0.0,
+             static_cast<unsigned long long>(c.reused), static_cast<unsigned long long>(c.skipped));
+        frameCache_.release();
         shutdownRendering(window_, &gl_);
         if (ctx_.singleInstance) ctx_.singleInstance->release();
         app_.wipeSecretBuffers();
@@ -514,6 +587,10 @@ private:
     std::int64_t displayIntervalNs_ = displayFrameIntervalNs(kFallbackRefreshHz);
     FramePace pace_ = FramePace::Display;
     bool loggedResting_ = false;
+    FrameCache frameCache_;
+    bool pictureStale_ = true;
+    std::uint64_t seenTextures_ = 0;
+    std::uint64_t seenBlurs_ = 0;
     std::int64_t nextFrameAt_ = 0;   // earliest start of the next continuous frame
     std::int64_t displayFloor_ = 0;  // earliest start of any next frame
 };
