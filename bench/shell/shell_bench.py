@@ -101,7 +101,10 @@ def prepare_main_window_home(home, effects):
     os.chmod(path, 0o600)
 
 
-def launch(program, display, home, prefix=()):
+def launch(program, display, home, prefix=(), attempts=3):
+    """Starts the program and waits for its first frame. A start that fails
+    before its window exists (SDL cannot be initialised on a machine whose
+    limits other work has used up, say) is tried again."""
     env = dict(os.environ)
     for k in ("QUORVEX_FULL_SWEEP", "QUORVEX_WIN_GEOM", "QUORVEX_SEED_CREATE_SMOKE", "WAYLAND_DISPLAY"):
         env.pop(k, None)
@@ -109,28 +112,35 @@ def launch(program, display, home, prefix=()):
     env.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"), DISPLAY=display, QUORVEX_NO_DIALOGS="1",
                QUORVEX_SIM_WEB="http://127.0.0.1:9")
     log = os.path.join(home, ".config", "Corvalune", "quorvex-debug.log")
-    try:
-        seen = os.path.getsize(log)  # a second start appends
-    except OSError:
-        seen = 0
-    spawned = time.monotonic()
-    proc = subprocess.Popen(list(prefix) + [program], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
-    deadline = spawned + 120
-    while time.monotonic() < deadline:
-        if proc.poll() is not None:
-            sys.exit(f"program ended early with {proc.returncode}")
+    for attempt in range(attempts):
         try:
-            with open(log, errors="replace") as f:
-                f.seek(seen)
-                m = FIRST_FRAME.search(f.read())
-        except FileNotFoundError:
-            m = None
-        if m:
-            return proc, float(m.group(1)), (time.monotonic() - spawned) * 1000.0
-        time.sleep(0.005)
-    proc.kill()
-    sys.exit("no first frame within 120 s")
+            seen = os.path.getsize(log)  # a second start appends
+        except OSError:
+            seen = 0
+        errors = tempfile.TemporaryFile()
+        spawned = time.monotonic()
+        proc = subprocess.Popen(list(prefix) + [program], env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=errors)
+        deadline = spawned + 120
+        while time.monotonic() < deadline and proc.poll() is None:
+            try:
+                with open(log, errors="replace") as f:
+                    f.seek(seen)
+                    m = FIRST_FRAME.search(f.read())
+            except FileNotFoundError:
+                m = None
+            if m:
+                return proc, float(m.group(1)), (time.monotonic() - spawned) * 1000.0
+            time.sleep(0.005)
+        if proc.poll() is None:
+            proc.kill()
+            sys.exit("no first frame within 120 s")
+        errors.seek(0)
+        said = errors.read().decode(errors="replace").strip().splitlines()[-3:]
+        print(f"note: {program} ended before its first frame with {proc.returncode} "
+              f"(attempt {attempt + 1}): {' / '.join(said)}", file=sys.stderr)
+        time.sleep(2.0)
+    sys.exit(f"{program} did not start in {attempts} attempts")
 
 
 def stop(proc):
@@ -317,7 +327,7 @@ def main():
     print(f"machine load (1/5/15 min) before {load_before[0]:.1f}/{load_before[1]:.1f}/{load_before[2]:.1f}, "
           f"after {load_after[0]:.1f}/{load_after[1]:.1f}/{load_after[2]:.1f}; {os.cpu_count()} cores; "
           f"node in a private network: {'yes' if prefix else 'no'}; display rate {DISPLAY_HZ:.0f} Hz (none reported)")
-    header = f"{'':44}" + "".join(f"{n:>22}" for n in names)
+    header = f"{'':44}" + "".join(f"{n:>28}" for n in names)
     print(header)
     for what, index in (("first frame, first start (own clock), ms", 0), ("first frame, first start (outside), ms", 1),
                         ("first frame, second start (own clock), ms", 2)):
@@ -325,14 +335,14 @@ def main():
         for n in names:
             v = results[n]["starts"][index]
             cells.append(f"{statistics.median(v):.0f} ({min(v):.0f}-{max(v):.0f})")
-        print(f"{what:44}" + "".join(f"{c:>22}" for c in cells))
+        print(f"{what:44}" + "".join(f"{c:>28}" for c in cells))
     goals = {"effects on, focused": 0.5, "effects on, unfocused": 0.1, "effects off, focused": 0.01}
     for label, _, _ in scenes:
         cells = []
         for n in names:
             cpu, fps, fps_max, node = results[n][label]
             cells.append(f"{cpu:.3f} CPU s/s {fmt(fps, 1)} fps" + ("" if node else " (no node!)"))
-        print(f"{label + f' (goal <= {goals[label]})':44}" + "".join(f"{c:>22}" for c in cells))
+        print(f"{label + f' (goal <= {goals[label]})':44}" + "".join(f"{c:>28}" for c in cells))
     for n in names:
         top = max(results[n][label][2] for label, _, _ in scenes)
         print(f"{n}: highest frame rate seen {top:.1f} fps (display {DISPLAY_HZ:.0f} Hz)")

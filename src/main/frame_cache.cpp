@@ -76,6 +76,7 @@ ImDrawData subset(const ImDrawData& data, ImDrawList* const* lists, int count, b
 
 bool FrameCache::ensureTarget(const GlFunctions& gl, int width, int height) {
     if (texture_ && framebuffer_ && width == width_ && height == height_) return true;
+    if (failedWidth_ == width && failedHeight_ == height) return false;  // asked and logged once
     release();
     GLint previousTexture = 0, previousFramebuffer = 0;
     gl.GetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
@@ -94,6 +95,8 @@ bool FrameCache::ensureTarget(const GlFunctions& gl, int width, int height) {
     if (!complete) {
         QLOG("[FrameCache] No %dx%d render target; frames are drawn whole\n", width, height);
         release();
+        failedWidth_ = width;
+        failedHeight_ = height;
         return false;
     }
     width_ = width;
@@ -277,8 +280,9 @@ bool FrameCache::render(const Frame& frame) {
         else sceneLists_.push_back(list);
     }
 
-    const bool haveTarget = ensureTarget(*gl, width, height);
-    if (!haveTarget) {
+    if (!ensureTarget(*gl, width, height)) {
+        gl->ClearColor(frame.clear[0], frame.clear[1], frame.clear[2], frame.clear[3]);
+        gl->Clear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(data);
         return true;
     }

@@ -88,6 +88,8 @@ private:
     unsigned framebuffer_ = 0;
     int width_ = 0;
     int height_ = 0;
+    int failedWidth_ = 0;  // the size a render target could not be made for
+    int failedHeight_ = 0;
     bool valid_ = false;  // texture_ holds the picture of previous_
     std::vector<ListSnapshot> previous_, next_;
     std::vector<ListSnapshot> previousOverlay_, nextOverlay_;
