@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """What the idle wallet window costs, and how fast the first frame appears.
 
-Runs the program under a private Xvfb (1280x1024, which reports no refresh
-rate: the program paces itself to 60 Hz) with a fresh HOME:
+Runs the program under private Xvfb servers (1280x1024, which report no
+refresh rate: the program paces itself to 60 Hz), a fresh one and a fresh
+HOME for each run:
 
   * start-up: from process start to the first presented frame, as the
     program logs it ("[Main] First frame presented N ms after start") and
@@ -101,10 +102,14 @@ def prepare_main_window_home(home, effects):
     os.chmod(path, 0o600)
 
 
-def launch(program, display, home, prefix=(), attempts=3):
+class StartFailed(Exception):
+    pass
+
+
+def launch(program, display, home, prefix=(), attempts=2):
     """Starts the program and waits for its first frame. A start that fails
-    before its window exists (SDL cannot be initialised on a machine whose
-    limits other work has used up, say) is tried again."""
+    before its window exists is tried again; when it fails again the run
+    starts over on a new X server (the caller's job)."""
     env = dict(os.environ)
     for k in ("QUORVEX_FULL_SWEEP", "QUORVEX_WIN_GEOM", "QUORVEX_SEED_CREATE_SMOKE", "WAYLAND_DISPLAY"):
         env.pop(k, None)
@@ -137,21 +142,37 @@ def launch(program, display, home, prefix=(), attempts=3):
             sys.exit("no first frame within 120 s")
         errors.seek(0)
         said = errors.read().decode(errors="replace").strip().splitlines()[-3:]
+        try:
+            with open(log, errors="replace") as f:
+                f.seek(seen)
+                said += [line.strip() for line in f.read().splitlines() if line.strip()][-4:]
+        except OSError:
+            pass
         print(f"note: {program} ended before its first frame with {proc.returncode} "
               f"(attempt {attempt + 1}): {' / '.join(said)}", file=sys.stderr)
         time.sleep(2.0)
-    sys.exit(f"{program} did not start in {attempts} attempts")
+    raise StartFailed(f"{program} did not start in {attempts} attempts")
 
 
-def stop(proc):
+BAD_EXITS = []
+
+
+def stop(proc, program, home):
+    """SIGTERM must end the program with exit code 0; anything else is
+    reported at the end with the end of its log."""
     proc.send_signal(signal.SIGTERM)
     try:
         code = proc.wait(timeout=30)
     except subprocess.TimeoutExpired:
         proc.kill()
-        sys.exit("program did not end within 30 s of SIGTERM")
+        code = "no exit within 30 s"
     if code != 0:
-        sys.exit(f"program ended with {code} after SIGTERM")
+        try:
+            with open(os.path.join(home, ".config", "Corvalune", "quorvex-debug.log"), errors="replace") as f:
+                tail = " / ".join(line.strip() for line in f.readlines()[-4:] if line.strip())
+        except OSError:
+            tail = "(no log)"
+        BAD_EXITS.append(f"{program}: {code} after SIGTERM; log ends: {tail}")
 
 
 class X11:
@@ -258,7 +279,7 @@ def measure_scene(program, display, x11, prefix, effects, focused, settle, secon
         c0, t0 = cpu_seconds(proc.pid), time.monotonic()
         frames = x11.count_frames(window, seconds)
         c1, t1 = cpu_seconds(proc.pid), time.monotonic()
-        stop(proc)
+        stop(proc, program, home)
     wall = t1 - t0
     return (c1 - c0) / wall, (frames / wall if frames is not None else None), node
 
@@ -270,14 +291,14 @@ def start_times(program, display, starts, prefix):
             proc, ms_in, ms_out = launch(program, display, home)
             first_in.append(ms_in)
             first_out.append(ms_out)
-            stop(proc)
+            stop(proc, program, home)
         with tempfile.TemporaryDirectory() as home:
             prepare_main_window_home(home, True)
             proc, _, _ = launch(program, display, home, prefix)  # writes what a first start writes
-            stop(proc)
+            stop(proc, program, home)
             proc, ms_in, _ = launch(program, display, home, prefix)
             second_in.append(ms_in)
-            stop(proc)
+            stop(proc, program, home)
     return first_in, first_out, second_in
 
 
@@ -299,28 +320,46 @@ def main():
     programs = [("new", args.program)] + ([("baseline", args.baseline)] if args.baseline else [])
     prefix = own_network_prefix()
     load_before = os.getloadavg()
-    xvfb, display = start_xvfb()
-    x11 = X11(display)
     scenes = [("effects on, focused", True, True), ("effects on, unfocused", True, False),
               ("effects off, focused", False, True)]
     results = {name: {} for name, _ in programs}
-    try:
-        for name, program in programs:
-            results[name]["starts"] = start_times(program, display, args.starts, prefix)
-        for label, effects, focused in scenes:
-            runs = {name: [] for name, _ in programs}
-            for _ in range(max(1, args.runs)):
-                for name, program in programs:
-                    runs[name].append(measure_scene(program, display, x11, prefix, effects, focused, args.settle,
-                                                    args.seconds))
-            for name, _ in programs:
-                cpu = statistics.median(r[0] for r in runs[name])
-                fps = [r[1] for r in runs[name] if r[1] is not None]
-                results[name][label] = (cpu, statistics.median(fps) if fps else None, max(r[1] or 0 for r in runs[name]),
-                                        all(r[2] for r in runs[name]))
-    finally:
-        xvfb.terminate()
-        xvfb.wait()
+
+    def on_own_display(work):
+        # A fresh X server for each program run: nothing one run leaves in
+        # the server can change the next. An X server that went away under a
+        # run (the program then ends with 1) gives the run a second try.
+        for attempt in range(3):
+            xvfb, display = start_xvfb()
+            mark = len(BAD_EXITS)
+            try:
+                outcome = work(display)
+                if xvfb.poll() is None:
+                    return outcome
+                del BAD_EXITS[mark:]
+                print(f"note: the X server ended during a run (attempt {attempt + 1}); running it again",
+                      file=sys.stderr)
+            except StartFailed as e:
+                del BAD_EXITS[mark:]
+                print(f"note: {e} (X server {'alive' if xvfb.poll() is None else 'gone'}); running it again",
+                      file=sys.stderr)
+            finally:
+                xvfb.terminate()
+                xvfb.wait()
+        sys.exit("no clean run in 3 attempts")
+
+    for name, program in programs:
+        results[name]["starts"] = on_own_display(lambda d: start_times(program, d, args.starts, prefix))
+    for label, effects, focused in scenes:
+        runs = {name: [] for name, _ in programs}
+        for _ in range(max(1, args.runs)):
+            for name, program in programs:
+                runs[name].append(on_own_display(
+                    lambda d: measure_scene(program, d, X11(d), prefix, effects, focused, args.settle, args.seconds)))
+        for name, _ in programs:
+            cpu = statistics.median(r[0] for r in runs[name])
+            fps = [r[1] for r in runs[name] if r[1] is not None]
+            results[name][label] = (cpu, statistics.median(fps) if fps else None, max(r[1] or 0 for r in runs[name]),
+                                    all(r[2] for r in runs[name]))
     load_after = os.getloadavg()
 
     names = [name for name, _ in programs]
@@ -346,6 +385,10 @@ def main():
     for n in names:
         top = max(results[n][label][2] for label, _, _ in scenes)
         print(f"{n}: highest frame rate seen {top:.1f} fps (display {DISPLAY_HZ:.0f} Hz)")
+    for bad in BAD_EXITS:
+        print("NOT A CLEAN EXIT:", bad)
+    if BAD_EXITS:
+        sys.exit(1)
 
 
 if __name__ == "__main__":

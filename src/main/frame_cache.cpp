@@ -248,19 +248,27 @@ void FrameCache::drawScene(const GlFunctions& gl, const Frame& frame, const Pixe
     gl.ClearColor(frame.clear[0], frame.clear[1], frame.clear[2], frame.clear[3]);
     gl.Clear(GL_COLOR_BUFFER_BIT);
     gl.Disable(GL_SCISSOR_TEST);
-    if (partial) {
-        // Every command keeps to its own pixels within the damage.
-        for (ImDrawList* list : sceneLists_) {
-            for (ImDrawCmd& cmd : list->CmdBuffer) {
-                if (cmd.UserCallback) continue;
-                const PixelRect own = scissorPixels(cmd.ClipRect, height_);
-                const PixelRect cut{std::max(own.x0, damage.x0), std::max(own.y0, damage.y0),
-                                    std::min(own.x1, damage.x1), std::min(own.y1, damage.y1)};
-                cmd.ClipRect = cut.empty() ? ImVec4(0, 0, 0, 0) : clipOf(cut);
-            }
+    std::vector<ImDrawList*>& lists = drawnLists_;
+    lists.clear();
+    for (ImDrawList* list : sceneLists_) {
+        if (!partial) {
+            lists.push_back(list);
+            continue;
         }
+        // Every command keeps to its own pixels within the damage; a list
+        // with none there is not sent at all (nor its vertices).
+        bool touches = false;
+        for (ImDrawCmd& cmd : list->CmdBuffer) {
+            if (cmd.UserCallback) continue;
+            const PixelRect own = scissorPixels(cmd.ClipRect, height_);
+            const PixelRect cut{std::max(own.x0, damage.x0), std::max(own.y0, damage.y0),
+                                std::min(own.x1, damage.x1), std::min(own.y1, damage.y1)};
+            cmd.ClipRect = cut.empty() ? ImVec4(0, 0, 0, 0) : clipOf(cut);
+            touches = touches || (!cut.empty() && cmd.ElemCount > 0);
+        }
+        if (touches) lists.push_back(list);
     }
-    ImDrawData scene = subset(*frame.data, sceneLists_.data(), static_cast<int>(sceneLists_.size()), true);
+    ImDrawData scene = subset(*frame.data, lists.data(), static_cast<int>(lists.size()), true);
     ImGui_ImplOpenGL3_RenderDrawData(&scene);
     gl.BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
 }

@@ -94,6 +94,7 @@ private:
     std::vector<ListSnapshot> previous_, next_;
     std::vector<ListSnapshot> previousOverlay_, nextOverlay_;
     std::vector<ImDrawList*> sceneLists_;
+    std::vector<ImDrawList*> drawnLists_;
     Counts counts_;
     PixelRect lastDamage_;
 };
