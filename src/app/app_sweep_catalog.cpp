@@ -14,6 +14,7 @@
 #include "ui/pages/downloads/bootstrap_dialog.h"
 #include "ui/pages/history/export_transactions_dialog.h"
 #include "ui/pages/history/transaction_details_dialog.h"
+#include "ui/pages/network/peers_tab.h"
 #include "ui/pages/receive/qr_code.h"
 #include "ui/pages/receive/request_payment_dialog.h"
 #include "ui/pages/send/send_page.h"
@@ -332,6 +333,8 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
          [](App&) { ui::settingsPageState().activeTab = 0; }},
         {"settings-backup", [](App&) { ui::settingsPageState().activeTab = 2; },
          [](App&) { ui::settingsPageState().activeTab = 0; }},
+        {"network-banned", [](App&) { ui::peersPageState().showBanned = true; },
+         [](App&) { ui::peersPageState().showBanned = false; }},
         {"modal-seed-backup",
          [](App& app) {
              app.seedBackupDialogOpen = true;

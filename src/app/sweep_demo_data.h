@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "services/wallet_records.h"
 #include "util/settings.h"
 
 namespace quorvex::sweep_demo {
@@ -30,6 +31,11 @@ std::string txid(const char* word);
 // 48 points, the first 0.0125.
 std::vector<double> priceHistory();
 std::vector<Settings::PortfolioEntry> portfolio();
+
+// The network page's node: three peers of the seed range (two with TLS, the
+// third inbound) and two bans ending at fixed times.
+std::vector<PeerInfo> peers(int height);
+std::vector<BannedPeer> bans();
 
 // What a seed-phrase surface shows: any text that is not the demonstration
 // phrase is wiped and replaced by it, so a real phrase never reaches an image.
