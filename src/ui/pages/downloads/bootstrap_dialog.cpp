@@ -38,8 +38,12 @@ struct DialogState {
     std::string errorText;
     bool cancelRequested = false;
     bool nodeWasRunning = false;
-    std::function<void(const char*)> itemObserver;
 };
+
+std::function<void(const char*)>& itemObserver() {
+    static std::function<void(const char*)> observer;
+    return observer;
+}
 
 DialogState& realState() {
     static DialogState s;
@@ -75,7 +79,7 @@ constexpr const char* kWarningIcon = "\xEE\x80\x82";  // U+E002
 constexpr const char* kShieldIcon = "\xEE\xA3\xA8";   // U+E8E8
 
 void observe(const char* name) {
-    if (state().itemObserver) state().itemObserver(name);
+    if (itemObserver()) itemObserver()(name);
 }
 
 // The dialog's own buttons: an ImGui button in the Button style with the
@@ -195,7 +199,7 @@ bool BootstrapDialog::hasRun() { return state().bootstrap != nullptr; }
 bool BootstrapDialog::runFinished() { return state().bootstrap && state().bootstrap->isDone(); }
 
 void BootstrapDialog::setItemObserverForTesting(std::function<void(const char*)> observer) {
-    state().itemObserver = std::move(observer);
+    itemObserver() = std::move(observer);
 }
 
 void BootstrapDialog::render(App* app) {
