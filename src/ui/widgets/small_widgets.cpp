@@ -179,10 +179,21 @@ std::vector<TextLine> wrapTextLines(std::string_view text, ImFont* font, float f
 
 std::string wrapWholeWords(std::string_view text, ImFont* font, float fontSize, float wrapWidth) {
     std::string out;
-    out.reserve(text.size());
-    for (const TextLine& line : wrapTextLines(text, font, fontSize, wrapWidth)) {
-        if (!out.empty()) out += '\n';
-        out.append(text.substr(line.begin, line.end - line.begin));
+    out.reserve(text.size() + 16);
+    // Paragraph by paragraph, so an empty line between two stays.
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t newline = text.find('\n', start);
+        const std::string_view paragraph = text.substr(start, newline == std::string_view::npos ? text.npos : newline - start);
+        if (start > 0) out += '\n';
+        bool first = true;
+        for (const TextLine& line : wrapTextLines(paragraph, font, fontSize, wrapWidth)) {
+            if (!first) out += '\n';
+            first = false;
+            out.append(paragraph.substr(line.begin, line.end - line.begin));
+        }
+        if (newline == std::string_view::npos) break;
+        start = newline + 1;
     }
     return out;
 }

@@ -62,7 +62,8 @@ struct TextLine {
 std::vector<TextLine> breakTextLines(std::string_view text, float wrapWidth,
                                      const std::function<float(std::string_view)>& width);
 std::vector<TextLine> wrapTextLines(std::string_view text, ImFont* font, float fontSize, float wrapWidth);
-// The text with its lines joined by "\n", ready to draw without wrapping.
+// The text with its lines joined by "\n", ready to draw without wrapping;
+// its own newlines stay, empty lines too.
 std::string wrapWholeWords(std::string_view text, ImFont* font, float fontSize, float wrapWidth);
 
 // Text wrapped at the window's edge like ImGui::TextWrapped, with the line

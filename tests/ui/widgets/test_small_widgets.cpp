@@ -137,6 +137,20 @@ INSTANTIATE_TEST_SUITE_P(
                                {"\xC3\xA9\xC3\xA9", "\xC3\xA9"}}),
     [](const ::testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
 
+TEST_F(SmallWidgetsTest, WholeWordWrappingKeepsParagraphsAndHostNames) {
+    std::string wide, narrow;
+    h.runFrame([&] {
+        ImFont* font = ImGui::GetFont();
+        const float size = ImGui::GetFontSize();
+        const auto chars = [&](int n) { return font->CalcTextSizeA(size, FLT_MAX, 0.0f, std::string(n, 'x').c_str()).x; };
+        const char* text = "Download it.\n\nOnly from bootstrap.quorvex.example or mirror.quorvex.example.";
+        wide = ui::wrapWholeWords(text, font, size, chars(200));
+        narrow = ui::wrapWholeWords(text, font, size, chars(30));
+    });
+    EXPECT_EQ(wide, "Download it.\n\nOnly from bootstrap.quorvex.example or mirror.quorvex.example.");
+    EXPECT_EQ(narrow, "Download it.\n\nOnly from\nbootstrap.quorvex.example or\nmirror.quorvex.example.");
+}
+
 TEST_F(SmallWidgetsTest, CopyValueFieldShowsGroupsAndCopiesTheValueItself) {
     ImVec2 centre;
     ImVec2 min, max;

@@ -144,7 +144,9 @@ void BootstrapDialog::showDemo(App* app, Screen screen) {
     s.screen = screen;
     s.cancelRequested = false;
     s.nodeWasRunning = screen == Screen::Success;  // the success screen offers the restart
-    s.errorText = screen == Screen::Failed ? std::string(tr("grpc_bootstrap_failed")) : std::string();
+    // The failure a run reports most: the download broke off.
+    s.errorText = screen == Screen::Failed ? std::string("Download failed \xE2\x80\x94 check your internet connection")
+                                           : std::string();
     if (screen != Screen::Progress) {
         s.bootstrap.reset();
     } else if (!s.bootstrap) {
