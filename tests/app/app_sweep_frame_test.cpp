@@ -35,10 +35,7 @@ struct Picture {
 class SweepFrames : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::resetWidgetGlobals();
-        ui::Layout::resetTokens();
-        ui::Layout::refreshTokens();
-        ui::detail::ResetOverlayState();
+        test::resetMainWindowGlobals();
         app.settings = std::make_unique<Settings>();
         SweepSkinSource skins;
         skins.catalogue = [] { return std::vector<sweep_rules::SkinEntry>{{"dark", true}}; };

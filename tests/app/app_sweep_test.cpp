@@ -590,40 +590,37 @@ TEST_F(SweepSurfaces, TearDownsClearTheTextsAndFieldsTheDialogsLeft) {
             EXPECT_TRUE(app.backupResultMessage.empty());
             EXPECT_FALSE(app.backupResultOk);
         });
-    runSurface(
-        app, "modal-encrypt",
-        [&] {
-            EXPECT_TRUE(app.encryptDialogOpen);
-            app.securityStatusText = "Passphrases differ";
-            std::strcpy(app.encryptPassInput, "typed");
-        },
-        [&] {
-            EXPECT_FALSE(app.encryptDialogOpen);
-            EXPECT_TRUE(app.securityStatusText.empty());
-            EXPECT_EQ(app.encryptPassInput[0], '\0');
-        });
-    runSurface(
-        app, "modal-change-passphrase",
-        [&] {
-            app.securityStatusText = "Wrong passphrase";
-            std::strcpy(app.changeOldInput, "typed");
-        },
-        [&] {
-            EXPECT_FALSE(app.changePassDialogOpen);
-            EXPECT_TRUE(app.securityStatusText.empty());
-            EXPECT_EQ(app.changeOldInput[0], '\0');
-        });
-    for (const char* id : {"modal-pin-setup", "modal-pin-change", "modal-pin-remove"}) {
+    // Each security dialog: a status text and a typed field that its
+    // tear-down must not leave behind.
+    struct SecurityCase {
+        const char* id;
+        std::string App::*status;
+        char* (*field)(App&);
+        bool App::*open;
+    };
+    const SecurityCase security[] = {
+        {"modal-encrypt", &App::securityStatusText, [](App& a) { return a.encryptPassInput; }, &App::encryptDialogOpen},
+        {"modal-change-passphrase", &App::securityStatusText, [](App& a) { return a.changeOldInput; },
+         &App::changePassDialogOpen},
+        {"modal-pin-setup", &App::pinDialogStatusText, [](App& a) { return a.pinPassphraseInput; },
+         &App::pinSetupDialogOpen},
+        {"modal-pin-change", &App::pinDialogStatusText, [](App& a) { return a.pinCurrentInput; },
+         &App::pinChangeDialogOpen},
+        {"modal-pin-remove", &App::pinDialogStatusText, [](App& a) { return a.pinCurrentInput; },
+         &App::pinRemoveDialogOpen},
+    };
+    for (const SecurityCase& c : security) {
         runSurface(
-            app, id,
+            app, c.id,
             [&] {
-                app.pinDialogStatusText = "PIN too short";
-                std::strcpy(app.pinCurrentInput, "1234");
+                EXPECT_TRUE(app.*c.open);
+                app.*c.status = "as a failed attempt leaves it";
+                std::strcpy(c.field(app), "1234");
             },
             [&] {
-                EXPECT_FALSE(app.pinSetupDialogOpen || app.pinChangeDialogOpen || app.pinRemoveDialogOpen);
-                EXPECT_TRUE(app.pinDialogStatusText.empty());
-                EXPECT_EQ(app.pinCurrentInput[0], '\0');
+                EXPECT_FALSE(app.*c.open);
+                EXPECT_TRUE((app.*c.status).empty());
+                EXPECT_EQ(c.field(app)[0], '\0');
             });
     }
     runSurface(
