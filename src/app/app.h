@@ -40,6 +40,7 @@
 #include "util/address_book.h"
 #include "util/async_task_manager.h"
 #include "util/bootstrap.h"
+#include "util/pool_stats.h"
 #include "util/wallet_index.h"
 
 #include <atomic>
@@ -345,8 +346,12 @@ public:
     // Arms -reindex and lets the next connection attempt start the node.
     void requestBlockDatabaseReindex();
     // Stops our running node before chain data is replaced; false when none
-    // runs. The caller waits for the port to close.
+    // runs. The run then waits for the process through bootstrapNodeExitWait.
     bool stopDaemonForBootstrap();
+    // For util::Bootstrap::setNodeExitWait: on the bootstrap's worker, waits
+    // for our node's process to exit (the stop that waits for the process,
+    // forcing it after its time-out); false when it still runs.
+    std::function<bool()> bootstrapNodeExitWait();
     // On the wallet-switch task: stops whatever node listens; true when the
     // port is free (or the App is shutting down).
     bool stopUnownedNodeForWalletSwitch();
@@ -1061,6 +1066,9 @@ public:
 
     // ---- Node and miner processes ----
     std::unique_ptr<daemon::DaemonController> daemonController;
+    // A bootstrap's worker reaches the controller through this; declared
+    // after it so that it closes first when the App is destroyed.
+    CallbackGate bootstrapNodeGate;
 
 private:
     // ---- Mining-control worker ----
@@ -1075,6 +1083,8 @@ public:
     // Flips at every status tick; the miner's statistics are copied on the
     // ticks where it turns true.
     bool minerStatsPhase = false;
+    // The known pools' public hash rates and fees; init starts the first pass.
+    util::PoolStatsService poolStats;
 
     // ---- Pool auto-selection bookkeeping ----
     std::mt19937 rng;

@@ -15,6 +15,7 @@
 #include "ui/theme/user_themes.h"
 #include "ui/widgets/address_label_dialog.h"
 #include "ui/widgets/notifications.h"
+#include "util/known_pools.h"
 #include "util/logger.h"
 #include "util/platform.h"
 #include "util/settings.h"
@@ -266,7 +267,7 @@ bool App::init() {
     // The first prices come with the first refresh step.
     refreshService.markDue(services::RefreshTimer::Price);
     logNotBuilt("Miner version detection");
-    logNotBuilt("Pool statistics refresh");
+    poolStats.refresh(util::knownPools());
 
     installConsoleMirror(console.logReceiver());
 

@@ -45,6 +45,9 @@ ui::NotificationManager& toasts() { return ui::NotificationManager::instance(); 
 
 void pauseMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// How long a bootstrap gives the node to flush and exit before it is forced.
+constexpr int kBootstrapNodeStopMs = 20000;
+
 bool nodePortInUse() { return EmbeddedDaemon::isDefaultPortInUse(); }
 
 bool nodeStillUp() { return EmbeddedDaemon::isDefaultPortInUse() || EmbeddedDaemon::isDaemonProcessRunning(); }
@@ -131,7 +134,9 @@ public:
     void stopDaemon() override { app_->stopEmbeddedDaemon(); }
     bool startDaemon() override { return app_->startEmbeddedDaemon(); }
     int deleteChainData() override {
-        return daemon::DaemonLifecycle::removeChainData(fs::path(util::Platform::getDaemonDataDir()));
+        // The node was just stopped: whether it closed its wallet cleanly decides about its database logs.
+        const bool clean = app_->daemonController && app_->daemonController->lastExitWasClean();
+        return daemon::DaemonLifecycle::removeChainData(fs::path(util::Platform::getDaemonDataDir()), clean);
     }
     void resetOutputCursor() override { app_->daemonOutputCursor = 0; }
     void stopViaRpc(const char* stopLabel, const char* resetLabel) override {
@@ -463,6 +468,20 @@ bool App::stopDaemonForBootstrap() {
     daemon::ImmediateLifecycleTaskContext context;
     DaemonController::runLifecycle(request, runtime, context);
     return true;
+}
+
+std::function<bool()> App::bootstrapNodeExitWait() {
+    return [this, pass = bootstrapNodeGate.pass()] {
+        bool gone = true;
+        pass.run([&] {
+            if (!daemonController || !daemonController->isRunning()) return;
+            QLOG("[App] Bootstrap: waiting for the node process to exit...\n");
+            daemonController->stop(kBootstrapNodeStopMs);
+            gone = !daemonController->isRunning();
+            QLOG("[App] Bootstrap: the node %s\n", gone ? "has exited" : "is still running");
+        });
+        return gone;
+    };
 }
 
 bool App::stopUnownedNodeForWalletSwitch() {

@@ -13,6 +13,7 @@
 #include "util/logger.h"
 #include "util/platform.h"
 #include "util/settings.h"
+#include "util/signal_stack.h"
 
 #include <chrono>
 #include <exception>
@@ -90,7 +91,7 @@ void App::beginShutdown() {
     if (plan.action == 1) {
         setShutdownStatusText(plan.statusText);
         QLOG("beginShutdown: spawning shutdown thread for daemon stop\n");
-        shutdownThread = std::jthread([this] {
+        shutdownThread = util::startThread<std::jthread>([this] {
             QLOG("shutdown thread: calling stopEmbeddedDaemon()\n");
             setShutdownStatusText(tr("appx_sending_stop_command_to_daemon"));
             // Whatever happens, the window must be allowed to close.

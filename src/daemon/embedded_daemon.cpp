@@ -5,6 +5,7 @@
 #include "rpc/node_hosts.h"
 #include "util/logger.h"
 #include "util/platform.h"
+#include "util/signal_stack.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -262,7 +263,7 @@ bool EmbeddedDaemon::start(const std::string& binaryPath) {
         setState(State::Running, "quorvexd started");
         QLOG("[INFO] quorvexd process started successfully");
         stopRequested_.store(false);
-        monitor_ = std::thread(&EmbeddedDaemon::monitorProcess, this);
+        monitor_ = util::startThread([this] { monitorProcess(); });
         return true;
     }
 
@@ -392,6 +393,7 @@ bool EmbeddedDaemon::launchProcess(const std::string& executable, const std::vec
     pid_ = pid;
     exited_ = false;
     exitStatus_ = 0;
+    lastExitClean_.store(false);
     return true;
 }
 
@@ -403,6 +405,7 @@ void EmbeddedDaemon::monitorProcess() {
     }
     int pidfd = pidfdOpen(pid);
     int status = 0;
+    bool codeKnown = true;
     for (;;) {
         // Look without reaping, then reap under the lock: while exited_ is
         // false the pid cannot belong to anyone else, so stop() may signal it.
@@ -421,6 +424,7 @@ void EmbeddedDaemon::monitorProcess() {
             std::lock_guard<std::mutex> guard(procLock_);
             exited_ = true;
             exitStatus_ = 0;
+            codeKnown = false;
             break;
         }
         if (!stopRequested_.load()) pollDebugLog();
@@ -428,6 +432,7 @@ void EmbeddedDaemon::monitorProcess() {
         else std::this_thread::sleep_for(std::chrono::milliseconds(kMonitorPeriodMs));
     }
     if (pidfd >= 0) ::close(pidfd);
+    lastExitClean_.store(codeKnown && stopRequested_.load() && WIFEXITED(status) && WEXITSTATUS(status) == 0);
     procCv_.notify_all();
     pollDebugLog();
 
@@ -538,11 +543,14 @@ void EmbeddedDaemon::stopImpl(int timeoutMs, bool searchOrphans) {
                 QLOG("No quorvexd process found \xE2\x80\x94 daemon may have already exited");
             } else {
                 auto begin = Clock::now();
+                // Not our child: its exit code is out of sight; an end we did not force counts as clean.
+                bool forced = false;
                 for (;;) {
                     pollDebugLog();
                     if (pidfdWait(fd, kStopStepMs)) break;
                     auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count();
                     if (elapsed >= timeoutMs) {
+                        forced = true;
                         QLOG("Timeout \xE2\x80\x94 forcing quorvexd (PID %lu) termination...",
                              static_cast<unsigned long>(orphan));
                         pidfdSignal(fd, SIGTERM);
@@ -555,6 +563,7 @@ void EmbeddedDaemon::stopImpl(int timeoutMs, bool searchOrphans) {
                 }
                 pollDebugLog();
                 ::close(fd);
+                lastExitClean_.store(!forced);
                 QLOG("quorvexd stopped");
             }
         } else {

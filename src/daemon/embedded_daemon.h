@@ -73,6 +73,10 @@ public:
     bool isExternalDaemon() const { return externalDaemon_.load(); }
     bool clearExternalDaemonFlag() { return externalDaemon_.exchange(false); }
     int getCrashCount() const { return crashCount_.load(); }
+    // The last node process this object ran ended by itself, after a stop
+    // request, with exit code 0: it closed its wallet database cleanly.
+    // False before any ended, after a crash, a forced end or another code.
+    bool lastExitWasClean() const { return lastExitClean_.load(); }
     void resetCrashCount() { crashCount_.store(0); }
 
     void setRescanOnNextStart(bool v) { rescanNext_.store(v); }
@@ -196,6 +200,7 @@ private:
     std::string stratumAllowIp_;
     std::string walletFile_;
     std::atomic<int> crashCount_{0};
+    std::atomic<bool> lastExitClean_{false};
     std::atomic<bool> rescanNext_{false};
     std::atomic<bool> zapNext_{false};
     std::atomic<bool> salvageNext_{false};

@@ -33,6 +33,7 @@
 #include "ui/widgets/overlay_dialog.h"
 #include "util/logger.h"
 #include "util/settings.h"
+#include "util/signal_stack.h"
 #include "util/single_instance.h"
 
 #if QUORVEX_HAVE_ACRYLIC
@@ -120,7 +121,7 @@ void flushStdStreams() {
 }
 
 void startExitWatchdog() {
-    std::thread([] {
+    util::startThread([] {
         timespec remaining{kWatchdogSeconds, 0};
         while (nanosleep(&remaining, &remaining) != 0) {
         }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace quorvex::util {
@@ -74,6 +75,15 @@ std::string asciiLower(std::string_view text) {
 }
 
 } // namespace
+
+std::optional<std::int64_t> coinsToTandrels(double coins) {
+    if (!std::isfinite(coins)) return std::nullopt;
+    const double units = std::round(coins * static_cast<double>(kTandrelsPerCoin));
+    // 2^63 is exact as a double; anything at or beyond it does not fit.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (!(units > -kLimit && units < kLimit)) return std::nullopt;
+    return static_cast<std::int64_t>(units);
+}
 
 std::string formatAmount(double value, int decimals) {
     if (decimals < 0) decimals = 0;

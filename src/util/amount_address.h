@@ -2,11 +2,21 @@
 // Amount text and address checks. Pure functions: no state, no logging, no
 // exceptions (beyond out-of-memory); safe on any thread.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quorvex::util {
+
+// Base units per coin (the tandrel is one hundred-millionth of a QRVX), and
+// the most coins that can ever exist (the money limit of the Sapling lineage).
+inline constexpr std::int64_t kTandrelsPerCoin = 100'000'000;
+inline constexpr std::int64_t kMaxMoneyTandrels = 21'000'000 * kTandrelsPerCoin;
+
+// Coins as whole base units, rounded to the nearest; nothing for a value that
+// is not finite or lies beyond what 64 bits hold.
+std::optional<std::int64_t> coinsToTandrels(double coins);
 
 // Fixed-point text with exactly `decimals` digits after '.', independent of
 // the locale (a negative count counts as 0, which prints no decimal point).

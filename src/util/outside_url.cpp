@@ -59,10 +59,14 @@ std::string parseSimWebBase(std::string_view value) {
     constexpr std::string_view kHttp = "http://";
     if (!startsWithNoCase(value, kHttp)) return {};
     std::string_view authority = value.substr(kHttp.size());
-    auto colon = authority.rfind(':');
-    if (colon == std::string_view::npos) return {};
-    if (!isLoopbackHost(authority.substr(0, colon)) || !isPort(authority.substr(colon + 1))) return {};
+    if (!isLoopbackHostPort(authority)) return {};
     return "http://" + std::string(authority);
+}
+
+bool isLoopbackHostPort(std::string_view hostPort) {
+    const auto colon = hostPort.rfind(':');
+    if (colon == std::string_view::npos) return false;
+    return isLoopbackHost(hostPort.substr(0, colon)) && isPort(hostPort.substr(colon + 1));
 }
 
 std::string simWebBase() {

@@ -25,6 +25,10 @@ std::string simWebBase();
 // "/", or empty when the value is not a loopback http address with a port.
 std::string parseSimWebBase(std::string_view value);
 
+// True for "host:port" with a loopback host (127.x, localhost, [::1]) and a
+// port from 1 to 65535: the only form a stand-in switch accepts.
+bool isLoopbackHostPort(std::string_view hostPort);
+
 // Tests point the program at a stand-in started on a free port (an empty base
 // turns the switch off); this takes the place of the environment value.
 void setSimWebBaseForTesting(std::string_view base);

@@ -1,6 +1,7 @@
 #include "util/platform.h"
 
 #include "util/logger.h"
+#include "util/signal_stack.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -242,7 +243,7 @@ bool Platform::spawnDetached(const std::string& program, const std::string& arg)
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return false;
     // Reap the opener in the background; it usually exits at once.
-    std::thread([pid] {
+    startThread([pid] {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }

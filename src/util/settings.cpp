@@ -1,7 +1,9 @@
 #include "util/settings.h"
 
+#include "util/bounded_json.h"
 #include "util/bounded_read.h"
 #include "util/known_hosts.h"
+#include "util/known_pools.h"
 #include "util/logger.h"
 #include "util/platform.h"
 
@@ -13,7 +15,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace quorvex {
@@ -92,7 +93,7 @@ Settings::Settings()
     : tx_explorer_url(util::hosts::kExplorerTxUrl),
       address_explorer_url(util::hosts::kExplorerAddressUrl),
       selected_exchange(util::hosts::kFirstExchangeName),
-      pool_url(util::hosts::kPoolUrl) {}
+      pool_url(util::builtinPoolUrl()) {}
 
 Settings::~Settings() = default;
 
@@ -155,9 +156,7 @@ bool Settings::loadFrom(const std::string& filePath) {
     std::vector<std::string> typeErrors;
     try {
         if (read == util::ReadStatus::TooLarge) throw std::runtime_error(readError + " (not read)");
-        std::istringstream in(bytes);
-        json doc;
-        in >> doc; // one value; whatever follows it is not read
+        const json doc = util::parseFirstJsonValueBounded(bytes); // whatever follows it is not read
         readDocument(doc, typeErrors);
         if (const json* v = member(doc, "settings_version"); v && v->is_string()) loadedVersion = v->get<std::string>();
     } catch (const std::exception& e) {
@@ -368,7 +367,7 @@ void Settings::readDocument(const json& doc, std::vector<std::string>& typeError
     readInt(j, "chart_interval", chart_interval);
     readInt(j, "chart_style", chart_style);
     readString(j, "pool_url", pool_url);
-    if (pool_url == util::hosts::kPoolHost) pool_url = std::string(util::hosts::kPoolUrl);
+    if (pool_url == util::hosts::kPoolHost) pool_url = util::builtinPoolUrl();
     readString(j, "pool_algo", pool_algo);
     readString(j, "pool_worker", pool_worker);
     readInt(j, "pool_threads", pool_threads);

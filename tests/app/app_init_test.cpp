@@ -5,6 +5,7 @@
 #include "i18n/i18n.h"
 #include "rpc/rpc_client.h"
 #include "rpc/rpc_worker.h"
+#include "sim_web_harness.h"
 #include "ui/pages/console/console_colors.h"
 #include "test_support.h"
 #include "ui/theme/builtin_ui_schema.h"
@@ -12,7 +13,9 @@
 #include "ui/theme/typography.h"
 #include "ui/theme/ui_schema.h"
 #include "ui/widgets/notifications.h"
+#include "util/known_pools.h"
 #include "util/logger.h"
+#include "util/outside_url.h"
 #include "util/platform.h"
 #include "util/settings.h"
 #include "wallet/secure_vault.h"
@@ -21,9 +24,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quorvex {
@@ -371,6 +376,30 @@ TEST_F(AppInit, ConsoleDisplayOptionsFromSettings) {
     }
     ui::consoleScanlines = ui::consoleLineAccents = ui::consoleTextColors = true;
     ui::consoleZoom = 1.0f;
+}
+
+TEST_F(AppInit, StartUpReadsTheBuiltInPoolsStatistics) {
+    test::simweb::SimWeb web;
+    util::setSimWebBaseForTesting(web.base());
+    LogLines log;
+    ASSERT_TRUE(app->init());
+    EXPECT_FALSE(log.any("Pool statistics refresh")) << "the step is built";
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!app->poolStats.snapshot().hasData && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const util::PoolStatsSnapshot snap = app->poolStats.snapshot();
+    ASSERT_TRUE(snap.hasData);
+    const std::string id = util::knownPools().front().id;
+    ASSERT_EQ(snap.stats.count(id), 1u);
+    EXPECT_TRUE(snap.stats.at(id).hashrateKnown);
+    EXPECT_EQ(snap.stats.at(id).hashrate, 3250000.0) << "the stand-in pool's figure";
+    EXPECT_EQ(snap.stats.at(id).feePercent, 1.0);
+    EXPECT_EQ(web.requestsFor("pool.quorvex.example", "/api/stats").size(), 1u) << "one pass at start-up";
+
+    app.reset();
+    util::setSimWebBaseForTesting("http://127.0.0.1:9");
 }
 
 }  // namespace

@@ -39,4 +39,7 @@ using HostTable = std::map<std::string, HostHandler>;
 // The market-price service and the two exchanges' candle interfaces.
 void addMarketHosts(HostTable& hosts);
 
+// The built-in mining pool's statistics.
+void addPoolHosts(HostTable& hosts);
+
 }  // namespace quorvex::simweb

@@ -156,7 +156,8 @@ SimWeb::~SimWeb() {
 std::string SimWeb::url(const std::string& host, const std::string& path) const { return base_ + "/" + host + path; }
 
 json SimWeb::control(const std::string& what, const json& body) {
-    HttpReply r = httpRequest("POST", base_ + "/_sim/" + what, body.dump());
+    // Typed as JSON: a form-encoded body above 8 KiB is refused by the server library.
+    HttpReply r = httpRequest("POST", base_ + "/_sim/" + what, body.dump(), {"Content-Type: application/json"});
     if (r.status != 200) throw std::runtime_error("/_sim/" + what + " answered " + std::to_string(r.status) + ": " + r.body);
     return r.doc();
 }

@@ -17,7 +17,6 @@
 #include "ui/pages/balance_layouts.h"
 #include "ui/theme/builtin_ui_schema.h"
 #include "ui/theme/ui_schema.h"
-#include "ui/widgets/hashrate_format.h"
 #include "ui/widgets/layout_tokens.h"
 #include "ui/widgets/notifications.h"
 #include "util/settings.h"
@@ -132,11 +131,6 @@ TEST(Texts, AmountsPricesAndRates) {
         {br::formatMarketPrice(-1.0), "$--.--"},
         {br::changeSign(0.0), "+"},
         {br::changeSign(-2.5), ""},
-        {formatHashrate(950.0), "950.00 H/s"},
-        {formatHashrate(1500.0), "1.50 KH/s"},
-        {formatHashrate(2.5e6), "2.50 MH/s"},
-        {formatHashrate(7.0e12), "7.00 TH/s"},
-        {formatHashrate(3.0e15), "3000.00 TH/s"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
     EXPECT_EQ(br::shieldedShare(3.0, 4.0), 75.0);

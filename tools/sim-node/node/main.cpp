@@ -5,12 +5,14 @@
 #include "node/server.h"
 #include "node/wallet.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <iostream>
 #include <pthread.h>
+#include <thread>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -228,10 +230,21 @@ int main(int argc, char** argv) {
         }
     }).detach();
 
+    const std::int64_t flushMs = o.getSimInt("SHUTDOWN_MS", 0);
     node.waitForStop();
     node.log.line("Shutdown: In progress...");
     server.shutdown();
     node.generate = false;
+    if (flushMs > 0) {
+        // A real node flushes its chain state after its RPC port has closed.
+        std::this_thread::sleep_for(std::chrono::milliseconds(flushMs));
+        std::FILE* marker = std::fopen((dir + "chainstate/shutdown.flush").c_str(), "w");
+        if (marker) {
+            std::fputs("flushed\n", marker);
+            std::fclose(marker);
+        }
+        node.log.line("Shutdown: chain state flushed");
+    }
     closeWallet(node);
     if (node.cookieAuth) ::unlink((dir + ".cookie").c_str());
     node.log.line("Shutdown: done");

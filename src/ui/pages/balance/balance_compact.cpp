@@ -10,11 +10,11 @@
 #include "i18n/i18n.h"
 #include "ui/pages/balance/balance_page.h"
 #include "ui/pages/balance/layout_frame.h"
+#include "ui/pages/mining_texts.h"
 #include "ui/theme/color_scheme.h"
 #include "ui/theme/typography.h"
 #include "ui/theme/ui_schema.h"
 #include "ui/widgets/buttons.h"
-#include "ui/widgets/hashrate_format.h"
 
 namespace quorvex::ui {
 

@@ -14,6 +14,7 @@
 #include "ui/widgets/sort_orders.h"
 #include "util/platform.h"
 #include "util/settings.h"
+#include "util/signal_stack.h"
 #include "util/time_format.h"
 
 #include <imgui.h>
@@ -403,7 +404,7 @@ void WalletsDialog::scan() {
         w::runProbeLoop(work, *batch, w::realReaders());
         return;
     }
-    std::thread([work = std::move(work), batch] { w::runProbeLoop(work, *batch, w::realReaders()); }).detach();
+    util::startThread([work = std::move(work), batch] { w::runProbeLoop(work, *batch, w::realReaders()); }).detach();
 }
 
 void WalletsDialog::openWallet(App* app, const WalletRow& row) {
