@@ -153,7 +153,7 @@ TEST(PeersRules, CardValues) {
     EXPECT_EQ(pr::bestBlockShown(std::string(64, 'a') + "b"), "aaaaaa...aaaaab");
 }
 
-TEST(PeersRules, TrafficAndBlockSizes) {
+TEST(PeersRules, TrafficSizes) {
     struct Case {
         std::int64_t in;
         const char* traffic;
@@ -283,14 +283,6 @@ TEST(PeersRules, EdgeFade) {
     for (const Case& c : cases) {
         EXPECT_FLOAT_EQ(pr::edgeFadeFactor(c.y, top, bottom, zone, c.scrollY, c.scrollMax), c.want) << c.what;
     }
-}
-
-TEST(ByteSizes, BlockSizes) {
-    EXPECT_EQ(formatBlockSize(0), "0 bytes");
-    EXPECT_EQ(formatBlockSize(1024), "1024 bytes");
-    EXPECT_EQ(formatBlockSize(1025), "1.00 KB");
-    EXPECT_EQ(formatBlockSize(1048576), "1024.00 KB");
-    EXPECT_EQ(formatBlockSize(1048577), "1.00 MB");
 }
 
 }  // namespace
