@@ -12,6 +12,7 @@
 #include "ui/pages/dialogs/shield_dialog.h"
 #include "ui/pages/dialogs/validate_address_dialog.h"
 #include "ui/pages/downloads/bootstrap_dialog.h"
+#include "ui/pages/explorer/block_info_dialog.h"
 #include "ui/pages/history/export_transactions_dialog.h"
 #include "ui/pages/history/transaction_details_dialog.h"
 #include "ui/pages/network/peers_tab.h"
@@ -335,6 +336,13 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
              ui::KeyExportDialog::setRevealed(true);
          },
          [](App&) { ui::KeyExportDialog::close(); }},
+        {"modal-block-info",
+         [](App& app) {
+             // The tip, filled from demonstration data: the sweep asks the node nothing.
+             ui::BlockInfoDialog::show(app.walletState.blocks);
+             ui::BlockInfoDialog::applyLookup(sweep_demo::tipBlock(app.walletState.blocks), "");
+         },
+         [](App&) { ui::BlockInfoDialog::close(); }},
         {"modal-export-all-keys", [](App&) { ui::ExportAllKeysDialog::show(); },
          [](App&) { ui::ExportAllKeysDialog::close(); }},
         {"modal-address-label",

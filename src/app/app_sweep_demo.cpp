@@ -118,6 +118,19 @@ std::vector<PeerInfo> peers(int height) {
 
 std::vector<BannedPeer> bans() { return {{"198.51.100.16/32", 1751372400}, {"203.0.113.0/24", 1751545200}}; }
 
+nlohmann::json tipBlock(int height) {
+    return {{"hash", demoHash()},
+            {"height", height},
+            {"confirmations", 1},
+            {"size", 2841},
+            {"time", 1751371800},
+            {"difficulty", 412345.6789},
+            {"bits", "1d0a3c4f"},
+            {"merkleroot", "9c4e2a7f1b3d5e6c8a0f2b4d6e8a1c3e5f7b9d0a2c4e6f8b1d3a5c7e9f0b2d4a"},
+            {"previousblockhash", "0b7d5e3c1a9f8e6d4c2b0a1f3e5d7c9b8a6f4e2d0c1b3a5f7e9d8c6b4a2f0e1d"},
+            {"tx", {txid("a1b2c3d4e5f6"), txid("c0ffee")}}};
+}
+
 void showDemoSeedPhrase(std::string& text) {
     if (text == seedPhrase()) return;
     if (!text.empty()) sodium_memzero(text.data(), text.size());
