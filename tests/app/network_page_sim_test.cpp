@@ -5,13 +5,9 @@
 // node's refusal shown as "Ban failed: ...".
 #include "app_sim_fixture.h"
 
-#include "harness/imgui_harness.h"
+#include "page_sim_support.h"
 #include "rpc_trace_log.h"
 #include "ui/pages/network/peers_tab.h"
-#include "ui/theme/builtin_ui_schema.h"
-#include "ui/theme/ui_schema.h"
-#include "ui/widgets/layout_tokens.h"
-#include "ui/widgets/overlay_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -29,15 +25,10 @@ namespace {
 using json = nlohmann::json;
 using test::AppSim;
 
-ImVec2 centre(const ImVec2& min, const ImVec2& max) { return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f); }
-
 class NetworkPageSim : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(ui::UISchema::instance().loadFromString(ui::builtinUiSchemaText(), "embedded"));
-        ui::Layout::resetTokens();
-        ui::Layout::refreshTokens(ui::UISchema::instance(), 1.0f, 1.0f);
-        ui::detail::ResetOverlayState();
+        ASSERT_TRUE(test::loadBuiltinLook());
         ui::peersPageState() = ui::PeersPageState{};
         ASSERT_TRUE(sim.startNode());
         sim.app.currentPage = NavPage::Network;
@@ -55,29 +46,21 @@ protected:
         ui::RenderPeersTab(&sim.app);
         ImGui::End();
     }
-    // Frames until done() holds (bounded).
-    bool framesUntil(const std::function<bool()>& done, int frames = 3000) {
-        for (int i = 0; i < frames; ++i) {
-            imgui.runFrame(ui);
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return done();
-    }
+    bool framesUntil(const std::function<bool()>& done) { return test::framesUntil(imgui, ui, done); }
     const ui::PeersPageLayout& layout() const { return ui::lastPeersPageLayout(); }
     const WalletState& w() const { return sim.app.walletState; }
 
     // Right-clicks row i and picks the menu's item k.
     void menuItem(std::size_t row, std::size_t item) {
         ASSERT_LT(row, layout().rowMin.size());
-        imgui.click(centre(layout().rowMin[row], layout().rowMax[row]), ui, 1);
+        imgui.click(test::centreOf(layout().rowMin[row], layout().rowMax[row]), ui, 1);
         imgui.runFrames(2, ui);
         ASSERT_LT(item, layout().menuItemMin.size());
-        imgui.click(centre(layout().menuItemMin[item], layout().menuItemMax[item]), ui);
+        imgui.click(test::centreOf(layout().menuItemMin[item], layout().menuItemMax[item]), ui);
     }
     void showTab(bool banned) {
-        const ImVec2 at = banned ? centre(layout().tabBannedMin, layout().tabBannedMax)
-                                 : centre(layout().tabConnectedMin, layout().tabConnectedMax);
+        const ImVec2 at = banned ? test::centreOf(layout().tabBannedMin, layout().tabBannedMax)
+                                 : test::centreOf(layout().tabConnectedMin, layout().tabConnectedMax);
         imgui.click(at, ui);
         imgui.runFrame(ui);
         ASSERT_EQ(ui::peersPageState().showBanned, banned);
@@ -118,7 +101,7 @@ TEST_F(NetworkPageSim, ListsThePeersBansOneFor24HoursAndUnbansIt) {
     ASSERT_EQ(layout().content, ui::PeersListContent::Bans);
     ASSERT_EQ(layout().unbanMin.size(), 1u);
     EXPECT_TRUE(layout().clearBansShown);
-    imgui.click(centre(layout().unbanMin[0], layout().unbanMax[0]), ui);
+    imgui.click(test::centreOf(layout().unbanMin[0], layout().unbanMax[0]), ui);
     ASSERT_TRUE(framesUntil([&] { return w().bannedPeers.empty() && w().peers.size() == 3; }));
     EXPECT_TRUE(trace.saw("Peers / Unban", "setban"));
     EXPECT_TRUE(sim.node().call("listbanned").empty());
@@ -136,7 +119,7 @@ TEST_F(NetworkPageSim, ClearAllBansEmptiesTheListAtOnce) {
     ASSERT_TRUE(layout().clearBansShown);
     ASSERT_TRUE(layout().clearBansEnabled);
 
-    imgui.click(centre(layout().clearBansMin, layout().clearBansMax), ui);
+    imgui.click(test::centreOf(layout().clearBansMin, layout().clearBansMax), ui);
     ASSERT_TRUE(framesUntil([&] { return w().bannedPeers.empty(); }));
     EXPECT_TRUE(trace.saw("Peers / Clear bans", "clearbanned"));
     EXPECT_TRUE(sim.node().call("listbanned").empty());
