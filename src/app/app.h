@@ -29,6 +29,7 @@
 #include "app/wallet_recovery_rules.h"
 #include "app/wallet_switch_rules.h"
 #include "app/wallet_state.h"
+#include "chat/chat_state.h"
 #include "rpc/connection.h"
 #include "services/market_refresh_rules.h"
 #include "services/network_refresh_service.h"
@@ -1024,7 +1025,8 @@ public:
     // ---- Light wallet ----
 
     // ---- Memo chat state ----
-    bool chatReady = false;  // the chat identity is derived
+    // Store, context, provisioning, read marks and fast scan (src/chat).
+    chat::ChatState chat;
 
     // ---- Sidebar count cache of the main-window render ----
     int pendingTxCount = 0;  // History badge

@@ -67,7 +67,7 @@ bool postTransactionJob(App& app, services::TransactionSnapshot&& snapshot, bool
 // New chat messages of a result: un-hide their conversations and raise one
 // toast. Without a ready chat identity they are dropped.
 void harvestChat(App& app, std::vector<chat::IncomingChatMemo>&& messages) {
-    if (!app.chatReady || messages.empty()) return;
+    if (!app.chat.ready || messages.empty()) return;
     services::ChatHarvestFacts facts;
     // The memo chat's store joins here: it decrypts, de-duplicates and keeps
     // the messages and names the conversation of each new one. Until it

@@ -140,55 +140,42 @@ TEST(ChatCrypto, RefusalsLeaveTheOutputAlone) {
     EXPECT_EQ(encryptChatMessage(*a.identity, upper(b.publicHex), "x", h, t), ChatCryptoError::Ok);
 }
 
-// The sender seals with the server role's transmit key, the recipient opens
-// with the client role's receive key; sealing with the swapped roles does
-// not open.
-TEST(ChatCrypto, RolesAreFixedByDirection) {
-    const Wallet a = derive(kSecretA);
-    const Wallet b = derive("second wallet secret");
-    const auto seal = [&](bool serverRole, std::string& headerHex, std::string& cipherHex) {
-        unsigned char rx[32], tx[32];
-        const int made = serverRole ? crypto_kx_server_session_keys(rx, tx, a.identity->publicKey.data(),
-                                                                     a.identity->secretKey.data(),
-                                                                     b.identity->publicKey.data())
-                                    : crypto_kx_client_session_keys(rx, tx, a.identity->publicKey.data(),
-                                                                     a.identity->secretKey.data(),
-                                                                     b.identity->publicKey.data());
-        ASSERT_EQ(made, 0);
-        crypto_secretstream_xchacha20poly1305_state st;
-        unsigned char header[24];
-        crypto_secretstream_xchacha20poly1305_init_push(&st, header, tx);
-        unsigned char c[2 + 17];
-        crypto_secretstream_xchacha20poly1305_push(&st, c, nullptr, reinterpret_cast<const unsigned char*>("hi"), 2,
-                                                   nullptr, 0, crypto_secretstream_xchacha20poly1305_TAG_FINAL);
-        headerHex = hexOf(header, sizeof header);
-        cipherHex = hexOf(c, sizeof c);
-    };
-    std::string header, cipher, plain;
-    seal(true, header, cipher);
-    EXPECT_EQ(decryptChatMessage(*b.identity, a.publicHex, header, cipher, plain), ChatCryptoError::Ok);
-    EXPECT_EQ(plain, "hi");
-    seal(false, header, cipher);
-    EXPECT_EQ(decryptChatMessage(*b.identity, a.publicHex, header, cipher, plain), ChatCryptoError::DecryptFailed);
-}
-
-TEST(ChatCrypto, AChunkThatIsNotFinalIsRefused) {
-    const Wallet a = derive(kSecretA);
-    const Wallet b = derive("second wallet secret");
+// "hi" sealed by hand from `from` to `to`: with the server role's transmit
+// key (what the sender must use) or the client role's, and the given tag.
+void sealByHand(const ChatIdentity& from, const ChatIdentity& to, bool serverRole, unsigned char tag,
+                std::string& headerHex, std::string& cipherHex) {
     unsigned char rx[32], tx[32];
-    ASSERT_EQ(crypto_kx_server_session_keys(rx, tx, a.identity->publicKey.data(), a.identity->secretKey.data(),
-                                            b.identity->publicKey.data()),
-              0);
+    const int made = serverRole ? crypto_kx_server_session_keys(rx, tx, from.publicKey.data(), from.secretKey.data(),
+                                                                 to.publicKey.data())
+                                : crypto_kx_client_session_keys(rx, tx, from.publicKey.data(), from.secretKey.data(),
+                                                                 to.publicKey.data());
+    ASSERT_EQ(made, 0);
     crypto_secretstream_xchacha20poly1305_state st;
     unsigned char header[24];
     crypto_secretstream_xchacha20poly1305_init_push(&st, header, tx);
     unsigned char c[2 + 17];
     crypto_secretstream_xchacha20poly1305_push(&st, c, nullptr, reinterpret_cast<const unsigned char*>("hi"), 2,
-                                               nullptr, 0, crypto_secretstream_xchacha20poly1305_TAG_MESSAGE);
-    std::string plain = "untouched";
-    EXPECT_EQ(decryptChatMessage(*b.identity, a.publicHex, hexOf(header, 24), hexOf(c, sizeof c), plain),
-              ChatCryptoError::DecryptFailed);
+                                               nullptr, 0, tag);
+    headerHex = hexOf(header, sizeof header);
+    cipherHex = hexOf(c, sizeof c);
+}
+
+// The sender seals with the server role's transmit key, the recipient opens
+// with the client role's receive key; sealing with the swapped roles, or in
+// a chunk that is not the final one, does not open.
+TEST(ChatCrypto, RolesAreFixedByDirectionAndTheChunkIsFinal) {
+    const Wallet a = derive(kSecretA);
+    const Wallet b = derive("second wallet secret");
+    constexpr unsigned char kFinal = crypto_secretstream_xchacha20poly1305_TAG_FINAL;
+    std::string header, cipher, plain = "untouched";
+    sealByHand(*a.identity, *b.identity, false, kFinal, header, cipher);
+    EXPECT_EQ(decryptChatMessage(*b.identity, a.publicHex, header, cipher, plain), ChatCryptoError::DecryptFailed);
+    sealByHand(*a.identity, *b.identity, true, crypto_secretstream_xchacha20poly1305_TAG_MESSAGE, header, cipher);
+    EXPECT_EQ(decryptChatMessage(*b.identity, a.publicHex, header, cipher, plain), ChatCryptoError::DecryptFailed);
     EXPECT_EQ(plain, "untouched");
+    sealByHand(*a.identity, *b.identity, true, kFinal, header, cipher);
+    EXPECT_EQ(decryptChatMessage(*b.identity, a.publicHex, header, cipher, plain), ChatCryptoError::Ok);
+    EXPECT_EQ(plain, "hi");
 }
 
 TEST(ChatCrypto, ResetWipesTheKeys) {
