@@ -214,6 +214,14 @@ bool App::startEmbeddedDaemon() {
         }
     }
 
+    // A node that finds no configuration writes one with credentials nobody
+    // else knows; the one the wallet reads must be there before it starts.
+    const std::string confPath = rpc::Connection::getDefaultConfPath();
+    std::error_code confError;
+    if (!confPath.empty() && !fs::exists(fs::symlink_status(confPath, confError))) {
+        (void)rpc::Connection::createDefaultConfig(confPath);
+    }
+
     ensureDaemonController();
     return daemonController->start(settings.get());
 }
@@ -244,6 +252,8 @@ bool App::sendDaemonStop(rpc::RPCClient* client, const char* label) {
         QLOG("[%s] Stop RPC failed: no RPC client\n", who);
         return false;
     }
+    // Our node may be gone before the answer comes: its end is no crash.
+    if (daemonController) daemonController->markStopRequested();
     rpc::ScopedCallSource source("Daemon lifecycle / Stop command");
     try {
         client->call("stop", rpc::json::array());
@@ -536,6 +546,7 @@ void App::onRescanProgress(bool rescanning, float percent) {
         if (rescanCompletionToastPending.exchange(false)) toasts().success(tr("appx_blockchain_rescan_complete"));
         resetRescanState();
         walletState.rescanProgress = 1.0f;
+        onRescanEndedForKeyImport();
     }
 }
 

@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -172,9 +173,28 @@ std::string EmbeddedDaemon::getLastError() const {
     return lastError_;
 }
 
+bool EmbeddedDaemon::heldProcessEndedLocked() const {
+    if (pid_ <= 0) return false;
+    if (exited_) return true;
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return errno == ECHILD;
+    return info.si_pid == pid_;
+}
+
+bool EmbeddedDaemon::heldProcessEnded() const {
+    std::lock_guard<std::mutex> guard(procLock_);
+    return heldProcessEndedLocked();
+}
+
 bool EmbeddedDaemon::isRunning() const {
     std::lock_guard<std::mutex> guard(procLock_);
-    return pid_ > 0 && !exited_;
+    return pid_ > 0 && !heldProcessEndedLocked();
+}
+
+void EmbeddedDaemon::markStopRequested() {
+    std::lock_guard<std::mutex> guard(procLock_);
+    if (!stopRequested_.load() && heldProcessEndedLocked()) endedBeforeStopRequest_ = true;
+    stopRequested_.store(true);
 }
 
 pid_t EmbeddedDaemon::processId() const {
@@ -204,6 +224,12 @@ double EmbeddedDaemon::getMemoryUsageMB() const {
 }
 
 bool EmbeddedDaemon::start(const std::string& binaryPath) {
+    // A node that has ended is not running, also in the moment before its
+    // monitor reaps it and reports the exit: that report comes first.
+    if (monitor_.joinable() && heldProcessEnded()) {
+        QLOG("[INFO] The previous quorvexd process has ended; waiting for its exit to be reported");
+        joinMonitor();
+    }
     State current = state_.load();
     if (current == State::Starting || current == State::Running) {
         QLOG("[INFO] Daemon already %s", current == State::Starting ? "starting" : "running");
@@ -342,6 +368,7 @@ bool EmbeddedDaemon::launchProcess(const std::string& executable, const std::vec
         QLOG("[INFO] Will tail daemon output from: %s (offset %zu)", tailPath_.c_str(),
              static_cast<std::size_t>(tailOffset_));
     }
+    outputThisRun_.store(0);
 
     // The child changes folder before exec, so a relative program path must
     // not be resolved against the new folder.
@@ -394,6 +421,7 @@ bool EmbeddedDaemon::launchProcess(const std::string& executable, const std::vec
     exited_ = false;
     exitStatus_ = 0;
     lastExitClean_.store(false);
+    endedBeforeStopRequest_ = false;
     return true;
 }
 
@@ -406,6 +434,9 @@ void EmbeddedDaemon::monitorProcess() {
     int pidfd = pidfdOpen(pid);
     int status = 0;
     bool codeKnown = true;
+    // Decided when the exit is seen, not when it is reported: a stop asked
+    // for after the node had ended does not make its end a wanted one.
+    bool wanted = false;
     for (;;) {
         // Look without reaping, then reap under the lock: while exited_ is
         // false the pid cannot belong to anyone else, so stop() may signal it.
@@ -417,6 +448,7 @@ void EmbeddedDaemon::monitorProcess() {
             }
             exited_ = true;
             exitStatus_ = status;
+            wanted = stopRequested_.load() && !endedBeforeStopRequest_;
             break;
         }
         if (rc != 0 && errno != EINTR) {
@@ -425,6 +457,7 @@ void EmbeddedDaemon::monitorProcess() {
             exited_ = true;
             exitStatus_ = 0;
             codeKnown = false;
+            wanted = stopRequested_.load() && !endedBeforeStopRequest_;
             break;
         }
         if (!stopRequested_.load()) pollDebugLog();
@@ -436,12 +469,22 @@ void EmbeddedDaemon::monitorProcess() {
     procCv_.notify_all();
     pollDebugLog();
 
-    if (!stopRequested_.load()) {
+    bool announced = false;
+    if (!wanted) {
+        std::lock_guard<std::mutex> guard(outputLock_);
+        const std::size_t run = std::min(outputThisRun_.load(), output_.size());
+        announced = announcedShutdown(status, std::string_view(output_).substr(output_.size() - run));
+    }
+    if (!wanted && !announced) {
         crashCount_.fetch_add(1);
         setState(State::Error, crashReport(status));
-    } else if (state_.load() == State::Running) {
-        // Asked to end another way (the RPC stop) with nobody waiting in
-        // stop(): the node is down as wanted, and a later start may launch.
+        return;
+    }
+    if (announced) QLOG("[INFO] quorvexd shut down on its own after announcing it");
+    if (state_.load() == State::Running) {
+        // Asked to end another way (the RPC stop), or ended in order by
+        // itself, with nobody waiting in stop(): the node is down, and a
+        // later start may launch.
         setState(State::Stopped, "quorvexd stopped");
     }
 }
@@ -497,7 +540,7 @@ void EmbeddedDaemon::joinMonitor() {
 void EmbeddedDaemon::stop(int timeoutMs) { stopImpl(timeoutMs, true); }
 
 void EmbeddedDaemon::stopImpl(int timeoutMs, bool searchOrphans) {
-    stopRequested_.store(true);
+    markStopRequested();
     setState(State::Stopping, "Stopping quorvexd...");
 
     bool alive;
@@ -613,7 +656,10 @@ void EmbeddedDaemon::pollDebugLog() {
     ::close(fd);
 }
 
-void EmbeddedDaemon::appendOutput(const char* data, std::size_t length) { appendBounded(output_, data, length); }
+void EmbeddedDaemon::appendOutput(const char* data, std::size_t length) {
+    appendBounded(output_, data, length);
+    outputThisRun_.fetch_add(length);
+}
 
 std::string EmbeddedDaemon::getOutput() const {
     std::lock_guard<std::mutex> guard(outputLock_);
@@ -786,6 +832,15 @@ std::string EmbeddedDaemon::exitHint(int waitStatus) {
     if (code == 127) hint += " \xE2\x80\x94 program or a required shared library not found";
     else if (code == 126) hint += " \xE2\x80\x94 program could not be executed";
     return hint;
+}
+
+bool EmbeddedDaemon::announcedShutdown(int waitStatus, std::string_view outputOfThisRun) {
+    if (!WIFEXITED(waitStatus) || WEXITSTATUS(waitStatus) != 0) return false;
+    // The node's own words as it begins or ends an orderly shutdown.
+    for (std::string_view mark : {"shutting down", "Shutdown requested", "Shutdown: In progress", "Shutdown: done"}) {
+        if (outputOfThisRun.find(mark) != std::string_view::npos) return true;
+    }
+    return false;
 }
 
 void EmbeddedDaemon::appendBounded(std::string& buffer, const char* data, std::size_t length) {

@@ -136,6 +136,21 @@ TEST_F(NodeActions, StartWritesTheCarriedFilesAndReportsTheState) {
     EXPECT_EQ(app_.daemonStatusText(), "quorvexd stopped");
 }
 
+// A node that finds no configuration writes one with credentials of its
+// own, which the wallet would then overwrite with others: the App writes
+// the one it reads before its node starts.
+TEST_F(NodeActions, TheNodeStartsOnTheConfigurationTheAppReads) {
+    const fs::path conf = dataDir() / "QUORVEX.conf";
+    ASSERT_FALSE(fs::exists(conf));
+    ASSERT_TRUE(app_.startEmbeddedDaemon()) << app_.daemonStatusText();
+    EXPECT_TRUE(fs::exists(conf)) << "written before the launch";
+    const rpc::ConnectionConfig config = nodeConfig();
+    ASSERT_TRUE(qt::waitUntil([&] { return nodeAnswers(config); }));
+    const std::string nodeLog = qt::readFile(dataDir() / "debug.log");
+    EXPECT_NE(nodeLog.find("Using config file " + conf.string()), std::string::npos) << nodeLog;
+    EXPECT_EQ(nodeLog.find("Created config file"), std::string::npos) << nodeLog;
+}
+
 // ---- Stop ----
 
 TEST_F(NodeActions, StopOverTheMainConnection) {

@@ -64,6 +64,29 @@ TEST(DaemonRules, ExplainsExitsInPlainWords) {
     for (const auto& c : cases) EXPECT_EQ(EmbeddedDaemon::exitHint(c.status), c.hint) << c.status;
 }
 
+TEST(DaemonRules, AnOrderlyShutdownTheNodeAnnouncedIsNoCrash) {
+    struct Case {
+        int status;
+        const char* output;
+        bool announced;
+    };
+    const std::vector<Case> cases = {
+        {W_EXITCODE(0, 0), "Wallet encrypted; shutting down\nShutdown: In progress...\nShutdown: done\n", true},
+        {W_EXITCODE(0, 0), "Received signal 15, shutting down\n", true},
+        {W_EXITCODE(0, 0), "Shutdown requested over RPC: ending at once\n", true},
+        {W_EXITCODE(0, 0), "Shutdown: In progress...\n", true},
+        {W_EXITCODE(0, 0), "UpdateTip: new best=00ab  height=12\nShutdown: done\n", true},
+        // Ended without a word, or in failure after announcing a stop.
+        {W_EXITCODE(0, 0), "UpdateTip: new best=00ab  height=12\n", false},
+        {W_EXITCODE(0, 0), "", false},
+        {W_EXITCODE(1, 0), "Error: Cannot obtain a lock\nShutdown: In progress...\nShutdown: done\n", false},
+        {W_EXITCODE(0, SIGSEGV), "Received signal 15, shutting down\n", false},
+        {W_EXITCODE(0, SIGTERM), "Shutdown: In progress...\n", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EmbeddedDaemon::announcedShutdown(c.status, c.output), c.announced) << c.status << " " << c.output;
+}
+
 TEST(DaemonRules, OutputBufferKeepsTheLastMebibyteFromALineStart) {
     {
         std::string buf;
