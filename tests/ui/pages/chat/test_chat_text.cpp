@@ -1,7 +1,9 @@
 // The chat page's text routines, measured with the harness's built-in font.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <ostream>
@@ -259,12 +261,51 @@ TEST_F(ChatTextTest, HitTestFindsLineAndNearestCharacter) {
 
         EXPECT_EQ(ui::chatBodyIndexAt(font, size, "", wrap, kGap, o, ImVec2(500.0f, 500.0f)), 0);
 
-        // Never inside the two bytes of the e with an acute accent.
-        const std::string accent = "a\xc3\xa9" "b";
-        const float total = width(accent);
-        for (float x = -2.0f; x <= total + 2.0f; x += 0.25f) {
-            const int index = ui::chatBodyIndexAt(font, size, accent, 400.0f, kGap, ImVec2(0, 0), ImVec2(x, 1.0f));
-            EXPECT_NE(index, 2) << "x = " << x;
+        // Never inside a character: the e with an acute accent (bytes 1-2),
+        // an emoji beyond U+FFFF (bytes 1-4).
+        const struct {
+            std::string text;
+            std::vector<int> boundaries;
+        } characters[] = {{"a\xc3\xa9" "b", {0, 1, 3, 4}}, {"a\xf0\x9f\x98\x80" "b", {0, 1, 5, 6}}};
+        for (const auto& c : characters) {
+            const float total = width(c.text);
+            for (float x = -2.0f; x <= total + 2.0f; x += 0.25f) {
+                const int index = ui::chatBodyIndexAt(font, size, c.text, 400.0f, kGap, ImVec2(0, 0), ImVec2(x, 1.0f));
+                EXPECT_NE(std::find(c.boundaries.begin(), c.boundaries.end(), index), c.boundaries.end())
+                    << "x = " << x << " gave " << index;
+            }
+        }
+    });
+}
+
+// Bodies come from peers: any bytes are measured and hit without fault,
+// and the line table stays inside the text, in order.
+TEST_F(ChatTextTest, AnyBytesAreSafe) {
+    const std::string bodies[] = {std::string("\xff\xfe\x80\x80 \xc3", 5), std::string("a\0b\r\n\t:qrv", 10),
+                                  std::string(300, ' '), std::string(500, 'w') + ":qrvx:" + std::string(40, '\n'),
+                                  ":qrvx" , "\xf0\x9f"};
+    inFrame([&] {
+        for (const std::string& body : bodies) {
+            Canvas canvas(font);
+            for (const float wrap : {0.0f, 0.5f, 60.0f}) {
+                const ImVec2 plain = ui::layoutChatBodyPlain(&canvas.list, font, size, body, wrap, kGap, ImVec2(0, 0), 0);
+                const ImVec2 rich =
+                    ui::layoutChatBodyRich(&canvas.list, font, size, body, wrap, kGap, ImVec2(0, 0), 0, 7);
+                EXPECT_GE(plain.y, size);
+                EXPECT_GE(rich.y, size);
+                std::uint64_t previous = 0;
+                for (const ui::ChatBodyLine& line : ui::wrapChatBodyLines(font, size, body, wrap, kGap)) {
+                    EXPECT_GE(line.start, previous);
+                    EXPECT_LE(line.start, line.end);
+                    EXPECT_LE(line.end, body.size());
+                    previous = line.end;
+                }
+                for (const float y : {-10.0f, 5.0f, 1.0e6f}) {
+                    const int index = ui::chatBodyIndexAt(font, size, body, wrap, kGap, ImVec2(0, 0), ImVec2(30.0f, y));
+                    EXPECT_GE(index, 0);
+                    EXPECT_LE(static_cast<std::size_t>(index), body.size());
+                }
+            }
         }
     });
 }
