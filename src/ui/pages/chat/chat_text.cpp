@@ -19,14 +19,16 @@ float measure(ImFont* font, float textSize, std::string_view piece) {
     return font->CalcTextSizeA(textSize, FLT_MAX, 0.0f, piece.data(), piece.data() + piece.size()).x;
 }
 
-// Calls each(begin, end) for every paragraph of text, byte offsets; a
-// trailing line feed gives a last, empty paragraph.
+// Calls each(begin, end) for every paragraph of text, byte offsets, adding
+// the gap to y before every paragraph but the first; a trailing line feed
+// gives a last, empty paragraph.
 template <typename Each>
-void forEachParagraph(std::string_view text, Each&& each) {
+void forEachParagraph(std::string_view text, float gap, float& y, Each&& each) {
     std::size_t begin = 0;
     while (true) {
         const std::size_t feed = text.find('\n', begin);
         const std::size_t end = feed == std::string_view::npos ? text.size() : feed;
+        if (begin > 0) y += gap;
         each(begin, end);
         if (feed == std::string_view::npos) return;
         begin = feed + 1;
@@ -43,10 +45,7 @@ ImVec2 layoutChatBodyPlain(ImDrawList* drawList, ImFont* font, float textSize, s
                            float wrapWidth, float paragraphGap, ImVec2 origin, ImU32 colour) {
     float y = 0.0f;
     float width = 0.0f;
-    bool first = true;
-    forEachParagraph(text, [&](std::size_t begin, std::size_t end) {
-        if (!first) y += paragraphGap;
-        first = false;
+    forEachParagraph(text, paragraphGap, y, [&](std::size_t begin, std::size_t end) {
         ImVec2 size(0.0f, 0.0f);
         if (font && end > begin) {
             const char* b = text.data() + begin;
@@ -66,10 +65,7 @@ ImVec2 layoutChatBodyRich(ImDrawList* drawList, ImFont* font, float textSize, st
     const float space = measure(font, textSize, " ");
     float y = 0.0f;
     float widest = 0.0f;
-    bool first = true;
-    forEachParagraph(text, [&](std::size_t begin, std::size_t end) {
-        if (!first) y += paragraphGap;
-        first = false;
+    forEachParagraph(text, paragraphGap, y, [&](std::size_t begin, std::size_t end) {
         const std::string_view paragraph = text.substr(begin, end - begin);
         float pen = 0.0f;
         bool placed = false;
@@ -118,11 +114,8 @@ std::vector<ChatBodyLine> wrapChatBodyLines(ImFont* font, float textSize, std::s
                                             float paragraphGap) {
     std::vector<ChatBodyLine> lines;
     float y = 0.0f;
-    bool first = true;
     const char* const base = text.data();
-    forEachParagraph(text, [&](std::size_t begin, std::size_t end) {
-        if (!first) y += paragraphGap;
-        first = false;
+    forEachParagraph(text, paragraphGap, y, [&](std::size_t begin, std::size_t end) {
         if (begin == end) {
             lines.push_back(ChatBodyLine{begin, begin, y});
             y += textSize;
