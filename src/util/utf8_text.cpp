@@ -37,12 +37,17 @@ bool isValidUtf8(std::string_view text) {
     return true;
 }
 
-std::string cutUtf8(std::string_view text, std::size_t maxBytes) {
-    if (text.size() <= maxBytes) return std::string(text);
+std::size_t utf8BoundaryAtMost(std::string_view text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes) return text.size();
     std::size_t end = maxBytes;
     // Back off continuation bytes so the cut falls between characters.
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return std::string(text.substr(0, end)) + "\xE2\x80\xA6";
+    return end;
+}
+
+std::string cutUtf8(std::string_view text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes) return std::string(text);
+    return std::string(text.substr(0, utf8BoundaryAtMost(text, maxBytes))) + "\xE2\x80\xA6";
 }
 
 }  // namespace quorvex::util

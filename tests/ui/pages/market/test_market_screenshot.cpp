@@ -1,0 +1,86 @@
+// The market page's screens on a real OpenGL context (Xvfb + llvmpipe) with
+// the wallet's fonts and theme, from fixed market data, saved in the test's
+// HOME for a person to look at.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../../main/gl_shot_save.h"
+#include "../../../main/gl_wallet_look.h"
+#include "../dialog_shot_support.h"
+#include "market_fixture.h"
+#include "ui/pages/market/market_chart.h"
+#include "ui/theme/color_scheme.h"
+#include "ui/theme/imgui_style.h"
+#include "ui/widgets/glass.h"
+#include "util/settings.h"
+
+namespace {
+
+using namespace quorvex;
+namespace fx = quorvex::test::market;
+
+class MarketScreenshot : public ::testing::Test {
+protected:
+    void openWindow(int width, int height) {
+        if (!window.open(width, height, "market page"))
+            GTEST_SKIP() << "no OpenGL 3.3 core context: " << window.error();
+        ASSERT_TRUE(test::loadWalletLook(window));
+        ui::resetMarketPage();
+        app.settings = std::make_unique<Settings>();
+        app.settings->savesHeld = true;
+        fx::fillMarket(app.walletState.market, fx::kNow, true);
+        fx::fillWallet(app.walletState);
+    }
+    void TearDown() override { ui::resetMarketPage(); }
+
+    // A page-sized window over the backdrop with body drawn inside it.
+    std::vector<std::uint8_t> shoot(const char* name, const std::function<void()>& body) {
+        const float w = static_cast<float>(window.width()), h = static_cast<float>(window.height());
+        return test::renderAndSaveShot(window, 8, name, [&] {
+            test::drawShotBackdrop(window.width(), window.height());
+            ImGui::SetNextWindowPos(ImVec2(16, 16));
+            ImGui::SetNextWindowSize(ImVec2(w - 32, h - 32));
+            ImGui::Begin("market", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+            body();
+            ImGui::End();
+        });
+    }
+
+    // The chart on the glass card it sits on in the page.
+    void chartOnCard() {
+        const ImVec2 p = ImGui::GetCursorScreenPos();
+        const float W = ImGui::GetContentRegionAvail().x;
+        ui::DrawGlassPanel(ImGui::GetWindowDrawList(), p, ImVec2(p.x + W, p.y + 260.0f), {8.0f, 18, 30, 1.0f});
+        ImGui::Dummy(ImVec2(W, 40.0f));
+        ui::RenderPriceChart(fx::chartContext(app, fx::kNow));
+    }
+
+    test::GlTestWindow window;
+    App app;
+};
+
+TEST_F(MarketScreenshot, PriceChartAsLineAndCandles) {
+    openWindow(900, 320);
+    ui::marketPageState().chartInterval = 2;
+    ui::marketPageState().chartStyle = 0;
+    const auto line = shoot("price_chart_line.png", [&] { chartOnCard(); });
+    ui::marketPageState().chartStyle = 1;
+    const auto candles = shoot("price_chart_candles.png", [&] { chartOnCard(); });
+    EXPECT_NE(line, candles);
+    // Both draw the success colour of a rising day across many rows.
+    const test::Pixel success = test::pixelOf(ui::GetColorScheme().success);
+    auto greenRows = [&](const std::vector<std::uint8_t>& rgba) {
+        return test::rowsWith(rgba, window.width(), 0, window.height(),
+                              [&](const test::Pixel& px) { return test::nearPixel(px, success, 40); });
+    };
+    EXPECT_GT(greenRows(line), 40);
+    EXPECT_GT(greenRows(candles), 40);
+}
+
+}  // namespace
