@@ -78,6 +78,18 @@ SweepSurfaceActions sweepLayoutSurface(const char* id, const char* layout) {
             }};
 }
 
+// The market page with its portfolio rows in one style; the sweep's
+// demonstration data supplies the entries.
+SweepSurfaceActions sweepPortfolioStyleSurface(const char* id, int style) {
+    return {id,
+            [style](App& app) {
+                if (app.settings) app.settings->portfolio_style = style;
+            },
+            [](App& app) {
+                if (app.settings) app.settings->portfolio_style = 0;
+            }};
+}
+
 constexpr const char* kSweepDemoZAddress =
     "zs1demo9x7k2m4p6r8t0v3w5y7a9c2e4g6j8l0n3q5s7u9w2y4a6c8e0g3j5l7n9q2s4u6w8y0a3c5e7g";
 
@@ -239,6 +251,9 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
         sweepContactEditorSurface("contacts-edit-icon", 1),
         sweepContactEditorSurface("contacts-edit-badge", 0),
         sweepContactEditorSurface("contacts-edit-image", 2),
+        sweepPortfolioStyleSurface("market-rows-compact", 0),
+        sweepPortfolioStyleSurface("market-rows-detailed", 1),
+        sweepPortfolioStyleSurface("market-rows-featured", 2),
         sweepLayoutSurface("overview-donut", "donut"),
         sweepLayoutSurface("overview-consolidated", "consolidated"),
         sweepLayoutSurface("overview-dashboard", "dashboard"),

@@ -1,5 +1,8 @@
 #include "ui/pages/market/market_common.h"
 
+#include <algorithm>
+
+#include "ui/theme/typography.h"
 #include "ui/theme/ui_schema.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/layout_tokens.h"
@@ -27,6 +30,19 @@ MarketMetrics marketMetrics(float d) {
     m.glassRounding = LayoutTokens::glassRounding * m.s;
     m.cardGap = LayoutTokens::cardGap * m.s;
     return m;
+}
+
+void setPortfolioHeights(MarketPageContext& c, float vScale, int visibleEntries, int style) {
+    const Typography& typo = Typography::instance();
+    const float sub1 = fontPx(typo.getFont(TypeStyle::Subtitle1));
+    const float body2 = fontPx(typo.getFont(TypeStyle::Body2));
+    const float caption = fontPx(typo.getFont(TypeStyle::Caption));
+    const MarketMetrics& m = c.m;
+    c.ratioBarHeight = std::max(vScale * marketSchemaSize("ratio-bar-height", 6.0f),
+                                marketSchemaSize("ratio-bar-min-height", 4.0f));
+    c.summaryHeight = sub1 + m.sm + body2 + m.xs + c.ratioBarHeight + m.xs + caption + m.md;
+    const market_rules::RowMetrics rows = market_rules::portfolioRowMetrics(style, m.s, m.sm, caption);
+    c.summaryAndPortfolioHeight = c.summaryHeight + market_rules::portfolioBlockHeight(visibleEntries, rows);
 }
 
 int DrawSegmentedPill(ImDrawList* drawList, ImVec2 position, float width, float height, const char* labels[3],

@@ -68,6 +68,11 @@ struct MarketPageContext {
     std::string walletHash;
 };
 
+// The portfolio's heights of the context: the ratio bar for the vertical
+// scale, the value block (summaryHeight) and that plus the rows block of
+// visibleEntries entries in the style.
+void setPortfolioHeights(MarketPageContext& context, float vScale, int visibleEntries, int style);
+
 // A rounded track of three equal segments, the selected one filled in the
 // primary colour; labels centred when they fit, clipped to their segment.
 // Returns the clicked segment or -1; the hand cursor over a segment.

@@ -24,12 +24,21 @@ inline double priceAt(std::int64_t t) {
                      0.01 * std::sin(2 * kPi * s / 3600.0));
 }
 
+// Over a year: a slow climb and fall with a nine-day wobble.
+inline double yearPriceAt(std::int64_t t) {
+    const double s = static_cast<double>(t);
+    constexpr double kPi = 3.14159265358979323846;
+    return 0.036 + 0.008 * std::sin(2 * kPi * s / (200 * 86400.0)) + 0.0015 * std::sin(2 * kPi * s / (9 * 86400.0));
+}
+
+inline double pricingAt(std::int64_t t, std::int64_t step) { return step >= 86400 ? yearPriceAt(t) : priceAt(t); }
+
 inline std::vector<PriceCandle> candles(std::int64_t now, std::int64_t step, int count) {
     std::vector<PriceCandle> out;
     const std::int64_t last = now / step * step;
     for (int i = count - 1; i >= 0; --i) {
         const std::int64_t t = last - i * step;
-        const double open = priceAt(t), close = priceAt(t + step), mid = priceAt(t + step / 2);
+        const double open = pricingAt(t, step), close = pricingAt(t + step, step), mid = pricingAt(t + step / 2, step);
         out.push_back({t, open, std::max({open, close, mid}) * 1.004, std::min({open, close, mid}) * 0.996, close});
     }
     return out;
@@ -37,7 +46,7 @@ inline std::vector<PriceCandle> candles(std::int64_t now, std::int64_t step, int
 
 inline std::vector<PricePoint> series(std::int64_t now, std::int64_t step, int count) {
     std::vector<PricePoint> out;
-    for (int i = count - 1; i >= 0; --i) out.push_back({now - i * step, priceAt(now - i * step)});
+    for (int i = count - 1; i >= 0; --i) out.push_back({now - i * step, pricingAt(now - i * step, step)});
     return out;
 }
 

@@ -15,6 +15,7 @@
 #include "../dialog_shot_support.h"
 #include "market_fixture.h"
 #include "ui/pages/market/market_chart.h"
+#include "ui/pages/market/portfolio_section.h"
 #include "ui/theme/color_scheme.h"
 #include "ui/theme/imgui_style.h"
 #include "ui/widgets/glass.h"
@@ -61,6 +62,19 @@ protected:
         ui::RenderPriceChart(fx::chartContext(app, fx::kNow));
     }
 
+    // The portfolio section in the stored style, in a child of height h.
+    void portfolioIn(int style, float h) {
+        app.settings->portfolio_style = style;
+        ImGui::PushID(style);
+        ImGui::BeginChild("section", ImVec2(0.0f, h), ImGuiChildFlags_None, ImGuiWindowFlags_NoBackground);
+        ui::MarketPageContext c = fx::chartContext(app, fx::kNow);
+        c.walletHash = app.walletHash();
+        ui::setPortfolioHeights(c, 1.0f, static_cast<int>(app.settings->portfolio_entries.size()), style);
+        ui::RenderPortfolio(c);
+        ImGui::EndChild();
+        ImGui::PopID();
+    }
+
     test::GlTestWindow window;
     App app;
 };
@@ -81,6 +95,22 @@ TEST_F(MarketScreenshot, PriceChartAsLineAndCandles) {
     };
     EXPECT_GT(greenRows(line), 40);
     EXPECT_GT(greenRows(candles), 40);
+}
+
+TEST_F(MarketScreenshot, PortfolioInItsThreeStyles) {
+    openWindow(1000, 1040);
+    app.settings->portfolio_entries = fx::entries();
+    const auto rgba = shoot("portfolio_styles.png", [&] {
+        portfolioIn(0, 250.0f);
+        portfolioIn(1, 330.0f);
+        portfolioIn(2, 400.0f);
+    });
+    EXPECT_EQ(app.settings->portfolio_entries.size(), 5u);
+    // The entries' own colours show in the cards (the Savings blue).
+    const test::Pixel blue = test::pixelOf(0xFFFF9D4Fu);
+    EXPECT_GT(test::rowsWith(rgba, window.width(), 0, window.height(),
+                             [&](const test::Pixel& px) { return test::nearPixel(px, blue, 30); }),
+              10);
 }
 
 }  // namespace
