@@ -300,11 +300,13 @@ std::vector<PickerRow> pickerRows(const std::vector<AddressInfo>& wallet, const 
     const std::string search = bufferText(e.addressSearch, sizeof e.addressSearch);
     const std::unordered_set<std::string> selected(e.addresses.begin(), e.addresses.end());
     std::vector<PickerRow> rows;
-    for (const AddressInfo& a : wallet) {
+    for (std::size_t i = 0; i < wallet.size(); ++i) {
+        const AddressInfo& a = wallet[i];
         if (e.typeFilter == 1 && a.type != "shielded") continue;
         if (e.typeFilter == 2 && a.type != "transparent") continue;
         PickerRow row;
         row.info = &a;
+        row.index = static_cast<int>(i);
         row.units = coinUnits(a.balance);
         // Above 1e-9 coins: one base unit or more.
         if (e.fundedOnly && row.units <= 0) continue;

@@ -146,6 +146,7 @@ int swatchesThatFit(float width, float s);
 
 struct PickerRow {
     const AddressInfo* info = nullptr;
+    int index = 0;  // in the wallet's list
     std::string label;
     std::int64_t units = 0;
     bool selected = false;

@@ -10,6 +10,7 @@
 #include "i18n/i18n.h"
 #include "ui/pages/balance/balance_rules.h"
 #include "ui/pages/market/market_chart.h"
+#include "ui/pages/market/portfolio_manager.h"
 #include "ui/pages/market/portfolio_rules.h"
 #include "ui/theme/color_scheme.h"
 #include "ui/theme/typography.h"
@@ -419,7 +420,7 @@ void RenderPortfolio(const MarketPageContext& c) {
     const float W = ImGui::GetContentRegionAvail().x;
 
     // 1. Entries without addresses go while nobody is editing them.
-    if (settings) {
+    if (settings && !isPortfolioManagerOpen()) {
         std::vector<Settings::PortfolioEntry>& entries = settings->portfolio_entries;
         const bool anyEmpty = std::any_of(entries.begin(), entries.end(),
                                           [](const Settings::PortfolioEntry& e) { return e.addresses.empty(); });
@@ -454,8 +455,11 @@ void RenderPortfolio(const MarketPageContext& c) {
     }
     ImGui::SetCursorScreenPos(pillPos);
     ImGui::Dummy(ImVec2(pillWidth, h));
+    ProbePickerItem("pf-style");
     ImGui::SameLine(0.0f, m.sm);
-    GlassButton(manage, ImVec2(buttonWidth, 0.0f), body2);
+    const bool manageClicked = GlassButton(manage, ImVec2(buttonWidth, 0.0f), body2);
+    ProbePickerItem("pf-manage");
+    if (manageClicked) openPortfolioManager(app, firstVisiblePortfolioEntry(app));
 
     // 5.-8. The value block.
     ImGui::Dummy(ImVec2(0.0f, m.xs));
@@ -493,13 +497,15 @@ void RenderPortfolio(const MarketPageContext& c) {
                 const int index = visible[n];
                 const ImVec2 p = ImGui::GetCursorScreenPos();
                 ImGui::PushID(index + 4000);
-                ImGui::InvisibleButton("##pfRowBtn", ImVec2(w, rows.row));
+                const bool clicked = ImGui::InvisibleButton("##pfRowBtn", ImVec2(w, rows.row));
+                ProbePickerItem("pf-row", index);
                 const bool hovered = ImGui::IsItemHovered();
                 if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
                 ImGui::PopID();
                 RenderPortfolioEntry(ImGui::GetWindowDrawList(), p, ImVec2(p.x + w, p.y + rows.row),
                                      entries[static_cast<std::size_t>(index)], app->walletState,
                                      app->walletState.market, style, s, valueFont, caption, hovered, trendColumn, m.d);
+                if (clicked) openPortfolioManager(app, index);
                 if (n + 1 < visible.size()) ImGui::Dummy(ImVec2(w, rows.gap));
             }
         }

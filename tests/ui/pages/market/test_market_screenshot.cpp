@@ -15,6 +15,7 @@
 #include "../dialog_shot_support.h"
 #include "market_fixture.h"
 #include "ui/pages/market/market_chart.h"
+#include "ui/pages/market/portfolio_manager.h"
 #include "ui/pages/market/portfolio_section.h"
 #include "ui/theme/color_scheme.h"
 #include "ui/theme/imgui_style.h"
@@ -111,6 +112,32 @@ TEST_F(MarketScreenshot, PortfolioInItsThreeStyles) {
     EXPECT_GT(test::rowsWith(rgba, window.width(), 0, window.height(),
                              [&](const test::Pixel& px) { return test::nearPixel(px, blue, 30); }),
               10);
+}
+
+TEST_F(MarketScreenshot, PortfolioManagerOnItsAddressesTab) {
+    openWindow(1280, 820);
+    app.settings->portfolio_entries = fx::entries();
+    app.settings->portfolio_style = 1;
+    ui::resetPortfolioManager();
+    ui::openPortfolioManager(&app, 0);
+    ui::portfolioEditorState().detailTab = 2;
+    ui::portfolioEditorState().show24h = true;  // an unsaved change: the dirty dot shows
+    const auto rgba = shoot("portfolio_manager.png", [&] {
+        portfolioIn(1, 700.0f);
+        ui::RenderPortfolioManager(&app);
+    });
+    EXPECT_TRUE(ui::isPortfolioManagerOpen());
+    ui::portfolioEditorState().detailTab = 0;
+    shoot("portfolio_manager_appearance.png", [&] {
+        portfolioIn(1, 700.0f);
+        ui::RenderPortfolioManager(&app);
+    });
+    ui::portfolioEditorState().detailTab = 1;
+    shoot("portfolio_manager_price.png", [&] {
+        portfolioIn(1, 700.0f);
+        ui::RenderPortfolioManager(&app);
+    });
+    ui::resetPortfolioManager();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 
 #include "../../harness/imgui_harness.h"
 #include "market_fixture.h"
+#include "ui/pages/market/portfolio_manager.h"
 #include "ui/pages/market/portfolio_rules.h"
 #include "ui/pages/market/portfolio_section.h"
 #include "ui/widgets/picker_common.h"
@@ -214,6 +216,254 @@ TEST(PortfolioFitting, LabelsAreCutBetweenCharacters) {
     EXPECT_EQ(fitTextFromEnd("\xE8\xB3\x87", font, size, 0.0f), "\xE8\xB3\x87") << "one character stays whole";
     EXPECT_EQ(fitTextFromEnd("Q", font, size, 0.0f), "Q");
     imgui.endFrame();
+}
+
+// ---- the manager's editor ----
+
+PortfolioEditorState editorWith(const char* label, std::vector<std::string> addresses, int basis = 0,
+                                double manual = 0.0) {
+    PortfolioEditorState e;
+    pr::copyCut(e.label, sizeof e.label, label);
+    e.addresses = std::move(addresses);
+    e.priceBasis = basis;
+    e.manualPrice = manual;
+    return e;
+}
+
+TEST(PortfolioEditor, ValidityAndTheFirstMissingCondition) {
+    struct Case {
+        const char* name;
+        PortfolioEditorState editor;
+        const char* missing;
+    };
+    const Case cases[] = {
+        {"complete", editorWith("Savings", {"t1a"}), nullptr},
+        {"blank label", editorWith(" \t ", {"t1a"}), "portfolio_save_need_name"},
+        {"blank label and no address", editorWith("", {}), "portfolio_save_need_name"},
+        {"no address", editorWith("Savings", {}), "portfolio_save_need_address"},
+        {"manual price 0", editorWith("Savings", {"t1a"}, 3, 0.0), "portfolio_save_need_price"},
+        {"manual price set", editorWith("Savings", {"t1a"}, 3, 0.5), nullptr},
+        {"price 0 without manual basis", editorWith("Savings", {"t1a"}, 1, 0.0), nullptr},
+    };
+    for (const Case& c : cases) {
+        const char* missing = pr::missingConditionKey(c.editor);
+        EXPECT_EQ(missing ? std::string(missing) : "", c.missing ? std::string(c.missing) : "") << c.name;
+        EXPECT_EQ(pr::editorValid(c.editor), c.missing == nullptr) << c.name;
+    }
+}
+
+TEST(PortfolioEditor, DirtyComparesTheTrimmedLabelAndUsdForAnEmptyCurrency) {
+    std::vector<pr::Entry> entries(1);
+    entries[0].label = "Savings";
+    entries[0].addresses = {"t1a"};
+    PortfolioEditorState e;
+    pr::loadEditor(e, entries, 0);
+    EXPECT_FALSE(pr::editorDirty(e, entries));
+    pr::copyCut(e.label, sizeof e.label, "  Savings \t");
+    EXPECT_EQ(pr::editorLabel(e), "Savings");
+    EXPECT_FALSE(pr::editorDirty(e, entries)) << "the trimmed label matches";
+    pr::copyCut(e.label, sizeof e.label, "Savings 2");
+    EXPECT_TRUE(pr::editorDirty(e, entries));
+
+    entries[0].manual_currency = "";
+    pr::loadEditor(e, entries, 0);
+    EXPECT_STREQ(e.currency, "");
+    EXPECT_TRUE(pr::editorDirty(e, entries)) << "an empty buffer compares as USD";
+    entries[0].manual_currency = "USD";
+    EXPECT_FALSE(pr::editorDirty(e, entries));
+
+    entries[0].manual_price = std::nan("");
+    pr::loadEditor(e, entries, 0);
+    EXPECT_TRUE(pr::editorDirty(e, entries)) << "NaN never matches";
+    e.editingIndex = 3;
+    EXPECT_FALSE(pr::editorDirty(e, entries)) << "no entry, nothing to compare";
+}
+
+TEST(PortfolioEditor, LoadingResetsTheAddressFiltersOnly) {
+    std::vector<pr::Entry> entries(1);
+    entries[0].label = "Cold";
+    entries[0].addresses = {"zs1a", "t1b"};
+    entries[0].icon = "diamond";
+    entries[0].color = 0xFF00FF00u;
+    entries[0].show_24h = true;
+    PortfolioEditorState e;
+    std::strcpy(e.addressSearch, "abc");
+    e.typeFilter = 2;
+    e.fundedOnly = true;
+    std::strcpy(e.iconSearch, "sav");
+    e.detailTab = 2;
+    e.customColour[0] = 0.5f;
+    pr::loadEditor(e, entries, 0);
+    EXPECT_EQ(e.editingIndex, 0);
+    EXPECT_STREQ(e.label, "Cold");
+    EXPECT_EQ(e.addresses, entries[0].addresses);
+    EXPECT_EQ(e.icon, "diamond");
+    EXPECT_TRUE(e.show24h);
+    EXPECT_STREQ(e.addressSearch, "");
+    EXPECT_EQ(e.typeFilter, 0);
+    EXPECT_FALSE(e.fundedOnly);
+    EXPECT_STREQ(e.iconSearch, "sav");
+    EXPECT_EQ(e.detailTab, 2);
+    EXPECT_FLOAT_EQ(e.customColour[0], 0.5f);
+
+    pr::loadEditor(e, entries, 7);
+    EXPECT_EQ(e.editingIndex, 7) << "the index is kept even without an entry";
+    EXPECT_STREQ(e.label, "");
+    EXPECT_TRUE(e.addresses.empty());
+    EXPECT_STREQ(e.currency, "USD");
+    EXPECT_EQ(e.outlineOpacity, 25);
+    EXPECT_EQ(e.sparklineInterval, 4);
+    EXPECT_TRUE(e.showQrvx);
+    EXPECT_FALSE(e.showSparkline);
+}
+
+TEST(PortfolioEditor, SaveAppendsWithTheWalletHashOrOverwritesKeepingTheGrid) {
+    std::vector<pr::Entry> entries;
+    PortfolioEditorState e = editorWith("  New group ", {"t1a", "zs1b"});
+    e.editingIndex = -1;
+    std::strcpy(e.currency, "");
+    ASSERT_TRUE(pr::saveEditor(e, entries, kHash));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].label, "New group");
+    EXPECT_EQ(entries[0].scope, kHash);
+    EXPECT_EQ(entries[0].manual_currency, "USD");
+    EXPECT_EQ(e.editingIndex, 0) << "the editor follows the new entry";
+    EXPECT_FALSE(pr::saveEditor(e, entries, kHash)) << "unchanged: nothing written";
+
+    entries[0].grid_col = 3;
+    entries[0].grid_w = 5;
+    entries[0].scope.clear();
+    e.icon = "savings";
+    ASSERT_TRUE(pr::saveEditor(e, entries, kOther));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].icon, "savings");
+    EXPECT_EQ(entries[0].grid_col, 3);
+    EXPECT_EQ(entries[0].grid_w, 5);
+    EXPECT_EQ(entries[0].scope, kOther) << "an empty scope is bound to the wallet at this save";
+
+    e.addresses.clear();
+    EXPECT_FALSE(pr::saveEditor(e, entries, kHash)) << "an invalid editor is never written";
+    EXPECT_EQ(entries[0].addresses.size(), 2u);
+}
+
+TEST(PortfolioEditor, IndexAfterDelete) {
+    struct Case {
+        const char* name;
+        int editing, deleted, newCount, next;
+    };
+    const Case cases[] = {
+        {"edited last entry deleted: the new last", 2, 2, 2, 1},
+        {"edited entry deleted in the middle: the next takes its place", 1, 1, 3, 1},
+        {"the only entry", 0, 0, 0, -1},
+        {"an entry before the edited one", 3, 1, 3, 2},
+        {"an entry after the edited one", 1, 2, 3, 1},
+        {"nothing edited", -1, 0, 2, -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pr::indexAfterDelete(c.editing, c.deleted, c.newCount), c.next) << c.name;
+}
+
+TEST(PortfolioEditor, TextCutsEndBetweenCharacters) {
+    char label[64];
+    const std::string longLabel = std::string(62, 'a') + "\xE8\xB3\x87";  // 65 bytes, the last character straddles 63
+    pr::copyCut(label, sizeof label, longLabel);
+    EXPECT_EQ(std::string(label), std::string(62, 'a'));
+    EXPECT_TRUE(util::isValidUtf8(label));
+    char currency[12];
+    pr::copyCut(currency, sizeof currency, "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC");  // four euro signs
+    EXPECT_EQ(std::string(currency), "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC") << "11 bytes hold three";
+    pr::copyCut(currency, sizeof currency, "EUR");
+    EXPECT_STREQ(currency, "EUR");
+}
+
+TEST(PortfolioEditor, ManualPriceAndOutlineAreKeptInRange) {
+    EXPECT_EQ(pr::saneManualPrice(std::nan("")), 0.0);
+    EXPECT_EQ(pr::saneManualPrice(INFINITY), 0.0);
+    EXPECT_EQ(pr::saneManualPrice(-0.5), 0.0);
+    EXPECT_EQ(pr::saneManualPrice(0.25), 0.25);
+    EXPECT_EQ(pr::clampPercent(140), 100);
+    EXPECT_EQ(pr::clampPercent(-3), 0);
+    EXPECT_EQ(pr::clampPercent(42), 42);
+}
+
+TEST(PortfolioColours, PaletteCustomAndPacking) {
+    EXPECT_EQ(pr::paletteColour(1), 0xFFFF9D4Fu) << "#4F9DFF";
+    EXPECT_EQ(pr::paletteColour(25), 0xFFB8A38Fu) << "#8FA3B8";
+    EXPECT_EQ(pr::swatchValue(0), 0u);
+    EXPECT_EQ(pr::paletteColour(26), 0u);
+    EXPECT_FALSE(pr::isCustomColour(0));
+    EXPECT_FALSE(pr::isCustomColour(0xFFFF9D4Fu));
+    EXPECT_TRUE(pr::isCustomColour(0xFF123456u));
+    EXPECT_EQ(pr::packColour(0.309804f, 0.615686f, 1.0f), 0xFFFF9D4Fu) << "the custom popup's start colour";
+    float rgb[3];
+    pr::unpackColour(0xFF123456u, rgb);
+    EXPECT_EQ(pr::packColour(rgb[0], rgb[1], rgb[2]), 0xFF123456u);
+    EXPECT_EQ(pr::packColour(1.5f, -1.0f, 0.5f), 0xFF8000FFu);
+}
+
+TEST(PortfolioColours, SwatchesThatFitANarrowColumn) {
+    EXPECT_EQ(pr::swatchesThatFit(1000.0f, 1.0f), 26);
+    EXPECT_EQ(pr::swatchesThatFit(200.0f, 1.0f), 6);  // custom at 174: six swatches end at 157
+    EXPECT_EQ(pr::swatchesThatFit(40.0f, 1.0f), 0) << "the custom swatch keeps one width from the left";
+    EXPECT_EQ(pr::swatchesThatFit(400.0f, 2.0f), pr::swatchesThatFit(200.0f, 1.0f));
+}
+
+std::vector<AddressInfo> pickerWallet() {
+    return {fx::address("zs1alpha", "shielded", 2.0), fx::address("zs1beta", "shielded", 0.000000001),
+            fx::address("t1gamma", "transparent", 5.0), fx::address("t1delta", "transparent", 0.0),
+            fx::address("zs1eps", "shielded", 9.0)};
+}
+
+std::vector<std::string> shownAddresses(const std::vector<pr::PickerRow>& rows) {
+    std::vector<std::string> out;
+    for (const pr::PickerRow& r : rows) out.push_back(r.info->address);
+    return out;
+}
+
+std::string labelOf(const std::string& address) { return address == "t1delta" ? "Rent jar" : ""; }
+
+TEST(PortfolioPicker, FiltersAndOrder) {
+    const std::vector<AddressInfo> wallet = pickerWallet();
+    PortfolioEditorState e;
+    e.addresses = {"t1gamma", "zs1alpha"};
+    EXPECT_EQ(shownAddresses(pr::pickerRows(wallet, e, labelOf)),
+              (std::vector<std::string>{"t1gamma", "zs1alpha", "zs1eps", "zs1beta", "t1delta"}))
+        << "selected first, each group by balance";
+    e.typeFilter = 1;
+    EXPECT_EQ(shownAddresses(pr::pickerRows(wallet, e, labelOf)), (std::vector<std::string>{"zs1alpha", "zs1eps", "zs1beta"}));
+    e.typeFilter = 2;
+    EXPECT_EQ(shownAddresses(pr::pickerRows(wallet, e, labelOf)), (std::vector<std::string>{"t1gamma", "t1delta"}));
+    e.typeFilter = 0;
+    e.fundedOnly = true;
+    EXPECT_EQ(shownAddresses(pr::pickerRows(wallet, e, labelOf)), (std::vector<std::string>{"t1gamma", "zs1alpha", "zs1eps"}))
+        << "1e-9 is not funded";
+    e.fundedOnly = false;
+    std::strcpy(e.addressSearch, "RENT");
+    EXPECT_EQ(shownAddresses(pr::pickerRows(wallet, e, labelOf)), (std::vector<std::string>{"t1delta"}))
+        << "found by its label, in any case";
+    std::strcpy(e.addressSearch, "zs1");
+    EXPECT_EQ(pr::pickerRows(wallet, e, labelOf).size(), 3u);
+
+    pr::PickerRow a, b;
+    a.selected = false;
+    a.units = 900;
+    b.selected = true;
+    b.units = 1;
+    EXPECT_TRUE(pr::addressPickerOrder(b, a));
+    EXPECT_FALSE(pr::addressPickerOrder(a, b));
+    EXPECT_TRUE(addressPickerOrder(b, a)) << "the ui name";
+}
+
+TEST(PortfolioPicker, SelectAllAppendsOnlyTheShownAndToggleFlips) {
+    const std::vector<AddressInfo> wallet = pickerWallet();
+    PortfolioEditorState e;
+    e.addresses = {"t1other-wallet", "zs1eps"};
+    e.typeFilter = 1;
+    pr::selectShown(e, pr::pickerRows(wallet, e, labelOf));
+    EXPECT_EQ(e.addresses, (std::vector<std::string>{"t1other-wallet", "zs1eps", "zs1alpha", "zs1beta"}));
+    pr::toggleAddress(e, "zs1eps");
+    EXPECT_EQ(e.addresses, (std::vector<std::string>{"t1other-wallet", "zs1alpha", "zs1beta"}));
+    pr::toggleAddress(e, "t1delta");
+    EXPECT_EQ(e.addresses.back(), "t1delta");
 }
 
 }  // namespace
