@@ -14,6 +14,7 @@
 #include "ui/pages/downloads/bootstrap_dialog.h"
 #include "ui/pages/history/export_transactions_dialog.h"
 #include "ui/pages/history/transaction_details_dialog.h"
+#include "ui/pages/market/portfolio_manager.h"
 #include "ui/pages/receive/qr_code.h"
 #include "ui/pages/receive/request_payment_dialog.h"
 #include "ui/pages/send/send_page.h"
@@ -254,6 +255,14 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
         sweepPortfolioStyleSurface("market-rows-compact", 0),
         sweepPortfolioStyleSurface("market-rows-detailed", 1),
         sweepPortfolioStyleSurface("market-rows-featured", 2),
+        {"modal-portfolio-manager",
+         [](App& app) {
+             if (!ui::isPortfolioManagerOpen()) {
+                 ui::openPortfolioManager(&app, ui::firstVisiblePortfolioEntry(&app));
+                 ui::portfolioEditorState().detailTab = 2;
+             }
+         },
+         [](App&) { ui::portfolioEditorState().open = false; }},
         sweepLayoutSurface("overview-donut", "donut"),
         sweepLayoutSurface("overview-consolidated", "consolidated"),
         sweepLayoutSurface("overview-dashboard", "dashboard"),

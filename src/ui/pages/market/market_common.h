@@ -17,6 +17,18 @@ class App;
 
 namespace quorvex::ui {
 
+// Spacing of one frame: the tokens times the density (xs·d ... xl·d), the
+// card tokens times the scale s.
+struct MarketMetrics {
+    float s = 1.0f;
+    float d = 1.0f;
+    float xs = 2.0f, sm = 4.0f, md = 8.0f, lg = 12.0f, xl = 16.0f;
+    float cardInnerPadding = 12.0f;
+    float glassRounding = 8.0f;
+    float cardGap = 8.0f;
+};
+MarketMetrics marketMetrics(float densityScale);
+
 // Kept from the first frame to the end of the program, never reset (not on
 // a wallet switch either).
 struct MarketPageState {
@@ -29,22 +41,14 @@ struct MarketPageState {
     market_rules::PreparedChart chart;
     // The exchange list the positions were found in.
     std::vector<std::string> listKeys;
+    double lastRefreshAsked = -1.0;  // UI time of the last spaced refresh call
+    std::string askedCandleKey;      // the pair whose candles were last asked for between them
+    double askedCandleAt = -1.0;
+    MarketMetrics metrics;           // the sizes of the current frame
 };
 MarketPageState& marketPageState();
 // Back to the start state (tests).
 void resetMarketPage();
-
-// Spacing of one frame: the tokens times the density (xs·d ... xl·d), the
-// card tokens times the scale s.
-struct MarketMetrics {
-    float s = 1.0f;
-    float d = 1.0f;
-    float xs = 2.0f, sm = 4.0f, md = 8.0f, lg = 12.0f, xl = 16.0f;
-    float cardInnerPadding = 12.0f;
-    float glassRounding = 8.0f;
-    float cardGap = 8.0f;
-};
-MarketMetrics marketMetrics(float densityScale);
 
 // Built by the page each frame and handed to its parts.
 struct MarketPageContext {

@@ -181,6 +181,30 @@ std::vector<std::string> pairListKeys(const std::vector<ExchangeInfo>& exchanges
     return keys;
 }
 
+bool pairListMatches(const std::vector<ExchangeInfo>& exchanges, const std::vector<std::string>& keys) {
+    std::size_t k = 0;
+    for (const ExchangeInfo& e : exchanges) {
+        for (const ExchangeTicker& t : e.tickers) {
+            if (k >= keys.size()) return false;
+            const std::string& key = keys[k++];
+            if (key.size() != e.name.size() + 1 + t.pair.size() || key.compare(0, e.name.size(), e.name) != 0 ||
+                key[e.name.size()] != '\n' || key.compare(e.name.size() + 1, std::string::npos, t.pair) != 0) {
+                return false;
+            }
+        }
+    }
+    return k == keys.size();
+}
+
+bool refreshDue(double lastAsked, double now) {
+    return lastAsked < 0.0 || now < lastAsked || now - lastAsked >= kRefreshSpacingSeconds;
+}
+
+bool askCandlesNow(const CandleAskFacts& f) {
+    if (f.wantedKey.empty() || f.wantedKey == f.chartedKey || f.inFlight) return false;
+    return f.wantedKey != f.askedKey || refreshDue(f.askedAt, f.now);
+}
+
 int storedChartInterval(int stored, int current) { return stored >= 0 && stored <= 4 ? stored : current; }
 
 int storedChartStyle(int stored, int current) { return stored == 0 || stored == 1 ? stored : current; }

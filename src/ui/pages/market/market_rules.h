@@ -85,6 +85,28 @@ PairSelection clampPairSelection(const std::vector<ExchangeInfo>& exchanges, Pai
 // One text per chip ("name\npair"), to see when the list changed.
 std::vector<std::string> pairListKeys(const std::vector<ExchangeInfo>& exchanges);
 
+// Whether keys (pairListKeys) still describe the list.
+bool pairListMatches(const std::vector<ExchangeInfo>& exchanges, const std::vector<std::string>& keys);
+
+// The page asks the App's market refreshes (which decide for themselves
+// whether to fetch) at most this often: a failing service is not asked
+// again every frame. lastAsked below 0 means never.
+inline constexpr double kRefreshSpacingSeconds = 15.0;
+bool refreshDue(double lastAsked, double now);
+
+// Between the spaced refreshes the page still asks for the selected pair's
+// candles at once when the chart shows another pair, unless that pair was
+// asked for within the spacing (a failing exchange waits like the rest).
+struct CandleAskFacts {
+    std::string wantedKey;   // the selected pair's key; empty without a candle interface
+    std::string chartedKey;  // the pair the App's chart holds
+    bool inFlight = false;
+    std::string askedKey;    // the pair last asked for this way
+    double askedAt = -1.0;
+    double now = 0.0;
+};
+bool askCandlesNow(const CandleAskFacts& facts);
+
 // The stored chart interval (0..4) and style (0..1); other values keep the
 // current ones.
 int storedChartInterval(int stored, int current);

@@ -302,4 +302,52 @@ TEST(MarketPortfolioBlock, HeightByEntriesAndStyle) {
     EXPECT_FLOAT_EQ(doubled.head, 38.0f);
 }
 
+TEST(MarketRefreshSpacing, SpacedCallsAndTheSelectedPairsCandles) {
+    EXPECT_TRUE(mr::refreshDue(-1.0, 0.0)) << "never asked";
+    EXPECT_FALSE(mr::refreshDue(10.0, 24.9));
+    EXPECT_TRUE(mr::refreshDue(10.0, 25.0));
+    EXPECT_TRUE(mr::refreshDue(10.0, 3.0)) << "a clock that went back";
+
+    struct Case {
+        const char* name;
+        mr::CandleAskFacts facts;
+        bool ask;
+    };
+    auto facts = [](const char* wanted, const char* charted, bool inFlight, const char* asked, double askedAt) {
+        mr::CandleAskFacts f;
+        f.wantedKey = wanted;
+        f.chartedKey = charted;
+        f.inFlight = inFlight;
+        f.askedKey = asked;
+        f.askedAt = askedAt;
+        f.now = 100.0;
+        return f;
+    };
+    const Case cases[] = {
+        {"shown already", facts("t:QRVX/USDC", "t:QRVX/USDC", false, "", -1), false},
+        {"another pair shown", facts("t:QRVX/USDC", "t:QRVX/USDT", false, "", -1), true},
+        {"nothing shown", facts("t:QRVX/USDC", "", false, "t:QRVX/USDT", 99), true},
+        {"a fetch runs", facts("t:QRVX/USDC", "", true, "", -1), false},
+        {"asked a moment ago (failing)", facts("t:QRVX/USDC", "", false, "t:QRVX/USDC", 90), false},
+        {"asked 15 s ago", facts("t:QRVX/USDC", "", false, "t:QRVX/USDC", 85), true},
+        {"no candle interface", facts("", "", false, "", -1), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(mr::askCandlesNow(c.facts), c.ask) << c.name;
+}
+
+TEST(MarketPairs, KeysTellWhenTheListChanged) {
+    const std::vector<ExchangeInfo> list = tickersList();
+    const std::vector<std::string> keys = mr::pairListKeys(list);
+    EXPECT_TRUE(mr::pairListMatches(list, keys));
+    EXPECT_FALSE(mr::pairListMatches(exchangeRegistry(), keys));
+    EXPECT_FALSE(mr::pairListMatches(list, {}));
+    std::vector<ExchangeInfo> renamed = list;
+    renamed[1].name = "OurBiT";
+    EXPECT_FALSE(mr::pairListMatches(renamed, keys));
+    std::vector<std::string> longer = keys;
+    longer.push_back("x\ny");
+    EXPECT_FALSE(mr::pairListMatches(list, longer));
+    EXPECT_TRUE(mr::pairListMatches({}, {}));
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "../dialog_shot_support.h"
 #include "market_fixture.h"
 #include "ui/pages/market/market_chart.h"
+#include "ui/pages/market/market_page.h"
 #include "ui/pages/market/portfolio_manager.h"
 #include "ui/pages/market/portfolio_section.h"
 #include "ui/theme/color_scheme.h"
@@ -45,7 +47,11 @@ protected:
     std::vector<std::uint8_t> shoot(const char* name, const std::function<void()>& body) {
         const float w = static_cast<float>(window.width()), h = static_cast<float>(window.height());
         return test::renderAndSaveShot(window, 8, name, [&] {
-            test::drawShotBackdrop(window.width(), window.height());
+            if (ui::IsDarkTheme()) {
+                test::drawShotBackdrop(window.width(), window.height());
+            } else {
+                ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(w, h), ui::GetColorScheme().background);
+            }
             ImGui::SetNextWindowPos(ImVec2(16, 16));
             ImGui::SetNextWindowSize(ImVec2(w - 32, h - 32));
             ImGui::Begin("market", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
@@ -137,6 +143,58 @@ TEST_F(MarketScreenshot, PortfolioManagerOnItsAddressesTab) {
         portfolioIn(1, 700.0f);
         ui::RenderPortfolioManager(&app);
     });
+    ui::resetPortfolioManager();
+}
+
+class MarketPageScreenshot : public MarketScreenshot {
+protected:
+    void openPage(int width, int height) {
+        openWindow(width, height);
+        if (HasFatalFailure() || IsSkipped()) return;
+        fx::fillMarket(app.walletState.market, static_cast<std::int64_t>(std::time(nullptr)), true);
+        app.walletState.market.exchanges = exchangeRegistry();
+        for (auto& e : app.walletState.market.exchanges) {
+            for (auto& p : e.tickers) {
+                p.last = 0.04215;
+                p.volume = 11250.75;
+            }
+        }
+        app.settings->portfolio_entries = fx::entries();
+    }
+    std::vector<std::uint8_t> page(const char* name, int style, bool light) {
+        app.settings->portfolio_style = style;
+        if (light) {
+            ui::ApplyBuiltinTheme("light");
+        } else {
+            ui::ApplyDefaultTheme();
+        }
+        return shoot(name, [&] { ui::RenderMarketTab(&app); });
+    }
+};
+
+TEST_F(MarketPageScreenshot, WideInDarkAndLightWithEveryStyle) {
+    openPage(1400, 900);
+    const auto dark = page("market_page.png", 0, false);
+    page("market_page_cards.png", 1, false);
+    page("market_page_spotlight.png", 2, false);
+    const auto light = page("market_page_light.png", 1, true);
+    // The light theme lightens the page.
+    long darkSum = 0, lightSum = 0;
+    for (std::size_t i = 0; i < dark.size(); i += 4) {
+        darkSum += dark[i];
+        lightSum += light[i];
+    }
+    EXPECT_GT(lightSum, darkSum);
+}
+
+TEST_F(MarketPageScreenshot, NarrowInDarkAndLightWithTheManager) {
+    openPage(760, 900);
+    page("market_page_narrow.png", 2, false);
+    page("market_page_narrow_light.png", 0, true);
+    ui::resetPortfolioManager();
+    ui::openPortfolioManager(&app, 1);
+    ui::portfolioEditorState().detailTab = 0;
+    page("market_page_narrow_manager.png", 1, false);
     ui::resetPortfolioManager();
 }
 
