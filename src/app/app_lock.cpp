@@ -165,6 +165,16 @@ void App::applyPinUnlock(PinUnlockOutcome& outcome) {
         unlockErrorTimer = kUnlockErrorSeconds;
         lockInputFocused = false;  // the passphrase field takes the keys
         break;
+    case PinUnlockStatus::VaultStale:
+        // The PIN was right: nobody guessed. The vault can never unlock this
+        // wallet again, so it goes and the passphrase is asked for.
+        lockUnlockBusy = false;
+        removePinVault();
+        unlockErrorText = tr("pin_vault_stale");
+        lockScreenPinMode = false;
+        unlockErrorTimer = kUnlockErrorSeconds;
+        QLOG("[App] PIN vault held an old passphrase; removed\n");
+        break;
     case PinUnlockStatus::WrongPin:
         recordUnlockFailure(tr("incorrect_pin"));
         break;
@@ -286,13 +296,15 @@ void App::applyWalletEncryptionState(const EncryptionInfo& info) {
     }
     if (walletState.transactions.empty()) loadTransactionHistoryCache();
     else storeTransactionHistoryCache();
-    if (vault && vault->exists()) {
-        QLOG("[App] Wallet unencrypted but PIN vault exists — removing stale vault");
-        vault->remove();
-    }
+    if (vault && vault->exists()) QLOG("[App] Wallet unencrypted but PIN vault exists — removing stale vault");
+    removePinVault();
+}
+
+void App::removePinVault() {
+    if (vault && vault->exists()) (void)vault->remove();
     if (settings && settings->pin_enabled) {
         settings->pin_enabled = false;
-        settings->save();
+        (void)settings->save();
     }
 }
 

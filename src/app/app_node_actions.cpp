@@ -546,6 +546,7 @@ void App::onRescanProgress(bool rescanning, float percent) {
         if (rescanCompletionToastPending.exchange(false)) toasts().success(tr("appx_blockchain_rescan_complete"));
         resetRescanState();
         walletState.rescanProgress = 1.0f;
+        onRescanEndedForKeyImport();
     }
 }
 

@@ -156,6 +156,7 @@ void App::applyWarmupPoll(const WarmupPollResult& result) {
     nodeStartingSince = 0.0;
     connectionStatus = tr("connected");
     if (util::Logger::instance().verbose) QLOG("[warmup] Daemon ready, warmup complete\n");
+    finishWalletSwitchOnConnection();
 
     // A rescan that ran during start-up has ended: its marks are cleared,
     // the whole history is fetched again and the snapshot kept without scan

@@ -67,6 +67,13 @@ void App::beginShutdown() {
     for (const char* name : {"Adopt seed wallet", "Switch wallet"}) {
         if (tasks.isRunning(name)) tasks.join(name);
     }
+    // A decrypt that has moved the encrypted wallet aside and not yet begun
+    // the import puts it back before the node stops for good.
+    int restarting = kDecryptRestarting;
+    if (decryptRestartPhase.compare_exchange_strong(restarting, kDecryptClosing) &&
+        tasks.isRunning("decrypt-restart-import")) {
+        tasks.join("decrypt-restart-import");
+    }
     if (rpcClient) rpcClient->requestAbort();
     if (fastRpcClient) fastRpcClient->requestAbort();
     if (rpcWorker) rpcWorker->requestStop();

@@ -65,6 +65,7 @@ bool canEncrypt(const EncryptFormFacts& f) { return formReady(f) && f.connected;
 bool encryptBlockedByConnection(const EncryptFormFacts& f) { return formReady(f) && !f.connected; }
 
 bool canChangePassphrase(const ChangePassphraseFacts& f) {
+    if (f.pinAsked && !f.pin.empty() && !validPin(f.pin)) return false;
     return !f.current.empty() && f.next.size() >= kMinPassphraseBytes && f.next == f.confirm && !f.busy;
 }
 

@@ -37,6 +37,10 @@ bool encryptBlockedByConnection(const EncryptFormFacts& f);
 struct ChangePassphraseFacts {
     std::string_view current, next, confirm;
     bool busy = false;
+    // With a PIN vault the current PIN may be given to keep the PIN; an
+    // empty one lets the vault go, a malformed one holds the button.
+    bool pinAsked = false;
+    std::string_view pin;
 };
 bool canChangePassphrase(const ChangePassphraseFacts& f);
 

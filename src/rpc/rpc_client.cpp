@@ -101,6 +101,10 @@ struct RPCClient::Transfer {
 RpcError::RpcError(const std::string& message, int code) : std::runtime_error(message), code_(code) {}
 RpcError::~RpcError() = default;
 
+TransportError::TransportError(const std::string& message, bool requestSent)
+    : std::runtime_error(message), requestSent_(requestSent) {}
+TransportError::~TransportError() = default;
+
 void RPCClient::globalInit() {
     std::call_once(gGlobalInitOnce, [] {
         curl_global_init(CURL_GLOBAL_ALL);
@@ -280,7 +284,11 @@ RPCClient::Reply RPCClient::postRequest(const std::string& method, const json& p
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, static_cast<const char*>(nullptr));
     if (rc != CURLE_OK) {
         wipeString(reply.body);
-        throw std::runtime_error(std::string("RPC request failed: ") + curl_easy_strerror(rc));
+        // Only a connection that never opened is sure not to have delivered the request.
+        const bool sent = rc != CURLE_COULDNT_CONNECT && rc != CURLE_COULDNT_RESOLVE_HOST &&
+                          rc != CURLE_COULDNT_RESOLVE_PROXY && rc != CURLE_UNSUPPORTED_PROTOCOL &&
+                          rc != CURLE_URL_MALFORMAT;
+        throw TransportError(std::string("RPC request failed: ") + curl_easy_strerror(rc), sent);
     }
     long status = 0;
     if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) status = 0;

@@ -124,6 +124,14 @@ protected:
         harness.pressKey(ImGuiKey_Enter, ui);
     }
 
+    // The lock screen, in PIN mode, takes the PIN; returns once the attempt is over.
+    void typePinOnTheLockScreen(const std::string& pin) {
+        ASSERT_TRUE(lockScreenShown());
+        ASSERT_TRUE(app.lockScreenPinMode);
+        typeAndEnter(pin);
+        ASSERT_TRUE(framesUntil([&] { return !app.lockUnlockBusy; }));
+    }
+
     // Reads the wallet's state the way the App does at start.
     void readEncryptionState() {
         app.walletState.encryptionStateKnown = false;

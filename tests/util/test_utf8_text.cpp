@@ -45,7 +45,7 @@ TEST(Utf8Text, CutKeepsWholeCharacters) {
     EXPECT_TRUE(isValidUtf8(cutUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x91\x8D", 6)));
 }
 
-TEST(Utf8Text, BoundaryAtMostNeverSplitsACharacter) {
+TEST(Utf8Text, CutLengthNeverSplitsACharacter) {
     struct Case {
         std::string text;
         std::size_t limit;
@@ -62,7 +62,7 @@ TEST(Utf8Text, BoundaryAtMostNeverSplitsACharacter) {
         {"", 0, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(utf8BoundaryAtMost(c.text, c.limit), c.boundary) << testing::PrintToString(c.text) << " " << c.limit;
-        EXPECT_TRUE(isValidUtf8(c.text.substr(0, utf8BoundaryAtMost(c.text, c.limit))));
+        EXPECT_EQ(utf8CutLength(c.text, c.limit), c.boundary) << testing::PrintToString(c.text) << " " << c.limit;
+        EXPECT_TRUE(isValidUtf8(c.text.substr(0, utf8CutLength(c.text, c.limit))));
     }
 }

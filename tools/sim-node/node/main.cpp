@@ -164,7 +164,10 @@ int main(int argc, char** argv) {
     if (initBlocks > node.chain.height()) node.mineBlocks(static_cast<int>(initBlocks - node.chain.height()), "");
     node.net.init(dir + "banlist.dat", peers, node.p2pPort);
 
-    std::string crashMs = o.getSim("CRASH_MS");
+    // A crash may be tied to one wallet file; other wallets start normally.
+    const std::string crashWallet = o.getSim("CRASH_WALLET");
+    const bool crashApplies = crashWallet.empty() || crashWallet == o.get("wallet", "wallet.dat");
+    std::string crashMs = crashApplies ? o.getSim("CRASH_MS") : std::string();
     if (crashMs == "0") {
         std::string line = o.getSim("CRASH_LOG");
         if (!line.empty()) node.log.line(line);
@@ -213,7 +216,7 @@ int main(int argc, char** argv) {
     }
 
     node.startWarmup(o.getSimInt("WARMUP_MS", 2000), o.getSim("WARMUP_PHRASE"));
-    std::string crash = o.getSim("CRASH_MS");
+    const std::string& crash = crashMs;
     if (!crash.empty()) node.scheduleCrash(std::atoll(crash.c_str()), o.getSim("CRASH_CODE", "1"), o.getSim("CRASH_LOG"));
     server.start();
     node.startBackground();

@@ -164,7 +164,7 @@ std::string avatarCopyName(const std::string& pickedPath) {
     const std::string extension = p.extension().string();
     char hash[16];
     std::snprintf(hash, sizeof hash, "%08x", static_cast<unsigned>(util::fnv1a64(pickedPath) & 0xFFFFFFFFu));
-    return stem.substr(0, util::utf8BoundaryAtMost(stem, 40)) + "-" + hash + extension;
+    return stem.substr(0, util::utf8CutLength(stem, 40)) + "-" + hash + extension;
 }
 
 bool saveEnabled(std::string_view label, std::string_view address) {

@@ -185,7 +185,7 @@ Entry editorEntry(const PortfolioEditorState& e) {
 
 void copyCut(char* buffer, std::size_t size, const std::string& text) {
     if (size == 0) return;
-    const std::size_t n = util::utf8BoundaryAtMost(text, size - 1);
+    const std::size_t n = util::utf8CutLength(text, size - 1);
     std::memcpy(buffer, text.data(), n);
     buffer[n] = '\0';
 }
