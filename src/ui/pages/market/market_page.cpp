@@ -327,8 +327,10 @@ void RenderMarketTab(App* app) {
     Settings* settings = app->settings.get();
     const float chartSchema = marketSchemaHeight("chart", 220.0f);
 
+    // The sweep's demonstration data stays as it was put in place.
+    const bool fetch = !app->sweepDemoActive;
     const double uiNow = ImGui::GetTime();
-    if (mr::refreshDue(st.lastRefreshAsked, uiNow)) {
+    if (fetch && mr::refreshDue(st.lastRefreshAsked, uiNow)) {
         st.lastRefreshAsked = uiNow;
         app->refreshExchanges();
         app->refreshMarketChart();
@@ -337,7 +339,7 @@ void RenderMarketTab(App* app) {
 
     const std::vector<ExchangeInfo>& exchanges = marketExchangeList(*app);
     applyStoredChoices(st, settings, exchanges);
-    askSelectedCandles(app, st, exchanges, uiNow);
+    if (fetch) askSelectedCandles(app, st, exchanges, uiNow);
     handleStyleKeys(app);
 
     const ImVec2 page = ImGui::GetContentRegionAvail();
