@@ -163,6 +163,15 @@ TEST_F(MarketPageOnSimWeb, FetchPricesOffAsksNothing) {
     EXPECT_TRUE(market().exchanges.empty());
 }
 
+TEST_F(MarketPageOnSimWeb, TheSweepsDemonstrationIsNotReplaced) {
+    app.sweepDemoActive = true;
+    imgui.runFrames(30, ui);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(web.requests().empty());
+    app.sweepDemoActive = false;
+    ASSERT_TRUE(pumpUntil([&] { return !market().exchanges.empty(); })) << "asked once the sweep is over";
+}
+
 TEST_F(MarketPageOnSimWeb, AFailingServiceIsNotAskedEveryFrame) {
     web.route("/" + kGecko + "/api/v3/coins/quorvex-2/tickers", {{"status", 503}, {"count", 1000}});
     ASSERT_TRUE(pumpUntil([&] { return requests(kGecko, "/api/v3/coins/quorvex-2/tickers") >= 1 && idle(); }));
