@@ -10,6 +10,13 @@
 #include "app/app.h"
 #include "services/market_refresh_rules.h"
 #include "ui/pages/market/market_common.h"
+#include "ui/pages/market/portfolio_manager.h"
+#include "ui/pages/market/portfolio_rules.h"
+#include "ui/pages/market/portfolio_section.h"
+#include "ui/theme/builtin_ui_schema.h"
+#include "ui/theme/ui_schema.h"
+#include "ui/widgets/layout_tokens.h"
+#include "ui/widgets/overlay_dialog.h"
 #include "util/settings.h"
 
 namespace quorvex::test::market {
@@ -143,6 +150,27 @@ inline ui::MarketPageContext chartContext(App& app, std::int64_t now, float char
     c.m = ui::marketMetrics(1.0f);
     c.ratioBarHeight = 6.0f;
     return c;
+}
+
+// The built-in schema and its layout tokens at scale 1, no overlay open, the
+// market page and the portfolio manager at their start.
+inline void resetUi(const char* schemaName) {
+    ui::UISchema::instance().loadFromString(std::string(ui::builtinUiSchemaText()), schemaName);
+    ui::Layout::resetTokens();
+    ui::Layout::refreshTokens(ui::UISchema::instance(), 1.0f, 1.0f);
+    ui::detail::ResetOverlayState();
+    ui::resetMarketPage();
+    ui::resetPortfolioManager();
+}
+
+// The portfolio section as the page draws it, at scale 1.
+inline void renderPortfolio(App& app, std::int64_t now = kNow) {
+    ui::MarketPageContext c = chartContext(app, now);
+    c.walletHash = app.walletHash();
+    const int visible = static_cast<int>(
+        ui::portfolio_rules::visibleEntries(app.settings->portfolio_entries, c.walletHash).size());
+    ui::setPortfolioHeights(c, 1.0f, visible, app.settings->portfolio_style);
+    ui::RenderPortfolio(c);
 }
 
 }  // namespace quorvex::test::market

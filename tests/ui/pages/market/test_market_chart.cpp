@@ -37,11 +37,7 @@ namespace fx = quorvex::test::market;
 class MarketChart : public ::testing::Test {
 protected:
     void SetUp() override {
-        UISchema::instance().loadFromString(std::string(builtinUiSchemaText()), "market-test");
-        Layout::resetTokens();
-        Layout::refreshTokens(UISchema::instance(), 1.0f, 1.0f);
-        detail::ResetOverlayState();
-        resetMarketPage();
+        fx::resetUi("market-test");
         app.settings = std::make_unique<Settings>();
         app.settings->path = (home.path() / "settings.json").string();
         fx::fillMarket(app.walletState.market, fx::kNow, true);

@@ -48,12 +48,7 @@ protected:
     MarketPage() : imgui(test::ImGuiHarnessOptions{ImVec2(1200, 900)}) {}
 
     void SetUp() override {
-        UISchema::instance().loadFromString(std::string(builtinUiSchemaText()), "market-page-test");
-        Layout::resetTokens();
-        Layout::refreshTokens(UISchema::instance(), 1.0f, 1.0f);
-        detail::ResetOverlayState();
-        resetMarketPage();
-        resetPortfolioManager();
+        fx::resetUi("market-page-test");
         NotificationManager::instance().clearHistory();
         SetPickerItemProbe([this](const char* name, int index) {
             imgui.markLastItem(index < 0 ? std::string(name) : std::string(name) + std::to_string(index));

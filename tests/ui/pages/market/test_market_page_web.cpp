@@ -14,6 +14,7 @@
 
 #include "../../harness/imgui_harness.h"
 #include "app/app.h"
+#include "market_fixture.h"
 #include "rpc/rpc_worker.h"
 #include "sim_web_harness.h"
 #include "test_support.h"
@@ -33,6 +34,7 @@ namespace {
 using namespace quorvex;
 using namespace quorvex::ui;
 using quorvex::test::simweb::SimWeb;
+namespace fx = quorvex::test::market;
 
 const std::string kGecko(util::hosts::kMarketPriceHost);
 const std::string kTradeportApi(util::hosts::kFirstExchangeApiHost);
@@ -48,12 +50,7 @@ protected:
     ~MarketPageOnSimWeb() override { util::setSimWebBaseForTesting("http://127.0.0.1:9"); }
 
     void SetUp() override {
-        UISchema::instance().loadFromString(std::string(builtinUiSchemaText()), "market-web-test");
-        Layout::resetTokens();
-        Layout::refreshTokens(UISchema::instance(), 1.0f, 1.0f);
-        detail::ResetOverlayState();
-        resetMarketPage();
-        resetPortfolioManager();
+        fx::resetUi("market-web-test");
         SetPickerItemProbe([this](const char* name, int index) {
             imgui.markLastItem(index < 0 ? std::string(name) : std::string(name) + std::to_string(index));
         });

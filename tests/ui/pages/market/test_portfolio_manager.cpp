@@ -28,19 +28,13 @@ namespace {
 using namespace quorvex;
 using namespace quorvex::ui;
 namespace fx = quorvex::test::market;
-namespace pr = quorvex::ui::portfolio_rules;
 
 class PortfolioManager : public ::testing::Test {
 protected:
     PortfolioManager() : imgui(test::ImGuiHarnessOptions{ImVec2(1400, 900)}) {}
 
     void SetUp() override {
-        UISchema::instance().loadFromString(std::string(builtinUiSchemaText()), "portfolio-test");
-        Layout::resetTokens();
-        Layout::refreshTokens(UISchema::instance(), 1.0f, 1.0f);
-        detail::ResetOverlayState();
-        resetMarketPage();
-        resetPortfolioManager();
+        fx::resetUi("portfolio-test");
         SetPickerItemProbe([this](const char* name, int index) {
             imgui.markLastItem(index < 0 ? std::string(name) : std::string(name) + std::to_string(index));
         });
@@ -58,11 +52,7 @@ protected:
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImVec2(1400, 900));
         ImGui::Begin("portfolio", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
-        MarketPageContext c = fx::chartContext(app, fx::kNow);
-        c.walletHash = app.walletHash();
-        const int visible = static_cast<int>(pr::visibleEntries(app.settings->portfolio_entries, c.walletHash).size());
-        setPortfolioHeights(c, 1.0f, visible, app.settings->portfolio_style);
-        RenderPortfolio(c);
+        fx::renderPortfolio(app);
         ImGui::End();
         RenderPortfolioManager(&app);
     }

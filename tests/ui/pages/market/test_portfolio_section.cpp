@@ -34,11 +34,7 @@ namespace pr = quorvex::ui::portfolio_rules;
 class PortfolioSection : public ::testing::Test {
 protected:
     void SetUp() override {
-        UISchema::instance().loadFromString(std::string(builtinUiSchemaText()), "portfolio-test");
-        Layout::resetTokens();
-        Layout::refreshTokens(UISchema::instance(), 1.0f, 1.0f);
-        detail::ResetOverlayState();
-        resetMarketPage();
+        fx::resetUi("portfolio-test");
         app.settings = std::make_unique<Settings>();
         app.settings->path = (home.path() / "settings.json").string();
         app.settings->portfolio_entries = fx::entries();
@@ -50,11 +46,7 @@ protected:
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImVec2(1000, 800));
         ImGui::Begin("portfolio", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
-        MarketPageContext c = fx::chartContext(app, fx::kNow);
-        c.walletHash = app.walletHash();
-        const int visible = static_cast<int>(pr::visibleEntries(app.settings->portfolio_entries, c.walletHash).size());
-        setPortfolioHeights(c, 1.0f, visible, app.settings->portfolio_style);
-        RenderPortfolio(c);
+        fx::renderPortfolio(app);
         ImGui::End();
     }
 
