@@ -288,6 +288,9 @@ void App::installSweepDemoData() {
     wizardPhase = WizardPhase::None;
     walletSeedStatus = WalletSeedStatus::Legacy;
 
+    // The whole record comes back afterwards: none of the user's tickers,
+    // errors or loading state shows in a picture.
+    w.market = MarketInfo{};
     w.market.usd = 0.013362;
     w.market.change24h = 5.24;
     w.market.priceHistory = demo::priceHistory();

@@ -774,6 +774,7 @@ TEST_F(SweepDemoFiles, RoundTripLeavesTheUsersStateAndFilesAsTheyWere) {
     app.walletState.market.usd = 0.5;
     app.walletState.market.priceHistory = {0.4, 0.5};
     app.walletState.market.exchanges = exchangeRegistry();  // the fetched tickers come back too
+    app.walletState.market.priceError = "HTTP 503";
     app.walletState.zAddresses = {AddressInfo("zs1real")};
     app.walletState.rebuildAddressList();
     app.walletState.peers = {PeerInfo{}};
@@ -795,6 +796,8 @@ TEST_F(SweepDemoFiles, RoundTripLeavesTheUsersStateAndFilesAsTheyWere) {
     EXPECT_EQ(app.walletSeedStatus, WalletSeedStatus::Legacy);
     EXPECT_EQ(app.walletState.market.priceHistory.size(), 48u);
     EXPECT_TRUE(app.walletState.market.exchangeChartLoaded);
+    EXPECT_TRUE(app.walletState.market.exchanges.empty()) << "none of the user's market data shows";
+    EXPECT_TRUE(app.walletState.market.priceError.empty());
     EXPECT_EQ(app.settings->portfolio_entries.size(), 3u);
     for (int frame = 0; frame < 3; ++frame) app.installSweepDemoContacts();
     EXPECT_EQ(app.addressBook.entries.size(), 3u);
