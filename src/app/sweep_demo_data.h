@@ -2,6 +2,7 @@
 // The fixed, offline demonstration values of a full screenshot sweep:
 // placeholder addresses, ids and texts whose form is fixed (never real chain
 // data), the price history and the portfolio.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ std::string txid(const char* word);
 
 // 48 points, the first 0.0125.
 std::vector<double> priceHistory();
+// Volume, capitalisation, exchange candles (288 of five minutes, 60 daily)
+// and the price service's day and year series, ending at now on the
+// demonstration price.
+void fillMarket(MarketInfo& market, std::int64_t now);
 std::vector<Settings::PortfolioEntry> portfolio();
 
 // The network page's node: three peers of the seed range (two with TLS, the
