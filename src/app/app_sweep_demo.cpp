@@ -14,6 +14,7 @@
 #include <sodium.h>
 
 #include "app/sweep_demo_data.h"
+#include "services/transaction_refresh.h"
 #include "i18n/i18n.h"
 #include "ui/pages/wallets/wallets_dialog.h"
 #include "ui/widgets/folder_picker.h"
@@ -266,6 +267,9 @@ void App::installSweepDemoData() {
         demoTransaction(demo::txid("c0ffee"), "mined", 0.3, 1751100000, 300, demo::transparentAddress(), ""),
         demoTransaction(demo::txid("deadbeef"), "receive", 0.5, 1751290000, 0, demo::secondaryShielded(), "pending"),
     };
+    // Kept as every refresh keeps the list: newest first, so the recent
+    // block leads with the pending receive.
+    services::sortNewestFirst(w.transactions);
 
     if (settings) {
         sweepSaved.portfolioEntries = settings->portfolio_entries;

@@ -761,9 +761,16 @@ TEST_F(SweepDemoFiles, RoundTripLeavesTheUsersStateAndFilesAsTheyWere) {
     EXPECT_EQ(app.walletState.totalBalance, 15.75);
     EXPECT_EQ(app.walletState.addresses.size(), 4u);
     ASSERT_EQ(app.walletState.transactions.size(), 4u);
+    // Newest first, as a refresh keeps the list: the pending receive leads
+    // the home page's recent rows.
+    EXPECT_EQ(app.walletState.transactions[0].txid, sweep_demo::txid("deadbeef"));
+    EXPECT_EQ(app.walletState.transactions[0].confirmations, 0);
+    EXPECT_EQ(app.walletState.transactions[0].amount, 0.5);
+    for (std::size_t i = 1; i < app.walletState.transactions.size(); ++i)
+        EXPECT_GE(app.walletState.transactions[i - 1].timestamp, app.walletState.transactions[i].timestamp) << i;
     // A send as the node reports one: a negative amount.
-    EXPECT_EQ(app.walletState.transactions[1].type, "send");
-    EXPECT_EQ(app.walletState.transactions[1].amount, -2.5);
+    EXPECT_EQ(app.walletState.transactions[2].type, "send");
+    EXPECT_EQ(app.walletState.transactions[2].amount, -2.5);
     EXPECT_EQ(app.connectionStatus, "Connected");
     EXPECT_EQ(app.walletSeedStatus, WalletSeedStatus::Legacy);
     EXPECT_EQ(app.walletState.market.priceHistory.size(), 48u);
