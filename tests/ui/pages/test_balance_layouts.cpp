@@ -319,6 +319,17 @@ TEST_F(Layouts, EachLayoutDrawsThroughTheRegistryInEveryState) {
     }
 }
 
+// "15.75000000 QRVX", never "15.75000000QRVX": every total line leaves room
+// between the amount and its ticker.
+TEST_F(Layouts, TheTickerStandsApartFromTheAmount) {
+    for (const char* id : {"donut", "dashboard", "shield", "timeline", "two-row"}) {
+        drawLayout(id);
+        const FrameLayoutRecord& rec = frameLayoutRecord();
+        ASSERT_GT(rec.amountRight, 0.0f) << id;
+        EXPECT_GE(rec.tickerLeft - rec.amountRight, 3.5f) << id;
+    }
+}
+
 TEST_F(Layouts, DonutRingAndLegend) {
     drawLayout("donut");
     const FrameLayoutRecord& rec = frameLayoutRecord();

@@ -89,6 +89,8 @@ void frameHero(App* app, const LayoutFrame& f) {
     const float tickerX = ImGui::GetCursorScreenPos().x;
     f.dl->AddText(f.caption, f.captionSize, ImVec2(tickerX, top.y + size.y - f.captionSize), cs.onSurfaceMedium,
                   "QRVX");
+    frameLayoutRecord().amountRight = top.x + size.x;
+    frameLayoutRecord().tickerLeft = tickerX;
     ImGui::Dummy(ImVec2(frameTextWidth(f.caption, f.captionSize, "QRVX"), f.captionSize));
 
     const std::string usd = balance_rules::formatUsdCaption(app->walletState.totalBalance, app->walletState.market.usd);

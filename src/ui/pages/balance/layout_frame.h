@@ -111,6 +111,8 @@ struct FrameLayoutRecord {
     std::string verdict;
     float chartHeight = 0.0f;
     float summaryHeight = 0.0f;
+    float amountRight = 0.0f;  // the total line: where the amount ends
+    float tickerLeft = 0.0f;   // and where its ticker begins
 };
 FrameLayoutRecord& frameLayoutRecord();
 
