@@ -128,6 +128,13 @@ float frameCardPadding(const LayoutFrame& f, const char* section) {
     return balanceSize(section, "card-padding", f.lg * f.sc.d);
 }
 
+void fillRingBand(ImDrawList* dl, const ImVec2& centre, float outer, float inner, float a0, float a1, ImU32 color) {
+    constexpr int kSegments = 64;
+    if (!(outer > inner) || a1 == a0) return;
+    dl->PathArcTo(centre, 0.5f * (outer + inner), a0, a1, kSegments);
+    dl->PathStroke(color, ImDrawFlags_None, outer - inner);
+}
+
 void drawShareBar(ImDrawList* dl, const ImVec2& min, float width, float height, double share, ImU32 accent) {
     const float r = height * 0.5f;
     dl->AddRectFilled(min, ImVec2(min.x + width, min.y + height), contrastOverlayColor(15), r);
