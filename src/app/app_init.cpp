@@ -72,6 +72,16 @@ std::optional<float> savedFontScaleToApply(float saved) {
     return std::min(saved, kMaxUserFontScale);
 }
 
+SavedLook savedLookToApply(bool lowSpecMode, float blur, float uiOpacity, float noiseOpacity) {
+    const auto within = [](float v, float lo, float hi) { return std::isnan(v) ? lo : std::clamp(v, lo, hi); };
+    SavedLook look;
+    look.noiseOpacity = within(noiseOpacity, 0.0f, 1.0f);
+    if (lowSpecMode) return look;
+    look.blur = within(blur, 0.0f, kMaxAcrylicBlur);
+    look.uiOpacity = within(uiOpacity, 0.3f, 1.0f);
+    return look;
+}
+
 UiTomlRefresh refreshUiTomlOnDisk(const std::string& path, std::string_view builtinText, std::uintmax_t* diskSize) {
     if (diskSize) *diskSize = 0;
     std::error_code ec;
@@ -176,6 +186,13 @@ bool App::init() {
         const bool on = settings->theme_effects_enabled && !settings->low_spec_mode;
         effects.setEffects(on, !on);
     }
+    // The saved look from the first frame on, not only once the settings
+    // page has been opened.
+    const SavedLook look = savedLookToApply(settings->low_spec_mode, settings->blur_multiplier, settings->ui_opacity,
+                                            settings->noise_opacity);
+    if (effects.setBlurFromSlider) effects.setBlurFromSlider(look.blur);
+    if (effects.setUiOpacity) effects.setUiOpacity(look.uiOpacity);
+    if (effects.setNoiseOpacity) effects.setNoiseOpacity(look.noiseOpacity);
     applyConsoleDisplaySettings();
 
     if (const std::optional<float> scale = savedFontScaleToApply(settings->font_scale)) {

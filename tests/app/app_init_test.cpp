@@ -308,6 +308,31 @@ TEST_F(AppInit, EffectSwitchesFollowTheSettings) {
     }
 }
 
+// The saved blur and opacities show from the first frame, before the settings
+// page was ever opened.
+TEST_F(AppInit, SavedLookIsAppliedAtStartUp) {
+    struct Case {
+        bool lowSpec;
+        float blur, ui;
+    };
+    for (const Case& c : {Case{false, 0.6f, 0.7f}, Case{true, 0.0f, 1.0f}}) {
+        writeSettings({{"settings_version", Settings::kSettingsVersion},
+                       {"low_spec_mode", c.lowSpec},
+                       {"blur_multiplier", 0.6},
+                       {"ui_opacity", 0.7},
+                       {"noise_opacity", 0.2}});
+        app = std::make_unique<App>();
+        float blur = -1.0f, ui = -1.0f, noise = -1.0f;
+        app->effects.setBlurFromSlider = [&](float v) { blur = v; };
+        app->effects.setUiOpacity = [&](float v) { ui = v; };
+        app->effects.setNoiseOpacity = [&](float v) { noise = v; };
+        ASSERT_TRUE(app->init());
+        EXPECT_FLOAT_EQ(blur, c.blur) << c.lowSpec;
+        EXPECT_FLOAT_EQ(ui, c.ui) << c.lowSpec;
+        EXPECT_FLOAT_EQ(noise, 0.2f) << c.lowSpec;
+    }
+}
+
 TEST_F(AppInit, ConsoleMirrorReachesTheReceiverUntilTheAppGoes) {
     ASSERT_TRUE(app->init());
     std::vector<std::pair<std::string, LogChannel>> lines;
