@@ -180,13 +180,12 @@ void copyDemoFields(const WalletState& from, WalletState& to) {
     to.market.priceHistory = from.market.priceHistory;
 }
 
-AddressInfo demoAddress(std::string address, const char* type, double balance, const char* label) {
+AddressInfo demoAddress(std::string address, const char* type, double balance) {
     AddressInfo a(std::move(address));
     a.type = type;
     a.balance = balance;
     a.confirmedBalance = balance;
     a.spendable = true;
-    a.label = label;
     return a;
 }
 
@@ -252,10 +251,10 @@ void App::installSweepDemoData() {
     w.market.change24h = 5.24;
     w.market.priceHistory = demo::priceHistory();
 
-    w.zAddresses = {demoAddress(demo::primaryShielded(), "shielded", 12.0, "Savings"),
-                    demoAddress(demo::secondaryShielded(), "shielded", 0.5, "")};
-    w.tAddresses = {demoAddress(demo::transparentAddress(), "transparent", 3.25, "Mining payouts"),
-                    demoAddress(demo::secondTransparent(), "transparent", 0.0, "")};
+    w.zAddresses = {demoAddress(demo::primaryShielded(), "shielded", 12.0),
+                    demoAddress(demo::secondaryShielded(), "shielded", 0.5)};
+    w.tAddresses = {demoAddress(demo::transparentAddress(), "transparent", 3.25),
+                    demoAddress(demo::secondTransparent(), "transparent", 0.0)};
     w.addresses.clear();
     w.rebuildAddressList();
 
@@ -277,6 +276,9 @@ void App::installSweepDemoData() {
         sweepSaved.portfolioSaved = true;
         settings->portfolio_entries = demo::portfolio();
         settings->portfolio_style = 0;
+        sweepSaved.addressMeta = settings->address_meta;
+        settings->address_meta[demo::primaryShielded()].label = "Savings";
+        settings->address_meta[demo::transparentAddress()].label = "Mining payouts";
     }
 }
 
@@ -291,6 +293,7 @@ void App::restoreSweepState() {
         settings->portfolio_entries = std::move(sweepSaved.portfolioEntries);
         const int style = sweepSaved.portfolioStyle;
         settings->portfolio_style = style >= 0 && style <= 2 ? style : 0;
+        settings->address_meta = std::move(sweepSaved.addressMeta);
     }
     if (sweepSavedContacts) restoreSweepContacts();
     if (sweepSaved.settingsSaved && settings) {

@@ -721,6 +721,7 @@ TEST_F(SweepDemoFiles, RoundTripLeavesTheUsersStateAndFilesAsTheyWere) {
         Settings::PortfolioEntry p;
         p.label = "Mine";
         s.portfolio_entries = {p};
+        s.address_meta["zs1real"].label = "Spending";
         ASSERT_TRUE(s.save());
         AddressBook book;
         book.entries = {{"friend", "zs1friend", "", "global", ""}};
@@ -775,6 +776,10 @@ TEST_F(SweepDemoFiles, RoundTripLeavesTheUsersStateAndFilesAsTheyWere) {
     EXPECT_EQ(app.walletSeedStatus, WalletSeedStatus::Legacy);
     EXPECT_EQ(app.walletState.market.priceHistory.size(), 48u);
     EXPECT_EQ(app.settings->portfolio_entries.size(), 3u);
+    // The demonstration labels are read where every label is read.
+    EXPECT_EQ(app.getAddressLabel(sweep_demo::primaryShielded()), "Savings");
+    EXPECT_EQ(app.getAddressLabel(sweep_demo::transparentAddress()), "Mining payouts");
+    EXPECT_EQ(app.getAddressLabel(sweep_demo::secondaryShielded()), "");
     for (int frame = 0; frame < 3; ++frame) app.installSweepDemoContacts();
     EXPECT_EQ(app.addressBook.entries.size(), 3u);
     app.settings->contacts_view_mode = 1;
@@ -810,6 +815,9 @@ TEST_F(SweepDemoFiles, RoundTripLeavesTheUsersStateAndFilesAsTheyWere) {
     EXPECT_EQ(app.walletIndex.extraFolders, std::vector<std::string>{"/mnt/wallets"});
     EXPECT_EQ(app.settings->portfolio_entries, settingsBefore.portfolio_entries);
     EXPECT_EQ(app.settings->portfolio_style, 0);
+    EXPECT_EQ(app.settings->address_meta, settingsBefore.address_meta);
+    EXPECT_EQ(app.getAddressLabel("zs1real"), "Spending");
+    EXPECT_EQ(app.getAddressLabel(sweep_demo::primaryShielded()), "");
     EXPECT_EQ(app.settings->active_wallet_file, "wallet-main.dat");
     EXPECT_EQ(app.settings->contacts_view_mode, 2);
     EXPECT_FALSE(fs::exists(config() / "picker-demo"));
