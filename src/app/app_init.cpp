@@ -171,7 +171,11 @@ bool App::init() {
     settings = std::make_unique<Settings>();
     if (!settings->load()) QLOG("Warning: Could not load settings, using defaults\n");
 
-    if (settings->chat_emoji_color) fontRebuildRequested = true;
+    // The emoji style the fonts are built in; fonts already built in the
+    // other style are built again before the first frame.
+    ui::Typography& typography = ui::Typography::instance();
+    typography.colorEmoji = settings->chat_emoji_color;
+    if (typography.isLoaded() && typography.builtColorEmoji() != typography.colorEmoji) fontRebuildRequested = true;
 
     if (settings->needsResave) {
         QLOG("[INFO] Wallet upgraded — re-saving settings with new defaults\n");
@@ -196,14 +200,9 @@ bool App::init() {
     applyConsoleDisplaySettings();
 
     if (const std::optional<float> scale = savedFontScaleToApply(settings->font_scale)) {
+        // Fonts built before this are built again once, by the first
+        // pre-frame step, together with any other cause.
         ui::SetUserFontScale(*scale);
-        // Fonts can only be rebuilt inside an ImGui context; without one the
-        // pending request is served by the first pre-frame step.
-        if (ImGui::GetCurrentContext()) {
-            ui::Typography& typography = ui::Typography::instance();
-            typography.reload(ImGui::GetIO(), typography.dpiScale);
-            ui::fontAtlasRebuildRequested = false;
-        }
         QLOG("App: Applied saved font scale %.1fx\n", static_cast<double>(settings->font_scale));
     }
 
@@ -269,10 +268,7 @@ bool App::init() {
     // The fonts were built before any schema was loaded: when its [fonts]
     // differ, the first pre-frame step builds them again, so the very first
     // frame already has the schema's sizes.
-    {
-        const ui::Typography& typography = ui::Typography::instance();
-        if (typography.isLoaded() && !typography.builtWithSchemaFontSizes()) ui::fontAtlasRebuildRequested = true;
-    }
+    if (typography.isLoaded() && !typography.builtWithSchemaFontSizes()) ui::fontAtlasRebuildRequested = true;
 
     if (!settings->language.empty()) (void)util::I18n::instance().loadLanguage(settings->language);
 
