@@ -16,6 +16,7 @@
 #include "app/app.h"
 #include "app/sweep_demo_data.h"
 #include "ui/pages/balance/address_transfer_dialog.h"
+#include "ui/pages/contacts/contact_editor.h"
 #include "ui/pages/downloads/bootstrap_dialog.h"
 #include "ui/pages/wallets/wallets_dialog.h"
 #include "ui/widgets/folder_picker.h"
@@ -572,6 +573,19 @@ TEST_F(SweepSurfaces, SetUpsShowTheDemonstrationValues) {
             EXPECT_EQ(app.addressBook.entries[1].scope.rfind("w:", 0), 0u);
         },
         [&] { EXPECT_TRUE(app.addressBook.entries.empty()); });
+    for (const char* id : {"contacts-edit-icon", "contacts-edit-badge", "contacts-edit-image"}) {
+        runSurface(
+            app, id,
+            [&] {
+                const ui::ContactEditorState& s = ui::contactEditorState();
+                EXPECT_TRUE(s.editMode) << id;
+                EXPECT_STREQ(s.label, "qrvx pool payout address") << id;
+                EXPECT_EQ(std::string(s.address), sweep_demo::coldSavingsAddress()) << id;
+                EXPECT_STREQ(s.notes, "mining pool payouts") << id;
+                EXPECT_EQ(s.avatarSpec, std::string(id) == "contacts-edit-icon" ? "icon:account_balance" : "") << id;
+            },
+            [&] { EXPECT_FALSE(ui::contactEditorState().editMode) << id; });
+    }
     runSurface(
         app, "modal-console-commands", [&] { EXPECT_TRUE(app.console.refOpen); },
         [&] { EXPECT_FALSE(app.console.refOpen); });
