@@ -17,6 +17,7 @@
 #include "ui/widgets/notifications.h"
 #include "util/known_pools.h"
 #include "util/logger.h"
+#include "util/outside_url.h"
 #include "util/platform.h"
 #include "util/settings.h"
 #include "wallet/secure_vault.h"
@@ -271,6 +272,11 @@ bool App::init() {
     if (typography.isLoaded() && !typography.builtWithSchemaFontSizes()) ui::fontAtlasRebuildRequested = true;
 
     if (!settings->language.empty()) (void)util::I18n::instance().loadLanguage(settings->language);
+
+    // The outside-service switch is read here, before any thread asks for
+    // it, so its one log line has a fixed place in start-up instead of
+    // landing wherever a background fetch first builds an address.
+    (void)util::simWebBase();
 
     rpcWorker.reset();
     rpcClient = std::make_unique<rpc::RPCClient>();
