@@ -1032,6 +1032,8 @@ public:
     std::string chatBufferStatusText() const;
     // What the left side of the bar is drawn from, as the App stands.
     status_rules::StatusFacts statusBarFacts() const;
+    // What the right side's status slot shows, as the App stands.
+    status_rules::StatusTextChoice statusTextShown() const;
 
     // ---- Node banner and loading overlay (app_node_banner.cpp) ----
     // The strip at the top of the content area naming a lasting node problem

@@ -38,16 +38,18 @@ void App::preFrame() {
         ui::invalidateBalanceLayouts();
     }
 
-    // Each cause rebuilds the atlas on its own, between frames, with its own
-    // log line: a frame may rebuild it more than once.
+    // Every cause of the frame is named in the log, and the atlas is built
+    // once for all of them: each build reads the current schema, scale and
+    // emoji style.
     ui::Typography& typography = ui::Typography::instance();
+    bool rebuild = false;
     if (ui::takeFontsChanged()) {
-        typography.reload(ImGui::GetIO(), typography.dpiScale);
+        rebuild = true;
         QLOG("App: Font atlas rebuilt after hot-reload\n");
     }
     if (ui::fontAtlasRebuildRequested) {
         ui::fontAtlasRebuildRequested = false;
-        typography.reload(ImGui::GetIO(), typography.dpiScale);
+        rebuild = true;
         QLOG("App: Font atlas rebuilt after user font-scale change (%.1fx)\n", static_cast<double>(ui::userFontScale));
     }
     if (settings) {
@@ -57,9 +59,10 @@ void App::preFrame() {
     }
     if (fontRebuildRequested) {
         fontRebuildRequested = false;
-        typography.reload(ImGui::GetIO(), typography.dpiScale);
+        rebuild = true;
         QLOG("App: Font atlas rebuilt on request (chat emoji style)\n");
     }
+    if (rebuild) typography.reload(ImGui::GetIO(), typography.dpiScale);
 }
 
 void App::update() {

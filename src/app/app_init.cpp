@@ -17,6 +17,7 @@
 #include "ui/widgets/notifications.h"
 #include "util/known_pools.h"
 #include "util/logger.h"
+#include "util/outside_url.h"
 #include "util/platform.h"
 #include "util/settings.h"
 #include "wallet/secure_vault.h"
@@ -70,6 +71,16 @@ std::string_view trimLineEnd(std::string_view line) {
 std::optional<float> savedFontScaleToApply(float saved) {
     if (!(saved > 1.0f)) return std::nullopt;  // also NaN
     return std::min(saved, kMaxUserFontScale);
+}
+
+SavedLook savedLookToApply(bool lowSpecMode, float blur, float uiOpacity, float noiseOpacity) {
+    const auto within = [](float v, float lo, float hi) { return std::isnan(v) ? lo : std::clamp(v, lo, hi); };
+    SavedLook look;
+    look.noiseOpacity = within(noiseOpacity, 0.0f, 1.0f);
+    if (lowSpecMode) return look;
+    look.blur = within(blur, 0.0f, kMaxAcrylicBlur);
+    look.uiOpacity = within(uiOpacity, 0.3f, 1.0f);
+    return look;
 }
 
 UiTomlRefresh refreshUiTomlOnDisk(const std::string& path, std::string_view builtinText, std::uintmax_t* diskSize) {
@@ -161,7 +172,11 @@ bool App::init() {
     settings = std::make_unique<Settings>();
     if (!settings->load()) QLOG("Warning: Could not load settings, using defaults\n");
 
-    if (settings->chat_emoji_color) fontRebuildRequested = true;
+    // The emoji style the fonts are built in; fonts already built in the
+    // other style are built again before the first frame.
+    ui::Typography& typography = ui::Typography::instance();
+    typography.colorEmoji = settings->chat_emoji_color;
+    if (typography.isLoaded() && typography.builtColorEmoji() != typography.colorEmoji) fontRebuildRequested = true;
 
     if (settings->needsResave) {
         QLOG("[INFO] Wallet upgraded — re-saving settings with new defaults\n");
@@ -176,17 +191,19 @@ bool App::init() {
         const bool on = settings->theme_effects_enabled && !settings->low_spec_mode;
         effects.setEffects(on, !on);
     }
+    // The saved look from the first frame on, not only once the settings
+    // page has been opened.
+    const SavedLook look = savedLookToApply(settings->low_spec_mode, settings->blur_multiplier, settings->ui_opacity,
+                                            settings->noise_opacity);
+    if (effects.setBlurFromSlider) effects.setBlurFromSlider(look.blur);
+    if (effects.setUiOpacity) effects.setUiOpacity(look.uiOpacity);
+    if (effects.setNoiseOpacity) effects.setNoiseOpacity(look.noiseOpacity);
     applyConsoleDisplaySettings();
 
     if (const std::optional<float> scale = savedFontScaleToApply(settings->font_scale)) {
+        // Fonts built before this are built again once, by the first
+        // pre-frame step, together with any other cause.
         ui::SetUserFontScale(*scale);
-        // Fonts can only be rebuilt inside an ImGui context; without one the
-        // pending request is served by the first pre-frame step.
-        if (ImGui::GetCurrentContext()) {
-            ui::Typography& typography = ui::Typography::instance();
-            typography.reload(ImGui::GetIO(), typography.dpiScale);
-            ui::fontAtlasRebuildRequested = false;
-        }
         QLOG("App: Applied saved font scale %.1fx\n", static_cast<double>(settings->font_scale));
     }
 
@@ -252,12 +269,14 @@ bool App::init() {
     // The fonts were built before any schema was loaded: when its [fonts]
     // differ, the first pre-frame step builds them again, so the very first
     // frame already has the schema's sizes.
-    {
-        const ui::Typography& typography = ui::Typography::instance();
-        if (typography.isLoaded() && !typography.builtWithSchemaFontSizes()) ui::fontAtlasRebuildRequested = true;
-    }
+    if (typography.isLoaded() && !typography.builtWithSchemaFontSizes()) ui::fontAtlasRebuildRequested = true;
 
     if (!settings->language.empty()) (void)util::I18n::instance().loadLanguage(settings->language);
+
+    // The outside-service switch is read here, before any thread asks for
+    // it, so its one log line has a fixed place in start-up instead of
+    // landing wherever a background fetch first builds an address.
+    (void)util::simWebBase();
 
     rpcWorker.reset();
     rpcClient = std::make_unique<rpc::RPCClient>();

@@ -27,6 +27,17 @@ std::string_view trimLineEnd(std::string_view line);
 // 1.0 or less (or not a number), else the value capped at 1.5.
 std::optional<float> savedFontScaleToApply(float saved);
 
+// The acrylic look the saved settings ask for at start-up, in the ranges the
+// settings page keeps them in; low-spec mode shows no blur and opaque glass.
+inline constexpr float kMaxAcrylicBlur = 1.25f;  // the blur slider's end
+struct SavedLook {
+    float blur = 0.0f;
+    float uiOpacity = 1.0f;
+    float noiseOpacity = 0.0f;
+    bool operator==(const SavedLook&) const = default;
+};
+SavedLook savedLookToApply(bool lowSpecMode, float blur, float uiOpacity, float noiseOpacity);
+
 enum class UiTomlRefresh : int {
     Missing = 0,      // no file: left missing
     Kept = 1,         // same size as the built-in text, or size unreadable

@@ -123,6 +123,14 @@ status_rules::StatusFacts App::statusBarFacts() const {
     return f;
 }
 
+status_rules::StatusTextChoice App::statusTextShown() const {
+    const WalletState& ws = walletState;
+    const bool settled = status_rules::connectionSettled(ws.connected, ws.warmingUp, ws.nodeStarting,
+                                                         daemonRestartInProgress.load());
+    return status_rules::statusTextChoice(connectionStatus, settled, finishingRepair, walletRecovered,
+                                          daemonStatusText());
+}
+
 void App::renderStatusBar() {
     ui::UISchema& schema = ui::UISchema::instance();
     const ui::ColorScheme& scheme = ui::GetColorScheme();
@@ -220,8 +228,7 @@ void App::renderStatusBar() {
         const auto layout = status_rules::rightSideLayout(in);
         const float lineY = textY > 0.0f ? textY : ImGui::GetCursorPosY();
 
-        const auto status =
-            status_rules::statusTextChoice(connectionStatus, finishingRepair, walletRecovered, daemonStatusText());
+        const auto status = statusTextShown();
         if (status.kind == StatusTextKind::DaemonNotFound) {
             const float w = ImGui::CalcTextSize(status.text.c_str()).x;
             ImGui::SetCursorPos(ImVec2(status_rules::statusTextX(layout, in, w), lineY));

@@ -166,9 +166,7 @@ std::string App::sweepCaptureRecord() const {
     status_rules::SyncSpeedEstimator scratch;  // the bar's own estimator stays untouched
     const auto segments = status_rules::leftSegments(statusBarFacts(), scratch, uiTime());
     if (!segments.empty()) f.connectionText = segments.front().text;
-    f.statusText = status_rules::statusTextChoice(connectionStatus, finishingRepair, walletRecovered,
-                                                  daemonStatusText())
-                       .text;
+    f.statusText = statusTextShown().text;
     return sweep_rules::captureRecord(f);
 }
 

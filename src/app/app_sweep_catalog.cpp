@@ -314,8 +314,8 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
         {"modal-qr-popup",
          [](App& app) {
              const auto& list = app.walletState.zAddresses;
-             ui::QRPopupDialog::show(list.empty() ? std::string("zs1demo") : list.front().address,
-                                     list.empty() ? std::string() : list.front().label);
+             const std::string address = list.empty() ? std::string("zs1demo") : list.front().address;
+             ui::QRPopupDialog::show(address, app.getAddressLabel(address));
          },
          [](App&) { ui::QRPopupDialog::close(); }},
         {"modal-request-payment",

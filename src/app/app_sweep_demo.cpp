@@ -15,6 +15,7 @@
 #include <sodium.h>
 
 #include "app/sweep_demo_data.h"
+#include "services/transaction_refresh.h"
 #include "i18n/i18n.h"
 #include "ui/pages/wallets/wallets_dialog.h"
 #include "ui/widgets/folder_picker.h"
@@ -270,13 +271,12 @@ void copyDemoFields(const WalletState& from, WalletState& to) {
     to.market = from.market;
 }
 
-AddressInfo demoAddress(std::string address, const char* type, double balance, const char* label) {
+AddressInfo demoAddress(std::string address, const char* type, double balance) {
     AddressInfo a(std::move(address));
     a.type = type;
     a.balance = balance;
     a.confirmedBalance = balance;
     a.spendable = true;
-    a.label = label;
     return a;
 }
 
@@ -358,10 +358,10 @@ void App::installSweepDemoData() {
     w.market.priceHistory = demo::priceHistory();
     demo::fillMarket(w.market, static_cast<std::int64_t>(std::time(nullptr)));
 
-    w.zAddresses = {demoAddress(demo::primaryShielded(), "shielded", 12.0, "Savings"),
-                    demoAddress(demo::secondaryShielded(), "shielded", 0.5, "")};
-    w.tAddresses = {demoAddress(demo::transparentAddress(), "transparent", 3.25, "Mining payouts"),
-                    demoAddress(demo::secondTransparent(), "transparent", 0.0, "")};
+    w.zAddresses = {demoAddress(demo::primaryShielded(), "shielded", 12.0),
+                    demoAddress(demo::secondaryShielded(), "shielded", 0.5)};
+    w.tAddresses = {demoAddress(demo::transparentAddress(), "transparent", 3.25),
+                    demoAddress(demo::secondTransparent(), "transparent", 0.0)};
     w.addresses.clear();
     w.rebuildAddressList();
 
@@ -373,6 +373,9 @@ void App::installSweepDemoData() {
         demoTransaction(demo::txid("c0ffee"), "mined", 0.3, 1751100000, 300, demo::transparentAddress(), ""),
         demoTransaction(demo::txid("deadbeef"), "receive", 0.5, 1751290000, 0, demo::secondaryShielded(), "pending"),
     };
+    // Kept as every refresh keeps the list: newest first, so the recent
+    // block leads with the pending receive.
+    services::sortNewestFirst(w.transactions);
 
     if (settings) {
         sweepSaved.portfolioEntries = settings->portfolio_entries;
@@ -380,6 +383,9 @@ void App::installSweepDemoData() {
         sweepSaved.portfolioSaved = true;
         settings->portfolio_entries = demo::portfolio();
         settings->portfolio_style = 0;
+        sweepSaved.addressMeta = settings->address_meta;
+        settings->address_meta[demo::primaryShielded()].label = "Savings";
+        settings->address_meta[demo::transparentAddress()].label = "Mining payouts";
     }
 }
 
@@ -394,6 +400,7 @@ void App::restoreSweepState() {
         settings->portfolio_entries = std::move(sweepSaved.portfolioEntries);
         const int style = sweepSaved.portfolioStyle;
         settings->portfolio_style = style >= 0 && style <= 2 ? style : 0;
+        settings->address_meta = std::move(sweepSaved.addressMeta);
     }
     if (sweepSavedContacts) restoreSweepContacts();
     if (sweepSaved.settingsSaved && settings) {

@@ -202,9 +202,13 @@ std::vector<StatusSegment> leftSegments(const StatusFacts& f, SyncSpeedEstimator
     return out;
 }
 
-StatusTextChoice statusTextChoice(const std::string& connectionStatus, bool finishingRepair, bool walletRecovered,
-                                  const std::string& daemonStatusLine) {
-    if (!connectionStatus.empty() && connectionStatus != "Connected") {
+bool connectionSettled(bool connected, bool warmingUp, bool nodeStarting, bool restartInProgress) {
+    return connected && !warmingUp && !nodeStarting && !restartInProgress;
+}
+
+StatusTextChoice statusTextChoice(const std::string& connectionStatus, bool settled, bool finishingRepair,
+                                  bool walletRecovered, const std::string& daemonStatusLine) {
+    if (!connectionStatus.empty() && !settled) {
         if (finishingRepair) return {StatusTextKind::Plain, tr("sb_finishing_repair")};
         return {walletRecovered ? StatusTextKind::RecoveredLink : StatusTextKind::Plain, connectionStatus};
     }

@@ -117,11 +117,17 @@ struct StatusTextChoice {
     StatusTextKind kind = StatusTextKind::None;
     std::string text;
 };
-// A connection status other than "Connected" shows (as the repair text while
-// a repair finishes; as a link while a recovered wallet waits for repair);
-// otherwise a node status line holding "Error" shows "Daemon not found".
-StatusTextChoice statusTextChoice(const std::string& connectionStatus, bool finishingRepair, bool walletRecovered,
-                                  const std::string& daemonStatusLine);
+// Whether the connection is in its settled state, the one whose status text
+// only repeats the left side's "Connected": connected, warmed up, no node
+// start or restart under way. Decided on the state, never on the status
+// text, which is translated.
+bool connectionSettled(bool connected, bool warmingUp, bool nodeStarting, bool restartInProgress);
+// A connection status shows unless it is empty or the connection is settled
+// (as the repair text while a repair finishes; as a link while a recovered
+// wallet waits for repair); otherwise a node status line holding "Error"
+// shows "Daemon not found".
+StatusTextChoice statusTextChoice(const std::string& connectionStatus, bool settled, bool finishingRepair,
+                                  bool walletRecovered, const std::string& daemonStatusLine);
 // The recovered-wallet state after its link was clicked: a running job keeps
 // its state, anything else goes back to the choice.
 int recoveryStateAfterLinkClick(int state);

@@ -53,6 +53,8 @@ struct SweepSaveArea {
     bool portfolioSaved = false;
     std::vector<Settings::PortfolioEntry> portfolioEntries;
     int portfolioStyle = 0;
+    // The demonstration addresses' labels live where every label lives.
+    std::map<std::string, Settings::AddressMeta> addressMeta;
     // Settings, index entries and folders that the demonstration surfaces
     // change in memory; none of them reaches disk while the sweep runs.
     bool settingsSaved = false;

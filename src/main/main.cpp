@@ -290,17 +290,15 @@ int main(int argc, char** argv) {
     ImGui_ImplSDL3_InitForOpenGL(window, gl.context);
     ImGui_ImplOpenGL3_Init("#version 330 core");
 
-    // 20-21. Display scale and fonts.
+    // 20-21. Display scale and fonts. The fonts themselves are built once the
+    // App has loaded the theme, the font scale and the emoji style, so the
+    // atlas is built once at start-up, not again for each of them.
     float scale = SDL_GetWindowDisplayScale(window);
     if (scale <= 0.0f) scale = 1.0f;
     QLOG("Display scale: %.2f\n", static_cast<double>(scale));
     GLint maxTexture = 0;
     gl.gl->GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
     if (maxTexture > 0) ui::Typography::instance().setMaxTextureSize(maxTexture);
-    if (!ui::Typography::instance().load(io, scale)) {
-        QLOG("Warning: Could not load typography system, using defaults\n");
-        io.Fonts->AddFontDefault();
-    }
 
     // 22. Acrylic.
 #if QUORVEX_HAVE_ACRYLIC
@@ -318,7 +316,7 @@ int main(int argc, char** argv) {
     // 23-25. Icon, theme, style scale.
     setWindowIcon(window);
     ui::ApplyDefaultTheme();
-    const float dpi = ui::Typography::instance().dpiScale;
+    const float dpi = scale;
     shell::g_borderlessDpi = dpi;
     if (dpi > shell::kScaleThreshold) {
         ImGui::GetStyle().ScaleAllSizes(dpi);
@@ -339,6 +337,10 @@ int main(int argc, char** argv) {
         platform::showFatalError(kStartupErrorTitle, "Failed to initialize application. " + checkLogText(dataDir));
         shell::shutdownRendering(window, &gl);
         return 1;
+    }
+    if (!ui::Typography::instance().load(io, scale)) {
+        QLOG("Warning: Could not load typography system, using defaults\n");
+        io.Fonts->AddFontDefault();
     }
 
     // 29. A theme background makes the window see-through.

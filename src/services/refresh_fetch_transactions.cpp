@@ -108,11 +108,6 @@ private:
     int threshold_;
 };
 
-void sortNewestFirst(std::vector<TransactionInfo>& rows) {
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const TransactionInfo& a, const TransactionInfo& b) { return a.timestamp > b.timestamp; });
-}
-
 void collectAll(TransactionRefreshResult& result, const MemoCollection& memos) {
     for (const auto& [txid, pairs] : memos) collectChatMemos(result.chatMessages, txid, pairs);
 }
@@ -201,6 +196,11 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 }  // namespace
+
+void sortNewestFirst(std::vector<TransactionInfo>& rows) {
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const TransactionInfo& a, const TransactionInfo& b) { return a.timestamp > b.timestamp; });
+}
 
 void collectChatMemos(std::vector<chat::IncomingChatMemo>& messages, const std::string& txid,
                       const std::vector<std::pair<std::int64_t, std::string>>& memos) {

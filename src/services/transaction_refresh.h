@@ -29,6 +29,10 @@ using ShieldedScanHeights = std::unordered_map<std::string, int>;
 void collectChatMemos(std::vector<chat::IncomingChatMemo>& messages, const std::string& txid,
                       const std::vector<std::pair<std::int64_t, std::string>>& memos);
 
+// The order every transaction list is kept in: newest first by timestamp,
+// rows of one time in the order they came.
+void sortNewestFirst(std::vector<TransactionInfo>& rows);
+
 struct TransactionSnapshot {
     std::vector<std::string> shieldedAddresses;  // non-empty, in list order
     // Txids that need no closer look: cached ones and deeply confirmed rows.

@@ -21,7 +21,8 @@ struct AddressInfo {
     double balance = 0.0;  // unspent amounts, unconfirmed included
     std::string type = "transparent";  // or "shielded"
     bool spendable = true;  // false for a view-only shielded address
-    std::string label;
+    // No label here: an address's label is the user's, kept with its other
+    // marks in the settings (App::getAddressLabel).
     double confirmedBalance = 0.0;  // unspent amounts with one confirmation or more
 
     bool operator==(const AddressInfo&) const = default;

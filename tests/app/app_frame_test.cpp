@@ -275,7 +275,7 @@ protected:
     test::LogCapture log;
 };
 
-TEST_F(PreFrame, EachRebuildCauseRebuildsTheAtlasWithItsOwnLine) {
+TEST_F(PreFrame, EveryRebuildCauseHasItsLineAndTheAtlasIsBuiltOnce) {
     const std::string hotReload = "App: Font atlas rebuilt after hot-reload\n";
     const std::string fontScale = "App: Font atlas rebuilt after user font-scale change (1.0x)\n";
     const std::string request = "App: Font atlas rebuilt on request (chat emoji style)\n";
@@ -303,7 +303,7 @@ TEST_F(PreFrame, EachRebuildCauseRebuildsTheAtlasWithItsOwnLine) {
             if (lines[i].rfind("App: Font atlas rebuilt", 0) == 0) appLines.push_back(lines[i]);
         }
         EXPECT_EQ(appLines, c.lines);
-        EXPECT_EQ(rebuilds() - before, static_cast<int>(c.lines.size()));
+        EXPECT_EQ(rebuilds() - before, c.lines.empty() ? 0 : 1);
         EXPECT_FALSE(ui::UISchema::instance().watch().fontsChanged);
         EXPECT_FALSE(ui::fontAtlasRebuildRequested);
         EXPECT_FALSE(app.fontRebuildRequested);

@@ -162,7 +162,11 @@ TEST_F(AppInit, FirstStartWithNothingOnDisk) {
     EXPECT_TRUE(log.has("First run detected — starting wizard\n"));
     EXPECT_FALSE(app->connectInFlight);
     EXPECT_FALSE(log.any("[connect #"));
-    EXPECT_TRUE(app->fontRebuildRequested) << "chat_emoji_color is on by default";
+    // chat_emoji_color is on by default: the fonts are built in that style,
+    // again only when they were already built in the other.
+    const ui::Typography& typography = ui::Typography::instance();
+    EXPECT_TRUE(typography.colorEmoji);
+    EXPECT_EQ(app->fontRebuildRequested, typography.isLoaded() && !typography.builtColorEmoji());
     EXPECT_FALSE(app->daemonUpdatePromptOpen);
 }
 
@@ -216,15 +220,18 @@ TEST_F(AppInit, SavedFontScaleRebuildsTheFonts) {
     LogLines log;
     ASSERT_TRUE(app->init());
     EXPECT_FLOAT_EQ(ui::userFontScale, 1.3f);
-    EXPECT_FLOAT_EQ(ui::atlasScale, 1.3f);
     EXPECT_TRUE(log.has("App: Applied saved font scale 1.3x\n"));
-    // That rebuild came before the schema was loaded; the first frame's
-    // pre-frame step builds the fonts once more, with the schema's sizes.
+    // Start-up builds nothing itself: the first frame's pre-frame step builds
+    // the fonts once, at the saved scale and with the schema's sizes.
+    EXPECT_FALSE(log.any("Typography: Loading"));
     EXPECT_TRUE(ui::fontAtlasRebuildRequested);
     app->preFrame();
     EXPECT_FALSE(ui::fontAtlasRebuildRequested);
     EXPECT_TRUE(ui::Typography::instance().builtWithSchemaFontSizes());
     EXPECT_FLOAT_EQ(ui::atlasScale, 1.3f);
+    EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
+                            [](const std::string& l) { return l.rfind("Typography: Loading", 0) == 0; }),
+              1);
     ui::SetUserFontScale(1.0f);
 }
 
@@ -256,12 +263,13 @@ TEST_F(AppInit, FirstFrameHasTheSchemasFontSizes) {
                               Size{ui::TypeStyle::Button, 12.0f}, Size{ui::TypeStyle::Caption, 12.0f}}) {
             EXPECT_FLOAT_EQ(typography.getFont(s.style)->LegacySize, s.px) << static_cast<int>(s.style);
         }
-        // One rebuild for the schema's sizes, one more for the colour emoji
-        // that init asked for.
+        // The schema's sizes and, with colour emoji, the emoji style: one
+        // rebuild serves both.
         EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
                                 [](const std::string& l) { return l.rfind("Typography: Reloading fonts", 0) == 0; }),
-                  colourEmoji ? 2 : 1)
-            << "one rebuild per cause";
+                  1)
+            << "one rebuild for every cause";
+        EXPECT_EQ(typography.builtColorEmoji(), colourEmoji);
         // Later frames rebuild nothing.
         log.lines.clear();
         app->preFrame();
@@ -305,6 +313,31 @@ TEST_F(AppInit, EffectSwitchesFollowTheSettings) {
         EXPECT_EQ(lowSpec, c.lowSpec) << c.what;
         EXPECT_EQ(enabled, c.enabled) << c.what;
         EXPECT_EQ(suppressed, !c.enabled) << c.what;
+    }
+}
+
+// The saved blur and opacities show from the first frame, before the settings
+// page was ever opened.
+TEST_F(AppInit, SavedLookIsAppliedAtStartUp) {
+    struct Case {
+        bool lowSpec;
+        float blur, ui;
+    };
+    for (const Case& c : {Case{false, 0.6f, 0.7f}, Case{true, 0.0f, 1.0f}}) {
+        writeSettings({{"settings_version", Settings::kSettingsVersion},
+                       {"low_spec_mode", c.lowSpec},
+                       {"blur_multiplier", 0.6},
+                       {"ui_opacity", 0.7},
+                       {"noise_opacity", 0.2}});
+        app = std::make_unique<App>();
+        float blur = -1.0f, ui = -1.0f, noise = -1.0f;
+        app->effects.setBlurFromSlider = [&](float v) { blur = v; };
+        app->effects.setUiOpacity = [&](float v) { ui = v; };
+        app->effects.setNoiseOpacity = [&](float v) { noise = v; };
+        ASSERT_TRUE(app->init());
+        EXPECT_FLOAT_EQ(blur, c.blur) << c.lowSpec;
+        EXPECT_FLOAT_EQ(ui, c.ui) << c.lowSpec;
+        EXPECT_FLOAT_EQ(noise, 0.2f) << c.lowSpec;
     }
 }
 

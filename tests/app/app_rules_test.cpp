@@ -91,6 +91,25 @@ TEST(AppRules, SavedFontScale) {
     for (const auto& c : cases) EXPECT_EQ(savedFontScaleToApply(c.saved), c.applied) << c.saved;
 }
 
+TEST(AppRules, SavedLookAtStartUp) {
+    struct Case {
+        const char* what;
+        bool lowSpec;
+        float blur, ui, noise;
+        SavedLook look;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<Case> cases = {
+        {"as saved", false, 0.6f, 0.8f, 0.25f, {0.6f, 0.8f, 0.25f}},
+        {"blur off", false, 0.0f, 1.0f, 0.0f, {0.0f, 1.0f, 0.0f}},
+        {"outside the sliders", false, 9.0f, 0.1f, 2.0f, {1.25f, 0.3f, 1.0f}},
+        {"below the sliders", false, -1.0f, -1.0f, -1.0f, {0.0f, 0.3f, 0.0f}},
+        {"not numbers", false, nan, nan, nan, {0.0f, 0.3f, 0.0f}},
+        {"low-spec: no blur, opaque glass", true, 0.6f, 0.5f, 0.25f, {0.0f, 1.0f, 0.25f}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(savedLookToApply(c.lowSpec, c.blur, c.ui, c.noise), c.look) << c.what;
+}
+
 TEST(AppRules, UiTomlSizeRule) {
     test::TempDir dir;
     const std::string builtin = "[theme]\nname = \"Built in\"\n";

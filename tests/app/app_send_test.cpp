@@ -281,7 +281,7 @@ TEST_F(AppNewAddress, NewAddressesAreListedInTheFrameOfTheReply) {
             heard = address;
             const auto& list = shielded ? sim_.app.walletState.zAddresses : sim_.app.walletState.tAddresses;
             const AddressInfo* a = findIn(list, address);
-            listedWhenHeard = a && a->balance == 0.0 && a->spendable && a->label.empty() &&
+            listedWhenHeard = a && a->balance == 0.0 && a->spendable && sim_.app.getAddressLabel(address).empty() &&
                               a->type == (shielded ? "shielded" : "transparent") &&
                               findIn(sim_.app.walletState.addresses, address) != nullptr;
         };

@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "app/status_rules.h"
 #include "harness/imgui_harness.h"
+#include "i18n/i18n.h"
 #include "ui/theme/builtin_ui_schema.h"
 #include "ui/theme/color_scheme.h"
 #include "ui/theme/ui_schema.h"
@@ -23,6 +24,7 @@ namespace quorvex {
 namespace {
 
 using ui::NotificationType;
+using status_rules::StatusTextKind;
 
 ui::NotificationManager& alerts() { return ui::NotificationManager::instance(); }
 
@@ -191,6 +193,37 @@ TEST_F(StatusBarTest, RecoveredWalletLinkReopensTheDialog) {
     app.walletRecoveredDialogOpen = false;
     harness.runFrame(ui);
     EXPECT_FALSE(findInBar("##RecoveredLink"));
+}
+
+// In another language the App stores the translated word for connected: the
+// right side must still leave it to the left side's "Connected".
+TEST_F(StatusBarTest, TheSettledConnectionShowsNoStatusTextInAnyLanguage) {
+    util::I18n& i18n = util::I18n::instance();
+    i18n.setCarriedTextForTesting("de", R"({"connected": "Verbunden"})");
+    ASSERT_TRUE(i18n.loadLanguage("de"));
+    const auto barVertices = [&] {
+        harness.runFrames(2, ui);
+        const ImGuiWindow* bar = drawnWindow("##StatusBar");
+        return bar ? bar->DrawList->VtxBuffer.Size : -1;
+    };
+    app.walletState.connected = true;
+    app.connectionStatus.clear();
+    const int bare = barVertices();
+    ASSERT_GT(bare, 0);
+
+    app.connectionStatus = util::tr("connected");
+    ASSERT_EQ(app.connectionStatus, "Verbunden");
+    EXPECT_EQ(app.statusTextShown().kind, StatusTextKind::None);
+    EXPECT_EQ(barVertices(), bare) << "no second connection text on the right";
+
+    // Still warming up: the status says so.
+    app.walletState.warmingUp = true;
+    app.connectionStatus = "Loading block index";
+    EXPECT_EQ(app.statusTextShown().kind, StatusTextKind::Plain);
+    EXPECT_GT(barVertices(), bare);
+
+    i18n.setCarriedTextForTesting("de", std::nullopt);
+    i18n.loadLanguage("en");
 }
 
 TEST_F(StatusBarTest, HelpButtonOpensTheHelp) {

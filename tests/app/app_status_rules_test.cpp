@@ -229,6 +229,7 @@ TEST(StatusRules, ConnectionDotAndTones) {
 TEST(StatusRules, StatusTextChoice) {
     struct Case {
         const char* status;
+        bool settled;
         bool repair;
         bool recovered;
         const char* daemonLine;
@@ -236,17 +237,32 @@ TEST(StatusRules, StatusTextChoice) {
         const char* text;
     };
     const std::vector<Case> cases = {
-        {"Connected", false, false, "", StatusTextKind::None, ""},
-        {"", false, false, "quorvexd running", StatusTextKind::None, ""},
-        {"Connected", false, false, "Error: no node program", StatusTextKind::DaemonNotFound, "Daemon not found"},
-        {"Connecting...", false, false, "Error", StatusTextKind::Plain, "Connecting..."},
-        {"Connecting...", true, true, "", StatusTextKind::Plain, "Finishing wallet repair — re-scanning…"},
-        {"Wallet repair available", false, true, "", StatusTextKind::RecoveredLink, "Wallet repair available"},
+        {"Connected", true, false, false, "", StatusTextKind::None, ""},
+        // The settled state decides, whatever language the word is in.
+        {"Verbunden", true, false, false, "", StatusTextKind::None, ""},
+        {"", false, false, false, "quorvexd running", StatusTextKind::None, ""},
+        {"Connected", true, false, false, "Error: no node program", StatusTextKind::DaemonNotFound,
+         "Daemon not found"},
+        {"Connecting...", false, false, false, "Error", StatusTextKind::Plain, "Connecting..."},
+        {"Connecting...", false, true, true, "", StatusTextKind::Plain, "Finishing wallet repair — re-scanning…"},
+        {"Wallet repair available", false, false, true, "", StatusTextKind::RecoveredLink, "Wallet repair available"},
+        // Connected but not settled: the text says why.
+        {"Restarting after encryption", false, false, false, "", StatusTextKind::Plain,
+         "Restarting after encryption"},
     };
     for (const auto& c : cases) {
-        const auto choice = statusTextChoice(c.status, c.repair, c.recovered, c.daemonLine);
+        const auto choice = statusTextChoice(c.status, c.settled, c.repair, c.recovered, c.daemonLine);
         EXPECT_EQ(choice.kind, c.kind) << c.status;
         EXPECT_EQ(choice.text, c.text) << c.status;
+    }
+    struct Settle {
+        bool connected, warmingUp, nodeStarting, restarting, settled;
+    };
+    for (const Settle& c : {Settle{true, false, false, false, true}, Settle{false, false, false, false, false},
+                            Settle{true, true, false, false, false}, Settle{true, false, true, false, false},
+                            Settle{true, false, false, true, false}}) {
+        EXPECT_EQ(connectionSettled(c.connected, c.warmingUp, c.nodeStarting, c.restarting), c.settled)
+            << c.connected << c.warmingUp << c.nodeStarting << c.restarting;
     }
     EXPECT_EQ(recoveryStateAfterLinkClick(1), 1) << "a running job keeps its state";
     for (int state : {0, 2, 3}) EXPECT_EQ(recoveryStateAfterLinkClick(state), 0) << state;

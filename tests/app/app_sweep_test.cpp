@@ -16,6 +16,7 @@
 #include "app/app.h"
 #include "app/sweep_demo_data.h"
 #include "ui/pages/balance/address_transfer_dialog.h"
+#include "ui/pages/contacts/contact_editor.h"
 #include "ui/pages/downloads/bootstrap_dialog.h"
 #include "ui/pages/wallets/wallets_dialog.h"
 #include "ui/widgets/folder_picker.h"
@@ -574,6 +575,19 @@ TEST_F(SweepSurfaces, SetUpsShowTheDemonstrationValues) {
             EXPECT_EQ(app.addressBook.entries[1].scope.rfind("w:", 0), 0u);
         },
         [&] { EXPECT_TRUE(app.addressBook.entries.empty()); });
+    for (const char* id : {"contacts-edit-icon", "contacts-edit-badge", "contacts-edit-image"}) {
+        runSurface(
+            app, id,
+            [&] {
+                const ui::ContactEditorState& s = ui::contactEditorState();
+                EXPECT_TRUE(s.editMode) << id;
+                EXPECT_STREQ(s.label, "qrvx pool payout address") << id;
+                EXPECT_EQ(std::string(s.address), sweep_demo::coldSavingsAddress()) << id;
+                EXPECT_STREQ(s.notes, "mining pool payouts") << id;
+                EXPECT_EQ(s.avatarSpec, std::string(id) == "contacts-edit-icon" ? "icon:account_balance" : "") << id;
+            },
+            [&] { EXPECT_FALSE(ui::contactEditorState().editMode) << id; });
+    }
     runSurface(
         app, "modal-console-commands", [&] { EXPECT_TRUE(app.console.refOpen); },
         [&] { EXPECT_FALSE(app.console.refOpen); });
@@ -748,6 +762,7 @@ TEST_F(SweepDemoFiles, RoundTripLeavesTheUsersStateAndFilesAsTheyWere) {
         Settings::PortfolioEntry p;
         p.label = "Mine";
         s.portfolio_entries = {p};
+        s.address_meta["zs1real"].label = "Spending";
         ASSERT_TRUE(s.save());
         AddressBook book;
         book.entries = {{"friend", "zs1friend", "", "global", ""}};
@@ -790,9 +805,16 @@ TEST_F(SweepDemoFiles, RoundTripLeavesTheUsersStateAndFilesAsTheyWere) {
     EXPECT_EQ(app.walletState.totalBalance, 15.75);
     EXPECT_EQ(app.walletState.addresses.size(), 4u);
     ASSERT_EQ(app.walletState.transactions.size(), 4u);
+    // Newest first, as a refresh keeps the list: the pending receive leads
+    // the home page's recent rows.
+    EXPECT_EQ(app.walletState.transactions[0].txid, sweep_demo::txid("deadbeef"));
+    EXPECT_EQ(app.walletState.transactions[0].confirmations, 0);
+    EXPECT_EQ(app.walletState.transactions[0].amount, 0.5);
+    for (std::size_t i = 1; i < app.walletState.transactions.size(); ++i)
+        EXPECT_GE(app.walletState.transactions[i - 1].timestamp, app.walletState.transactions[i].timestamp) << i;
     // A send as the node reports one: a negative amount.
-    EXPECT_EQ(app.walletState.transactions[1].type, "send");
-    EXPECT_EQ(app.walletState.transactions[1].amount, -2.5);
+    EXPECT_EQ(app.walletState.transactions[2].type, "send");
+    EXPECT_EQ(app.walletState.transactions[2].amount, -2.5);
     EXPECT_EQ(app.connectionStatus, "Connected");
     EXPECT_EQ(app.walletSeedStatus, WalletSeedStatus::Legacy);
     EXPECT_EQ(app.walletState.market.priceHistory.size(), 48u);
@@ -800,6 +822,10 @@ TEST_F(SweepDemoFiles, RoundTripLeavesTheUsersStateAndFilesAsTheyWere) {
     EXPECT_TRUE(app.walletState.market.exchanges.empty()) << "none of the user's market data shows";
     EXPECT_TRUE(app.walletState.market.priceError.empty());
     EXPECT_EQ(app.settings->portfolio_entries.size(), 3u);
+    // The demonstration labels are read where every label is read.
+    EXPECT_EQ(app.getAddressLabel(sweep_demo::primaryShielded()), "Savings");
+    EXPECT_EQ(app.getAddressLabel(sweep_demo::transparentAddress()), "Mining payouts");
+    EXPECT_EQ(app.getAddressLabel(sweep_demo::secondaryShielded()), "");
     for (int frame = 0; frame < 3; ++frame) app.installSweepDemoContacts();
     EXPECT_EQ(app.addressBook.entries.size(), 3u);
     app.settings->contacts_view_mode = 1;
@@ -835,6 +861,9 @@ TEST_F(SweepDemoFiles, RoundTripLeavesTheUsersStateAndFilesAsTheyWere) {
     EXPECT_EQ(app.walletIndex.extraFolders, std::vector<std::string>{"/mnt/wallets"});
     EXPECT_EQ(app.settings->portfolio_entries, settingsBefore.portfolio_entries);
     EXPECT_EQ(app.settings->portfolio_style, 0);
+    EXPECT_EQ(app.settings->address_meta, settingsBefore.address_meta);
+    EXPECT_EQ(app.getAddressLabel("zs1real"), "Spending");
+    EXPECT_EQ(app.getAddressLabel(sweep_demo::primaryShielded()), "");
     EXPECT_EQ(app.settings->active_wallet_file, "wallet-main.dat");
     EXPECT_EQ(app.settings->contacts_view_mode, 2);
     EXPECT_FALSE(fs::exists(config() / "picker-demo"));

@@ -220,6 +220,7 @@ bool Typography::build(ImGuiIO& io, float scale) {
          "combined: %.2f)\n",
          dpiScale, fontsScale, userFontScale, combined);
 
+    builtColorEmoji_ = colorEmoji;
     if (colorEmoji) {
         atlas_->SetFontLoader(ImGuiFreeType::GetFontLoader());
         QLOG("Typography: font loader = %s\n", "FreeType (color emoji)");
@@ -266,6 +267,8 @@ bool Typography::build(ImGuiIO& io, float scale) {
 
     loaded_ = true;
     atlasScale = userFontScale;
+    // Built at the current user scale: a pending scale request is served.
+    fontAtlasRebuildRequested = false;
     QLOG("Typography: Loaded %d font styles (default=Body1, atlasScale=%.2f)\n", failed ? -1 : kTypeStyleCount,
          atlasScale);
 

@@ -69,6 +69,8 @@ public:
     // Whether the [fonts] sizes the atlas was built from are the schema's
     // current ones (false before the first build).
     bool builtWithSchemaFontSizes() const;
+    // The emoji style the atlas was built with.
+    bool builtColorEmoji() const { return builtColorEmoji_; }
 
     // The style's font, else the atlas's first font, else null. Push it at
     // its own size (font->LegacySize).
@@ -122,6 +124,7 @@ private:
     int maxTextureSize_ = 4096;
     // The watched [fonts] entries as the last build read them (-1 absent).
     std::array<float, 16> builtFontSizes_{};
+    bool builtColorEmoji_ = false;
 };
 
 }  // namespace quorvex::ui

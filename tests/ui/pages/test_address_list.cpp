@@ -40,7 +40,6 @@ struct Mark {
     bool mining = false;
     const char* metaLabel = "";
     int order = -1;
-    const char* nodeLabel = "";
 };
 
 // An App whose wallet lists and settings carry the marks.
@@ -50,7 +49,6 @@ void fill(App& app, const std::vector<Mark>& marks) {
         AddressInfo info(m.address);
         info.type = m.shielded ? "shielded" : "transparent";
         info.balance = m.balance;
-        info.label = m.nodeLabel;
         (m.shielded ? app.walletState.zAddresses : app.walletState.tAddresses).push_back(info);
         if (m.hidden) app.settings->hidden_addresses.insert(m.address);
         if (m.favorite) app.settings->favorite_addresses.insert(m.address);
@@ -78,7 +76,7 @@ TEST(AddressRows, SelectionByFilterAndToggles) {
                   {"zs1eps", true, 1e-9},
                   {"zs1tiny", true, 5e-10},
                   {"t1hidfav", false, 3.0, true, true},
-                  {"t1nodelabel", false, 2.0, false, false, false, "", -1, "Exchange Deposit"},
+                  {"t1deposit", false, 2.0, false, false, false, "Exchange Deposit"},
               });
     const auto entries = buildAddressListEntries(&app);
     ASSERT_EQ(entries.size(), 8u);
@@ -92,17 +90,17 @@ TEST(AddressRows, SelectionByFilterAndToggles) {
     };
     const std::vector<Case> cases = {
         {"empty filter, toggles off: all but the hidden, shielded first", "", false, false,
-         {"zs1beta", "zs1alpha", "zs1eps", "zs1tiny", "zs1gamma", "zs1delta", "t1nodelabel"}},
+         {"zs1beta", "zs1alpha", "zs1eps", "zs1tiny", "zs1gamma", "zs1delta", "t1deposit"}},
         {"show hidden: the hidden favourite joins the favourites", "", false, true,
-         {"zs1beta", "t1hidfav", "zs1alpha", "zs1eps", "zs1tiny", "zs1gamma", "zs1delta", "t1nodelabel"}},
+         {"zs1beta", "t1hidfav", "zs1alpha", "zs1eps", "zs1tiny", "zs1gamma", "zs1delta", "t1deposit"}},
         {"hide zero: favourite and mining stay, 1e-9 stays, below it goes", "", true, false,
-         {"zs1beta", "zs1alpha", "zs1eps", "zs1gamma", "t1nodelabel"}},
+         {"zs1beta", "zs1alpha", "zs1eps", "zs1gamma", "t1deposit"}},
         {"hide zero and show hidden", "", true, true,
-         {"zs1beta", "t1hidfav", "zs1alpha", "zs1eps", "zs1gamma", "t1nodelabel"}},
+         {"zs1beta", "t1hidfav", "zs1alpha", "zs1eps", "zs1gamma", "t1deposit"}},
         {"capitals match a lower-case address", "ZS1AL", false, false, {"zs1alpha"}},
         {"a label kept in address_meta matches", "savings", false, false, {"zs1alpha"}},
-        {"the node's label matches", "deposit", false, false, {"t1nodelabel"}},
-        {"a blank must occur as typed", "Exchange Deposit", false, false, {"t1nodelabel"}},
+        {"any part of a label matches", "deposit", false, false, {"t1deposit"}},
+        {"a blank must occur as typed", "Exchange Deposit", false, false, {"t1deposit"}},
         {"no splitting into words", "Exchange  Deposit", false, false, {}},
         {"a hidden favourite with a balance stays out", "t1hid", false, false, {}},
         {"... unless hidden rows are shown", "t1hid", true, true, {"t1hidfav"}},

@@ -3,7 +3,10 @@
 // headless harness with and without a price, syncing, with a zero total and
 // a header logo, and the dashboard's tiles under the pointer.
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +21,7 @@
 #include "ui/pages/balance/layout_frame.h"
 #include "ui/pages/balance_layouts.h"
 #include "ui/theme/builtin_ui_schema.h"
+#include "ui/theme/color_scheme.h"
 #include "ui/theme/ui_schema.h"
 #include "ui/widgets/layout_tokens.h"
 #include "util/settings.h"
@@ -316,6 +320,98 @@ TEST_F(Layouts, EachLayoutDrawsThroughTheRegistryInEveryState) {
             st.set(app);
             ASSERT_NO_FATAL_FAILURE(drawLayout(id));
         }
+    }
+}
+
+// The layouts that size their address list from the space left: the list,
+// its count line and all four recent rows fit the page, short or tall.
+TEST_F(Layouts, TheRecentRowsStayOnThePageAtEveryHeight) {
+    app.walletState.transactions.assign(4, app.walletState.transactions.front());
+    for (const float height : {700.0f, 1000.0f, 1400.0f}) {
+        for (const char* id : {"donut", "shield", "vertical-stack"}) {
+            pageSize = ImVec2(1000.0f, height);
+            drawLayout(id);
+            const ImGuiWindow* page = ImGui::FindWindowByName("page");
+            ASSERT_NE(page, nullptr);
+            EXPECT_LE(page->ContentSize.y, height + 0.5f) << id << " at " << height;
+        }
+    }
+}
+
+// A short page leaves the card at its content budget: the legend, the price
+// line included, still ends inside the card.
+TEST_F(Layouts, LegendsEndInsideTheirCard) {
+    for (const float height : {360.0f, 700.0f}) {
+        for (const char* id : {"donut", "shield"}) {
+            pageSize = ImVec2(1000.0f, height);
+            drawLayout(id);
+            const FrameLayoutRecord& rec = frameLayoutRecord();
+            ASSERT_TRUE(rec.priceShown) << id;
+            EXPECT_LE(rec.legendBottom, rec.cardMax.y + 0.5f) << id << " at " << height;
+        }
+    }
+}
+
+// "15.75000000 QRVX", never "15.75000000QRVX": every total line leaves room
+// between the amount and its ticker.
+TEST_F(Layouts, TheTickerStandsApartFromTheAmount) {
+    for (const char* id : {"donut", "dashboard", "shield", "timeline", "two-row"}) {
+        drawLayout(id);
+        const FrameLayoutRecord& rec = frameLayoutRecord();
+        ASSERT_GT(rec.amountRight, 0.0f) << id;
+        EXPECT_GE(rec.tickerLeft - rec.amountRight, 3.5f) << id;
+    }
+}
+
+int trianglesInTheHole(const ImDrawList* dl, const std::vector<ImU32>& colours, const FrameLayoutRecord& rec,
+                       bool upperHalf);
+
+// Shapes of the given colours (plain fills, not text) that lie over the hole
+// of the recorded ring (of its upper half: the gauge), in every window drawn.
+int trianglesInTheHole(const std::vector<ImU32>& colours, bool upperHalf = false) {
+    const FrameLayoutRecord& rec = frameLayoutRecord();
+    int inHole = 0;
+    for (const ImGuiWindow* window : GImGui->Windows) {
+        if (window->Active) inHole += trianglesInTheHole(window->DrawList, colours, rec, upperHalf);
+    }
+    return inHole;
+}
+
+int trianglesInTheHole(const ImDrawList* dl, const std::vector<ImU32>& colours, const FrameLayoutRecord& rec,
+                       bool upperHalf) {
+    const ImVec2 white = dl->_Data->TexUvWhitePixel;
+    const auto ringShape = [&](const ImDrawVert& v) {
+        if (v.uv.x != white.x || v.uv.y != white.y) return false;
+        return std::find(colours.begin(), colours.end(), v.col) != colours.end();
+    };
+    int inHole = 0;
+    for (int i = 0; i + 2 < dl->IdxBuffer.Size; i += 3) {
+        const ImDrawVert& a = dl->VtxBuffer[dl->IdxBuffer[i]];
+        const ImDrawVert& b = dl->VtxBuffer[dl->IdxBuffer[i + 1]];
+        const ImDrawVert& c = dl->VtxBuffer[dl->IdxBuffer[i + 2]];
+        if (!ringShape(a) || !ringShape(b) || !ringShape(c)) continue;
+        const float x = (a.pos.x + b.pos.x + c.pos.x) / 3.0f - rec.ringCentre.x;
+        const float y = (a.pos.y + b.pos.y + c.pos.y) / 3.0f - rec.ringCentre.y;
+        if (upperHalf && y > -1.0f) continue;
+        if (std::sqrt(x * x + y * y) < rec.ringInner - 1.0f) ++inHole;
+    }
+    return inHole;
+}
+
+// A segment of more than half the ring is a band, not a filled pie: nothing
+// of the ring's colours covers its hole, whatever the share.
+TEST_F(Layouts, RingsLeaveTheirHoleOpen) {
+    const ColorScheme& cs = GetColorScheme();
+    for (const double shielded : {10.0, 2.5, 6.25}) {
+        app.walletState.shieldedBalance = shielded;
+        app.walletState.transparentBalance = 12.5 - shielded;
+        drawLayout("donut");
+        ASSERT_GT(frameLayoutRecord().ringInner, 0.0f);
+        EXPECT_EQ(trianglesInTheHole({withAlpha(cs.success, 180), withAlpha(cs.warning, 180)}), 0) << shielded;
+
+        drawLayout("shield");
+        EXPECT_EQ(trianglesInTheHole({IM_COL32(255, 255, 255, 20)}, true), 0)
+            << "the gauge's track, " << shielded;
     }
 }
 

@@ -575,7 +575,13 @@ void RenderSharedAddressList(App* app, float height, float width, float rounding
     ImGui::Dummy(ImVec2(0.0f, xs));
 
     // 4. Panel.
-    const float H = addressPanelHeight(height, bottomReserve, ImGui::GetContentRegionAvail().y, s);
+    // The count line under the panel (after the panel's own item spacing)
+    // belongs to this block: the reserve is left whole for the block that
+    // follows.
+    const float spacing = ImGui::GetStyle().ItemSpacing.y;
+    const float countLineH = 3.0f * spacing + sm + fontSize(typo.getFont(TypeStyle::Caption));
+    const float H = addressPanelHeight(height, bottomReserve > 0.0f ? bottomReserve + countLineH : 0.0f,
+                                       ImGui::GetContentRegionAvail().y, s);
     ImDrawList* pageDl = ImGui::GetWindowDrawList();
     const ImVec2 panelMin = ImGui::GetCursorScreenPos();
     const ImVec2 panelMax(panelMin.x + width, panelMin.y + H);

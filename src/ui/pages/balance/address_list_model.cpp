@@ -46,8 +46,7 @@ std::vector<AddressListEntry> buildAddressListEntries(const App* app) {
 
 bool addressMatchesFilter(const AddressListEntry& entry, std::string_view filter) {
     if (filter.empty()) return true;
-    if (entry.info && (util::containsIgnoreCase(entry.info->address, filter) || util::containsIgnoreCase(entry.info->label, filter)))
-        return true;
+    if (entry.info && util::containsIgnoreCase(entry.info->address, filter)) return true;
     return util::containsIgnoreCase(entry.label, filter);
 }
 

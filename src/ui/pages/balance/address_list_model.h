@@ -26,7 +26,7 @@ struct AddressListEntry {
     bool favorite = false;
     bool mining = false;
     bool createdThisRun = false;  // shown even at zero balance until the next start
-    std::string label;  // the user's label (address_meta), not the node's
+    std::string label;  // the user's label (App::getAddressLabel)
     std::string icon;   // a MaterialIconTable name, "pickaxe", or empty
     std::int32_t order = -1;  // the user's position; -1 none
 };
@@ -35,8 +35,8 @@ struct AddressListEntry {
 // order, with the marks the App keeps for them. Empty for a null App.
 std::vector<AddressListEntry> buildAddressListEntries(const App* app);
 
-// ASCII case-insensitive substring of the address, the node's label or the
-// user's label. An empty filter matches everything.
+// ASCII case-insensitive substring of the address or the user's label. An
+// empty filter matches everything.
 bool addressMatchesFilter(const AddressListEntry& entry, std::string_view filter);
 
 // The entries that pass the filter and the two toggles (an address created

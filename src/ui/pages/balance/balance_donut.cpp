@@ -19,15 +19,6 @@ namespace {
 namespace br = balance_rules;
 constexpr const char* kDonut = "tabs.balance.donut";
 constexpr float kPi = 3.14159265358979f;
-constexpr int kArcSegments = 32;
-
-// Outer arc from a0 to a1, inner arc back; the draw list's convex fill, as
-// designed, even for a segment wider than half the ring.
-void fillRingSegment(ImDrawList* dl, const ImVec2& c, float outer, float inner, float a0, float a1, ImU32 color) {
-    dl->PathArcTo(c, outer, a0, a1, kArcSegments);
-    dl->PathArcTo(c, inner, a1, a0, kArcSegments);
-    dl->PathFillConvex(color);
-}
 
 }  // namespace
 
@@ -44,15 +35,23 @@ void RenderBalanceDonut(App* app) {
     frameTopMargin(f, kDonut, TopMarginFallback::HeroPadRatio);
     frameHero(app, f);
 
-    const float H = frameCardHeightFor(
-        f, kDonut, 2.0f * f.lg * d + f.overlineSize + f.md * d + 3.0f * f.captionSize + 3.0f * f.sm * d,
-        {"card-height", "panel-min-height", 80.0f, "panel-height-ratio", 0.2f});
+    // The card holds the ring and the legend beside it, the market lines
+    // included.
+    const float pad = frameCardPadding(f, kDonut);
+    const float cap = f.captionSize;
+    const float lineGap = balanceSize(kDonut, "legend-line-gap", 6.0f) * s;
+    const float sectionGap = balanceSize(kDonut, "legend-section-gap", 10.0f) * s;
+    const int decimals = br::framePriceDecimals(w.market.usd);
+    const float legendH =
+        2.0f * pad + 2.0f * cap + lineGap + (decimals > 0 ? sectionGap + 2.0f * cap + 4.0f * s : 0.0f);
+    const float ringH = 2.0f * f.lg * d + f.overlineSize + f.md * d + 3.0f * f.captionSize + 3.0f * f.sm * d;
+    const float H = frameCardHeightFor(f, kDonut, std::max(ringH, legendH),
+                                       {"card-height", "panel-min-height", 80.0f, "panel-height-ratio", 0.2f});
     const ImVec2 P = ImGui::GetCursorScreenPos();
     const ImVec2 Q(P.x + f.avail.x, P.y + H);
     drawFrameCard(f, P, Q);
     rec.cardMin = P;
     rec.cardMax = Q;
-    const float pad = frameCardPadding(f, kDonut);
 
     // Ring: angles grow clockwise from the top (-pi/2), y pointing down.
     const ImVec2 C(P.x + pad + H * 0.5f, P.y + H * 0.5f);
@@ -63,8 +62,11 @@ void RenderBalanceDonut(App* app) {
     const float top = -kPi * 0.5f;
     const float boundary = 2.0f * kPi * static_cast<float>(share) - kPi * 0.5f;
     const br::DonutSegments segments = br::donutSegments(share);
-    if (segments.shielded) fillRingSegment(f.dl, C, R, r, top, boundary, withAlpha(cs.success, 180));
-    if (segments.transparent) fillRingSegment(f.dl, C, R, r, boundary, 1.5f * kPi, withAlpha(cs.warning, 180));
+    rec.ringCentre = C;
+    rec.ringInner = r;
+    rec.ringOuter = R;
+    if (segments.shielded) fillRingBand(f.dl, C, R, r, top, boundary, withAlpha(cs.success, 180));
+    if (segments.transparent) fillRingBand(f.dl, C, R, r, boundary, 1.5f * kPi, withAlpha(cs.warning, 180));
     rec.shieldedSegment = segments.shielded;
     rec.transparentSegment = segments.transparent;
 
@@ -81,21 +83,20 @@ void RenderBalanceDonut(App* app) {
     const float dotX = x0 + 5.0f * s;
     const float dotR = balanceSize(kDonut, "legend-dot-radius", 4.0f) * s;
     const float textX = x0 + balanceSize(kDonut, "legend-x-offset", 14.0f) * s;
-    const float cap = f.captionSize;
     const float y1 = P.y + pad;
     f.dl->AddCircleFilled(ImVec2(dotX, y1 + cap * 0.5f), dotR, cs.success);
     std::snprintf(buf, sizeof buf, util::tr("baltab_shielded_amount"), shown.shielded);
     f.dl->AddText(f.caption, cap, ImVec2(textX, y1), cs.success, buf);
-    const float y2 = y1 + cap + balanceSize(kDonut, "legend-line-gap", 6.0f) * s;
+    const float y2 = y1 + cap + lineGap;
     f.dl->AddCircleFilled(ImVec2(dotX, y2 + cap * 0.5f), dotR, cs.warning);
     std::snprintf(buf, sizeof buf, util::tr("baltab_transparent_amount"), shown.transparent);
     f.dl->AddText(f.caption, cap, ImVec2(textX, y2), cs.warning, buf);
     rec.legendLines = 2;
+    rec.legendBottom = y2 + cap;
 
     const double price = w.market.usd;
-    const int decimals = br::framePriceDecimals(price);
     if (decimals > 0) {
-        const float y3 = y2 + cap + balanceSize(kDonut, "legend-section-gap", 10.0f) * s;
+        const float y3 = y2 + cap + sectionGap;
         std::snprintf(buf, sizeof buf, util::tr(decimals == 4 ? "baltab_market_price_4dp" : "baltab_market_price_8dp"),
                       price);
         f.dl->AddText(f.caption, cap, ImVec2(textX, y3), cs.onSurfaceMedium, buf);
@@ -104,6 +105,7 @@ void RenderBalanceDonut(App* app) {
         f.dl->AddText(f.caption, cap, ImVec2(textX, y3 + cap + 4.0f * s), changeColor(change), buf);
         rec.legendLines = 4;
         rec.priceShown = true;
+        rec.legendBottom = y3 + cap + 4.0f * s + cap;
     }
 
     ImGui::Dummy(ImVec2(f.avail.x, H));

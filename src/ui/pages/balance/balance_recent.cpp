@@ -49,7 +49,10 @@ void RenderSharedRecentTransactions(App* app, float heightBudget, float /*width*
     // Rows.
     const float rowH = balanceSize("tabs.balance", "recent-tx-row-height", 22.0f) * vScale;
     const float rowMin = schema.get("tabs.balance", "recent-tx-row-min-height").size;
-    const float childH = std::max({ImGui::GetContentRegionAvail().y, heightBudget, std::max(rowH, rowMin)});
+    // The budget holds the header too: the rows take what is left of it, so
+    // the block ends where the layout's reserve ends.
+    const float childH =
+        std::max({ImGui::GetContentRegionAvail().y, heightBudget - headerH, std::max(rowH, rowMin)});
     ImGui::BeginChild("##BalanceSharedRecentRows", ImVec2(ImGui::GetContentRegionAvail().x, childH),
                       ImGuiChildFlags_None, ImGuiWindowFlags_NoBackground);
     const auto& txs = app->walletState.transactions;

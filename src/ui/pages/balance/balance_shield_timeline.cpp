@@ -22,13 +22,6 @@ namespace br = balance_rules;
 constexpr const char* kShield = "tabs.balance.shield";
 constexpr const char* kTimeline = "tabs.balance.timeline";
 constexpr float kPi = 3.14159265358979f;
-constexpr int kArcSegments = 32;
-
-void fillArcBand(ImDrawList* dl, const ImVec2& c, float outer, float inner, float a0, float a1, ImU32 color) {
-    dl->PathArcTo(c, outer, a0, a1, kArcSegments);
-    dl->PathArcTo(c, inner, a1, a0, kArcSegments);
-    dl->PathFillConvex(color);
-}
 
 ImU32 gaugeColor(br::GaugeLevel level) {
     const ColorScheme& cs = GetColorScheme();
@@ -57,9 +50,15 @@ void RenderBalanceShield(App* app) {
     frameTopMargin(f, kShield, TopMarginFallback::CompactHeroPad);
     frameHero(app, f);
 
-    const float H = frameCardHeightFor(
-        f, kShield, 2.0f * f.lg * d + f.subtitle1Size + f.sm * d + 2.0f * f.captionSize + 2.0f * f.sm * d,
-        {"card-height", "gauge-min-height", 80.0f, "gauge-height-ratio", 0.18f});
+    // The card holds the gauge with its texts and the legend beside it, the
+    // price line included.
+    const float pad = frameCardPadding(f, kShield);
+    const bool priceLine = w.market.usd > 0.0;
+    const float legendH = 2.0f * pad + 2.0f * f.overlineSize + 2.0f * f.captionSize + 10.0f * s +
+                          (priceLine ? f.captionSize + 6.0f * s : 0.0f);
+    const float gaugeH = 2.0f * f.lg * d + f.subtitle1Size + f.sm * d + 2.0f * f.captionSize + 2.0f * f.sm * d;
+    const float H = frameCardHeightFor(f, kShield, std::max(gaugeH, legendH),
+                                       {"card-height", "gauge-min-height", 80.0f, "gauge-height-ratio", 0.18f});
     const ImVec2 P = ImGui::GetCursorScreenPos();
     drawFrameCard(f, P, ImVec2(P.x + f.avail.x, P.y + H));
     rec.cardMin = P;
@@ -72,7 +71,10 @@ void RenderBalanceShield(App* app) {
                              balanceSize(kShield, "gauge-radius-ratio", 0.55f) * H);
     const float r = balanceSize(kShield, "gauge-inner-ratio", 0.7f) * R;
     const int trackAlpha = std::clamp(static_cast<int>(balanceSize(kShield, "gauge-bg-alpha", 20.0f)), 0, 255);
-    fillArcBand(dl, C, R, r, kPi, 2.0f * kPi, IM_COL32(255, 255, 255, trackAlpha));
+    rec.ringCentre = C;
+    rec.ringInner = r;
+    rec.ringOuter = R;
+    fillRingBand(dl, C, R, r, kPi, 2.0f * kPi, IM_COL32(255, 255, 255, trackAlpha));
 
     const br::GaugeLevel level = br::gaugeLevel(percent, balanceSize(kShield, "good-threshold", 80.0f),
                                                 balanceSize(kShield, "medium-threshold", 50.0f));
@@ -80,7 +82,7 @@ void RenderBalanceShield(App* app) {
     rec.gaugeLevel = static_cast<int>(level);
     const float a = kPi * static_cast<float>(share) + kPi;
     if (share > 0.01) {
-        fillArcBand(dl, C, R, r, kPi, a, color);
+        fillRingBand(dl, C, R, r, kPi, a, color);
         rec.valueArc = true;
     }
     rec.needleAngle = a;
@@ -98,7 +100,6 @@ void RenderBalanceShield(App* app) {
                 cs.onSurfaceMedium, verdict);
 
     // Legend.
-    const float pad = frameCardPadding(f, kShield);
     const float x = P.x + 2.0f * H + pad;
     float y = P.y + pad;
     dl->AddText(f.overline, f.overlineSize, ImVec2(x, y), cs.success, br::upperAscii(util::tr("shielded")).c_str());
@@ -111,12 +112,13 @@ void RenderBalanceShield(App* app) {
     std::snprintf(buf, sizeof buf, "%.8f", shown.transparent);
     dl->AddText(f.caption, f.captionSize, ImVec2(x, y), cs.warning, buf);
     rec.legendLines = 4;
-    if (w.market.usd > 0.0) {
+    if (priceLine) {
         y += f.captionSize + 6.0f * s;
         dl->AddText(f.caption, f.captionSize, ImVec2(x, y), cs.onSurfaceMedium, br::framePriceText(w.market.usd).c_str());
         rec.legendLines = 5;
         rec.priceShown = true;
     }
+    rec.legendBottom = y + f.captionSize;
 
     ImGui::Dummy(ImVec2(f.avail.x, H));
     ImGui::Dummy(ImVec2(0.0f, f.gap));

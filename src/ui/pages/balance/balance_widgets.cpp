@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "i18n/i18n.h"
+#include "ui/pages/balance/layout_frame.h"
 #include "ui/theme/color_scheme.h"
 #include "ui/theme/typography.h"
 #include "ui/theme/ui_schema.h"
@@ -15,6 +16,10 @@
 namespace quorvex::ui {
 
 namespace br = balance_rules;
+
+// Between an amount and its ticker, times the scale (the classic cards' own
+// ticker-gap).
+constexpr float kAmountTickerGap = 4.0f;
 
 DisplayedBalanceValues& DisplayedBalances() {
     static DisplayedBalanceValues values;
@@ -78,11 +83,14 @@ void RenderAmountWithUsd(App* app, ImDrawList* drawList, float /*width*/, float 
     const ImVec2 top = ImGui::GetCursorScreenPos();
     DrawTextWithShadow(drawList, sub, valueSize, top, cs.onSurface, amount);
     const float amountW = sub ? sub->CalcTextSizeA(valueSize, FLT_MAX, 0.0f, amount).x : 0.0f;
-    ImGui::Dummy(ImVec2(amountW, lineH));
+    // A space between the amount and its ticker, as every other amount has.
+    ImGui::Dummy(ImVec2(amountW + kAmountTickerGap * s, lineH));
     ImGui::SameLine(0.0f, 0.0f);
 
     const ImVec2 tickerPos(ImGui::GetCursorScreenPos().x, top.y + lineH - tickerSize);
     drawList->AddText(cap, tickerSize, tickerPos, cs.onSurfaceMedium, "QRVX");
+    frameLayoutRecord().amountRight = top.x + amountW;
+    frameLayoutRecord().tickerLeft = tickerPos.x;
     const float tickerW = cap ? cap->CalcTextSizeA(tickerSize, FLT_MAX, 0.0f, "QRVX").x : 0.0f;
     ImGui::Dummy(ImVec2(tickerW + LayoutTokens::spacingLg * Layout::densityScale(), lineH));
     ImGui::SameLine(0.0f, 0.0f);

@@ -89,6 +89,8 @@ void frameHero(App* app, const LayoutFrame& f) {
     const float tickerX = ImGui::GetCursorScreenPos().x;
     f.dl->AddText(f.caption, f.captionSize, ImVec2(tickerX, top.y + size.y - f.captionSize), cs.onSurfaceMedium,
                   "QRVX");
+    frameLayoutRecord().amountRight = top.x + size.x;
+    frameLayoutRecord().tickerLeft = tickerX;
     ImGui::Dummy(ImVec2(frameTextWidth(f.caption, f.captionSize, "QRVX"), f.captionSize));
 
     const std::string usd = balance_rules::formatUsdCaption(app->walletState.totalBalance, app->walletState.market.usd);
@@ -124,6 +126,13 @@ float frameCardHeightFor(const LayoutFrame& f, const char* section, float budget
 
 float frameCardPadding(const LayoutFrame& f, const char* section) {
     return balanceSize(section, "card-padding", f.lg * f.sc.d);
+}
+
+void fillRingBand(ImDrawList* dl, const ImVec2& centre, float outer, float inner, float a0, float a1, ImU32 color) {
+    constexpr int kSegments = 64;
+    if (!(outer > inner) || a1 == a0) return;
+    dl->PathArcTo(centre, 0.5f * (outer + inner), a0, a1, kSegments);
+    dl->PathStroke(color, ImDrawFlags_None, outer - inner);
 }
 
 void drawShareBar(ImDrawList* dl, const ImVec2& min, float width, float height, double share, ImU32 accent) {

@@ -61,6 +61,11 @@ float frameCardHeightFor(const LayoutFrame& f, const char* section, float budget
 // `card-padding` of the section, else lg x density.
 float frameCardPadding(const LayoutFrame& f, const char* section);
 
+// The part of a ring between two radii from angle a0 to a1 (radians, y
+// down), as one thick arc: a band wider than half the ring stays a band and
+// never fills the hole, as a convex fill of its outline would.
+void fillRingBand(ImDrawList* dl, const ImVec2& centre, float outer, float inner, float a0, float a1, ImU32 color);
+
 // Track over the width, then the share in the accent colour.
 void drawShareBar(ImDrawList* dl, const ImVec2& min, float width, float height, double share, ImU32 accent);
 // The price history in the change colour; only with two prices or more.
@@ -111,6 +116,12 @@ struct FrameLayoutRecord {
     std::string verdict;
     float chartHeight = 0.0f;
     float summaryHeight = 0.0f;
+    float legendBottom = 0.0f;  // the donut's and the shield's legend
+    ImVec2 ringCentre;  // the donut's ring, the shield's gauge
+    float ringInner = 0.0f;
+    float ringOuter = 0.0f;
+    float amountRight = 0.0f;  // the total line: where the amount ends
+    float tickerLeft = 0.0f;   // and where its ticker begins
 };
 FrameLayoutRecord& frameLayoutRecord();
 

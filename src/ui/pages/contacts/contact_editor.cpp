@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "app/app.h"
+#include "app/sweep_demo_data.h"
 #include "i18n/i18n.h"
 #include "ui/pages/contacts/contact_avatars.h"
 #include "ui/pages/contacts/contacts_page.h"
@@ -595,10 +596,10 @@ void onContactAvatarPicked(const std::string& path) {
 void fillContactsDemo(int kind) {
     ContactEditorState& s = contactEditorState();
     contactsPageState().selectedIndex = 0;
-    std::snprintf(s.label, sizeof s.label, "%s", "QRVX pool payout address");
-    std::snprintf(s.address, sizeof s.address, "%s",
-                  "zs1demo7xq3k9m2v8w4c6n0p5r1t7y3u9h2j4l6a8s0d2f4g6k8z0x2c4v6b8n0m2q4wer");
-    std::snprintf(s.notes, sizeof s.notes, "%s", "Weekly payouts from the mining pool");
+    // The sweep's own demonstration values, as its contacts list shows them.
+    std::snprintf(s.label, sizeof s.label, "%s", "qrvx pool payout address");
+    std::snprintf(s.address, sizeof s.address, "%s", sweep_demo::coldSavingsAddress().c_str());
+    std::snprintf(s.notes, sizeof s.notes, "%s", "mining pool payouts");
     s.global = true;
     s.avatarKind = kind < 0 || kind > 2 ? 0 : kind;
     s.avatarSpec = s.avatarKind == 1 ? "icon:account_balance" : "";

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/app_rules.h"
 #include "app/app_shell_hooks.h"
 #include "i18n/i18n.h"
 #include "ui/pages/console/console_colors.h"
@@ -23,7 +24,7 @@ namespace quorvex::ui {
 
 namespace {
 
-constexpr float kMaxBlur = 1.25f;
+constexpr float kMaxBlur = kMaxAcrylicBlur;
 
 template <std::size_t N>
 void copyCut(char (&out)[N], const std::string& in) {

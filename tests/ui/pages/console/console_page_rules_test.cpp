@@ -47,7 +47,9 @@ TEST(ConsoleColors, DarkenForContrast) {
     for (const Case& c : cases) {
         const ImU32 out = darkenForContrast(c.in, c.target);
         EXPECT_EQ(out, c.out) << std::hex << c.in << " target " << c.target;
-        if (c.target <= 21.0f) EXPECT_GE(contrastWithWhite(out), c.target) << std::hex << c.in;
+        if (c.target <= 21.0f) {
+            EXPECT_GE(contrastWithWhite(out), c.target) << std::hex << c.in;
+        }
     }
 }
 
