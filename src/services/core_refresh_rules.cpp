@@ -1,17 +1,12 @@
 #include "services/core_refresh_rules.h"
 
 #include "services/refresh_cadence.h"
-
-#include <cmath>
+#include "util/amount_address.h"
 
 namespace quorvex::services {
 
-namespace {
-
 // Amounts compare in whole base units (1e-8 coins).
-std::int64_t baseUnits(double coins) { return std::llround(coins * 1e8); }
-
-}  // namespace
+using util::toBaseUnits;
 
 bool shouldFetchBalances(const BalanceGateFacts& f) {
     if (isSlowMode(f.syncing, f.backoffUntil, f.now)) return false;
@@ -44,7 +39,7 @@ bool wantsAutoShieldStatus(bool syncing, bool statusKnown, bool hasWorker) {
 bool wantsAutoShield(const AutoShieldFacts& f) {
     if (!f.settingOn || f.syncing || !f.statusKnown || f.nodeAutoShield || f.ownOperationPending) return false;
     if (!(f.confirmedTransparent > kAutoShieldMinimum)) return false;
-    if (f.failedAtBalance && baseUnits(*f.failedAtBalance) == baseUnits(f.confirmedTransparent)) return false;
+    if (f.failedAtBalance && toBaseUnits(*f.failedAtBalance) == toBaseUnits(f.confirmedTransparent)) return false;
     return true;
 }
 

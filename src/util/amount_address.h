@@ -22,6 +22,21 @@ std::optional<std::int64_t> coinsToTandrels(double coins);
 // the locale (a negative count counts as 0, which prints no decimal point).
 std::string formatAmount(double value, int decimals);
 
+// ---- Money in whole base units ----
+// Every money decision (enough funds, the most that can be sent, what is left)
+// converts its coin figures here once and compares and subtracts integers:
+// doubles such as 2.01 - 0.0001 miss the exact sum by a rounding step.
+inline constexpr std::int64_t kBaseUnitsPerCoin = 100000000;
+// Coins to base units, half away from zero. Not a number gives 0; figures
+// beyond +-9e10 coins (far above any supply) stop there.
+std::int64_t toBaseUnits(double coins);
+// Base units back to coins; exact for every amount the coin can hold.
+double fromBaseUnits(std::int64_t units);
+// Coins rounded to whole base units.
+double roundToBaseUnits(double coins);
+// "%d.%08d" of base units, as the node takes amounts.
+std::string formatBaseUnits(std::int64_t units);
+
 // Plain Base58; a leading '1' is a zero byte. On failure `out` is untouched.
 bool base58Decode(std::string_view text, std::vector<std::uint8_t>& out);
 // Base58Check (5 to 256 characters, double SHA-256 checksum); gives the payload.

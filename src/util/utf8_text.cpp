@@ -1,5 +1,7 @@
 #include "util/utf8_text.h"
 
+#include <cstring>
+
 namespace quorvex::util {
 
 bool isValidUtf8(std::string_view text) {
@@ -37,12 +39,23 @@ bool isValidUtf8(std::string_view text) {
     return true;
 }
 
+std::size_t utf8CutLength(std::string_view text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes) return text.size();
+    std::size_t n = maxBytes;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    return n;
+}
+
 std::string cutUtf8(std::string_view text, std::size_t maxBytes) {
     if (text.size() <= maxBytes) return std::string(text);
-    std::size_t end = maxBytes;
-    // Back off continuation bytes so the cut falls between characters.
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return std::string(text.substr(0, end)) + "\xE2\x80\xA6";
+    return std::string(text.substr(0, utf8CutLength(text, maxBytes))) + "\xE2\x80\xA6";
+}
+
+void copyToBuffer(char* buffer, std::size_t size, std::string_view text) {
+    if (!buffer || size == 0) return;
+    const std::size_t n = utf8CutLength(text, size - 1);
+    if (n > 0) std::memmove(buffer, text.data(), n);
+    buffer[n] = '\0';
 }
 
 }  // namespace quorvex::util

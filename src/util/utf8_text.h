@@ -1,5 +1,8 @@
 #pragma once
-// UTF-8 checks for text that arrives from outside. Pure functions.
+// UTF-8 checks and cuts for text that arrives from outside or goes into a
+// fixed buffer. Pure functions. The stores refuse text that is not valid
+// UTF-8: their JSON writer throws on it, and one bad entry would fail every
+// later save.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -10,8 +13,20 @@ namespace quorvex::util {
 // surrogates, nothing above U+10FFFF.
 bool isValidUtf8(std::string_view text);
 
+// Bytes of text that fit in maxBytes, cut back to the start of the character
+// that would be split.
+std::size_t utf8CutLength(std::string_view text, std::size_t maxBytes);
+
 // At most maxBytes of text, cut back to a whole character, with "…" after
 // it when anything was cut (the ellipsis is not counted).
 std::string cutUtf8(std::string_view text, std::size_t maxBytes);
+
+// At most size - 1 bytes of text, cut back to a whole UTF-8 character, and a
+// NUL. Nothing for a null buffer or size 0.
+void copyToBuffer(char* buffer, std::size_t size, std::string_view text);
+template <std::size_t N>
+void copyToBuffer(char (&buffer)[N], std::string_view text) {
+    copyToBuffer(buffer, N, text);
+}
 
 }  // namespace quorvex::util

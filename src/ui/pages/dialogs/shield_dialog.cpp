@@ -215,7 +215,7 @@ void drawForm(App* app, const ColorScheme& scheme, int maxLen, int front, int ba
             ImGui::PopStyleColor();
         } else if (s.scopeLoaded) {
             char total[64];
-            std::snprintf(total, sizeof(total), "%.4f", s.tally.transparentTotal + s.tally.shieldedTotal);
+            std::snprintf(total, sizeof(total), "%.4f", shield::inputsOf(shield::kSourceBoth, s.tally).total);
             char line[160];
             std::snprintf(line, sizeof(line), tr("merge_scope_fmt"), s.tally.transparentCount, s.tally.shieldedCount,
                           total);
