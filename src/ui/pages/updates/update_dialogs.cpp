@@ -11,7 +11,7 @@
 #include "app/app.h"
 #include "daemon/embedded_resources.h"
 #include "i18n/i18n.h"
-#include "ui/pages/downloads/bootstrap_rules.h"
+#include "ui/pages/downloads/download_bar.h"
 #include "ui/pages/updates/update_dialog_rules.h"
 #include "ui/theme/color_scheme.h"
 #include "ui/theme/typography.h"
@@ -577,15 +577,7 @@ void Dialog::renderProgress(const Status& status, float s) {
     styledText(TypeStyle::Subtitle2, c.onSurface, tr(stage));
     ImGui::Spacing();
 
-    ImDrawList* dl = ImGui::GetWindowDrawList();
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    const float width = ImGui::GetContentRegionAvail().x;
-    const float height = 8.0f * s;
-    const float rounding = 4.0f * s;
-    dl->AddRectFilled(at, ImVec2(at.x + width, at.y + height), IM_COL32(255, 255, 255, 30), rounding);
-    const float fraction = bootstrap_rules::barFraction(status.percent);
-    if (fraction > 0.0f) dl->AddRectFilled(at, ImVec2(at.x + width * fraction, at.y + height), c.primary, rounding);
-    ImGui::Dummy(ImVec2(width, height));
+    DrawDownloadBar(status.percent, s);
 
     ImGui::Spacing();
     ImGui::TextWrapped("%s", status.statusText.c_str());
