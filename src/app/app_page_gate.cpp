@@ -7,6 +7,7 @@
 #include "ui/pages/contacts/contacts_page.h"
 #include "ui/pages/history/transactions_page.h"
 #include "ui/pages/market/market_page.h"
+#include "ui/pages/network/peers_tab.h"
 #include "ui/pages/receive/receive_page.h"
 #include "ui/pages/send/send_page.h"
 #include "ui/pages/settings/settings_page.h"
@@ -39,7 +40,7 @@ void renderPage(App& app, NavPage page) {
             // Both rows draw the one console page.
             app.renderConsolePage();
             break;
-        case NavPage::Network: break;      // ui::RenderPeersTab
+        case NavPage::Network: ui::RenderPeersTab(&app); break;
         case NavPage::LiteServers: break;  // ui::RenderLiteServersPage
         case NavPage::Explorer: break;     // ui::RenderExplorerTab
         case NavPage::Settings: ui::RenderSettingsPage(&app); break;

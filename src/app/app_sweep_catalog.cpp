@@ -12,9 +12,11 @@
 #include "ui/pages/dialogs/shield_dialog.h"
 #include "ui/pages/dialogs/validate_address_dialog.h"
 #include "ui/pages/downloads/bootstrap_dialog.h"
+#include "ui/pages/explorer/block_info_dialog.h"
 #include "ui/pages/history/export_transactions_dialog.h"
 #include "ui/pages/history/transaction_details_dialog.h"
 #include "ui/pages/market/portfolio_manager.h"
+#include "ui/pages/network/peers_tab.h"
 #include "ui/pages/receive/qr_code.h"
 #include "ui/pages/receive/request_payment_dialog.h"
 #include "ui/pages/send/send_page.h"
@@ -394,6 +396,13 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
         sweepUpdateSurface<ui::DaemonUpdateDialog>("modal-daemon-update-installed", util::UpdaterState::Installed),
         sweepUpdateSurface<ui::XmrigUpdateDialog>("modal-xmrig-update-installing", util::UpdaterState::Downloading),
         sweepUpdateSurface<ui::XmrigUpdateDialog>("modal-xmrig-update-installed", util::UpdaterState::Installed),
+        {"modal-block-info",
+         [](App& app) {
+             // The tip, filled from demonstration data: the sweep asks the node nothing.
+             ui::BlockInfoDialog::show(app.walletState.blocks);
+             ui::BlockInfoDialog::applyLookup(sweep_demo::tipBlock(app.walletState.blocks), "");
+         },
+         [](App&) { ui::BlockInfoDialog::close(); }},
         {"modal-export-all-keys", [](App&) { ui::ExportAllKeysDialog::show(); },
          [](App&) { ui::ExportAllKeysDialog::close(); }},
         {"modal-address-label",
@@ -469,6 +478,8 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
          [](App&) { ui::settingsPageState().activeTab = 0; }},
         {"settings-backup", [](App&) { ui::settingsPageState().activeTab = 2; },
          [](App&) { ui::settingsPageState().activeTab = 0; }},
+        {"network-banned", [](App&) { ui::peersPageState().showBanned = true; },
+         [](App&) { ui::peersPageState().showBanned = false; }},
         {"modal-seed-backup",
          [](App& app) {
              app.seedBackupDialogOpen = true;

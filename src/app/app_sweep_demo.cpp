@@ -133,6 +133,47 @@ std::vector<Settings::PortfolioEntry> portfolio() {
             entry("Cold storage", "diamond", 0xFFFF7BB0u, secondaryShielded(), false)};
 }
 
+std::vector<PeerInfo> peers(int height) {
+    std::vector<PeerInfo> out;
+    for (int i = 0; i < 3; ++i) {
+        PeerInfo p;
+        p.id = i + 1;
+        p.inbound = i == 2;
+        p.addr = "198.51.100." + std::to_string(10 + i) + (p.inbound ? ":50312" : ":21770");
+        p.subver = "/Velmora:1.0.4/";
+        p.services = "0000000070000005";
+        p.version = 170010;
+        p.conntime = 1751280000 - 60 * (i + 1);
+        p.bytessent = 1'450'000 + 620'000LL * i;
+        p.bytesrecv = 4'800'000 + 2'300'000LL * i;
+        p.pingtime = 0.021 + 0.013 * i;
+        p.startingheight = height;
+        p.synced_headers = height;
+        p.synced_blocks = height;
+        if (i != 1) {
+            p.tls_cipher = "TLS_AES_256_GCM_SHA384";
+            p.tls_verified = true;
+        }
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+std::vector<BannedPeer> bans() { return {{"198.51.100.16/32", 1751372400}, {"203.0.113.0/24", 1751545200}}; }
+
+nlohmann::json tipBlock(int height) {
+    return {{"hash", demoHash()},
+            {"height", height},
+            {"confirmations", 1},
+            {"size", 2841},
+            {"time", 1751371800},
+            {"difficulty", 412345.6789},
+            {"bits", "1d0a3c4f"},
+            {"merkleroot", "9c4e2a7f1b3d5e6c8a0f2b4d6e8a1c3e5f7b9d0a2c4e6f8b1d3a5c7e9f0b2d4a"},
+            {"previousblockhash", "0b7d5e3c1a9f8e6d4c2b0a1f3e5d7c9b8a6f4e2d0c1b3a5f7e9d8c6b4a2f0e1d"},
+            {"tx", {txid("a1b2c3d4e5f6"), txid("c0ffee")}}};
+}
+
 void showDemoSeedPhrase(std::string& text) {
     if (text == seedPhrase()) return;
     if (!text.empty()) sodium_memzero(text.data(), text.size());
@@ -209,6 +250,15 @@ void copyDemoFields(const WalletState& from, WalletState& to) {
     to.verificationProgress = from.verificationProgress;
     to.syncing = from.syncing;
     to.bestBlockHash = from.bestBlockHash;
+    to.version = from.version;
+    to.protocolVersion = from.protocolVersion;
+    to.p2pPort = from.p2pPort;
+    to.networkHashrate = from.networkHashrate;
+    to.difficulty = from.difficulty;
+    to.miningBlocks = from.miningBlocks;
+    to.nodeMemoryMB = from.nodeMemoryMB;
+    to.peers = from.peers;
+    to.bannedPeers = from.bannedPeers;
     to.shieldedBalance = from.shieldedBalance;
     to.transparentBalance = from.transparentBalance;
     to.totalBalance = from.totalBalance;
@@ -284,6 +334,18 @@ void App::installSweepDemoData() {
     w.headers = 3124322;
     w.verificationProgress = 1.0;
     w.syncing = false;
+    w.longestChain = w.blocks;
+    w.notarized = w.blocks - 12;
+    w.bestBlockHash = demo::demoHash();
+    w.version = 1'000'450;
+    w.protocolVersion = 170010;
+    w.p2pPort = 21770;
+    w.networkHashrate = 18'400'000.0;
+    w.difficulty = 412345.6789;
+    w.miningBlocks = w.blocks;
+    w.nodeMemoryMB = 812.4;
+    w.peers = demo::peers(w.blocks);
+    w.bannedPeers = demo::bans();
 
     wizardPhase = WizardPhase::None;
     walletSeedStatus = WalletSeedStatus::Legacy;

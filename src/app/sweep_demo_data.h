@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "services/wallet_records.h"
 #include "util/settings.h"
 
@@ -36,6 +38,14 @@ std::vector<double> priceHistory();
 // demonstration price.
 void fillMarket(MarketInfo& market, std::int64_t now);
 std::vector<Settings::PortfolioEntry> portfolio();
+
+// The network page's node: three peers of the seed range (two with TLS, the
+// third inbound) and two bans ending at fixed times.
+std::vector<PeerInfo> peers(int height);
+std::vector<BannedPeer> bans();
+// getblock's answer for the tip at height: the demonstration hash, two
+// transactions, no next block.
+nlohmann::json tipBlock(int height);
 
 // The texts of the warm-up overlay and of the migration's failure screen.
 const char* warmupStatusText();

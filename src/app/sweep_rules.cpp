@@ -106,6 +106,8 @@ const std::array<SurfaceRow, kSurfaceCount> kSurfaceTable = {{
     {"settings-wallet", NavPage::Settings, N},
     {"settings-backup", NavPage::Settings, N},
     {"modal-portfolio-manager", NavPage::Market, N},
+    {"network-banned", NavPage::Network, N},
+    {"modal-block-info", NavPage::Explorer, N},
 }};
 
 const SurfaceRow* findSurfaceRow(std::string_view id) {
