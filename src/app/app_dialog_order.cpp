@@ -17,6 +17,7 @@
 #include "ui/pages/receive/qr_code.h"
 #include "ui/pages/receive/request_payment_dialog.h"
 #include "ui/pages/send/send_page.h"
+#include "ui/pages/updates/update_dialogs.h"
 #include "ui/pages/wallets/wallets_dialog.h"
 #include "ui/theme/schema_hot_reload.h"
 #include "ui/widgets/address_label_dialog.h"
@@ -64,9 +65,10 @@ void App::renderDialogsInMainWindow() {
     ui::AddressTransferDialog::render();
     // 6. The bootstrap dialog (ui::BootstrapDialog with its finished view).
     ui::BootstrapDialog::render(this);
+    // 7. The update dialogs, the wallets dialog, then App::renderAntivirusHelp.
+    ui::XmrigUpdateDialog::render();
+    ui::DaemonUpdateDialog::render();
     ui::WalletsDialog::render();
-    // 7. ui::XmrigUpdateDialog, ui::DaemonUpdateDialog, ui::WalletsDialog,
-    //    App::renderAntivirusHelp.
 }
 
 void App::renderDialogsAfterMainWindow() {

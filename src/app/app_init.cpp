@@ -312,6 +312,9 @@ void App::checkBundledDaemonUpdate() {
     const auto carried = EmbeddedResources::getBundledDaemonInfo();
     if (!installed.exists || !carried.available) return;
     if (installed.size == carried.size) return;
+    // An update the user installed is newer than what we carry: offering
+    // the carried node would be a downgrade.
+    if (EmbeddedResources::installedDaemonIsRecordedUpdate()) return;
     if (carried.size == static_cast<std::uint64_t>(settings->daemon_update_prompted_size)) return;
     daemonUpdateBundledSize = carried.size;
     daemonUpdatePromptOpen = true;

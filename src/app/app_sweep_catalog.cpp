@@ -21,6 +21,7 @@
 #include "ui/pages/receive/request_payment_dialog.h"
 #include "ui/pages/send/send_page.h"
 #include "ui/pages/settings/settings_page_state.h"
+#include "ui/pages/updates/update_dialogs.h"
 #include "ui/pages/wallets/wallets_dialog.h"
 #include "ui/widgets/address_label_dialog.h"
 #include "ui/widgets/folder_picker.h"
@@ -29,6 +30,7 @@
 #include "util/settings.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace quorvex {
 
@@ -208,6 +210,34 @@ SweepSurfaceActions sweepMigrationSurface(const char* id, std::function<void(App
             }};
 }
 
+// An update dialog on its demonstration releases (the set-up runs every
+// frame: it opens the preview once), in the list view or showing an install
+// of the first release in progress or done.
+template <typename Dialog>
+SweepSurfaceActions sweepUpdateSurface(const char* id, util::UpdaterState state) {
+    constexpr bool node = std::is_same_v<Dialog, ui::DaemonUpdateDialog>;
+    return {id,
+            [state](App& app) {
+                if (!Dialog::isOpen()) {
+                    if constexpr (node) Dialog::showPreview(&app, ui::demoDaemonReleases(), ui::kDemoDaemonVersion);
+                    else Dialog::showPreview(&app, ui::demoXmrigReleases(), ui::kDemoXmrigVersion);
+                }
+                if (state == util::UpdaterState::ReleasesLoaded) return;
+                util::UpdaterStatus status;
+                status.state = state;
+                status.latestVersion = node ? "v1.1.0-rc1" : "v6.26.0-beta";
+                status.totalBytes = 8388608.0;
+                status.downloadedBytes = 5200000.0;
+                status.percent = 62.0f;
+                status.statusText = state == util::UpdaterState::Installed
+                                        ? (node ? "Node installed (v1.1.0-rc1)." : "Miner installed (v6.26.0-beta).")
+                                        : (node ? "Downloading quorvex-1.1.0-rc1-linux64.zip\xE2\x80\xA6"
+                                                : "Downloading qrv-xmrig-6.26.0-beta-linux-x64.zip\xE2\x80\xA6");
+                Dialog::setPreviewStatus(status);
+            },
+            [](App&) { Dialog::close(); }};
+}
+
 }  // namespace
 
 void App::showDecryptRunning(App& app) {
@@ -360,6 +390,12 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
              ui::KeyExportDialog::setRevealed(true);
          },
          [](App&) { ui::KeyExportDialog::close(); }},
+        sweepUpdateSurface<ui::DaemonUpdateDialog>("modal-daemon-update", util::UpdaterState::ReleasesLoaded),
+        sweepUpdateSurface<ui::XmrigUpdateDialog>("modal-xmrig-update", util::UpdaterState::ReleasesLoaded),
+        sweepUpdateSurface<ui::DaemonUpdateDialog>("modal-daemon-update-installing", util::UpdaterState::Downloading),
+        sweepUpdateSurface<ui::DaemonUpdateDialog>("modal-daemon-update-installed", util::UpdaterState::Installed),
+        sweepUpdateSurface<ui::XmrigUpdateDialog>("modal-xmrig-update-installing", util::UpdaterState::Downloading),
+        sweepUpdateSurface<ui::XmrigUpdateDialog>("modal-xmrig-update-installed", util::UpdaterState::Installed),
         {"modal-block-info",
          [](App& app) {
              // The tip, filled from demonstration data: the sweep asks the node nothing.

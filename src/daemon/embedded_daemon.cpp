@@ -3,6 +3,7 @@
 
 #include "daemon/proc_scan.h"
 #include "rpc/node_hosts.h"
+#include "util/installed_updates.h"
 #include "util/logger.h"
 #include "util/platform.h"
 #include "util/signal_stack.h"
@@ -695,6 +696,16 @@ std::string EmbeddedDaemon::extractedDaemonPath() {
 }
 
 std::string EmbeddedDaemon::findDaemonBinary() {
+    // A node update the user installed is what they asked to run, even where
+    // a node ships beside the wallet.
+    const std::string installed = extractedDaemonPath();
+    if (!installed.empty() && isRegularFile(installed)) {
+        const fs::path path(installed);
+        if (util::installed_updates::holdsRecordedUpdate(path.parent_path().string(), path.filename().string())) {
+            QLOG("[INFO] Using the installed node update at: %s", installed.c_str());
+            return installed;
+        }
+    }
     std::string dir = programFolder();
     if (!dir.empty()) {
         std::string candidate = dir + "/" + kDaemonName;

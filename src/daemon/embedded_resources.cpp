@@ -1,7 +1,9 @@
 #include "daemon/embedded_resources.h"
 
+#include "util/installed_updates.h"
 #include "util/logger.h"
 #include "util/platform.h"
+#include "util/sha256_hex.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -184,6 +187,29 @@ bool keptWhenPresent(const char* name) {
     return false;
 }
 
+// A program the updaters' record names (an installed update, or one an
+// install left half done) is judged by its digest: current when it is the
+// recorded update or the carried program. Nothing when the record does not
+// name it: the size and presence rules apply.
+std::optional<bool> recordedProgramCurrent(const EmbeddedResource* r, const std::string& target) {
+    if (!isProgram(r->name)) return std::nullopt;
+    namespace iu = util::installed_updates;
+    const iu::Record record = iu::read(fs::path(target).parent_path().string());
+    auto entry = record.find(r->name);
+    if (entry == record.end()) return std::nullopt;
+    iu::ProgramFacts facts;
+    facts.exists = existsOrThrow(target);
+    if (facts.exists) facts.digest = util::sha256OfFile(target);
+    facts.carriedDigest = getEmbeddedSha256(r->name);
+    if (facts.carriedDigest.empty()) facts.carriedDigest = util::sha256FileHex(r->data, static_cast<std::size_t>(r->size));
+    facts.entry = entry->second;
+    return iu::recordedProgramIsCurrent(facts);
+}
+
+void dropRecorded(const std::vector<std::string>& names) {
+    (void)util::installed_updates::drop(getDaemonDirectory(), names);
+}
+
 }  // namespace
 
 // --- lookup and folder ---
@@ -233,6 +259,7 @@ std::string getEmbeddedSha256(const std::string& name) {
 bool needsExtraction(const EmbeddedResource* resource, const std::string& target) {
     if (!usable(resource)) return false;
     if (!existsOrThrow(target)) return true;
+    if (auto current = recordedProgramCurrent(resource, target)) return !*current;
     std::error_code ec;
     auto onDisk = fs::file_size(fs::path(target), ec);
     if (ec) return true;
@@ -276,7 +303,12 @@ bool needsResourceExtraction() {
         const EmbeddedResource* r = getEmbeddedResource(name);
         if (r == nullptr) continue;
         const std::string target = inDaemonDir(name);
-        if (keptWhenPresent(name) ? usable(r) && !existsOrThrow(target) : needsExtraction(r, target)) return true;
+        if (!usable(r)) continue;
+        if (auto current = recordedProgramCurrent(r, target)) {
+            if (!*current) return true;
+            continue;
+        }
+        if (keptWhenPresent(name) ? !existsOrThrow(target) : needsExtraction(r, target)) return true;
     }
     return false;
 }
@@ -292,7 +324,12 @@ bool extractEmbeddedResources() {
         const EmbeddedResource* r = getEmbeddedResource(step.name);
         if (r == nullptr) return;
         const std::string target = inDaemonDir(step.name);
-        if (keptWhenPresent(step.name)) {
+        const std::optional<bool> recorded = usable(r) ? recordedProgramCurrent(r, target) : std::nullopt;
+        if (recorded) {
+            if (*recorded) return;
+            QLOG("[INFO] %s is neither the carried program nor the recorded update: writing the carried one\n",
+                 step.label);
+        } else if (keptWhenPresent(step.name)) {
             if (!usable(r) || existsOrThrow(target)) return;
         } else {
             if (!needsExtraction(r, target)) return;
@@ -304,7 +341,11 @@ bool extractEmbeddedResources() {
         } else {
             QLOG("[INFO] Extracting %s...\n", step.label);
         }
-        if (!extractResource(r, target)) ok = false;
+        if (!extractResource(r, target)) {
+            ok = false;
+        } else if (recorded) {
+            dropRecorded({step.name});
+        }
     };
 
     write({kSaplingSpendName, kSaplingSpendName, true});
@@ -326,20 +367,22 @@ bool extractEmbeddedResources() {
 }
 
 bool reextractBundledDaemon() {
-    int written = 0;
+    std::vector<std::string> written;
     bool failed = false;
     for (const char* name : {kDaemonName, kCliName, kTxName}) {
         const EmbeddedResource* r = getEmbeddedResource(name);
         if (r == nullptr) continue;
         QLOG("[INFO] reextractBundledDaemon: writing %s (%zu MB)\n", name, mebibytes(r->size));
         if (extractResource(r, inDaemonDir(name))) {
-            ++written;
+            written.emplace_back(name);
         } else {
             QLOG("[ERROR] reextractBundledDaemon: failed to write %s\n", name);
             failed = true;
         }
     }
-    return written > 0 && !failed;
+    // The carried programs are back: no installed update is kept for them.
+    dropRecorded(written);
+    return !written.empty() && !failed;
 }
 
 bool forceExtractXmrig() {
@@ -352,6 +395,7 @@ bool forceExtractXmrig() {
     QLOG("[INFO] forceExtractXmrig: extracting xmrig (%zu MB) to %s\n", mebibytes(r->size), target.c_str());
     bool ok = extractResource(r, target);
     if (!ok) QLOG("[ERROR] forceExtractXmrig: extraction failed\n");
+    if (ok) dropRecorded({kXmrigName});
     return ok;
 }
 
@@ -532,6 +576,10 @@ InstalledDaemonInfo getInstalledDaemonInfo() {
     std::size_t got = static_cast<std::size_t>(in.gcount());
     if (got > 0) info.version = extractVersionString(bytes.data(), got);
     return info;
+}
+
+bool installedDaemonIsRecordedUpdate() {
+    return util::installed_updates::holdsRecordedUpdate(getDaemonDirectory(), kDaemonName);
 }
 
 }  // namespace quorvex::EmbeddedResources

@@ -59,8 +59,12 @@ const EmbeddedResource* getEmbeddedThemes();
 std::string getEmbeddedSha256(const std::string& name);
 
 // --- extraction ---
-// Whether target must be (re)written: missing, another size, or, for the
-// programs, other contents.
+// Programs the updaters recorded (util/installed_updates.h) are judged by
+// their digest: current when they are the recorded update or the carried
+// program, else written again from the build. Everything else follows the
+// size rule, and the node's programs are only written where none is.
+// Whether target must be (re)written: missing, another size, or a recorded
+// program that is neither the update nor the carried one.
 bool needsExtraction(const EmbeddedResource* resource, const std::string& target);
 // Writes the whole file through a temporary file and a rename (programs 0755,
 // other files 0644). A running program is first moved aside to target.old.
@@ -81,5 +85,7 @@ std::string getWalletRebuildHelperPath();
 std::string extractVersionString(const unsigned char* data, std::size_t length);
 EmbeddedDaemonInfo getBundledDaemonInfo();
 InstalledDaemonInfo getInstalledDaemonInfo();
+// The installed node is an update the node updater put in place and recorded.
+bool installedDaemonIsRecordedUpdate();
 
 }  // namespace quorvex::EmbeddedResources

@@ -8,6 +8,7 @@
 #include "util/port_probe.h"
 #include "util/signal_stack.h"
 #include "util/utf8_text.h"
+#include "util/zip_archive.h"
 
 #include <curl/curl.h>
 #include <openssl/evp.h>
@@ -31,6 +32,8 @@
 namespace quorvex::util {
 
 namespace fs = std::filesystem;
+using zip::isLinkEntry;
+using zip::readEntry;
 
 namespace {
 
@@ -197,19 +200,7 @@ bool isEmptyArchive(const std::string& path) {
     unsigned char record[22 + 65535];
     const std::size_t n = std::fread(record, 1, sizeof record, file);
     std::fclose(file);
-    if (n < 22 || record[0] != 'P' || record[1] != 'K' || record[2] != 5 || record[3] != 6) return false;
-    for (int i = 4; i < 20; ++i) {
-        if (record[i] != 0) return false;  // disks, entry counts, folder size and offset all 0
-    }
-    const std::size_t comment = record[20] | (record[21] << 8);
-    return n == 22 + comment;
-}
-
-// Unix symbolic links stored in an archive (the type bits of the attributes).
-bool isLinkEntry(const unz_file_info64& info) {
-    const unsigned madeBy = static_cast<unsigned>(info.version >> 8);
-    const unsigned mode = static_cast<unsigned>(info.external_fa >> 16);
-    return madeBy == 3 && S_ISLNK(mode);
+    return zip::isEmptyArchive(record, n);
 }
 
 bool isDiskFull(int error) { return error == ENOSPC || error == EDQUOT; }
@@ -221,17 +212,6 @@ std::string shownName(const std::string& name) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
     }
     return text;
-}
-
-// Moves to entry `index` (entries are visited in order, from 0) and reads
-// its stored name and description; false when the directory ends early or
-// the entry cannot be read.
-bool readEntry(unzFile zip, std::uint64_t index, unz_file_info64& info, std::string& name) {
-    if ((index == 0 ? unzGoToFirstFile(zip) : unzGoToNextFile(zip)) != UNZ_OK) return false;
-    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
-    name.assign(info.size_filename, '\0');
-    return unzGetCurrentFileInfo64(zip, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0, nullptr, 0) ==
-           UNZ_OK;
 }
 
 // Moves an entry of one folder into another under the same name.

@@ -45,6 +45,9 @@ inline constexpr std::string_view kBootstrapDomain = "quorvex.example";
 inline constexpr std::string_view kBootstrapUrl = "https://bootstrap.quorvex.example/QUORVEX.zip";
 inline constexpr std::string_view kBootstrapMirrorUrl = "https://mirror.quorvex.example/QUORVEX.zip";
 
+// The release server of the node and the miner (a Gitea-style JSON interface).
+inline constexpr std::string_view kReleaseHost = "releases.quorvex.example";
+
 // Light-wallet server host; its seven siblings number the first label 1 to 7.
 inline constexpr std::string_view kLiteServerHost = "lite.quorvex.example";
 

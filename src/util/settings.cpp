@@ -6,6 +6,7 @@
 #include "util/known_pools.h"
 #include "util/logger.h"
 #include "util/platform.h"
+#include "util/signing_keys.h"
 
 #include <nlohmann/json.hpp>
 
@@ -93,7 +94,9 @@ Settings::Settings()
     : tx_explorer_url(util::hosts::kExplorerTxUrl),
       address_explorer_url(util::hosts::kExplorerAddressUrl),
       selected_exchange(util::hosts::kFirstExchangeName),
-      pool_url(util::builtinPoolUrl()) {}
+      pool_url(util::builtinPoolUrl()),
+      xmrig_signing_key(util::builtXmrigSigningKey()),
+      daemon_signing_key(util::builtDaemonSigningKey()) {}
 
 Settings::~Settings() = default;
 
@@ -378,6 +381,8 @@ void Settings::readDocument(const json& doc, std::vector<std::string>& typeError
         pool_select_mode = (v->is_string() && (*v == "auto_balance" || *v == "auto")) ? 1 : 0;
     readBool(j, "mine_when_idle", mine_when_idle);
     readString(j, "xmrig_version", xmrig_version);
+    readString(j, "xmrig_signing_key", xmrig_signing_key);
+    readString(j, "daemon_signing_key", daemon_signing_key);
     if (const json* v = member(j, "mine_idle_delay"); v && v->is_number_integer()) {
         mine_idle_delay = lowBits32(*v);
         if (mine_idle_delay < 30) mine_idle_delay = 30;
@@ -568,6 +573,9 @@ json Settings::toJson() const {
     j["pool_mode"] = pool_mode;
     j["pool_select_mode"] = pool_select_mode == 1 ? "auto_balance" : "manual";
     j["xmrig_version"] = xmrig_version;
+    // A key kept in the file would outlive the build's own when that changes.
+    if (xmrig_signing_key != util::builtXmrigSigningKey()) j["xmrig_signing_key"] = xmrig_signing_key;
+    if (daemon_signing_key != util::builtDaemonSigningKey()) j["daemon_signing_key"] = daemon_signing_key;
     j["mine_when_idle"] = mine_when_idle;
     j["mine_idle_delay"] = mine_idle_delay;
     j["idle_thread_scaling"] = idle_thread_scaling;

@@ -199,6 +199,10 @@ public:
     bool pool_mode = false;
     int pool_select_mode = 0; // 0 manual, 1 automatic balancing
     std::string xmrig_version;
+    // The public keys that sign miner and node releases; the build's keys
+    // unless the file names others (written only then).
+    std::string xmrig_signing_key;
+    std::string daemon_signing_key;
     bool mine_when_idle = false;
     int mine_idle_delay = 120;
     bool idle_thread_scaling = false;

@@ -9,7 +9,9 @@
 #include "ui/theme/shipped_images.h"
 #include "ui/theme/skin_manager.h"
 #include "ui/theme/ui_schema.h"
+#include "util/installed_updates.h"
 #include "util/settings.h"
+#include "util/sha256_hex.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +57,8 @@ private:
 };
 
 TEST_F(CarriedFiles, NodeUpdatePromptRule) {
+    // What the updaters' record says of the installed node.
+    enum class Record { None, ThisFile, AnotherFile };
     struct Case {
         const char* name;
         std::int64_t installed;  // -1: none installed
@@ -62,6 +66,7 @@ TEST_F(CarriedFiles, NodeUpdatePromptRule) {
         bool demo;
         bool settings;
         bool prompt;
+        Record record = Record::None;
     };
     const auto c = static_cast<std::int64_t>(carriedSize);
     const Case cases[] = {
@@ -72,10 +77,19 @@ TEST_F(CarriedFiles, NodeUpdatePromptRule) {
         {"nothing installed", -1, 0, false, true, false},
         {"demo data installed", c + 10, 0, true, true, false},
         {"no settings", c + 10, 0, false, false, false},
+        // A node update the user installed is not offered a downgrade.
+        {"a recorded update", c + 10, 0, false, true, false, Record::ThisFile},
+        {"a record of another file", c + 10, 0, false, true, true, Record::AnotherFile},
     };
     for (const auto& k : cases) {
         fs::remove_all(res::getDaemonDirectory());
         if (k.installed >= 0) installNode(static_cast<std::uint64_t>(k.installed));
+        if (k.record != Record::None) {
+            const std::string node = res::getDaemonDirectory() + "/" + res::kDaemonName;
+            const std::string digest =
+                k.record == Record::ThisFile ? util::sha256OfFile(node) : util::sha256FileHex("other", 5);
+            util::installed_updates::write(res::getDaemonDirectory(), {{res::kDaemonName, {digest, "v1.0.5", false}}});
+        }
         app.daemonUpdatePromptOpen = false;
         app.daemonUpdateBundledSize = 0;
         app.sweepDemoActive = k.demo;

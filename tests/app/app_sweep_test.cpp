@@ -281,7 +281,9 @@ TEST(SweepRules, SurfaceTableIdsAndSettleFrames) {
         "wizard-bootstrap", "wizard-encrypt", "wizard-pin", "overlay-lock", "overlay-warmup", "overlay-not-ready",
         "popup-send-confirm", "market-rows-compact", "market-rows-detailed", "market-rows-featured",
         "modal-console-commands", "modal-debug-gate", "modal-daemon-update", "modal-xmrig-update",
-        "modal-folder-picker", "overview-donut", "overview-consolidated", "overview-dashboard",
+        "modal-daemon-update-installing", "modal-daemon-update-installed", "modal-xmrig-update-installing",
+        "modal-xmrig-update-installed", "modal-folder-picker", "overview-donut", "overview-consolidated",
+        "overview-dashboard",
         "overview-vertical-stack", "overview-vertical-2x2", "overview-shield", "overview-timeline", "overview-two-row",
         "overview-minimal", "settings-wallet", "settings-backup", "modal-portfolio-manager", "network-banned",
         "modal-block-info"};

@@ -131,6 +131,30 @@ TEST_F(SettingsFile, WindowKeysOnlyWithBothSides) {
     EXPECT_FALSE(j.contains("window_height"));
 }
 
+// The pinned release-signing keys come from the build (none here) and reach
+// the file only when they differ from it, so a later build's key is not
+// shadowed by a stale copy.
+TEST_F(SettingsFile, SigningKeysAreWrittenOnlyWhenChanged) {
+    Settings s;
+    EXPECT_EQ(s.xmrig_signing_key, "");
+    EXPECT_EQ(s.daemon_signing_key, "");
+    ASSERT_TRUE(s.saveTo(file));
+    json j = json::parse(readFile(file));
+    EXPECT_FALSE(j.contains("xmrig_signing_key"));
+    EXPECT_FALSE(j.contains("daemon_signing_key"));
+
+    const std::string key = "kpT2d4Hho5Fj8vN9r3n/xPBrflLl5LXfpkvfnI3yq7o=";
+    s.daemon_signing_key = key;
+    ASSERT_TRUE(s.saveTo(file));
+    j = json::parse(readFile(file));
+    EXPECT_EQ(j["daemon_signing_key"], key);
+    EXPECT_FALSE(j.contains("xmrig_signing_key"));
+    Settings back;
+    ASSERT_TRUE(back.loadFrom(file));
+    EXPECT_EQ(back.daemon_signing_key, key);
+    EXPECT_EQ(back.xmrig_signing_key, "");
+}
+
 TEST_F(SettingsFile, KeyRulesTable) {
     struct Case {
         const char* name;

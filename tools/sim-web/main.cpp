@@ -13,9 +13,11 @@
 namespace {
 
 void usage() {
-    std::printf("Usage: quorvex-sim-web [--port N] [--now UNIX_SECONDS]\n\n"
-                "  --port N   listen on 127.0.0.1:N (default 18090; 0 picks a free port)\n"
-                "  --now T    fix the clock of the market answers at T (default: the real clock)\n\n"
+    std::printf("Usage: quorvex-sim-web [--port N] [--now UNIX_SECONDS] [--release-node-dir DIR] [--release-miner FILE]\n\n"
+                "  --port N                 listen on 127.0.0.1:N (default 18090; 0 picks a free port)\n"
+                "  --now T                  fix the clock of the market answers at T (default: the real clock)\n"
+                "  --release-node-dir DIR   the node programs the node releases copy (default: this program's folder)\n"
+                "  --release-miner FILE     the program the miner releases pack (default: a stand-in script)\n\n"
                 "Prints its base address (http://127.0.0.1:PORT) on one line once it listens.\n"
                 "Requests for https://<host><path> arrive as /<host><path>; steering lives under /_sim/.\n");
 }
@@ -30,11 +32,16 @@ bool parseNumber(const char* text, long long& out) {
 
 int main(int argc, char** argv) {
     long long port = 18090, now = 0;
+    std::string nodeDir, minerFile;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             usage();
             return 0;
+        }
+        if ((arg == "--release-node-dir" || arg == "--release-miner") && i + 1 < argc) {
+            (arg == "--release-miner" ? minerFile : nodeDir) = argv[++i];
+            continue;
         }
         if ((arg == "--port" || arg == "--now") && i + 1 < argc) {
             long long value = 0;
@@ -59,6 +66,8 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     quorvex::simweb::Server server(now);
+    if (!nodeDir.empty()) server.releases().setNodeDir(nodeDir);
+    if (!minerFile.empty()) server.releases().setMinerFile(minerFile);
     const int bound = server.bind(static_cast<int>(port));
     if (bound <= 0) {
         std::fprintf(stderr, "quorvex-sim-web: cannot listen on 127.0.0.1:%lld: %s\n", port, std::strerror(errno));

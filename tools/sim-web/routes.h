@@ -15,6 +15,7 @@ struct HostRequest {
     std::multimap<std::string, std::string> query;  // decoded query parameters
     std::string body;
     std::int64_t now = 0;  // the stand-in's clock, Unix seconds
+    std::string base;      // "http://" + the Host header: this server as the client reached it
 
     // First value of a query parameter, or fallback.
     std::string param(const std::string& key, const std::string& fallback = {}) const {
@@ -28,6 +29,7 @@ struct Answer {
     int status = 200;
     std::string body;
     std::string contentType = "application/json";
+    std::uint64_t rate = 0;  // bytes per second the body trickles at; 0: full speed
 };
 
 // A host's answers; nullopt when it has no route for the request (404).
@@ -41,5 +43,9 @@ void addMarketHosts(HostTable& hosts);
 
 // The built-in mining pool's statistics.
 void addPoolHosts(HostTable& hosts);
+
+class ReleaseService;
+// The release server of the node and the miner (releases.h).
+void addReleaseHosts(HostTable& hosts, ReleaseService& releases);
 
 }  // namespace quorvex::simweb

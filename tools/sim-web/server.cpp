@@ -89,6 +89,7 @@ std::string requestQuery(const httplib::Request& req) {
 Server::Server(std::int64_t fixedNow) : fixedNow_(fixedNow), startNow_(fixedNow) {
     addMarketHosts(hosts_);
     addPoolHosts(hosts_);
+    addReleaseHosts(hosts_, releases_);
     // The library's default also sets SO_REUSEPORT, which would let a second
     // server share a busy port silently; a busy port must fail.
     http_.set_socket_options([](socket_t sock) {
@@ -203,9 +204,22 @@ void Server::dispatch(const httplib::Request& req, httplib::Response& res) {
         hr.query.insert(req.params.begin(), req.params.end());
         hr.body = req.body;
         hr.now = now();
+        hr.base = "http://" + req.get_header_value("Host");
         answer = handler(hr);
     }
-    if (!answer) answer = Answer{404, json{{"error", "no route for " + full}}.dump(), "application/json"};
+    if (!answer) answer = Answer{404, json{{"error", "no route for " + full}}.dump(), "application/json", 0};
+    if (answer->rate > 0 && answer->status == 200) {
+        // A host's answer that trickles in, as a served text at that rate.
+        Served slow;
+        slow.body = std::move(answer->body);
+        slow.size = slow.body.size();
+        slow.contentType = answer->contentType;
+        slow.mode = Mode::IgnoreRange;
+        slow.rate = answer->rate;
+        serveEntry(slow, req, res);
+        record(req, host, path, res.status);
+        return;
+    }
     res.status = answer->status;
     res.set_content(answer->body, answer->contentType);
     record(req, host, path, res.status);
@@ -332,6 +346,7 @@ void Server::control(const httplib::Request& req, httplib::Response& res) {
     }
     try {
         if (what == "health") return reply(res, 200, {{"ok", true}});
+        if (what == "release/key") return reply(res, 200, {{"public_key", releases_.publicKey()}});
         if (what == "requests") {
             std::lock_guard<std::mutex> guard(lock_);
             if (req.method == "DELETE") log_ = json::array();
@@ -355,6 +370,7 @@ void Server::control(const httplib::Request& req, httplib::Response& res) {
             return reply(res, 200, {{"path", path}});
         }
         if (what == "file") return reply(res, 200, addFile(spec));
+        if (what == "release") return reply(res, 200, releases_.steer(spec));
         if (what == "now") {
             fixedNow_ = spec.value("now", std::int64_t{0});
             return reply(res, 200, {{"now", now()}});
@@ -372,6 +388,7 @@ void Server::control(const httplib::Request& req, httplib::Response& res) {
                 served_.clear();
                 log_ = json::array();
                 fixedNow_ = startNow_;
+                releases_.reset();
             }
             return reply(res, 200, {{"cleared", true}});
         }

@@ -2,6 +2,7 @@
 // The stand-in web server: routes "/<host>/<path>" to the host's answers,
 // serves files handed to it (with ranges, checksums and misbehaving modes),
 // and is steered through /_sim/.
+#include "releases.h"
 #include "routes.h"
 
 #include <httplib.h>
@@ -28,6 +29,8 @@ public:
     // Serves until stop(); blocks.
     void serve();
     void stop();
+
+    ReleaseService& releases() { return releases_; }
 
 private:
     enum class Mode { Normal, IgnoreRange, NoLength };
@@ -65,6 +68,7 @@ private:
     nlohmann::json addFile(const nlohmann::json& spec);
 
     httplib::Server http_;
+    ReleaseService releases_;
     HostTable hosts_;
     std::atomic<bool> stopping_{false};
     std::atomic<std::int64_t> fixedNow_;

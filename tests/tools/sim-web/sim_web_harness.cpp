@@ -179,6 +179,16 @@ json SimWeb::serveBootstrap(const std::string& file, json spec) {
     return control("file", spec);
 }
 
+std::string SimWeb::releaseKey() {
+    return httpRequest("GET", base_ + "/_sim/release/key").doc().value("public_key", "");
+}
+
+json SimWeb::steerReleases(const std::string& repo, const std::string& fault, json spec) {
+    if (!repo.empty()) spec["repo"] = repo;
+    spec["fault"] = fault;
+    return control("release", spec);
+}
+
 json SimWeb::requests() { return httpRequest("GET", base_ + "/_sim/requests").doc(); }
 
 void SimWeb::clearRequests() { httpRequest("DELETE", base_ + "/_sim/requests"); }

@@ -50,6 +50,11 @@ public:
     json serveFile(const std::string& path, const std::string& file, json spec = json::object());
     // Serves an archive as QUORVEX.zip on the bootstrap host and on its mirror.
     json serveBootstrap(const std::string& file, json spec = json::object());
+    // The release server's signing key (Base64), the one a test pins in the
+    // wallet's settings, and its steering: a fault for one repository
+    // ("quorvex", "qrv-xmrig"; empty: both), "none" to clear it.
+    std::string releaseKey();
+    json steerReleases(const std::string& repo, const std::string& fault, json spec = json::object());
     // The request log, oldest first; clearRequests empties it.
     json requests();
     void clearRequests();

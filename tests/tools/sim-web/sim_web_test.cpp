@@ -265,3 +265,52 @@ TEST(SimWebMarket, PriceChartsTickersAndCandlesFollowTheFixedClock) {
     const std::string chartPath = "/api/v3/coins/quorvex-2/market_chart?vs_currency=usd&days=365";
     EXPECT_EQ(httpRequest("GET", web.url(kGecko, chartPath)).body, httpRequest("GET", twin.url(kGecko, chartPath)).body);
 }
+
+TEST(SimWebReleases, CatalogueAssetsAndSteering) {
+    SimWeb web;
+    const std::string key = web.releaseKey();
+    EXPECT_EQ(key.size(), 44u) << "Base64 of a 32-byte key";
+    const std::string api = web.url("releases.quorvex.example", "/api/v1/repos/Quorvex/");
+
+    // Drafts are in the raw list (the reader leaves them out); latest is the newest stable one.
+    const json nodes = httpRequest("GET", api + "quorvex/releases?limit=50").doc();
+    ASSERT_TRUE(nodes.is_array());
+    ASSERT_EQ(nodes.size(), 5u);
+    EXPECT_EQ(nodes[0]["draft"], true);
+    EXPECT_EQ(nodes[1]["prerelease"], true);
+    EXPECT_EQ(httpRequest("GET", api + "quorvex/releases/latest").doc()["tag_name"], "v1.0.5");
+    EXPECT_EQ(httpRequest("GET", api + "qrv-xmrig/releases/latest").doc()["tag_name"], "v6.25.4");
+
+    // Assets are served here; the signature is Base64 and a line feed.
+    const json latest = httpRequest("GET", api + "quorvex/releases/latest").doc();
+    std::string zipUrl, sigUrl;
+    for (const auto& a : latest["assets"]) {
+        if (a["name"] == "quorvex-1.0.5-linux64.zip") zipUrl = a["browser_download_url"];
+        if (a["name"] == "quorvex-1.0.5-linux64.zip.sig") sigUrl = a["browser_download_url"];
+    }
+    ASSERT_EQ(zipUrl.rfind(web.base() + "/releases.quorvex.example/", 0), 0u) << zipUrl;
+    const HttpReply zip = httpRequest("GET", zipUrl);
+    EXPECT_EQ(zip.status, 200);
+    EXPECT_EQ(zip.body.substr(0, 2), "PK");
+    const HttpReply sig = httpRequest("GET", sigUrl);
+    EXPECT_EQ(sig.body.size(), 89u);
+    EXPECT_EQ(sig.body.back(), '\n');
+    EXPECT_NE(latest["body"].get<std::string>().find("| `quorvex-1.0.5-linux64.zip` | `"), std::string::npos)
+        << "the node's checksums are a Markdown table";
+
+    // Steering: one repository at a time, "none" clears, an unknown fault is refused.
+    web.steerReleases("quorvex", "http_500");
+    EXPECT_EQ(httpRequest("GET", api + "quorvex/releases?limit=50").status, 500);
+    EXPECT_EQ(httpRequest("GET", api + "qrv-xmrig/releases?limit=50").status, 200);
+    web.steerReleases("", "empty_list");
+    EXPECT_EQ(httpRequest("GET", api + "qrv-xmrig/releases?limit=50").body, "[]");
+    EXPECT_EQ(httpRequest("GET", api + "quorvex/releases/latest").status, 404);
+    web.steerReleases("", "none");
+    EXPECT_EQ(httpRequest("GET", api + "quorvex/releases?limit=50").doc().size(), 5u);
+    EXPECT_THROW(web.steerReleases("quorvex", "bogus"), std::runtime_error);
+    web.steerReleases("", "no_linux_build");
+    web.control("clear");
+    EXPECT_NE(httpRequest("GET", api + "quorvex/releases/latest").body.find("linux64.zip\""), std::string::npos)
+        << "clearing the server clears the faults";
+    EXPECT_EQ(web.releaseKey(), key) << "the key pair lives as long as the server";
+}

@@ -11,6 +11,7 @@
 #include "daemon/daemon_controller.h"
 #include "i18n/i18n.h"
 #include "ui/pages/downloads/bootstrap_rules.h"
+#include "ui/pages/downloads/download_bar.h"
 #include "ui/theme/color_scheme.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/layout_tokens.h"
@@ -307,15 +308,7 @@ void BootstrapDialog::renderProgress(float s) {
     }
     ImGui::Spacing();
 
-    ImDrawList* dl = ImGui::GetWindowDrawList();
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    const float width = ImGui::GetContentRegionAvail().x;
-    const float height = 8.0f * s;
-    const float rounding = 4.0f * s;
-    dl->AddRectFilled(at, ImVec2(at.x + width, at.y + height), IM_COL32(255, 255, 255, 30), rounding);
-    const float fraction = bootstrap_rules::barFraction(p.percent);
-    if (fraction > 0.0f) dl->AddRectFilled(at, ImVec2(at.x + width * fraction, at.y + height), scheme.primary, rounding);
-    ImGui::Dummy(ImVec2(width, height));
+    DrawDownloadBar(p.percent, s);
     ImGui::Spacing();
 
     ImGui::TextUnformatted(p.status.c_str());
@@ -341,8 +334,8 @@ void BootstrapDialog::renderProgress(float s) {
         FontScope font(TypeStyle::Caption);
         const ImVec2 pos = ImGui::GetCursorScreenPos();
         const float radius = 3.5f * s;
-        dl->AddCircleFilled(ImVec2(pos.x + radius, pos.y + ImGui::GetTextLineHeight() * 0.5f), radius,
-                            line.dotColour);
+        ImGui::GetWindowDrawList()->AddCircleFilled(
+            ImVec2(pos.x + radius, pos.y + ImGui::GetTextLineHeight() * 0.5f), radius, line.dotColour);
         ImGui::SetCursorPosX(ImGui::GetCursorPosX() + 13.0f * s);
         pushColour(scheme.onSurfaceDisabled);
         ImGui::TextUnformatted(tr(line.textKey));

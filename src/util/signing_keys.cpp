@@ -1,0 +1,15 @@
+#include "util/signing_keys.h"
+
+#ifndef QUORVEX_XMRIG_SIGNING_KEY
+#define QUORVEX_XMRIG_SIGNING_KEY ""
+#endif
+#ifndef QUORVEX_DAEMON_SIGNING_KEY
+#define QUORVEX_DAEMON_SIGNING_KEY ""
+#endif
+
+namespace quorvex::util {
+
+const char* builtXmrigSigningKey() { return QUORVEX_XMRIG_SIGNING_KEY; }
+const char* builtDaemonSigningKey() { return QUORVEX_DAEMON_SIGNING_KEY; }
+
+}  // namespace quorvex::util
