@@ -1,0 +1,138 @@
+#include "sim_pool_harness.h"
+
+#include "test_support.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace quorvex::test::simpool {
+
+namespace {
+
+constexpr int kAnswerTimeoutMs = 10000;
+
+// One line from fd within the time limit; empty on time-out or end.
+std::string readStartLine(int fd, int timeoutMs) {
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        char c;
+        if (::read(fd, &c, 1) != 1) break;
+        if (c == '\n') return line;
+        line.push_back(c);
+    }
+    return {};
+}
+
+}  // namespace
+
+SimPool::SimPool(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--port", "0"});
+    int out[2];
+    if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
+    const pid_t parent = ::getpid();
+    const std::string exe = (binDir() / "quorvex-sim-pool").string();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        // Dies with the test program, even when that one is killed.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) _exit(1);
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::close(out[1]);
+        std::vector<std::string> argv = {exe};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> av;
+        for (auto& a : argv) av.push_back(a.data());
+        av.push_back(nullptr);
+        ::execv(exe.c_str(), av.data());
+        _exit(127);
+    }
+    ::close(out[1]);
+    pid_ = pid;
+    const std::string line = readStartLine(out[0], 15000);
+    ::close(out[0]);
+    const std::string prefix = "listening on 127.0.0.1:";
+    if (line.rfind(prefix, 0) != 0) throw std::runtime_error("quorvex-sim-pool did not start (\"" + line + "\")");
+    port_ = std::stoi(line.substr(prefix.size()));
+}
+
+SimPool::~SimPool() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 250; ++i) {
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, &status, 0);
+}
+
+std::string SimPool::address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+json SimPool::stats() const {
+    StratumClient client(port_);
+    const json answer = client.call("sim_stats");
+    return answer.is_object() && answer.contains("result") ? answer["result"] : json();
+}
+
+StratumClient::StratumClient(int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        throw std::runtime_error(std::string("cannot connect to the pool: ") + std::strerror(errno));
+    }
+}
+
+StratumClient::~StratumClient() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+json StratumClient::call(const std::string& method, const json& params) {
+    const json request = {{"id", nextId_++}, {"jsonrpc", "2.0"}, {"method", method}, {"params", params}};
+    return sendLine(request.dump());
+}
+
+json StratumClient::sendLine(const std::string& line) {
+    const std::string out = line + "\n";
+    if (::send(fd_, out.data(), out.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(out.size())) return json();
+    return readAnswer();
+}
+
+json StratumClient::readAnswer() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::size_t nl = buffer_.find('\n');
+        if (nl != std::string::npos) {
+            const std::string answer = buffer_.substr(0, nl);
+            buffer_.erase(0, nl + 1);
+            return json::parse(answer, nullptr, false);
+        }
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        char buf[4096];
+        const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+        if (n <= 0) return json();
+        buffer_.append(buf, static_cast<std::size_t>(n));
+    }
+    return json();
+}
+
+}  // namespace quorvex::test::simpool
