@@ -78,6 +78,7 @@ class RPCWorker;
 namespace daemon {
 class DaemonController;
 class EmbeddedDaemon;
+class XmrigManager;
 } // namespace daemon
 
 namespace ui {
@@ -585,6 +586,9 @@ public:
     // The once-a-second work after the mining refresh and the rescan
     // monitor: miner statistics phase, node output copy.
     void runStatusTick();
+    // The pool miner's part of the status tick: the "Miner stopped" report,
+    // and every second tick its figures and output into walletState.
+    void updatePoolMinerStatus();  // app_mining.cpp
 
     // ---- Refresh jobs ----
     // Each takes a ticket from refreshService and posts its job; a refused
@@ -1051,8 +1055,20 @@ public:
 
     // ---- Node and miner processes ----
     std::unique_ptr<daemon::DaemonController> daemonController;
+    // The pool miner's manager; null until the first pool start makes it,
+    // then kept for the App's life.
+    daemon::XmrigManager* xmrigManager() const { return xmrigManager_.get(); }
+    daemon::XmrigManager& ensureXmrigManager();  // app_mining.cpp
+    // The installed miner's version: starts the one-time detection and
+    // returns its result (empty until it has finished).
+    static std::string minerVersion();
+    // A pool start succeeded: the first statistics with a connection or a
+    // hash rate bring the "connected and hashing" toast.
+    bool poolMinerAwaitingHash = false;
 
 private:
+    std::unique_ptr<daemon::XmrigManager> xmrigManager_;
+
     // ---- Mining-control worker ----
     std::thread miningControlThread;
     mutable std::mutex miningControlMutex;

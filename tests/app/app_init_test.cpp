@@ -27,6 +27,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,17 +37,37 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Init starts threads that log (the miner version detection): the sink locks.
 class LogLines {
 public:
     LogLines() {
-        util::Logger::instance().setSink([this](const std::string& l) { lines.push_back(l); });
+        util::Logger::instance().setSink([this](const std::string& l) {
+            std::lock_guard<std::mutex> g(mutex_);
+            lines.push_back(l);
+        });
     }
     ~LogLines() { util::Logger::instance().setSink({}); }
-    bool has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+    bool has(const std::string& line) const {
+        std::lock_guard<std::mutex> g(mutex_);
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
     bool any(const std::string& part) const {
+        std::lock_guard<std::mutex> g(mutex_);
         return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != l.npos; });
     }
+    int countPrefix(const std::string& prefix) const {
+        std::lock_guard<std::mutex> g(mutex_);
+        return static_cast<int>(
+            std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+    }
+    void clear() {
+        std::lock_guard<std::mutex> g(mutex_);
+        lines.clear();
+    }
+
+private:
     std::vector<std::string> lines;
+    mutable std::mutex mutex_;
 };
 
 class AppInit : public ::testing::Test {
@@ -258,12 +279,10 @@ TEST_F(AppInit, FirstFrameHasTheSchemasFontSizes) {
         }
         // One rebuild for the schema's sizes, one more for the colour emoji
         // that init asked for.
-        EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
-                                [](const std::string& l) { return l.rfind("Typography: Reloading fonts", 0) == 0; }),
-                  colourEmoji ? 2 : 1)
+        EXPECT_EQ(log.countPrefix("Typography: Reloading fonts"), colourEmoji ? 2 : 1)
             << "one rebuild per cause";
         // Later frames rebuild nothing.
-        log.lines.clear();
+        log.clear();
         app->preFrame();
         EXPECT_FALSE(log.any("Typography: Reloading fonts"));
     }
@@ -400,6 +419,18 @@ TEST_F(AppInit, StartUpReadsTheBuiltInPoolsStatistics) {
 
     app.reset();
     util::setSimWebBaseForTesting("http://127.0.0.1:9");
+}
+
+TEST_F(AppInit, StartUpDetectsTheMinerVersion) {
+    LogLines log;
+    ASSERT_TRUE(app->init());
+    EXPECT_FALSE(log.any("Miner version detection")) << "the step is built";
+    // The detection looks for the miner on a thread of its own.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!log.any("getXmrigPath") && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(log.any("getXmrigPath"));
 }
 
 }  // namespace
