@@ -39,7 +39,6 @@ constexpr int kStatsEveryTicks = 20;     // 2 s
 constexpr int kPoolStatsEveryTicks = 300;  // 30 s
 constexpr int kStopPollMs = 20;
 constexpr int kKillWaitMs = 2000;
-constexpr int kPortDraws = 11;  // the first draw and up to 10 redraws
 constexpr long kStatsTotalMs = 2000;
 constexpr long kStatsConnectMs = 1000;
 constexpr long kPoolTotalMs = 5000;
@@ -52,6 +51,7 @@ std::atomic<std::uint64_t> gFailedPolls{0};
 // detection thread is detached.
 struct VersionCache {
     std::atomic<bool> started{false};
+    std::atomic<bool> done{false};
     std::mutex mutex;
     std::string version;
 };
@@ -316,13 +316,9 @@ bool XmrigManager::start(const PoolConfig& cfg) {
 bool XmrigManager::buildConfigJson(const PoolConfig& cfg, const std::string& path) {
     try {
         const int threads = xmrig::effectiveThreadCount(cfg.threads, std::thread::hardware_concurrency());
-        // The access token must never reach another program listening there.
         std::mt19937 portRng = seededGenerator();
-        int port = xmrig::drawApiPort(portRng);
-        for (int draw = 1; draw < kPortDraws && util::isLoopbackPortOpen(port); ++draw) {
-            port = xmrig::drawApiPort(portRng);
-        }
-        if (util::isLoopbackPortOpen(port)) {
+        const int port = xmrig::chooseApiPort(portRng, [](int p) { return util::isLoopbackPortOpen(p); });
+        if (port < 0) {
             setLastError("No free port for the xmrig API");
             QLOG("[ERROR] XmrigManager: %s\n", getLastError().c_str());
             return false;
@@ -359,7 +355,8 @@ bool XmrigManager::launchProcess(const std::string& executable, const std::strin
     // The wallet's end never blocks a drain.
     ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
 
-    const std::vector<std::string> args = {executable, "--config=" + configPath, "--threads=" + std::to_string(threads)};
+    const std::vector<std::string> args = {executable, "--config=" + configPath,
+                                           "--threads=" + std::to_string(threads)};
     pid_t pid = 0;
     const int rc = spawnMiner(pid, args, fds[1]);
     ::close(fds[1]);
@@ -565,13 +562,18 @@ void XmrigManager::startVersionDetection() {
                 // No version: the text stays empty.
             }
             VersionCache& c = versionCache();
-            std::lock_guard<std::mutex> lock(c.mutex);
-            c.version = std::move(version);
+            {
+                std::lock_guard<std::mutex> lock(c.mutex);
+                c.version = std::move(version);
+            }
+            c.done = true;
         }).detach();
     } catch (const std::system_error&) {
         cache.started = false;  // no thread to be had: the next call tries again
     }
 }
+
+bool XmrigManager::versionDetectionDone() { return versionCache().done.load(); }
 
 std::string XmrigManager::detectedVersion() {
     VersionCache& cache = versionCache();

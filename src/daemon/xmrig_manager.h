@@ -103,6 +103,8 @@ public:
     // version from "<miner> --version"; detectedVersion() is empty until then.
     static void startVersionDetection();
     static std::string detectedVersion();
+    // The detection has run to its end (found a version or not).
+    static bool versionDetectionDone();
     // The extracted miner, else "xmrig" in an absolute folder of PATH; empty when none.
     static std::string findXmrigBinary();
 

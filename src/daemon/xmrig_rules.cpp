@@ -124,7 +124,11 @@ std::string buildConfigText(const XmrigManager::PoolConfig& cfg, int apiPort, co
         {"background", false},
         {"colors", false},
         {"cpu",
-         {{"enabled", true}, {"huge-pages", cfg.hugePages}, {"max-threads-hint", 100}, {"priority", 0}, {"yield", true}}},
+         {{"enabled", true},
+          {"huge-pages", cfg.hugePages},
+          {"max-threads-hint", 100},
+          {"priority", 0},
+          {"yield", true}}},
         {"donate-level", 0},
         {"http",
          {{"access-token", accessToken},
@@ -149,6 +153,15 @@ std::string buildConfigText(const XmrigManager::PoolConfig& cfg, int apiPort, co
 }
 
 int drawApiPort(std::mt19937& rng) { return 18000 + std::uniform_int_distribution<int>(0, 999)(rng); }
+
+int chooseApiPort(std::mt19937& rng, const std::function<bool(int)>& taken) {
+    constexpr int kDraws = 11;
+    for (int draw = 0; draw < kDraws; ++draw) {
+        const int port = drawApiPort(rng);
+        if (!taken(port)) return port;
+    }
+    return -1;
+}
 
 std::string drawAccessToken(std::mt19937& rng) {
     static constexpr char kHex[] = "0123456789abcdef";

@@ -7,6 +7,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -24,6 +25,10 @@ std::string buildConfigText(const XmrigManager::PoolConfig& cfg, int apiPort, co
 
 // 18000 + a uniform draw in 0..999.
 int drawApiPort(std::mt19937& rng);
+// The first of up to 11 draws (the first and 10 redraws) that taken() says
+// is free; -1 when all were taken. The access token must never reach
+// another program listening there.
+int chooseApiPort(std::mt19937& rng, const std::function<bool(int)>& taken);
 // 32 lower-case hex digits.
 std::string drawAccessToken(std::mt19937& rng);
 

@@ -1,6 +1,7 @@
 // App::init against scratch folders: the program folder (res/themes), the
 // program data folder and the node data folder of a temporary home.
 #include "app/app.h"
+#include "daemon/xmrig_manager.h"
 #include "harness/imgui_harness.h"
 #include "i18n/i18n.h"
 #include "rpc/rpc_client.h"
@@ -8,6 +9,7 @@
 #include "sim_web_harness.h"
 #include "ui/pages/console/console_colors.h"
 #include "test_support.h"
+#include "test_wait.h"
 #include "ui/theme/builtin_ui_schema.h"
 #include "ui/theme/skin_manager.h"
 #include "ui/theme/typography.h"
@@ -348,6 +350,8 @@ TEST_F(AppInit, ConsoleMirrorReachesTheReceiverUntilTheAppGoes) {
 TEST_F(AppInit, InitMirrorsTheLogAndTheToastsIntoTheConsole) {
     LogLines log;
     ASSERT_TRUE(app->init());
+    // The miner version detection logs from its own thread: let it finish first.
+    ASSERT_TRUE(test::pollUntil([] { return daemon::XmrigManager::versionDetectionDone(); }, std::chrono::seconds(30)));
     ui::ConsoleOutputBuffer& store = app->console.output;
     store.drainPending();
     store.clear();
@@ -426,11 +430,9 @@ TEST_F(AppInit, StartUpDetectsTheMinerVersion) {
     ASSERT_TRUE(app->init());
     EXPECT_FALSE(log.any("Miner version detection")) << "the step is built";
     // The detection looks for the miner on a thread of its own.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!log.any("getXmrigPath") && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    ASSERT_TRUE(test::pollUntil([] { return daemon::XmrigManager::versionDetectionDone(); }, std::chrono::seconds(30)));
     EXPECT_TRUE(log.any("getXmrigPath"));
+    EXPECT_EQ(App::minerVersion(), "") << "no miner in this test's folders";
 }
 
 }  // namespace

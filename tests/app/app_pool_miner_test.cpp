@@ -7,6 +7,7 @@
 #include "daemon/xmrig_manager.h"
 #include "log_capture.h"
 #include "test_support.h"
+#include "test_wait.h"
 #include "ui/pages/console/console_executor.h"
 #include "ui/widgets/notifications.h"
 #include "util/platform.h"
@@ -29,13 +30,9 @@ namespace fs = std::filesystem;
 using State = daemon::XmrigManager::State;
 
 bool waitFor(const std::function<bool()>& done, int ms = 10000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return done();
+    return test::pollUntil(done, std::chrono::milliseconds(ms));
 }
+
 
 int toasts(ui::NotificationType type, const std::string& prefix) {
     const auto& history = ui::NotificationManager::instance().history();
@@ -112,7 +109,8 @@ TEST_F(AppPoolMiner, RunningMinerReachesTheWalletPictureEverySecondTick) {
     // The console shows the miner's lines, classified.
     ui::FullNodeConsoleExecutor console(&app);
     std::vector<std::pair<std::string, ui::ConsoleChannel>> lines;
-    console.drainOutput([&](const std::string& text, ui::ConsoleChannel channel) { lines.emplace_back(text, channel); });
+    console.drainOutput(
+        [&](const std::string& text, ui::ConsoleChannel channel) { lines.emplace_back(text, channel); });
     const auto has = [&](const std::string& text, ui::ConsoleChannel channel) {
         return std::find(lines.begin(), lines.end(), std::make_pair(text, channel)) != lines.end();
     };

@@ -7,6 +7,7 @@
 #include "log_capture.h"
 #include "sim_web_harness.h"
 #include "test_support.h"
+#include "test_wait.h"
 #include "util/platform.h"
 #include "util/known_hosts.h"
 #include "util/outside_url.h"
@@ -34,16 +35,12 @@ namespace er = EmbeddedResources;
 using json = nlohmann::json;
 using State = XmrigManager::State;
 
+bool waitFor(const std::function<bool()>& done, int ms = 10000) {
+    return test::pollUntil(done, std::chrono::milliseconds(ms));
+}
+
 constexpr const char* kNoWeb = "http://127.0.0.1:9";
 
-bool waitFor(const std::function<bool()>& done, int ms = 10000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return done();
-}
 
 // Gone, or a zombie whose parent is not us (the sandbox's init reaps it).
 bool processGone(pid_t pid) {
@@ -134,10 +131,11 @@ TEST_F(XmrigManagerTest, LaunchWatchRefuseAndStop) {
     EXPECT_FALSE(log.containsText(cfg["http"]["access-token"].get<std::string>())) << "the token is never logged";
 
     // argv straight, no shell in between.
-    ASSERT_TRUE(waitFor([&] { return outputHas(m, "miner args: --config=" + configPath().string() + " --threads=1"); }));
+    const std::string args = "miner args: --config=" + configPath().string() + " --threads=1";
+    ASSERT_TRUE(waitFor([&] { return outputHas(m, args); }));
     const std::vector<std::string> lines = m.recentOutputLines(30);
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "miner args: --config=" + configPath().string() + " --threads=1");
+    EXPECT_EQ(lines.back(), args);
     std::size_t offset = 0;
     EXPECT_NE(m.getOutputSince(offset).find("miner args:"), std::string::npos);
     EXPECT_EQ(m.getOutputSince(offset), "");
@@ -268,7 +266,8 @@ TEST_F(XmrigManagerTest, LaunchAndConfigurationFailures) {
     EXPECT_FALSE(m.start(config()));
     EXPECT_EQ(m.getState(), State::Error);
     EXPECT_EQ(m.getLastError(), "CreateProcess failed for xmrig (error 13): Permission denied");
-    EXPECT_TRUE(log.has("[ERROR] XmrigManager: CreateProcess failed for xmrig (error 13): Permission denied\nCommand: \"" +
+    EXPECT_TRUE(log.has("[ERROR] XmrigManager: CreateProcess failed for xmrig (error 13): Permission denied\n"
+                        "Command: \"" +
                         minerPath().string() + "\" --config=\"" + configPath().string() + "\" --threads=1\n"));
     EXPECT_FALSE(m.isRunning());
     m.stop(3000);
@@ -317,7 +316,8 @@ TEST_F(PoolStatsRequest, KnownDerivedAndRefusedHosts) {
     EXPECT_EQ(fetchFor("pool.third.example:3333"), 5.0);
 
     web.clearRequests();
-    for (const char* refused : {"192.168.1.5:3333", "172.20.0.1:3333", "mypool:3333", "rig.local:3333", "user@10.0.0.1"}) {
+    for (const char* refused :
+         {"192.168.1.5:3333", "172.20.0.1:3333", "mypool:3333", "rig.local:3333", "user@10.0.0.1"}) {
         EXPECT_EQ(fetchFor(refused), 0.0) << refused;
     }
     EXPECT_TRUE(web.requests().empty()) << web.requests().dump();

@@ -7,6 +7,7 @@
 #include "log_capture.h"
 #include "sim_pool_harness.h"
 #include "test_support.h"
+#include "test_wait.h"
 #include "util/platform.h"
 
 #include <gtest/gtest.h>
@@ -29,17 +30,13 @@ namespace fs = std::filesystem;
 namespace er = EmbeddedResources;
 using State = XmrigManager::State;
 
+bool waitFor(const std::function<bool()>& done, int seconds) {
+    return test::pollUntil(done, std::chrono::seconds(seconds));
+}
+
 const std::string kBuiltMiner = QUORVEX_XMRIG_BIN;
 const std::string kBuiltVersion = QUORVEX_XMRIG_VERSION;
 
-bool waitFor(const std::function<bool()>& done, int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return done();
-}
 
 fs::path minerPath() { return fs::path(er::getDaemonDirectory()) / er::kXmrigName; }
 

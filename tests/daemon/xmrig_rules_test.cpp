@@ -105,6 +105,28 @@ TEST(XmrigRules, PortAndTokenDraws) {
     EXPECT_EQ(tokens.size(), 200u);
 }
 
+TEST(XmrigRules, ApiPortIsRedrawnWhileTaken) {
+    struct Case {
+        int takenDraws;  // the first n draws are taken
+        bool found;
+    };
+    for (const Case& c : {Case{0, true}, Case{1, true}, Case{10, true}, Case{11, false}, Case{50, false}}) {
+        std::mt19937 rng(42), same(42);
+        std::vector<int> asked;
+        const int port = chooseApiPort(rng, [&](int p) {
+            asked.push_back(p);
+            return static_cast<int>(asked.size()) <= c.takenDraws;
+        });
+        EXPECT_EQ(asked.size(), static_cast<std::size_t>(std::min(c.takenDraws + 1, 11))) << c.takenDraws;
+        if (!c.found) {
+            EXPECT_EQ(port, -1) << c.takenDraws;
+            continue;
+        }
+        for (int i = 0; i < c.takenDraws; ++i) (void)drawApiPort(same);
+        EXPECT_EQ(port, drawApiPort(same)) << "the first free draw, " << c.takenDraws;
+    }
+}
+
 TEST(XmrigRules, CommandLineAndPoolHost) {
     EXPECT_EQ(commandLineText("/a b/xmrig", "/c/xmrig-pool.json", 3),
               "\"/a b/xmrig\" --config=\"/c/xmrig-pool.json\" --threads=3");

@@ -1,6 +1,7 @@
 #include "sim_pool_harness.h"
 
 #include "test_support.h"
+#include "test_wait.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -12,8 +13,6 @@
 #include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace quorvex::test::simpool {
@@ -21,21 +20,6 @@ namespace quorvex::test::simpool {
 namespace {
 
 constexpr int kAnswerTimeoutMs = 10000;
-
-// One line from fd within the time limit; empty on time-out or end.
-std::string readStartLine(int fd, int timeoutMs) {
-    std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) continue;
-        char c;
-        if (::read(fd, &c, 1) != 1) break;
-        if (c == '\n') return line;
-        line.push_back(c);
-    }
-    return {};
-}
 
 }  // namespace
 
@@ -63,24 +47,14 @@ SimPool::SimPool(std::vector<std::string> args) {
     }
     ::close(out[1]);
     pid_ = pid;
-    const std::string line = readStartLine(out[0], 15000);
+    const std::string line = readLineWithin(out[0], 15000);
     ::close(out[0]);
     const std::string prefix = "listening on 127.0.0.1:";
     if (line.rfind(prefix, 0) != 0) throw std::runtime_error("quorvex-sim-pool did not start (\"" + line + "\")");
     port_ = std::stoi(line.substr(prefix.size()));
 }
 
-SimPool::~SimPool() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 250; ++i) {
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, &status, 0);
-}
+SimPool::~SimPool() { endChild(pid_); }
 
 std::string SimPool::address() const { return "127.0.0.1:" + std::to_string(port_); }
 

@@ -15,7 +15,8 @@ std::string errorOf(const json& answer) {
 }
 
 json submit(StratumClient& client, const std::string& session, const std::string& job, const std::string& nonce) {
-    return client.call("submit", {{"id", session}, {"job_id", job}, {"nonce", nonce}, {"result", std::string(64, 'a')}});
+    return client.call("submit",
+                       {{"id", session}, {"job_id", job}, {"nonce", nonce}, {"result", std::string(64, 'a')}});
 }
 
 TEST(SimPool, LoginHandsOutAJob) {

@@ -1,6 +1,7 @@
 #include "sim_web_harness.h"
 
 #include "test_support.h"
+#include "test_wait.h"
 
 #include <curl/curl.h>
 
@@ -10,7 +11,6 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <poll.h>
 #include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -40,21 +40,6 @@ size_t collectHeader(char* p, size_t s, size_t n, void* ud) {
         (*static_cast<std::map<std::string, std::string>*>(ud))[name] = value;
     }
     return s * n;
-}
-
-// Reads one line from fd within the time limit; empty on time-out or end.
-std::string readLine(int fd, int timeoutMs) {
-    std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) continue;
-        char c;
-        if (::read(fd, &c, 1) != 1) break;
-        if (c == '\n') return line;
-        line.push_back(c);
-    }
-    return {};
 }
 
 // In a forked child: runs quorvex-sim-web with args, or ends the child.
@@ -131,7 +116,7 @@ SimWeb::SimWeb(std::vector<std::string> args) {
     }
     ::close(out[1]);
     pid_ = pid;
-    const std::string line = readLine(out[0], 15000);
+    const std::string line = readLineWithin(out[0], 15000);
     ::close(out[0]);
     const std::string prefix = "http://127.0.0.1:";
     if (line.rfind(prefix, 0) != 0) {
@@ -141,17 +126,7 @@ SimWeb::SimWeb(std::vector<std::string> args) {
     port_ = std::stoi(line.substr(prefix.size()));
 }
 
-SimWeb::~SimWeb() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 250; ++i) {
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, &status, 0);
-}
+SimWeb::~SimWeb() { endChild(pid_); }
 
 std::string SimWeb::url(const std::string& host, const std::string& path) const { return base_ + "/" + host + path; }
 
