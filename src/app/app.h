@@ -1066,6 +1066,19 @@ public:
     // hash rate bring the "connected and hashing" toast.
     bool poolMinerAwaitingHash = false;
 
+    // ---- Mining control (app_mining.cpp) ----
+    // Solo mining through the node's setgenerate on the main lane, pool
+    // mining through the miner manager on the mining-control worker. Each
+    // returns at once; the outcome is logged, mirrored into walletState and
+    // toasted on the main thread.
+    void startMining(int threads);
+    void stopMining();
+    // Restarts a running miner with the current settings.
+    void startPoolMining(int threads);
+    void stopPoolMining();
+    // Set while a solo start or stop is posted: others are ignored meanwhile.
+    std::atomic<bool> soloRequestInFlight{false};
+
 private:
     std::unique_ptr<daemon::XmrigManager> xmrigManager_;
 
@@ -1100,6 +1113,7 @@ public:
 
     // ---- Antivirus help dialog ----
     bool antivirusHelpOpen = false;
+    void renderAntivirusHelp();  // app_antivirus_help.cpp
 
     // ---- Node and wallet picture ----
     WalletState walletState;

@@ -65,6 +65,7 @@ void App::renderDialogsInMainWindow() {
     ui::WalletsDialog::render();
     // 7. ui::XmrigUpdateDialog, ui::DaemonUpdateDialog, ui::WalletsDialog,
     //    App::renderAntivirusHelp.
+    renderAntivirusHelp();
 }
 
 void App::renderDialogsAfterMainWindow() {

@@ -1,5 +1,8 @@
 #include "app/mining_rules.h"
 
+#include "ui/pages/mining_texts.h"
+#include "util/amount_address.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -46,6 +49,28 @@ bool minerIsWorking(const daemon::MinerStats& stats) { return stats.connected ||
 std::string minerStoppedMessage(const std::string& lastError, const std::string& prefix,
                                 const std::string& withoutError) {
     return lastError.empty() ? withoutError : prefix + lastError;
+}
+
+PayoutChoice choosePoolPayout(const std::string& poolWorker, const std::vector<AddressInfo>& shielded,
+                              const std::vector<AddressInfo>& all) {
+    if (!poolWorker.empty() && poolWorker != "x" && !util::isValidAddress(poolWorker)) {
+        return {PayoutProblem::NotAnAddress, {}};
+    }
+    std::string address =
+        ui::resolvePoolWorker(poolWorker, ui::firstShieldedAddress(shielded), firstTransparentAddress(all));
+    if (address.empty()) return {PayoutProblem::NoAddress, {}};
+    return {PayoutProblem::None, std::move(address)};
+}
+
+std::string firstTransparentAddress(const std::vector<AddressInfo>& addresses) {
+    for (const AddressInfo& a : addresses) {
+        if (a.type == "transparent" && !a.address.empty()) return a.address;
+    }
+    return {};
+}
+
+bool isAntivirusBlock(const std::string& error) {
+    return error.find("error 225") != std::string::npos || error.find("virus") != std::string::npos;
 }
 
 }  // namespace quorvex::mining_rules

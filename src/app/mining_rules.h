@@ -50,4 +50,25 @@ bool minerIsWorking(const daemon::MinerStats& stats);
 std::string minerStoppedMessage(const std::string& lastError, const std::string& prefix,
                                 const std::string& withoutError);
 
+// ---- Before a pool start ----
+
+enum class PayoutProblem { None, NotAnAddress, NoAddress };
+
+struct PayoutChoice {
+    PayoutProblem problem = PayoutProblem::None;
+    std::string address;  // the pool user when there is no problem
+};
+
+// The pool_worker setting unless it is empty or "x" (then it must be a valid
+// address of the coin), else the first shielded address, else the first
+// transparent one.
+PayoutChoice choosePoolPayout(const std::string& poolWorker, const std::vector<AddressInfo>& shielded,
+                              const std::vector<AddressInfo>& all);
+
+// The first transparent address with a text; empty when there is none.
+std::string firstTransparentAddress(const std::vector<AddressInfo>& addresses);
+
+// A start failure that points at an antivirus program ("error 225", "virus").
+bool isAntivirusBlock(const std::string& error);
+
 }  // namespace quorvex::mining_rules

@@ -2,6 +2,8 @@
 // how a statistics snapshot reaches the wallet picture.
 #include "app/mining_rules.h"
 
+#include "../util/text_rules_support.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -112,6 +114,56 @@ TEST(MiningRules, WorkingAndStoppedTexts) {
     EXPECT_EQ(minerStoppedMessage("", "Miner stopped: ", "Miner stopped unexpectedly."), "Miner stopped unexpectedly.");
     EXPECT_EQ(minerStoppedMessage("xmrig process exited unexpectedly", "Miner stopped: ", "x"),
               "Miner stopped: xmrig process exited unexpectedly");
+}
+
+TEST(MiningRules, PoolPayoutChoice) {
+    const std::string typedZ = test::saplingLike("zs", 11);
+    const std::string typedT = test::transparentLike();
+    AddressInfo z(test::saplingLike("zs", 3));
+    z.type = "shielded";
+    AddressInfo emptyZ;
+    emptyZ.type = "shielded";
+    const AddressInfo t(test::transparentLike(0x1d));
+    struct Case {
+        const char* name;
+        std::string worker;
+        std::vector<AddressInfo> shielded, all;
+        PayoutProblem problem;
+        std::string address;
+    };
+    const std::vector<Case> cases = {
+        {"typed shielded wins", typedZ, {z}, {t}, PayoutProblem::None, typedZ},
+        {"typed transparent wins", typedT, {z}, {t}, PayoutProblem::None, typedT},
+        {"empty: first shielded", "", {z}, {t, z}, PayoutProblem::None, z.address},
+        {"x: first shielded", "x", {z}, {t}, PayoutProblem::None, z.address},
+        {"empty shielded text skipped", "", {emptyZ, z}, {t}, PayoutProblem::None, z.address},
+        {"no shielded: first transparent", "x", {}, {z, t}, PayoutProblem::None, t.address},
+        {"shielded entries of all never count", "", {}, {z}, PayoutProblem::NoAddress, ""},
+        {"nothing at all", "x", {}, {}, PayoutProblem::NoAddress, ""},
+        {"a word", "not-an-address", {z}, {t}, PayoutProblem::NotAnAddress, ""},
+        {"broken checksum", typedT.substr(0, typedT.size() - 1) + (typedT.back() == 'A' ? "B" : "A"), {z}, {t},
+         PayoutProblem::NotAnAddress, ""},
+    };
+    for (const Case& c : cases) {
+        const PayoutChoice choice = choosePoolPayout(c.worker, c.shielded, c.all);
+        EXPECT_EQ(choice.problem, c.problem) << c.name;
+        EXPECT_EQ(choice.address, c.address) << c.name;
+    }
+}
+
+TEST(MiningRules, AntivirusBlock) {
+    struct Case {
+        const char* error;
+        bool blocked;
+    };
+    for (const Case& c : {Case{"CreateProcess failed for xmrig (error 225): Operation did not complete because the "
+                               "file contains a virus",
+                               true},
+                          Case{"launch failed (error 225)", true}, Case{"quarantined by antivirus", true},
+                          Case{"CreateProcess failed for xmrig (error 13): Permission denied", false},
+                          Case{"", false}, Case{"Already running", false}}) {
+        EXPECT_EQ(isAntivirusBlock(c.error), c.blocked) << c.error;
+    }
 }
 
 }  // namespace
