@@ -3,7 +3,7 @@
 #
 #   quorvex_add_embedded_fonts(<target>)
 #
-# Adds to <target> the font data and src/ui/theme/fonts/embedded_fonts.cpp,
+# Links <target> to the font data and src/ui/theme/fonts/embedded_fonts.cpp,
 # which serves it to the typography code. Calling it again for the same
 # target does nothing. Needs python3 with fontTools (python3-fonttools).
 include_guard(GLOBAL)
@@ -147,8 +147,18 @@ function(quorvex_add_embedded_fonts target)
   # Outputs of this directory's custom commands, reachable from a target in
   # any directory through this one.
   add_custom_target(${target}_font_files DEPENDS ${outputs})
-  add_dependencies(${target} ${target}_font_files)
 
-  quorvex_embed_files(${target} NAME_PREFIX quorvex_font FILES ${outputs})
-  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src/ui/theme/fonts/embedded_fonts.cpp)
+  # The data (6 MB) is a library of its own: the programs a user runs carry
+  # it; a program marked QUORVEX_SHARED_FONTS (every test) loads one shared
+  # copy instead, so the build tree holds one copy and not one per test.
+  set(fonts ${target}_fonts)
+  add_library(${fonts} OBJECT ${CMAKE_SOURCE_DIR}/src/ui/theme/fonts/embedded_fonts.cpp)
+  target_include_directories(${fonts} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${fonts} PRIVATE quorvex_warnings)
+  add_dependencies(${fonts} ${target}_font_files)
+  quorvex_embed_files(${fonts} NAME_PREFIX quorvex_font FILES ${outputs})
+  add_library(${fonts}_static STATIC $<TARGET_OBJECTS:${fonts}>)
+  add_library(${fonts}_shared SHARED $<TARGET_OBJECTS:${fonts}>)
+  target_link_libraries(${target} PUBLIC
+    "$<IF:$<BOOL:$<TARGET_PROPERTY:QUORVEX_SHARED_FONTS>>,${fonts}_shared,${fonts}_static>")
 endfunction()

@@ -26,6 +26,8 @@ function(quorvex_add_test name)
     list(APPEND sandbox --own-network)
   endif()
   add_dependencies(${name} quorvex-test-sandbox)
+  # One shared copy of the interface fonts for all tests (cmake/Fonts.cmake).
+  set_target_properties(${name} PROPERTIES QUORVEX_SHARED_FONTS ON)
   # gtest_discover_tests splits list-valued properties on CMake 3.25, so the
   # environment rides on an `env` launcher instead. Outside web services point
   # at a closed loopback port unless a test starts quorvex-sim-web, so no test

@@ -25,6 +25,8 @@ APT_PACKAGES=(
   cmake
   ninja-build
   ccache
+  # the fast linker; without it CMake takes lld or the default linker
+  mold
   pkg-config
   python3
   dpkg-dev

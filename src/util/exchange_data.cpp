@@ -1,7 +1,9 @@
 #include "util/exchange_data.h"
+#include "util/bounded_json.h"
 
 #include "util/known_hosts.h"
 #include "util/outside_url.h"
+#include "ui/widgets/sort_orders.h"
 
 #include <nlohmann/json.hpp>
 
@@ -90,7 +92,7 @@ double jsonNumberOrString(const json& value) {
 }
 
 std::vector<ExchangeInfo> parseCoinTickers(const std::string& body) {
-    const json doc = json::parse(body);
+    const json doc = util::parseJsonBounded(body);
     std::vector<ExchangeInfo> exchanges;
     if (!doc.is_object()) return exchanges;
     auto list = doc.find("tickers");
@@ -144,7 +146,7 @@ std::string buildCandleUrl(std::string_view identifier, std::string_view base, s
 std::vector<PriceCandle> parseExchangeCandles(std::string_view identifier, const std::string& body) {
     std::vector<PriceCandle> candles;
     if (body.empty()) return candles;
-    const json doc = json::parse(body);
+    const json doc = util::parseJsonBounded(body);
 
     if (isOurBit(identifier)) {
         if (!doc.is_array()) return candles;
@@ -172,7 +174,7 @@ std::vector<PriceCandle> parseExchangeCandles(std::string_view identifier, const
     }
 
     std::erase_if(candles, [](const PriceCandle& c) { return !(c.time > 0 && c.close > 0); });
-    std::sort(candles.begin(), candles.end(), [](const PriceCandle& a, const PriceCandle& b) { return a.time < b.time; });
+    ui::sortCandlesByTime(candles);
     return candles;
 }
 

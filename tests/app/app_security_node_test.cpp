@@ -34,6 +34,10 @@ TEST(SecurityDaemonAdapterNode, StartsAndStopsTheAppsNode) {
     App app;
     app.settings = std::make_unique<Settings>();
 
+    // The App has written the node's config before it starts the node. Without
+    // one the node and the first query would each write their own, and the
+    // query could keep the credentials the node never read.
+    (void)rpc::Connection::autoDetectConfig();
     WalletSecurityDaemonAdapter adapter(app, util::AsyncTaskManager::Token());
     ASSERT_TRUE(adapter.usesEmbeddedDaemon());
     adapter.startDaemon();

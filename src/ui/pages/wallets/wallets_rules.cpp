@@ -63,6 +63,8 @@ bool keepExtraFolderName(std::string_view name) {
     return !name.starts_with("blk") && !name.starts_with("rev");
 }
 
+bool entersFolderAt(int depth) { return depth <= kMaxDepth; }
+
 bool isSkippedFolder(std::string_view name) {
     return name == "blocks" || name == "chainstate" || name == "database" || name == "indexes" || name == "index";
 }
@@ -189,19 +191,6 @@ std::string cutFrontToWidth(const std::string& text, float maxWidth,
         if (width(cut) <= maxWidth) break;
     }
     return cut;
-}
-
-std::vector<std::size_t> displayOrder(const std::vector<std::int64_t>& values, const std::vector<bool>& active,
-                                      bool descending) {
-    std::vector<std::size_t> order(values.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const bool activeA = a < active.size() && active[a];
-        const bool activeB = b < active.size() && active[b];
-        if (activeA != activeB) return activeA;
-        return descending ? values[a] > values[b] : values[a] < values[b];
-    });
-    return order;
 }
 
 }  // namespace quorvex::ui::wallets

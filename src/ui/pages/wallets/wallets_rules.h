@@ -32,6 +32,9 @@ bool isExternalLinkName(std::string_view name);
 bool keepDataFolderName(std::string_view name);
 bool keepExtraFolderName(std::string_view name);
 bool isSkippedFolder(std::string_view name);
+// A sub-folder of an extra folder at depth (0 for the folder's own children)
+// is entered down to kMaxDepth.
+bool entersFolderAt(int depth);
 
 // The file name a typed new-wallet name becomes; empty when nothing usable is left.
 std::string newWalletFileName(std::string_view input);
@@ -87,8 +90,5 @@ std::string cutToWidth(const std::string& text, float maxWidth, const std::funct
 std::string cutFrontToWidth(const std::string& text, float maxWidth,
                             const std::function<float(std::string_view)>& width);
 
-// Row indices: active rows first, then by value in the direction, ties in listing order.
-std::vector<std::size_t> displayOrder(const std::vector<std::int64_t>& values, const std::vector<bool>& active,
-                                      bool descending);
 
 }  // namespace quorvex::ui::wallets
