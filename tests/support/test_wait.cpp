@@ -1,7 +1,12 @@
 #include "test_wait.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <poll.h>
+#include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -29,6 +34,38 @@ std::string readLineWithin(int fd, int timeoutMs) {
         line.push_back(c);
     }
     return {};
+}
+
+std::string startChildReadFirstLine(const std::string& exe, const std::vector<std::string>& args, pid_t& pid,
+                                    int timeoutMs) {
+    int out[2];
+    if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
+    const pid_t parent = ::getpid();
+    pid = ::fork();
+    if (pid == 0) {
+        // Dies with the test program, even when that one is killed.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) _exit(1);
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::close(out[1]);
+        std::vector<std::string> argv = {exe};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> av;
+        for (auto& a : argv) av.push_back(a.data());
+        av.push_back(nullptr);
+        ::execv(exe.c_str(), av.data());
+        std::fprintf(stderr, "cannot run %s: %s\n", exe.c_str(), std::strerror(errno));
+        _exit(127);
+    }
+    ::close(out[1]);
+    if (pid < 0) {
+        ::close(out[0]);
+        throw std::runtime_error("fork failed");
+    }
+    std::string line = readLineWithin(out[0], timeoutMs);
+    ::close(out[0]);
+    return line;
 }
 
 void endChild(pid_t pid) {

@@ -11,7 +11,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,30 +24,9 @@ constexpr int kAnswerTimeoutMs = 10000;
 
 SimPool::SimPool(std::vector<std::string> args) {
     args.insert(args.begin(), {"--port", "0"});
-    int out[2];
-    if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
-    const pid_t parent = ::getpid();
-    const std::string exe = (binDir() / "quorvex-sim-pool").string();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        // Dies with the test program, even when that one is killed.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) _exit(1);
-        ::dup2(out[1], 1);
-        ::close(out[0]);
-        ::close(out[1]);
-        std::vector<std::string> argv = {exe};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> av;
-        for (auto& a : argv) av.push_back(a.data());
-        av.push_back(nullptr);
-        ::execv(exe.c_str(), av.data());
-        _exit(127);
-    }
-    ::close(out[1]);
+    pid_t pid = 0;
+    const std::string line = startChildReadFirstLine((binDir() / "quorvex-sim-pool").string(), args, pid, 15000);
     pid_ = pid;
-    const std::string line = readLineWithin(out[0], 15000);
-    ::close(out[0]);
     const std::string prefix = "listening on 127.0.0.1:";
     if (line.rfind(prefix, 0) != 0) throw std::runtime_error("quorvex-sim-pool did not start (\"" + line + "\")");
     port_ = std::stoi(line.substr(prefix.size()));

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -101,23 +100,9 @@ HttpReply httpRequest(const std::string& method, const std::string& url, const s
 
 SimWeb::SimWeb(std::vector<std::string> args) {
     args.insert(args.begin(), {"--port", "0"});
-    int out[2];
-    if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
-    const pid_t parent = ::getpid();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        // Dies with the test program, even when that one is killed.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) _exit(1);
-        ::dup2(out[1], 1);
-        ::close(out[0]);
-        ::close(out[1]);
-        execSimWeb(args);
-    }
-    ::close(out[1]);
+    pid_t pid = 0;
+    const std::string line = startChildReadFirstLine((binDir() / "quorvex-sim-web").string(), args, pid, 15000);
     pid_ = pid;
-    const std::string line = readLineWithin(out[0], 15000);
-    ::close(out[0]);
     const std::string prefix = "http://127.0.0.1:";
     if (line.rfind(prefix, 0) != 0) {
         throw std::runtime_error("quorvex-sim-web did not start (printed \"" + line + "\")");
