@@ -36,6 +36,17 @@ std::string readLineWithin(int fd, int timeoutMs) {
     return {};
 }
 
+void execOrExit(const std::string& exe, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {exe};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> av;
+    for (auto& a : argv) av.push_back(a.data());
+    av.push_back(nullptr);
+    ::execv(exe.c_str(), av.data());
+    std::fprintf(stderr, "cannot run %s: %s\n", exe.c_str(), std::strerror(errno));
+    _exit(127);
+}
+
 std::string startChildReadFirstLine(const std::string& exe, const std::vector<std::string>& args, pid_t& pid,
                                     int timeoutMs) {
     int out[2];
@@ -49,14 +60,7 @@ std::string startChildReadFirstLine(const std::string& exe, const std::vector<st
         ::dup2(out[1], 1);
         ::close(out[0]);
         ::close(out[1]);
-        std::vector<std::string> argv = {exe};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> av;
-        for (auto& a : argv) av.push_back(a.data());
-        av.push_back(nullptr);
-        ::execv(exe.c_str(), av.data());
-        std::fprintf(stderr, "cannot run %s: %s\n", exe.c_str(), std::strerror(errno));
-        _exit(127);
+        execOrExit(exe, args);
     }
     ::close(out[1]);
     if (pid < 0) {

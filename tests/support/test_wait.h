@@ -15,6 +15,9 @@ bool pollUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 // One line from fd, without its newline, within timeoutMs; empty on time-out or end.
 std::string readLineWithin(int fd, int timeoutMs);
 
+// In a forked child: runs exe with args, or says why not and ends the child.
+[[noreturn]] void execOrExit(const std::string& exe, const std::vector<std::string>& args);
+
 // Forks and runs exe with args, its stdout on a pipe; the child dies with the
 // test program. Sets pid; returns the child's first line (empty when none
 // came within timeoutMs).

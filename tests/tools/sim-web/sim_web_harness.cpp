@@ -43,15 +43,7 @@ size_t collectHeader(char* p, size_t s, size_t n, void* ud) {
 
 // In a forked child: runs quorvex-sim-web with args, or ends the child.
 [[noreturn]] void execSimWeb(const std::vector<std::string>& args) {
-    const std::string exe = (binDir() / "quorvex-sim-web").string();
-    std::vector<std::string> argv = {exe};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> av;
-    for (auto& a : argv) av.push_back(a.data());
-    av.push_back(nullptr);
-    ::execv(exe.c_str(), av.data());
-    std::fprintf(stderr, "cannot run %s: %s\n", exe.c_str(), std::strerror(errno));
-    _exit(127);
+    execOrExit((binDir() / "quorvex-sim-web").string(), args);
 }
 
 }  // namespace
