@@ -72,6 +72,12 @@ private:
     mutable std::mutex mutex_;
 };
 
+// The start-up's miner version detection logs from a thread of its own: a
+// test that reads the log's order lets it finish first.
+bool waitForMinerVersionDetection() {
+    return test::pollUntil([] { return daemon::XmrigManager::versionDetectionDone(); }, std::chrono::seconds(30));
+}
+
 class AppInit : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -331,6 +337,7 @@ TEST_F(AppInit, EffectSwitchesFollowTheSettings) {
 
 TEST_F(AppInit, ConsoleMirrorReachesTheReceiverUntilTheAppGoes) {
     ASSERT_TRUE(app->init());
+    ASSERT_TRUE(waitForMinerVersionDetection());
     std::vector<std::pair<std::string, LogChannel>> lines;
     app->installConsoleMirror([&](const std::string& l, LogChannel c) { lines.emplace_back(l, c); });
     QLOG("Sync failed\r\n");
@@ -350,8 +357,7 @@ TEST_F(AppInit, ConsoleMirrorReachesTheReceiverUntilTheAppGoes) {
 TEST_F(AppInit, InitMirrorsTheLogAndTheToastsIntoTheConsole) {
     LogLines log;
     ASSERT_TRUE(app->init());
-    // The miner version detection logs from its own thread: let it finish first.
-    ASSERT_TRUE(test::pollUntil([] { return daemon::XmrigManager::versionDetectionDone(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(waitForMinerVersionDetection());
     ui::ConsoleOutputBuffer& store = app->console.output;
     store.drainPending();
     store.clear();
@@ -430,7 +436,7 @@ TEST_F(AppInit, StartUpDetectsTheMinerVersion) {
     ASSERT_TRUE(app->init());
     EXPECT_FALSE(log.any("Miner version detection")) << "the step is built";
     // The detection looks for the miner on a thread of its own.
-    ASSERT_TRUE(test::pollUntil([] { return daemon::XmrigManager::versionDetectionDone(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(waitForMinerVersionDetection());
     EXPECT_TRUE(log.any("getXmrigPath"));
     EXPECT_EQ(App::minerVersion(), "") << "no miner in this test's folders";
 }
