@@ -81,6 +81,7 @@ class RPCWorker;
 namespace daemon {
 class DaemonController;
 class EmbeddedDaemon;
+class XmrigManager;
 } // namespace daemon
 
 namespace ui {
@@ -645,6 +646,9 @@ public:
     // The once-a-second work after the mining refresh and the rescan
     // monitor: miner statistics phase, node output copy.
     void runStatusTick();
+    // The pool miner's part of the status tick: the "Miner stopped" report,
+    // and every second tick its figures and output into walletState.
+    void updatePoolMinerStatus();  // app_mining.cpp
 
     // ---- Refresh jobs ----
     // Each takes a ticket from refreshService and posts its job; a refused
@@ -1148,8 +1152,33 @@ public:
     // A bootstrap's worker reaches the controller through this; declared
     // after it so that it closes first when the App is destroyed.
     CallbackGate bootstrapNodeGate;
+    // The pool miner's manager; null until the first pool start makes it,
+    // then kept for the App's life.
+    daemon::XmrigManager* xmrigManager() const { return xmrigManager_.get(); }
+    daemon::XmrigManager& ensureXmrigManager();  // app_mining.cpp
+    // The installed miner's version: starts the one-time detection and
+    // returns its result (empty until it has finished).
+    static std::string minerVersion();
+    // A pool start succeeded: the first statistics with a connection or a
+    // hash rate bring the "connected and hashing" toast.
+    bool poolMinerAwaitingHash = false;
+
+    // ---- Mining control (app_mining.cpp) ----
+    // Solo mining through the node's setgenerate on the main lane, pool
+    // mining through the miner manager on the mining-control worker. Each
+    // returns at once; the outcome is logged, mirrored into walletState and
+    // toasted on the main thread.
+    void startMining(int threads);
+    void stopMining();
+    // Restarts a running miner with the current settings.
+    void startPoolMining(int threads);
+    void stopPoolMining();
+    // Set while a solo start or stop is posted: others are ignored meanwhile.
+    std::atomic<bool> soloRequestInFlight{false};
 
 private:
+    std::unique_ptr<daemon::XmrigManager> xmrigManager_;
+
     // ---- Mining-control worker ----
     std::thread miningControlThread;
     mutable std::mutex miningControlMutex;
@@ -1181,6 +1210,7 @@ public:
 
     // ---- Antivirus help dialog ----
     bool antivirusHelpOpen = false;
+    void renderAntivirusHelp();  // app_antivirus_help.cpp
 
     // ---- Node and wallet picture ----
     WalletState walletState;

@@ -69,6 +69,7 @@ void App::renderDialogsInMainWindow() {
     ui::XmrigUpdateDialog::render();
     ui::DaemonUpdateDialog::render();
     ui::WalletsDialog::render();
+    renderAntivirusHelp();
 }
 
 void App::renderDialogsAfterMainWindow() {

@@ -3,6 +3,7 @@
 #include "app/app.h"
 
 #include "daemon/embedded_resources.h"
+#include "daemon/xmrig_manager.h"
 #include "i18n/i18n.h"
 #include "rpc/rpc_client.h"
 #include "rpc/rpc_worker.h"
@@ -45,9 +46,6 @@ constexpr float kMissingWalletToastSeconds = 20.0f;
 using util::tr;
 
 bool contains(std::string_view text, std::string_view word) { return text.find(word) != std::string_view::npos; }
-
-// A step whose owner is not part of this build yet: say so, do nothing.
-void logNotBuilt(const char* step) { QLOG("[App] %s: not part of this build yet - skipped\n", step); }
 
 }  // namespace
 
@@ -285,7 +283,8 @@ bool App::init() {
 
     // The first prices come with the first refresh step.
     refreshService.markDue(services::RefreshTimer::Price);
-    logNotBuilt("Miner version detection");
+    // Once per run, on a thread of its own; the status tick shows the result.
+    daemon::XmrigManager::startVersionDetection();
     poolStats.refresh(util::knownPools());
 
     installConsoleMirror(console.logReceiver());

@@ -6,6 +6,7 @@
 
 #include "app/app_security_adapters.h"
 #include "app/unlock_tasks.h"
+#include "daemon/xmrig_manager.h"
 #include "i18n/i18n.h"
 #include "rpc/call_source.h"
 #include "rpc/rpc_client.h"
@@ -73,7 +74,7 @@ lock_rules::ActivityFacts frameActivity(ImGuiContext& g) {
 
 // ---- Lanes and rules ----
 
-bool App::isPoolMinerRunning() const { return false; }
+bool App::isPoolMinerRunning() const { return xmrigManager_ && xmrigManager_->isRunning(); }
 
 rpc::RPCWorker* App::securityWorker() const {
     lock_rules::LaneFacts facts;

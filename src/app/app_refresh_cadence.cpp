@@ -168,10 +168,10 @@ void App::runRefreshCall(RefreshCall call) {
 }
 
 void App::runStatusTick() {
-    // The pool miner's statistics are copied, and a miner that stopped is
-    // reported, on the ticks where the phase turns true; without a miner
+    // The pool miner's statistics are copied on the ticks where the phase
+    // turns true, and a miner that stopped is reported; without a miner
     // manager the phase only flips.
-    minerStatsPhase = !minerStatsPhase;
+    updatePoolMinerStatus();
 
     // The pool auto-selection runs here.
 

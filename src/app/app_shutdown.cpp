@@ -6,6 +6,7 @@
 #include "app/app.h"
 
 #include "daemon/daemon_controller.h"
+#include "daemon/xmrig_manager.h"
 #include "i18n/i18n.h"
 #include "rpc/rpc_client.h"
 #include "rpc/rpc_worker.h"
@@ -79,6 +80,10 @@ void App::beginShutdown() {
     if (rpcWorker) rpcWorker->requestStop();
     if (fastRpcWorker) fastRpcWorker->requestStop();
     stopMiningControlWorker();
+    if (xmrigManager_ && xmrigManager_->isRunning()) {
+        setShutdownStatusText(tr("appx_stopping_pool_miner"));
+        xmrigManager_->stop(3000);
+    }
     // The dialog's run ends at its next cancel point; its partial archive stays for a resume.
     ui::BootstrapDialog::cancelRun();
 

@@ -289,6 +289,8 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
          },
          [](App&) { ui::ValidateAddressDialog::close(); }},
         {"modal-shield", [](App&) { ui::ShieldDialog::openShieldFrom("*"); }, [](App&) { ui::ShieldDialog::close(); }},
+        {"modal-antivirus", [](App& app) { app.antivirusHelpOpen = true; },
+         [](App& app) { app.antivirusHelpOpen = false; }},
         {"modal-merge", [](App&) { ui::ShieldDialog::openMerge(); }, [](App&) { ui::ShieldDialog::close(); }},
         {"modal-encrypt",
          [](App& app) {

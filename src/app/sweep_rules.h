@@ -33,8 +33,8 @@ const SurfaceRow* findSurfaceRow(std::string_view id);
 // The named rows whose screens are not built yet: a full sweep skips them
 // and says so in the log. A row leaves this list when its screen is built
 // and its set-up joins the catalogue.
-inline constexpr std::array<std::string_view, 5> kNotBuiltSurfaces = {
-    "modal-faq", "modal-antivirus", "modal-about", "modal-settings", "modal-debug-gate",
+inline constexpr std::array<std::string_view, 4> kNotBuiltSurfaces = {
+    "modal-faq", "modal-about", "modal-settings", "modal-debug-gate",
 };
 bool surfaceNotBuiltYet(std::string_view id);
 

@@ -66,6 +66,17 @@ size_t httpWriteToString(char* data, size_t size, size_t count, void* userdata) 
     return n;
 }
 
+size_t httpWriteCapped(char* data, size_t size, size_t count, void* userdata) {
+    auto* sink = static_cast<HttpCappedBody*>(userdata);
+    const size_t n = size * count;
+    if (sink->body.size() + n > sink->limit) {
+        sink->overflow = true;
+        return 0;
+    }
+    sink->body.append(data, n);
+    return n;
+}
+
 // Writes a chunk to the open file. The library checks announced sizes only, so
 // a body sent without a length is capped here.
 size_t httpWriteToFile(char* data, size_t size, size_t count, void* userdata) {

@@ -32,6 +32,14 @@ const char* httpRedirectProtocols(const std::string& url);
 void httpPrepareHandle(void* curl, const std::string& url);
 // libcurl write function appending to a std::string, refusing bodies beyond kHttpGetMaxBytes.
 size_t httpWriteToString(char* data, size_t size, size_t count, void* userdata);
+// A body collected in memory up to limit bytes; a longer one ends the transfer
+// with overflow set. The write function's user data is an HttpCappedBody.
+struct HttpCappedBody {
+    std::string body;
+    std::size_t limit = 0;
+    bool overflow = false;
+};
+size_t httpWriteCapped(char* data, size_t size, size_t count, void* userdata);
 
 // Time limits of the transfers, in seconds (low-speed: bytes per second over a window).
 struct HttpTimeouts {

@@ -4,7 +4,10 @@
 #include "util/logger.h"
 #include "util/outside_url.h"
 
+#include <arpa/inet.h>
 #include <cstdlib>
+#include <cstring>
+#include <netinet/in.h>
 
 namespace quorvex::util {
 
@@ -178,7 +181,33 @@ std::optional<PoolStatsEndpoint> poolStatsEndpoint(std::string_view host) {
     // would otherwise hide a private address ("user@10.0.0.1").
     const std::string clean = lowerAscii(poolHostPort(host));
     if (isRefusedStatsHost(clean)) return std::nullopt;
-    return PoolStatsEndpoint{"https://" + clean + "/api/stats", 0, {}};
+    return PoolStatsEndpoint{"https://" + clean + "/api/stats", 0, {}, true};
+}
+
+bool isRefusedStatsPeer(std::string_view ip) {
+    const std::string text(ip);
+    in_addr v4{};
+    in6_addr v6{};
+    const unsigned char* b = nullptr;
+    if (::inet_pton(AF_INET, text.c_str(), &v4) == 1) {
+        b = reinterpret_cast<const unsigned char*>(&v4.s_addr);
+    } else if (::inet_pton(AF_INET6, text.c_str(), &v6) == 1) {
+        const unsigned char* a = v6.s6_addr;
+        static const unsigned char kMappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+        if (std::memcmp(a, kMappedPrefix, sizeof kMappedPrefix) == 0) {
+            b = a + 12;  // an IPv4 address in IPv6 form
+        } else {
+            static const unsigned char kZero[15] = {};
+            const bool zeroHead = std::memcmp(a, kZero, sizeof kZero) == 0;
+            if (zeroHead && (a[15] == 0 || a[15] == 1)) return true;  // :: and ::1
+            if (a[0] == 0xfe && (a[1] & 0xc0) == 0x80) return true;    // fe80::/10
+            return (a[0] & 0xfe) == 0xfc;                               // fc00::/7
+        }
+    } else {
+        return true;
+    }
+    return b[0] == 0 || b[0] == 127 || b[0] == 10 || (b[0] == 172 && b[1] >= 16 && b[1] <= 31) ||
+           (b[0] == 192 && b[1] == 168) || (b[0] == 169 && b[1] == 254);
 }
 
 }  // namespace quorvex::util

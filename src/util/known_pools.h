@@ -66,6 +66,9 @@ struct PoolStatsEndpoint {
     std::string url;  // https address; requests go through util::outsideUrl
     std::int32_t format = 0;
     std::string poolId;
+    // Made from the host alone: the address the request connects to is
+    // checked too (isRefusedStatsPeer), since a name can resolve anywhere.
+    bool derived = false;
 
     bool operator==(const PoolStatsEndpoint&) const = default;
 };
@@ -73,5 +76,10 @@ struct PoolStatsEndpoint {
 // The catalogue's endpoint for a known host, else "https://<host>/api/stats";
 // nullopt for local and private hosts, which are never asked.
 std::optional<PoolStatsEndpoint> poolStatsEndpoint(std::string_view host);
+
+// A numeric peer address (IPv4, IPv6, IPv4-mapped IPv6) that a derived
+// statistics request must not connect to: loopback, private, link-local or
+// unspecified. Text that is no address is refused too.
+bool isRefusedStatsPeer(std::string_view ip);
 
 }  // namespace quorvex::util

@@ -58,6 +58,8 @@ public:
     static double getDaemonMemoryMB();
     // Summed resident sets of the processes whose name equals name ignoring ASCII case.
     static double getProcessMemoryMBByName(const std::string& name);
+    // Resident set of one process; 0 when it is gone or cannot be read.
+    static double getProcessMemoryMB(int pid);
     // Seconds since the last keyboard or mouse input on the X display; 0 when
     // there is no display or no screen-saver extension.
     static int getIdleSeconds();
@@ -70,7 +72,9 @@ public:
     // The same for a fixed command line split at blanks; quotes are not
     // interpreted, so anything carrying a path or a user value uses argv.
     static std::string runCommand(const std::string& commandLine, bool mergeStderr, int* exitCode = nullptr);
-    // Full path of an executable found on PATH, or "".
+    // Full path of an executable found in an absolute folder of PATH, or "".
+    // Relative entries (and empty ones) are skipped: they would resolve
+    // against whatever folder the program was started in.
     static std::string findExecutableOnPath(const std::string& name);
 
     // Load of the first NVIDIA card in percent, or -1. Looks for nvidia-smi on

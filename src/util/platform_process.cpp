@@ -222,6 +222,12 @@ double Platform::getProcessMemoryMBByName(const std::string& name) {
     return sum;
 }
 
+double Platform::getProcessMemoryMB(int pid) {
+    if (pid <= 0) return 0.0;
+    const long long kb = readKbField("/proc/" + std::to_string(pid) + "/status", "VmRSS");
+    return kb > 0 ? static_cast<double>(kb) * 1024.0 * kMiB : 0.0;
+}
+
 int Platform::getIdleSeconds() { return idleProbe().idleSeconds(); }
 
 std::string Platform::findExecutableOnPath(const std::string& name) {
@@ -234,8 +240,9 @@ std::string Platform::findExecutableOnPath(const std::string& name) {
         std::size_t end = path.find(':', start);
         if (end == std::string::npos) end = path.size();
         std::string dir = path.substr(start, end - start);
-        // An empty entry would mean the current folder; it is not searched.
-        if (!dir.empty()) {
+        // An empty or relative entry would mean a folder below the current
+        // one; it is not searched.
+        if (!dir.empty() && dir.front() == '/') {
             std::string candidate = dir + (dir.back() == '/' ? "" : "/") + name;
             if (isExecutableFile(candidate)) return candidate;
         }

@@ -91,24 +91,12 @@ double readFromBody(std::int32_t format, const std::string& body, const std::str
     return 0.0;
 }
 
-struct Capped {
-    std::string body;
-    bool overflow = false;
-};
-
-size_t writeCapped(char* data, size_t size, size_t count, void* userdata) {
-    auto* sink = static_cast<Capped*>(userdata);
-    const size_t n = size * count;
-    if (sink->body.size() + n > kPoolStatsMaxBytes) {
-        sink->overflow = true;
-        return 0;  // ends the transfer
-    }
-    sink->body.append(data, n);
-    return n;
-}
-
 int abortWhenStopping(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<const std::atomic<bool>*>(userdata)->load() ? 1 : 0;
+}
+
+int refusePrivatePeer(void*, char* peerIp, char*, int, int) {
+    return isRefusedStatsPeer(peerIp ? peerIp : "") ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
 }
 
 }  // namespace
@@ -153,6 +141,40 @@ double readPoolFee(std::int32_t format, const std::string& body, const std::stri
     return readFromBody(format, body, poolId, Field::Fee, found);
 }
 
+std::string fetchPoolStatsBody(const std::string& url, const PoolStatsFetch& how) {
+    CURL* curl = curl_easy_init();
+    if (!curl) return {};
+    const std::string target = outsideUrl(url);
+    HttpCappedBody sink;
+    sink.limit = kPoolStatsMaxBytes;
+    curl_slist* headers = how.acceptJson ? curl_slist_append(nullptr, "Accept: application/json") : nullptr;
+    httpPrepareHandle(curl, target);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+    if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");  // every encoding the library knows
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, how.totalTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, how.connectTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, httpWriteCapped);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    if (how.abort) {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, abortWhenStopping);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, how.abort);
+    }
+    // The local stand-in (tests) is loopback by design; every other derived
+    // request is checked where it actually connects.
+    if (how.refusePrivatePeers && target == url) curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, refusePrivatePeer);
+
+    const CURLcode rc = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(curl);
+    curl_slist_free_all(headers);
+    if (rc != CURLE_OK || sink.overflow) return {};
+    if (!how.anyStatus && (status < 200 || status > 299)) return {};
+    return std::move(sink.body);
+}
+
 PoolStatsService::~PoolStatsService() {
     stopRequested = true;
     if (worker.joinable()) worker.join();
@@ -180,39 +202,15 @@ PoolStatsSnapshot PoolStatsService::snapshot() const {
     return PoolStatsSnapshot{stats, hasData};
 }
 
-std::string PoolStatsService::fetchBody(const std::string& url) {
-    CURL* curl = curl_easy_init();
-    if (!curl) return {};
-    Capped sink;
-    curl_slist* headers = curl_slist_append(nullptr, "Accept: application/json");
-    httpPrepareHandle(curl, outsideUrl(url));
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
-    if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");  // every encoding the library knows
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, kTotalTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeCapped);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, abortWhenStopping);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &stopRequested);
-
-    const CURLcode rc = curl_easy_perform(curl);
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
-    curl_slist_free_all(headers);
-    if (rc != CURLE_OK || sink.overflow || status < 200 || status > 299) return {};
-    return std::move(sink.body);
-}
-
 void PoolStatsService::fetchAll(const std::vector<KnownPool>& pools) {
     std::map<std::string, PoolStats> results;
     for (const KnownPool& pool : pools) {
         if (stopRequested) break;
         PoolStats s;
         s.poolId = pool.id;
-        const std::string body = pool.statsUrl.empty() ? std::string() : fetchBody(pool.statsUrl);
+        PoolStatsFetch how;
+        how.abort = &stopRequested;
+        const std::string body = pool.statsUrl.empty() ? std::string() : fetchPoolStatsBody(pool.statsUrl, how);
         if (!body.empty()) {
             try {
                 const json doc = parseJsonBoundedOrDiscarded(body);

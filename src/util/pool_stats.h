@@ -44,6 +44,23 @@ std::string pickRandomPool(const std::vector<PoolStats>& stats, const std::strin
 double readPoolHashrate(std::int32_t format, const std::string& body, const std::string& poolId, bool& found);
 double readPoolFee(std::int32_t format, const std::string& body, const std::string& poolId, bool& found);
 
+// How one statistics answer is fetched: a GET with redirects followed, the
+// browser-like user agent and every content encoding, no signals.
+struct PoolStatsFetch {
+    long totalTimeoutMs = 8000;
+    long connectTimeoutMs = 5000;
+    bool acceptJson = true;           // send "Accept: application/json"
+    bool anyStatus = false;           // false: only a 2xx answer counts
+    bool refusePrivatePeers = false;  // a derived endpoint (PoolStatsEndpoint::derived)
+    const std::atomic<bool>* abort = nullptr;  // when set, the transfer ends
+};
+
+// The body of one answer within kPoolStatsMaxBytes, else empty. With
+// refusePrivatePeers a connection to a refused address (isRefusedStatsPeer),
+// after name resolution or a redirect, ends the transfer before the request
+// is sent. Nothing is logged.
+std::string fetchPoolStatsBody(const std::string& url, const PoolStatsFetch& how);
+
 // Fetches the statistics of a list of pools, one pass at a time, on its own
 // thread; the last completed pass stays readable through snapshot().
 class PoolStatsService {
@@ -71,8 +88,6 @@ private:
     std::atomic<bool> stopRequested{false};
     std::thread worker;
 
-    // One request: the body of a 2xx answer within the size cap, else empty.
-    std::string fetchBody(const std::string& url);
     // The body of a pass, on the worker.
     void fetchAll(const std::vector<KnownPool>& pools);
 };

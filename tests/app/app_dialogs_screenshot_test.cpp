@@ -7,7 +7,8 @@
 // repair options), wallet_recovery_failed.png, empty_wallet_warning.png
 // (funded wallet files beside it) and switch_progress_dialog.png. The seed
 // dialogs: seed_backup_dialog.png (24 words), seed_migration_showseed.png
-// and seed_migration_confirming.png. Each is
+// and seed_migration_confirming.png. The antivirus help:
+// antivirus_help_dialog.png. Each is
 // checked for content of about the dialog's width.
 #include "app/app.h"
 
@@ -64,6 +65,7 @@ protected:
                 app.renderEmptyWalletWarning();
                 app.renderSeedBackupDialog();
                 app.renderSeedMigrationDialog();
+                app.renderAntivirusHelp();
             });
         }
         const std::vector<std::uint8_t> rgba = window.readBackBuffer();
@@ -157,6 +159,20 @@ TEST_F(DialogShots, SeedDialogs) {
     app.seedMigrationRemaining = -1.0;
     EXPECT_GT(shoot("seed_migration_confirming.png"), 400);
     app.closeSeedMigrationDialog();
+}
+
+// The help after a pool start blocked by an antivirus program, as its sweep
+// surface opens it; Close shuts it.
+TEST_F(DialogShots, AntivirusHelp) {
+    for (const SweepSurfaceActions& surface : App::namedSweepSurfaces()) {
+        if (std::string(surface.id) != "modal-antivirus") continue;
+        surface.setup(app);
+        EXPECT_GT(shoot("antivirus_help_dialog.png"), 400);
+        surface.teardown(app);
+        EXPECT_FALSE(app.antivirusHelpOpen);
+        return;
+    }
+    ADD_FAILURE() << "no modal-antivirus surface";
 }
 
 // The screenshot sweep's seed surfaces, each set up as the sweep does it.

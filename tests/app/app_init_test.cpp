@@ -1,6 +1,7 @@
 // App::init against scratch folders: the program folder (res/themes), the
 // program data folder and the node data folder of a temporary home.
 #include "app/app.h"
+#include "daemon/xmrig_manager.h"
 #include "harness/imgui_harness.h"
 #include "i18n/i18n.h"
 #include "rpc/rpc_client.h"
@@ -8,6 +9,7 @@
 #include "sim_web_harness.h"
 #include "ui/pages/console/console_colors.h"
 #include "test_support.h"
+#include "test_wait.h"
 #include "ui/theme/builtin_ui_schema.h"
 #include "ui/theme/skin_manager.h"
 #include "ui/theme/typography.h"
@@ -27,6 +29,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,18 +39,44 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Init starts threads that log (the miner version detection): the sink locks.
 class LogLines {
 public:
     LogLines() {
-        util::Logger::instance().setSink([this](const std::string& l) { lines.push_back(l); });
+        util::Logger::instance().setSink([this](const std::string& l) {
+            std::lock_guard<std::mutex> g(mutex_);
+            lines.push_back(l);
+        });
     }
     ~LogLines() { util::Logger::instance().setSink({}); }
-    bool has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+    bool has(const std::string& line) const {
+        std::lock_guard<std::mutex> g(mutex_);
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
     bool any(const std::string& part) const {
+        std::lock_guard<std::mutex> g(mutex_);
         return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != l.npos; });
     }
+    int countPrefix(const std::string& prefix) const {
+        std::lock_guard<std::mutex> g(mutex_);
+        return static_cast<int>(
+            std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+    }
+    void clear() {
+        std::lock_guard<std::mutex> g(mutex_);
+        lines.clear();
+    }
+
+private:
     std::vector<std::string> lines;
+    mutable std::mutex mutex_;
 };
+
+// The start-up's miner version detection logs from a thread of its own: a
+// test that reads the log's order lets it finish first.
+bool waitForMinerVersionDetection() {
+    return test::pollUntil([] { return daemon::XmrigManager::versionDetectionDone(); }, std::chrono::seconds(30));
+}
 
 class AppInit : public ::testing::Test {
 protected:
@@ -229,9 +258,7 @@ TEST_F(AppInit, SavedFontScaleRebuildsTheFonts) {
     EXPECT_FALSE(ui::fontAtlasRebuildRequested);
     EXPECT_TRUE(ui::Typography::instance().builtWithSchemaFontSizes());
     EXPECT_FLOAT_EQ(ui::atlasScale, 1.3f);
-    EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
-                            [](const std::string& l) { return l.rfind("Typography: Loading", 0) == 0; }),
-              1);
+    EXPECT_EQ(log.countPrefix("Typography: Loading"), 1);
     ui::SetUserFontScale(1.0f);
 }
 
@@ -265,13 +292,10 @@ TEST_F(AppInit, FirstFrameHasTheSchemasFontSizes) {
         }
         // The schema's sizes and, with colour emoji, the emoji style: one
         // rebuild serves both.
-        EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
-                                [](const std::string& l) { return l.rfind("Typography: Reloading fonts", 0) == 0; }),
-                  1)
-            << "one rebuild for every cause";
+        EXPECT_EQ(log.countPrefix("Typography: Reloading fonts"), 1) << "one rebuild for every cause";
         EXPECT_EQ(typography.builtColorEmoji(), colourEmoji);
         // Later frames rebuild nothing.
-        log.lines.clear();
+        log.clear();
         app->preFrame();
         EXPECT_FALSE(log.any("Typography: Reloading fonts"));
     }
@@ -343,6 +367,7 @@ TEST_F(AppInit, SavedLookIsAppliedAtStartUp) {
 
 TEST_F(AppInit, ConsoleMirrorReachesTheReceiverUntilTheAppGoes) {
     ASSERT_TRUE(app->init());
+    ASSERT_TRUE(waitForMinerVersionDetection());
     std::vector<std::pair<std::string, LogChannel>> lines;
     app->installConsoleMirror([&](const std::string& l, LogChannel c) { lines.emplace_back(l, c); });
     QLOG("Sync failed\r\n");
@@ -362,6 +387,7 @@ TEST_F(AppInit, ConsoleMirrorReachesTheReceiverUntilTheAppGoes) {
 TEST_F(AppInit, InitMirrorsTheLogAndTheToastsIntoTheConsole) {
     LogLines log;
     ASSERT_TRUE(app->init());
+    ASSERT_TRUE(waitForMinerVersionDetection());
     ui::ConsoleOutputBuffer& store = app->console.output;
     store.drainPending();
     store.clear();
@@ -433,6 +459,16 @@ TEST_F(AppInit, StartUpReadsTheBuiltInPoolsStatistics) {
 
     app.reset();
     util::setSimWebBaseForTesting("http://127.0.0.1:9");
+}
+
+TEST_F(AppInit, StartUpDetectsTheMinerVersion) {
+    LogLines log;
+    ASSERT_TRUE(app->init());
+    EXPECT_FALSE(log.any("Miner version detection")) << "the step is built";
+    // The detection looks for the miner on a thread of its own.
+    ASSERT_TRUE(waitForMinerVersionDetection());
+    EXPECT_TRUE(log.any("getXmrigPath"));
+    EXPECT_EQ(App::minerVersion(), "") << "no miner in this test's folders";
 }
 
 }  // namespace

@@ -336,6 +336,28 @@ TEST(KnownPools, StatsEndpointForAHost) {
     }
 }
 
+TEST(KnownPools, RefusedStatsPeers) {
+    struct Case {
+        const char* ip;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"127.0.0.1", true},      {"127.9.9.9", true},       {"10.1.2.3", true},        {"172.16.0.1", true},
+        {"172.31.255.255", true}, {"192.168.0.1", true},     {"169.254.169.254", true}, {"0.0.0.0", true},
+        {"0.1.2.3", true},        {"::1", true},             {"::", true},              {"fe80::1", true},
+        {"febf::1", true},        {"fc00::1", true},         {"fd12:3456::1", true},    {"::ffff:127.0.0.1", true},
+        {"::ffff:10.0.0.1", true}, {"", true},               {"pool.example", true},    {"8.8.8.8", false},
+        {"172.15.0.1", false},    {"172.32.0.1", false},     {"192.169.0.1", false},    {"11.0.0.1", false},
+        {"2001:db8::1", false},   {"fec0::1", false},        {"::ffff:8.8.8.8", false}, {"::2", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isRefusedStatsPeer(c.ip), c.refused) << c.ip;
+}
+
+TEST(KnownPools, OnlyHostEndpointsAreDerived) {
+    EXPECT_FALSE(poolStatsEndpoint("pool.quorvex.example")->derived);
+    EXPECT_TRUE(poolStatsEndpoint("pool.other.example")->derived);
+}
+
 TEST(KnownPools, SimPoolAddress) {
     struct Case {
         const char *value, *want;

@@ -193,5 +193,31 @@ TEST_F(PoolStatsOnSimWeb, DestroyingDuringAStalledAnswerDoesNotWait) {
     EXPECT_LT(took, std::chrono::seconds(4));
 }
 
+TEST_F(PoolStatsOnSimWeb, DerivedRequestsNeverConnectToAPrivateAddress) {
+    // Not rewritten to the stand-in: the check sees where the request goes.
+    const std::string direct = web.url(kPoolHost, kStatsPath);
+    PoolStatsFetch checked;
+    checked.refusePrivatePeers = true;
+    EXPECT_EQ(fetchPoolStatsBody(direct, checked), "") << "127.0.0.1 is refused before the request";
+    EXPECT_EQ(statsRequests(), 0u);
+
+    PoolStatsFetch plain;
+    EXPECT_NE(fetchPoolStatsBody(direct, plain), "");
+    EXPECT_EQ(statsRequests(), 1u);
+
+    // Through the stand-in switch (tests only) the derived request is made.
+    EXPECT_NE(fetchPoolStatsBody("https://" + kPoolHost + kStatsPath, checked), "");
+    EXPECT_EQ(statsRequests(), 2u);
+}
+
+TEST_F(PoolStatsOnSimWeb, FetchOptionsOfTheMinerManager) {
+    web.route(kStatsRoute, {{"status", 503}, {"body", coinKeyed("9", "1")}});
+    PoolStatsFetch how;
+    EXPECT_EQ(fetchPoolStatsBody("https://" + kPoolHost + kStatsPath, how), "") << "only a 2xx answer counts";
+    how.anyStatus = true;
+    how.acceptJson = false;
+    EXPECT_EQ(fetchPoolStatsBody("https://" + kPoolHost + kStatsPath, how), coinKeyed("9", "1"));
+}
+
 }  // namespace
 }  // namespace quorvex::util

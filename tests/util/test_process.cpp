@@ -159,6 +159,27 @@ TEST(FindExecutable, SearchesPathOnly) {
     EXPECT_EQ(Platform::findExecutableOnPath((dir / "tool-a").string()), (dir / "tool-a").string());
 }
 
+TEST(FindExecutable, SkipsRelativeFolders) {
+    qt::TempDir dir;
+    fs::create_directories(dir / "rel");
+    writeScript(dir / "rel" / "tool-b", "exit 0\n");
+    const fs::path old = fs::current_path();
+    fs::current_path(dir.path());
+    {
+        qt::ScopedEnv path("PATH", "rel:./rel");
+        EXPECT_EQ(Platform::findExecutableOnPath("tool-b"), "") << "a relative entry is never searched";
+    }
+    qt::ScopedEnv path("PATH", ("rel:" + (dir / "rel").string()).c_str());
+    EXPECT_EQ(Platform::findExecutableOnPath("tool-b"), (dir / "rel" / "tool-b").string());
+    fs::current_path(old);
+}
+
+TEST(ProcessMemory, OwnResidentSetAndNoProcess) {
+    EXPECT_GT(Platform::getProcessMemoryMB(static_cast<int>(::getpid())), 0.0);
+    EXPECT_EQ(Platform::getProcessMemoryMB(0), 0.0);
+    EXPECT_EQ(Platform::getProcessMemoryMB(-1), 0.0);
+}
+
 TEST(Gpu, ParsesTheLeadingNumberOfTheFirstLine) {
     struct Case {
         const char* output;

@@ -1,6 +1,7 @@
 #include "sim_web_harness.h"
 
 #include "test_support.h"
+#include "test_wait.h"
 
 #include <curl/curl.h>
 
@@ -10,9 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <poll.h>
 #include <stdexcept>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -42,32 +41,9 @@ size_t collectHeader(char* p, size_t s, size_t n, void* ud) {
     return s * n;
 }
 
-// Reads one line from fd within the time limit; empty on time-out or end.
-std::string readLine(int fd, int timeoutMs) {
-    std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) continue;
-        char c;
-        if (::read(fd, &c, 1) != 1) break;
-        if (c == '\n') return line;
-        line.push_back(c);
-    }
-    return {};
-}
-
 // In a forked child: runs quorvex-sim-web with args, or ends the child.
 [[noreturn]] void execSimWeb(const std::vector<std::string>& args) {
-    const std::string exe = (binDir() / "quorvex-sim-web").string();
-    std::vector<std::string> argv = {exe};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> av;
-    for (auto& a : argv) av.push_back(a.data());
-    av.push_back(nullptr);
-    ::execv(exe.c_str(), av.data());
-    std::fprintf(stderr, "cannot run %s: %s\n", exe.c_str(), std::strerror(errno));
-    _exit(127);
+    execOrExit((binDir() / "quorvex-sim-web").string(), args);
 }
 
 }  // namespace
@@ -116,23 +92,9 @@ HttpReply httpRequest(const std::string& method, const std::string& url, const s
 
 SimWeb::SimWeb(std::vector<std::string> args) {
     args.insert(args.begin(), {"--port", "0"});
-    int out[2];
-    if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
-    const pid_t parent = ::getpid();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        // Dies with the test program, even when that one is killed.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) _exit(1);
-        ::dup2(out[1], 1);
-        ::close(out[0]);
-        ::close(out[1]);
-        execSimWeb(args);
-    }
-    ::close(out[1]);
+    pid_t pid = 0;
+    const std::string line = startChildReadFirstLine((binDir() / "quorvex-sim-web").string(), args, pid, 15000);
     pid_ = pid;
-    const std::string line = readLine(out[0], 15000);
-    ::close(out[0]);
     const std::string prefix = "http://127.0.0.1:";
     if (line.rfind(prefix, 0) != 0) {
         throw std::runtime_error("quorvex-sim-web did not start (printed \"" + line + "\")");
@@ -141,17 +103,7 @@ SimWeb::SimWeb(std::vector<std::string> args) {
     port_ = std::stoi(line.substr(prefix.size()));
 }
 
-SimWeb::~SimWeb() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 250; ++i) {
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, &status, 0);
-}
+SimWeb::~SimWeb() { endChild(pid_); }
 
 std::string SimWeb::url(const std::string& host, const std::string& path) const { return base_ + "/" + host + path; }
 

@@ -1,6 +1,7 @@
 #include "ui/pages/console/console_executor.h"
 
 #include "app/app.h"
+#include "daemon/xmrig_manager.h"
 #include "i18n/i18n.h"
 #include "rpc/call_source.h"
 #include "rpc/rpc_client.h"
@@ -47,9 +48,10 @@ public:
         if (const daemon::EmbeddedDaemon* node = app_->embeddedDaemon()) node->withOutput(reader);
     }
 
-    // The App has no pool miner manager in this build: no miner output.
-    bool minerRunning() override { return false; }
-    void readMinerOutput(const OutputReader&) override {}
+    bool minerRunning() override { return app_->isPoolMinerRunning(); }
+    void readMinerOutput(const OutputReader& reader) override {
+        if (const daemon::XmrigManager* miner = app_->xmrigManager()) miner->withOutput(reader);
+    }
 
     wallet::ActivityLog& activityLog() override { return wallet::ActivityLog::instance(); }
 

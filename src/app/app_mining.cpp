@@ -1,0 +1,215 @@
+// Mining in the App: solo mining through the node, pool mining through the
+// miner manager, the manager's part of the status tick and the miner version.
+#include "app/app.h"
+
+#include "app/mining_rules.h"
+#include "daemon/xmrig_manager.h"
+#include "i18n/i18n.h"
+#include "rpc/call_source.h"
+#include "rpc/rpc_client.h"
+#include "rpc/rpc_worker.h"
+#include "ui/pages/mining_texts.h"
+#include "ui/widgets/notifications.h"
+#include "util/known_pools.h"
+#include "util/logger.h"
+#include "util/settings.h"
+
+#include <nlohmann/json.hpp>
+
+#include <exception>
+#include <functional>
+#include <string>
+#include <utility>
+
+namespace quorvex {
+
+namespace {
+
+const char* tr(const char* key) { return util::I18n::instance().translate(key); }
+
+bool canReachNode(const App& app) { return app.walletState.connected && app.rpcClient && app.rpcWorker; }
+
+// One setgenerate on the main lane under label; done gets the error text
+// (empty: success) on the main thread. The node's result is not used.
+void postSetGenerate(App& app, const char* label, bool on, int threads, std::function<void(const std::string&)> done) {
+    rpc::RPCClient* client = app.rpcClient.get();
+    app.rpcWorker->post([client, label, on, threads,
+                         done = std::move(done)]() mutable -> rpc::RPCWorker::MainThreadCallback {
+        std::string error;
+        try {
+            rpc::ScopedCallSource source(label);
+            client->call("setgenerate", nlohmann::json::array({on, threads}));
+        } catch (const std::exception& e) {
+            error = *e.what() ? e.what() : "unknown error";
+        } catch (...) {
+            error = "unknown error";  // reported like any failure: silence would read as success
+        }
+        return [done = std::move(done), error = std::move(error)] { done(error); };
+    });
+}
+
+void soloFailureToast(const std::string& message) {
+    ui::NotificationManager::instance().push(message, ui::NotificationType::Error,
+                                             ui::notificationDuration("duration-error", 4.0f), {}, {});
+}
+
+}  // namespace
+
+// ---- Solo mining ----
+
+void App::startMining(int threads) {
+    if (!canReachNode(*this)) return;
+    if (soloRequestInFlight.exchange(true)) return;
+    const int n = ui::clampThreadCount(threads, ui::hardwareThreadCount());
+    postSetGenerate(*this, "Mining tab / Start mining", true, n, [this, n](const std::string& error) {
+        soloRequestInFlight = false;
+        if (error.empty()) {
+            walletState.generate = true;
+            walletState.genProcLimit = n;
+            QLOG("Mining started with %d threads\n", n);
+        } else {
+            QLOG("Failed to start mining: %s\n", error.c_str());
+            soloFailureToast("Mining failed: " + error);
+        }
+    });
+}
+
+void App::stopMining() {
+    if (!canReachNode(*this)) return;
+    if (soloRequestInFlight.exchange(true)) return;
+    postSetGenerate(*this, "Mining tab / Stop mining", false, 0, [this](const std::string& error) {
+        soloRequestInFlight = false;
+        if (error.empty()) {
+            walletState.generate = false;
+            walletState.localHashrate = 0.0;
+            QLOG("Mining stopped\n");
+        } else {
+            soloFailureToast("Failed to stop mining: " + error);
+        }
+    });
+}
+
+// ---- Pool mining ----
+
+void App::startPoolMining(int threads) {
+    const int n = ui::clampThreadCount(threads, ui::hardwareThreadCount());
+    daemon::XmrigManager& miner = ensureXmrigManager();
+    // The node stops its own mining; the pool start does not wait for it.
+    if (walletState.generate) stopMining();
+    if (!settings) return;
+
+    const mining_rules::PayoutChoice payout =
+        mining_rules::choosePoolPayout(settings->pool_worker, walletState.zAddresses, walletState.addresses);
+    if (payout.problem == mining_rules::PayoutProblem::NotAnAddress) {
+        ui::NotificationManager::instance().error(
+            "Pool payout address is not a valid Quorvex address \xE2\x80\x94 mining not started.");
+        return;
+    }
+    if (payout.problem == mining_rules::PayoutProblem::NoAddress) {
+        QLOG("[ERROR] Pool mining: No wallet address available\n");
+        ui::NotificationManager::instance().error(
+            "No wallet address available \xE2\x80\x94 generate a Z address in the Receive tab");
+        return;
+    }
+
+    daemon::XmrigManager::PoolConfig cfg;
+    cfg.url = settings->pool_url;
+    cfg.user = payout.address;
+    cfg.password = settings->pool_worker;
+    cfg.algorithm = util::knownPoolAlgorithm(settings->pool_url, settings->pool_algo);
+    cfg.threads = n;
+    cfg.tls = settings->pool_tls;
+    cfg.hugePages = settings->pool_hugepages;
+
+    // The outcome travels back through the main lane's result queue.
+    rpc::RPCWorker* relay = rpcWorker.get();
+    postMiningControl([this, &miner, relay, cfg = std::move(cfg)] {
+        if (miner.isRunning()) miner.stop(3000);
+        const bool ok = miner.start(cfg);
+        std::string error = ok ? std::string() : miner.getLastError();
+        if (!relay) {
+            // Nobody to tell: the failure is at least in the log.
+            if (!ok) QLOG("[ERROR] Pool mining: %s\n", error.c_str());
+            return;
+        }
+        relay->post([this, ok, error = std::move(error)]() -> rpc::RPCWorker::MainThreadCallback {
+            return [this, ok, error] {
+                if (ok) {
+                    poolMinerAwaitingHash = true;
+                    ui::NotificationManager::instance().info(
+                        "Starting pool miner \xE2\x80\x94 connecting to the pool\xE2\x80\xA6");
+                    return;
+                }
+                QLOG("[ERROR] Pool mining: %s\n", error.c_str());
+                if (mining_rules::isAntivirusBlock(error)) {
+                    ui::NotificationManager::instance().error(
+                        "Windows Defender blocked xmrig. Add exclusion for %APPDATA%\\Corvalune");
+                    antivirusHelpOpen = true;
+                } else {
+                    ui::NotificationManager::instance().error("Failed to start pool miner: " + error);
+                }
+            };
+        });
+    });
+}
+
+void App::stopPoolMining() {
+    daemon::XmrigManager* miner = xmrigManager_.get();
+    if (!miner) return;
+    // A miner that ended by itself (Error) is left as it is.
+    postMiningControl([miner] {
+        if (miner->isRunning()) miner->stop(3000);
+    });
+}
+
+daemon::XmrigManager& App::ensureXmrigManager() {
+    if (!xmrigManager_) xmrigManager_ = std::make_unique<daemon::XmrigManager>();
+    return *xmrigManager_;
+}
+
+std::string App::minerVersion() {
+    daemon::XmrigManager::startVersionDetection();
+    return daemon::XmrigManager::detectedVersion();
+}
+
+void App::updatePoolMinerStatus() {
+    // The version found at start-up, until the miner reports its own.
+    if (walletState.minerVersion.empty()) walletState.minerVersion = daemon::XmrigManager::detectedVersion();
+
+    daemon::XmrigManager* miner = xmrigManager_.get();
+    if (!miner) {
+        minerStatsPhase = !minerStatsPhase;
+        return;
+    }
+    mining_rules::MinerTickFacts facts;
+    facts.poolMiningShown = walletState.poolMining;
+    facts.state = miner->getState();
+    facts.processRunning = miner->isRunning();
+    facts.statsPhase = !minerStatsPhase;
+    const mining_rules::MinerTickSteps steps = mining_rules::minerTick(facts);
+
+    if (steps.reportStopped) {
+        walletState.poolMining = false;
+        walletState.poolHashrate10s = walletState.poolHashrate60s = walletState.poolHashrate15m = 0.0;
+        poolMinerAwaitingHash = false;
+        ui::NotificationManager::instance().error(mining_rules::minerStoppedMessage(
+            miner->getLastError(), tr("appx_miner_stopped_prefix"), tr("appx_miner_stopped_unexpectedly")));
+    }
+    minerStatsPhase = !minerStatsPhase;
+    if (steps.copyStats) {
+        miner->pollOutput();
+        const daemon::MinerStats stats = miner->getStats();
+        mining_rules::copyMinerStats(walletState, stats, miner->memoryUsageMB(),
+                                     miner->recentOutputLines(mining_rules::kMinerOutputLines));
+        if (poolMinerAwaitingHash && mining_rules::minerIsWorking(stats)) {
+            poolMinerAwaitingHash = false;
+            ui::NotificationManager::instance().success(tr("appx_pool_miner_connected_and_hashing"));
+        }
+    }
+    if (steps.clearShown) {
+        walletState.poolMining = false;
+        poolMinerAwaitingHash = false;
+    }
+}
+
+}  // namespace quorvex
