@@ -5,6 +5,7 @@
 #include "app/main_window_rules.h"
 #include "ui/pages/balance/balance_page.h"
 #include "ui/pages/contacts/contacts_page.h"
+#include "ui/pages/explorer/explorer_page.h"
 #include "ui/pages/history/transactions_page.h"
 #include "ui/pages/receive/receive_page.h"
 #include "ui/pages/send/send_page.h"
@@ -40,7 +41,7 @@ void renderPage(App& app, NavPage page) {
             break;
         case NavPage::Network: break;      // ui::RenderPeersTab
         case NavPage::LiteServers: break;  // ui::RenderLiteServersPage
-        case NavPage::Explorer: break;     // ui::RenderExplorerTab
+        case NavPage::Explorer: ui::RenderExplorerTab(&app); break;
         case NavPage::Settings: ui::RenderSettingsPage(&app); break;
     }
     // An index above 13 draws nothing.

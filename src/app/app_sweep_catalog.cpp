@@ -11,6 +11,7 @@
 #include "ui/pages/dialogs/key_export_dialog.h"
 #include "ui/pages/dialogs/shield_dialog.h"
 #include "ui/pages/dialogs/validate_address_dialog.h"
+#include "ui/pages/explorer/explorer_demo.h"
 #include "ui/pages/downloads/bootstrap_dialog.h"
 #include "ui/pages/history/export_transactions_dialog.h"
 #include "ui/pages/history/transaction_details_dialog.h"
@@ -375,6 +376,10 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
                                   app.seedMigrationStep = SeedMigrationStep::Error;
                                   app.seedMigrationMessage = seed_migration_rules::kCreateFailed;
                               }),
+        // The explorer over its demonstration blocks (see explorerCacheFor).
+        {"explorer-block-detail", [](App& app) { ui::showExplorerDetailDemo(app.walletState.blocks); },
+         [](App&) { ui::endExplorerDemo(); }},
+        {"explorer-filter", [](App&) { ui::showExplorerFilterDemo(); }, [](App&) { ui::endExplorerDemo(); }},
     };
     return surfaces;
 }

@@ -96,6 +96,8 @@ const std::array<SurfaceRow, kSurfaceCount> kSurfaceTable = {{
     {"overview-minimal", NavPage::Overview, N},
     {"settings-wallet", NavPage::Settings, N},
     {"settings-backup", NavPage::Settings, N},
+    {"explorer-block-detail", NavPage::Explorer, N},
+    {"explorer-filter", NavPage::Explorer, N},
 }};
 
 const SurfaceRow* findSurfaceRow(std::string_view id) {

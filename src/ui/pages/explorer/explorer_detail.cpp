@@ -21,7 +21,6 @@
 #include "ui/pages/explorer/explorer_view.h"
 #include "ui/theme/color_scheme.h"
 #include "ui/theme/typography.h"
-#include "ui/theme/ui_schema.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/layout_tokens.h"
 #include "ui/widgets/notifications.h"
@@ -37,11 +36,8 @@ namespace {
 using json = nlohmann::json;
 using util::tr;
 
-constexpr const char* kChevronLeft = "\xEE\x97\x8B";   // U+E5CB
-constexpr const char* kChevronRight = "\xEE\x97\x8C";  // U+E5CC
-constexpr const char* kExpandLess = "\xEE\x97\x8E";    // U+E5CE
-constexpr const char* kExpandMore = "\xEE\x97\x8F";    // U+E5CF
-constexpr const char* kCopyGlyph = "\xEE\x85\x8D";     // U+E14D
+constexpr const char* kExpandLess = "\xEE\x97\x8E";  // U+E5CE
+constexpr const char* kExpandMore = "\xEE\x97\x8F";  // U+E5CF
 
 ExplorerDetailLayout& layoutRecord() {
     static ExplorerDetailLayout layout;
@@ -124,9 +120,8 @@ void drawExpandedTx(const ExplorerDetailState& s, const std::string& txid, float
 // One transaction row; expands, collapses, copies.
 void drawTxRow(App* app, ExplorerDetailState& s, int index, float contentWidth, float rowHeight, float rounding) {
     const ColorScheme& cs = GetColorScheme();
-    const float density = Layout::densityScale();
-    const float xs = LayoutTokens::spacingXs * density;
-    const float xl = LayoutTokens::spacingXl * density;
+    const ExplorerMetrics m = explorerMetrics();
+    const float xs = m.xs, xl = m.xl;
     const std::string& txid = s.block.txids[static_cast<std::size_t>(index)];
     ImDrawList* dl = ImGui::GetWindowDrawList();
 
@@ -157,10 +152,10 @@ void drawTxRow(App* app, ExplorerDetailState& s, int index, float contentWidth, 
                 ImVec2(min.x + iconSize + xs, min.y + (rowHeight - body2Size) * 0.5f), explorerSecondaryLight(),
                 shown.c_str());
     if (hovered) {
-        const ImVec2 copy = CalcTextSizeIn(iconFont, kCopyGlyph);
+        const ImVec2 copy = CalcTextSizeIn(iconFont, kExplorerCopyGlyph);
         dl->AddText(iconFont ? iconFont : ImGui::GetFont(), iconSize,
                     ImVec2(max.x - xl - copy.x, min.y + (rowHeight - iconSize) * 0.5f), cs.onSurfaceMedium,
-                    kCopyGlyph);
+                    kExplorerCopyGlyph);
     }
     if (leftClick && explorer::clickTxRow(s, index)) fetchTxDetail(app, txid);
     if (rightClick) copyWithToast(txid);
@@ -189,13 +184,12 @@ void drawLoadingOverlay(ExplorerDetailState& s) {
 }
 
 void drawDetailOverlay(App* app, ExplorerDetailState& s) {
-    UISchema& schema = UISchema::instance();
-    const float modalWidth = schema.get(kExplorerSection, "detail-modal-width").size;
+    const float modalWidth = explorerSchemaSize("detail-modal-width", 700.0f);
     OverlayDialogSpec spec;
     spec.title = tr("explorer_block_detail");
     spec.open = &s.detailOpen;
     spec.variant = 1;
-    spec.maxWidth = modalWidth > 0.0f ? modalWidth : 700.0f;
+    spec.maxWidth = modalWidth;
     spec.scrimAlpha = 0.92f;
     spec.provisionalHeight = 0.9f;
     spec.idSuffix = "explorerdetail";
@@ -206,12 +200,8 @@ void drawDetailOverlay(App* app, ExplorerDetailState& s) {
 
     const ColorScheme& cs = GetColorScheme();
     const Typography& type = Typography::instance();
-    const float S = std::max(0.01f, Layout::currentEffectiveScale());
-    const float density = Layout::densityScale();
-    const float xs = LayoutTokens::spacingXs * density;
-    const float sm = LayoutTokens::spacingSm * density;
-    const float md = LayoutTokens::spacingMd * density;
-    const float xl = LayoutTokens::spacingXl * density;
+    const ExplorerMetrics m = explorerMetrics();
+    const float S = m.S, xs = m.xs, sm = m.sm, md = m.md, xl = m.xl;
     const float contentWidth = ImGui::GetContentRegionAvail().x;
     const float startX = ImGui::GetCursorPosX();
     const ExplorerBlockDetail& b = s.block;
@@ -231,12 +221,12 @@ void drawDetailOverlay(App* app, ExplorerDetailState& s) {
         ImGui::BeginDisabled(s.detailLoading);
         int step = 0;
         if (layout.prevShown &&
-            navButton(kChevronLeft, "prevBlock", "explorer_prev_block", side, layout.prevMin, layout.prevMax)) {
+            navButton(kExplorerChevronLeft, "prevBlock", "explorer_prev_block", side, layout.prevMin, layout.prevMax)) {
             step = -1;
         }
         if (layout.prevShown && layout.nextShown) ImGui::SameLine();
         if (layout.nextShown &&
-            navButton(kChevronRight, "nextBlock", "explorer_next_block", side, layout.nextMin, layout.nextMax)) {
+            navButton(kExplorerChevronRight, "nextBlock", "explorer_next_block", side, layout.nextMin, layout.nextMax)) {
             step = 1;
         }
         ImGui::EndDisabled();
@@ -272,8 +262,8 @@ void drawDetailOverlay(App* app, ExplorerDetailState& s) {
     const float captionSize = FontDrawSize(caption);
     const float sub1Size = FontDrawSize(sub1);
     const float body2Size = FontDrawSize(body2);
-    const float labelColumn = std::max(0.0f, schema.get(kExplorerSection, "label-column").size) * S;
-    const float rowStep = captionSize + sub1Size + (LayoutTokens::spacingXs + LayoutTokens::spacingSm) * density;
+    const float labelColumn = explorerSchemaSize("label-column", 160.0f) * S;
+    const float rowStep = captionSize + sub1Size + xs + sm;
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const std::string timestamp = b.time > 0 ? util::formatDateTime(static_cast<std::time_t>(b.time), true) : "";
@@ -307,7 +297,7 @@ void drawDetailOverlay(App* app, ExplorerDetailState& s) {
     const std::string root = truncateHashToWidth(b.merkleRoot, body2, contentWidth - smallIconSize - md);
     dl->AddText(body2 ? body2 : ImGui::GetFont(), body2Size, ImVec2(origin.x, rootY), cs.onSurfaceMedium,
                 root.c_str());
-    const float copyWidth = CalcTextSizeIn(smallIcon, kCopyGlyph).x + 2.0f * sm;
+    const float copyWidth = CalcTextSizeIn(smallIcon, kExplorerCopyGlyph).x + 2.0f * sm;
     CopyableHash("cpMerkle", b.merkleRoot, origin.x + contentWidth - xl - copyWidth, rootY, true);
     ImGui::SetCursorScreenPos(origin);
     ImGui::Dummy(ImVec2(contentWidth, rootY + body2Size + xs - origin.y));
@@ -319,8 +309,8 @@ void drawDetailOverlay(App* app, ExplorerDetailState& s) {
     layout.countLine = buf;
     type.textColored(TypeStyle::Overline, cs.primary, buf);
     ImGui::Spacing();
-    const float rowHeight = std::max(1.0f, schema.get(kExplorerSection, "tx-row-height").size * S);
-    const float rounding = std::max(0.0f, schema.get(kExplorerSection, "row-rounding").size) * S;
+    const float rowHeight = explorerSchemaSize("tx-row-height", 28.0f) * S;
+    const float rounding = explorerSchemaSize("row-rounding", 4.0f) * S;
     const int shown = std::min(count, explorer::kMaxListedRows);
     for (int i = 0; i < shown; ++i) drawTxRow(app, s, i, contentWidth, rowHeight, rounding);
     if (count > shown) {

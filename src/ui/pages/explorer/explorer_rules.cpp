@@ -1,11 +1,15 @@
 #include "ui/pages/explorer/explorer_rules.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <utility>
 
 #include "i18n/i18n.h"
+#include "util/time_format.h"
 
 namespace quorvex::ui::explorer {
 
@@ -175,6 +179,209 @@ const json* shownTx(const ExplorerDetailState& s, const std::string& txid) {
 
 bool txRowLoading(const ExplorerDetailState& s, const std::string& txid) {
     return s.txLoading && s.txRequested == txid;
+}
+
+// ---- The search bar ----
+
+std::string trimSpaces(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(' ');
+    return std::string(text.substr(first, last - first + 1));
+}
+
+QueryKind classifyQuery(std::string_view query) {
+    if (query.empty()) return QueryKind::Empty;
+    const auto all = [&](int (*test)(int)) {
+        return std::all_of(query.begin(), query.end(), [&](char c) { return test(static_cast<unsigned char>(c)) != 0; });
+    };
+    if (all([](int c) { return c >= '0' && c <= '9' ? 1 : 0; })) return QueryKind::Height;
+    if (query.size() == 64 && all([](int c) { return std::isxdigit(c); })) return QueryKind::Hash;
+    return QueryKind::FreeText;
+}
+
+int heightQueryTarget(std::string_view digits, int chainHeight) {
+    constexpr std::int64_t kMax = std::numeric_limits<int>::max();
+    std::int64_t value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') break;
+        value = value * 10 + (c - '0');
+        if (value > kMax) {
+            value = kMax;  // beyond any chain: the tip
+            break;
+        }
+    }
+    int target = std::max(1, static_cast<int>(value));
+    if (chainHeight >= 1 && chainHeight < target) target = chainHeight;
+    return target;
+}
+
+SearchStep stepSearchBar(ExplorerPageState& st, bool edited, bool submitted, double now) {
+    const auto run = [&] {
+        st.lastEditTime = -1;
+        st.lastSearch = st.searchQuery;
+        return SearchStep::Run;
+    };
+    if (edited) {
+        st.lastEditTime = now;
+        st.detail.lastError.clear();
+        if (st.searchQuery.empty()) {
+            st.lastSearch.clear();
+            st.searchTargetHeight = -1;
+            st.lastEditTime = -1;
+            return SearchStep::Cleared;
+        }
+        return submitted ? run() : SearchStep::None;
+    }
+    if (submitted) return st.searchQuery.empty() ? SearchStep::None : run();
+    if (st.lastEditTime >= 0 && now - st.lastEditTime >= kSearchPause) {
+        const QueryKind kind = classifyQuery(st.searchQuery);
+        if ((kind == QueryKind::Height || kind == QueryKind::Hash) && st.searchQuery != st.lastSearch) return run();
+    }
+    return SearchStep::None;
+}
+
+SearchAction runSearch(ExplorerPageState& st, int chainHeight, bool connected, bool haveWorker) {
+    ExplorerDetailState& d = st.detail;
+    switch (classifyQuery(st.searchQuery)) {
+    case QueryKind::Height:
+        st.searchTargetHeight = heightQueryTarget(st.searchQuery, chainHeight);
+        d.lastError.clear();
+        st.recentPage = 0;
+        return SearchAction::None;
+    case QueryKind::Hash:
+        if (!connected) {
+            d.lastError = util::tr("explorer_not_connected");
+            return SearchAction::None;
+        }
+        if (!haveWorker) return SearchAction::None;
+        d.lastError.clear();
+        d.lookupPending = true;
+        return SearchAction::Lookup;
+    case QueryKind::FreeText: d.lastError = util::tr("explorer_invalid_query"); return SearchAction::None;
+    case QueryKind::Empty: break;
+    }
+    return SearchAction::None;
+}
+
+int applyLookup(ExplorerPageState& st, const std::string& hash, const LookupAnswer& answer) {
+    ExplorerDetailState& d = st.detail;
+    d.lookupPending = false;
+    const auto heightOf = [](const json& j) {
+        const json* h = numberAt(j, "height");
+        return h ? clampedInteger<int>(*h) : -1;
+    };
+    if (answer.foundBlock) {
+        const int height = heightOf(answer.block);
+        if (height > 0) {
+            st.searchTargetHeight = height;
+            st.recentPage = 0;
+        }
+        d.detailOpen = false;
+        return 0;
+    }
+    if (answer.foundTx && !answer.tx.is_null()) {
+        const int height = heightOf(answer.tx);
+        if (height <= 0) {
+            d.lastError = util::tr("explorer_tx_unconfirmed");
+            return 0;
+        }
+        st.searchTargetHeight = height;
+        st.recentPage = 0;
+        d.detailOpen = false;
+        const auto txid = answer.tx.is_object() ? answer.tx.find("txid") : answer.tx.end();
+        if (answer.tx.is_object() && txid != answer.tx.end() && txid->is_string()) {
+            d.focusTxid = txid->get<std::string>();
+        } else {
+            d.focusTxid = hash;
+            std::transform(d.focusTxid.begin(), d.focusTxid.end(), d.focusTxid.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        }
+        d.focusTx = answer.tx;
+        return height;
+    }
+    d.lastError = util::tr("explorer_hash_not_found");
+    return 0;
+}
+
+// ---- The recent-blocks table ----
+
+int pageSizeFor(float rowsHeight, float rowHeight) {
+    if (!(rowHeight > 0.0f) || !(rowsHeight > 0.0f)) return 1;
+    const float rows = std::ceil(rowsHeight / rowHeight);
+    return rows >= 1000.0f ? 1000 : std::max(1, static_cast<int>(rows));
+}
+
+PagePlan planPage(int chainHeight, int targetHeight, int page, int pageSize) {
+    PagePlan p;
+    pageSize = std::max(1, pageSize);
+    p.top = targetHeight >= 1 && targetHeight <= chainHeight ? targetHeight : std::max(0, chainHeight);
+    p.lastPage = p.top > 0 ? (p.top - 1) / pageSize : 0;
+    p.page = std::clamp(page, 0, p.lastPage);
+    if (p.top <= 0) return p;
+    const int first = p.top - p.page * pageSize;
+    for (int i = 0; i < pageSize && first - i >= 1; ++i) p.heights.push_back(first - i);
+    if (p.page < p.lastPage) {
+        const int next = first - pageSize;
+        for (int i = 0; i < pageSize && next - i >= 1; ++i) p.nextHeights.push_back(next - i);
+    }
+    return p;
+}
+
+bool fetchDue(const std::map<int, double>& failedAt, int height, double now) {
+    const auto it = failedAt.find(height);
+    return it == failedAt.end() || now - it->second >= kFetchRetrySeconds || now < it->second;
+}
+
+std::vector<int> heightsToFetch(const PagePlan& plan, const CachedRange& pageCached,
+                                const std::function<CachedRange(int, int)>& readNext) {
+    std::vector<int> missing;
+    for (int h : plan.heights) {
+        if (!pageCached.count(h)) missing.push_back(h);
+    }
+    if (!missing.empty() || plan.nextHeights.empty() || !readNext) return missing;
+    const CachedRange next = readNext(plan.nextHeights.back(), plan.nextHeights.front());
+    for (int h : plan.nextHeights) {
+        if (!next.count(h)) missing.push_back(h);
+    }
+    return missing;
+}
+
+std::string blockAge(std::int64_t now, std::int64_t time) {
+    long long count = 0;
+    const char* key = "grpa_sec_ago";
+    switch (util::relativeTime(static_cast<std::time_t>(time), static_cast<std::time_t>(now), count)) {
+    case util::RelativeUnit::Seconds: key = "grpa_sec_ago"; break;
+    case util::RelativeUnit::Minutes: key = "grpa_min_ago"; break;
+    case util::RelativeUnit::Hours: key = "grpa_hr_ago"; break;
+    case util::RelativeUnit::Days: key = "grpa_days_ago"; break;
+    }
+    char buf[64];
+    // The translation service keeps these texts to one integer conversion.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    std::snprintf(buf, sizeof(buf), util::tr(key), count);
+#pragma GCC diagnostic pop
+    return buf;
+}
+
+void readBlockSummary(const json& block, ExplorerCachedBlock& out) {
+    out.height = intMember(block, "height");
+    out.hash = stringMember(block, "hash");
+    if (block.contains("time")) out.time = clampedInteger<std::int64_t>(block.at("time"));
+    out.size = intMember(block, "size");
+    if (block.contains("difficulty")) out.difficulty = block.at("difficulty").get<double>();
+    const auto tx = block.find("tx");
+    out.tx_count = tx != block.end() && tx->is_array() ? static_cast<int>(std::min<std::size_t>(
+                                                              tx->size(), std::numeric_limits<int>::max()))
+                                                        : 0;
+}
+
+MempoolSummary readMempool(const json& info) {
+    MempoolSummary m;
+    m.size = intMember(info, "size");
+    if (info.contains("bytes")) m.bytes = clampedInteger<std::int64_t>(info.at("bytes"));
+    return m;
 }
 
 }  // namespace quorvex::ui::explorer

@@ -4,20 +4,14 @@
 #include <cstdio>
 
 #include "i18n/i18n.h"
+#include "ui/pages/explorer/explorer_view.h"
 #include "ui/theme/color_scheme.h"
-#include "ui/widgets/layout_tokens.h"
 #include "ui/widgets/notifications.h"
 #include "ui/widgets/small_widgets.h"
 #include "ui/widgets/widget_fonts.h"
 #include "util/time_format.h"
 
 namespace quorvex::ui {
-
-namespace {
-
-constexpr const char* kCopyGlyph = "\xEE\x85\x8D";  // U+E14D content_copy
-
-}  // namespace
 
 std::string truncateHashToFit(const std::string& text, const std::function<bool(const std::string&)>& fits) {
     if (fits(text)) return text;
@@ -62,10 +56,10 @@ std::string formatByteSize(std::int64_t bytes) {
 
 bool CopyableHash(const char* id, const std::string& text, float x, float y, bool textInTooltip) {
     ImFont* font = IconFont(IconSize::Small);
-    const ImVec2 icon = CalcTextSizeIn(font, kCopyGlyph);
-    const float density = Layout::densityScale();
-    const float sm = LayoutTokens::spacingSm * density;
-    const float xs = LayoutTokens::spacingXs * density;
+    const ImVec2 icon = CalcTextSizeIn(font, kExplorerCopyGlyph);
+    const ExplorerMetrics m = explorerMetrics();
+    const float sm = m.sm;
+    const float xs = m.xs;
 
     ImGui::SetCursorScreenPos(ImVec2(x, y));
     ImGui::PushID(id);
@@ -73,7 +67,7 @@ bool CopyableHash(const char* id, const std::string& text, float x, float y, boo
     const bool hovered = ImGui::IsItemHovered();
     const ColorScheme& cs = GetColorScheme();
     ImGui::GetWindowDrawList()->AddText(font ? font : ImGui::GetFont(), FontDrawSize(font), ImVec2(x + sm, y),
-                                        hovered ? cs.primary : cs.onSurfaceMedium, kCopyGlyph);
+                                        hovered ? cs.primary : cs.onSurfaceMedium, kExplorerCopyGlyph);
     if (hovered) {
         if (textInTooltip) Tooltip("%s\n%s", util::tr("click_to_copy"), text.c_str());
         else Tooltip("%s", util::tr("click_to_copy"));

@@ -4,6 +4,7 @@
 // or switches wallets, so a search, a page position or an open block view is
 // still there on return.
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,6 +50,30 @@ struct ExplorerDetailState {
 };
 
 struct ExplorerPageState {
+    // The search bar.
+    char searchBuffer[128] = {};
+    std::string searchQuery;   // the field without leading and trailing spaces
+    std::string lastSearch;    // the query of the last search that ran
+    double lastEditTime = -1;  // ImGui time of the last edit while a search waits; -1 none
+    // The recent-blocks table counts down from here; -1 (or above the chain)
+    // is the tip.
+    int searchTargetHeight = -1;
+    int recentPage = 0;
+    int recentMaxPage = 0;
+    // The free-text filter's cache search, re-run when the text changes.
+    std::string filterQuery;
+    std::vector<ExplorerCachedBlock> filterResults;
+    // Node tasks under way.
+    std::set<int> fetchingHeights;
+    // Heights whose last fetch brought nothing, with the (steady) second it
+    // ended: asked again only after a pause, so a node that cannot give a
+    // block (pruned, failing) is not asked every frame.
+    std::map<int, double> fetchFailedAt;
+    bool tipCheckInFlight = false;
+    bool mempoolLoading = false;
+    int mempoolSize = 0;
+    std::int64_t mempoolBytes = 0;
+
     ExplorerDetailState detail;
 };
 

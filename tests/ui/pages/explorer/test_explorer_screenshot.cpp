@@ -1,10 +1,15 @@
 // The explorer on a real OpenGL context (Xvfb + llvmpipe) with the wallet's
 // fonts and theme, for a person to look at in the test's HOME:
-// explorer_block_detail.png (a block with a row expanded, dark theme),
-// explorer_block_detail_light.png and explorer_block_detail_narrow.png.
+// explorer_block_detail.png (a block with a row expanded, dark theme) with its
+// light and narrow variants; explorer_page.png (the page over the sweep's
+// demonstration blocks) with its light and narrow (stacked, syncing)
+// variants; and the sweep's two explorer surfaces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -13,7 +18,9 @@
 #include "../../../main/gl_wallet_look.h"
 #include "../dialog_shot_support.h"
 #include "app/app.h"
+#include "ui/pages/explorer/explorer_demo.h"
 #include "ui/pages/explorer/explorer_detail.h"
+#include "ui/pages/explorer/explorer_page.h"
 #include "ui/pages/explorer/explorer_state.h"
 #include "ui/theme/imgui_style.h"
 
@@ -25,16 +32,6 @@ using json = nlohmann::json;
 constexpr int kWidth = 1100;
 constexpr int kHeight = 720;
 
-std::string hexOf(int seed) {
-    static const char* kHex = "0123456789abcdef";
-    std::string s(64, '0');
-    unsigned v = 2166136261u ^ static_cast<unsigned>(seed);
-    for (char& c : s) {
-        v = v * 16777619u + 0x9e37u;
-        c = kHex[(v >> 11) & 15];
-    }
-    return s;
-}
 
 // Block 1,284,032 with twelve transactions, the second expanded.
 void showDemoBlock() {
@@ -48,10 +45,10 @@ void showDemoBlock() {
     b.size = 48211;
     b.difficulty = 18642.3921;
     b.bits = "1d0ffff0";
-    b.merkleRoot = hexOf(99);
-    b.previousHash = hexOf(98);
-    b.nextHash = hexOf(97);
-    for (int i = 0; i < 12; ++i) b.txids.push_back(hexOf(i));
+    b.merkleRoot = explorerDemoHash(99);
+    b.previousHash = explorerDemoHash(98);
+    b.nextHash = explorerDemoHash(97);
+    for (int i = 0; i < 12; ++i) b.txids.push_back(explorerDemoHash(i));
     s.detailOpen = true;
     s.expandedTx = 1;
     s.txRequested = s.txDetailTxid = b.txids[1];
@@ -81,6 +78,44 @@ protected:
             test::drawShotBackdrop(window.width(), window.height());
             RenderBlockDetail(&app);
         });
+    }
+
+    // The page as the sweep shows it: demonstration blocks in memory.
+    void demoWallet() {
+        app.sweepDemoActive = true;
+        WalletState& w = app.walletState;
+        w.connected = true;
+        w.blocks = 3124322;
+        w.headers = 3124322;
+        w.verificationProgress = 1.0;
+        w.bestBlockHash = explorerDemoHash(3124322);
+        w.difficulty = 18642.3921;
+        w.networkHashrate = 1.52e6;
+        w.notarized = 3124310;
+        explorerPageState().mempoolSize = 4;
+        explorerPageState().mempoolBytes = 9520;
+    }
+    std::vector<std::uint8_t> shootPage(const char* name, const std::function<void()>& eachFrame = {}) {
+        return test::renderAndSaveShot(window, 10, name, [&] {
+            if (eachFrame) eachFrame();
+            test::drawShotBackdrop(window.width(), window.height());
+            ImGui::SetNextWindowPos(ImVec2(16, 16));
+            ImGui::SetNextWindowSize(ImVec2(static_cast<float>(window.width() - 32),
+                                            static_cast<float>(window.height() - 32)));
+            ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+            RenderExplorerTab(&app);
+            ImGui::End();
+        });
+    }
+    // One of the sweep's named surfaces over the page, as the sweep runs it.
+    void shootSurface(const char* id, const char* name) {
+        for (const SweepSurfaceActions& s : App::namedSweepSurfaces()) {
+            if (std::string_view(s.id) != id) continue;
+            shootPage(name, [&] { s.setup(app); });
+            s.teardown(app);
+            return;
+        }
+        ADD_FAILURE() << id << " is not a sweep surface";
     }
 
     test::GlTestWindow window;
@@ -124,6 +159,66 @@ TEST_F(ExplorerScreenshot, BlockDetailNarrow) {
     ASSERT_FALSE(lastExplorerDetailLayout().rows.empty());
     EXPECT_LE(lastExplorerDetailLayout().rows.front().max.x, 640.0f - 16.0f);
     EXPECT_GT(lastExplorerDetailLayout().rows.front().max.x, 400.0f);
+}
+
+}  // namespace
+}  // namespace quorvex::ui
+
+namespace quorvex::ui {
+namespace {
+
+TEST_F(ExplorerScreenshot, PageOverDemonstrationBlocks) {
+    OPEN_OR_SKIP(1280, 760);
+    demoWallet();
+    shootPage("explorer_page.png");
+    const ExplorerPageLayout& layout = lastExplorerPageLayout();
+    EXPECT_TRUE(layout.sideBySide);
+    EXPECT_EQ(layout.status, "Connected");
+    ASSERT_FALSE(layout.rows.empty());
+    EXPECT_EQ(layout.rows.front().height, 3124322);
+    EXPECT_TRUE(std::all_of(layout.rows.begin(), layout.rows.end(), [](const auto& r) { return r.loaded; }));
+    EXPECT_EQ(layout.mempoolValue, "4");
+    EXPECT_EQ(layout.mempoolBytes, "9.30 KB");
+    // The network card sits right of the chain card, 60 : 40.
+    const float chain = layout.chainMax.x - layout.chainMin.x;
+    const float network = layout.networkMax.x - layout.networkMin.x;
+    EXPECT_NEAR(chain / network, 1.5f, 0.01f);
+}
+
+TEST_F(ExplorerScreenshot, PageLight) {
+    OPEN_OR_SKIP(1280, 760);
+    ApplyLightTheme();
+    demoWallet();
+    shootPage("explorer_page_light.png");
+    EXPECT_FALSE(lastExplorerPageLayout().rows.empty());
+}
+
+TEST_F(ExplorerScreenshot, PageNarrowStacksTheCardsWhileSyncing) {
+    OPEN_OR_SKIP(760, 900);
+    demoWallet();
+    app.walletState.syncing = true;
+    app.walletState.headers = 3300000;
+    app.walletState.verificationProgress = 0.875;
+    shootPage("explorer_page_narrow.png");
+    const ExplorerPageLayout& layout = lastExplorerPageLayout();
+    EXPECT_FALSE(layout.sideBySide) << "728 px is below 760";
+    EXPECT_GT(layout.networkMin.y, layout.chainMax.y) << "the network card below the chain card";
+    EXPECT_EQ(layout.status.rfind("Syncing... 87.5%", 0), 0u) << layout.status;
+}
+
+TEST_F(ExplorerScreenshot, TheSweepsExplorerSurfaces) {
+    OPEN_OR_SKIP(1280, 760);
+    demoWallet();
+    explorerPageState().searchTargetHeight = 77;  // the user's own state
+    shootSurface("explorer-block-detail", "explorer_sweep_detail.png");
+    EXPECT_TRUE(lastExplorerDetailLayout().detailOverlay);
+    EXPECT_FALSE(lastExplorerDetailLayout().expandedLines.empty());
+    shootSurface("explorer-filter", "explorer_sweep_filter.png");
+    EXPECT_TRUE(lastExplorerPageLayout().filterMode);
+    EXPECT_FALSE(lastExplorerPageLayout().rows.empty()) << "demonstration hashes hold the filter text";
+    EXPECT_EQ(explorerPageState().searchTargetHeight, 77) << "the tear-downs gave the user's state back";
+    EXPECT_FALSE(explorerPageState().detail.detailOpen);
+    EXPECT_EQ(explorerPageState().searchBuffer[0], '\0');
 }
 
 }  // namespace
