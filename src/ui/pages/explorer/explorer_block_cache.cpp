@@ -154,16 +154,17 @@ bool ExplorerBlockCache::open() {
     if (!parent.empty()) {
         std::string error;
         if (!util::Platform::ensureDirectory(parent, &error)) {
-            QLOG("Failed to create explorer cache directory: %s\n", error.c_str());
+            logOpenFailure("Failed to create explorer cache directory: %s\n", error);
             return false;
         }
     }
     sqlite3* db = nullptr;
     if (sqlite3_open(dbPath_.c_str(), &db) != SQLITE_OK) {
-        QLOG("Failed to open explorer block cache: %s\n", db ? sqlite3_errmsg(db) : "unknown error");
+        logOpenFailure("Failed to open explorer block cache: %s\n", db ? sqlite3_errmsg(db) : "unknown error");
         if (db) sqlite3_close(db);
         return false;
     }
+    lastOpenFailure_.clear();
     db_ = db;
     sqlite3_busy_timeout(db_, 2000);
     exec("PRAGMA journal_mode=WAL");
@@ -174,6 +175,16 @@ bool ExplorerBlockCache::open() {
     }
     migrateLegacyJson();
     return true;
+}
+
+void ExplorerBlockCache::logOpenFailure(const char* format, const std::string& reason) {
+    const std::string key = std::string(format) + reason;
+    if (key == lastOpenFailure_) return;
+    lastOpenFailure_ = key;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    QLOG(format, reason.c_str());
+#pragma GCC diagnostic pop
 }
 
 bool ExplorerBlockCache::exec(const char* sql) {

@@ -95,7 +95,12 @@ public:
                          const std::string& newTipHash);
 
 private:
+    // Logs an opening failure unless it repeats the last one: the page asks
+    // every frame, and a folder that stays broken must not flood the log.
+    void logOpenFailure(const char* format, const std::string& reason);
+
     sqlite3* db_ = nullptr;
+    std::string lastOpenFailure_;
     std::string dbPath_;
     std::string legacyJsonPath_;
 };

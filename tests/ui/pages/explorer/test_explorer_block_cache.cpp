@@ -314,7 +314,12 @@ TEST_F(BlockCache, AFolderThatCannotBeMadeIsLoggedAndTriedAgain) {
     EXPECT_TRUE(cache->loadRange(1, 9).empty());
     EXPECT_EQ(cache->getMeta("tip_hash"), "");
     EXPECT_FALSE(cache->isOpen());
-    EXPECT_TRUE(log.containsText("Failed to create explorer cache directory: "));
+    const auto failures = [&] {
+        int n = 0;
+        for (const std::string& line : log.lines()) n += line.find("Failed to create explorer cache directory: ") == 0;
+        return n;
+    };
+    EXPECT_EQ(failures(), 1) << "logged once while it stays the same, though every call tries";
     fs::remove(dir.path() / "cfg");
     EXPECT_TRUE(cache->upsert(block(5, kX))) << "the next operation opens it";
     EXPECT_TRUE(cache->isOpen());
