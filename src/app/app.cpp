@@ -9,6 +9,7 @@
 #include "util/logger.h"
 #include "util/platform.h"
 #include "util/settings.h"
+#include "util/signal_stack.h"
 #include "wallet/secure_vault.h"
 
 #include <imgui.h>
@@ -243,7 +244,7 @@ void App::postMiningControl(std::function<void()> task) {
         std::lock_guard<std::mutex> lock(miningControlMutex);
         if (miningControlStop) return;
         if (!miningControlThread.joinable()) {
-            miningControlThread = std::thread([this] { miningControlLoop(); });
+            miningControlThread = util::startThread([this] { miningControlLoop(); });
         }
         miningControlQueue.push_back(std::move(task));
     }

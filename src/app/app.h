@@ -68,6 +68,7 @@ class SecureVault;
 class Settings;
 struct PassphraseUnlockOutcome;
 struct PinUnlockOutcome;
+struct PassphraseChangeOutcome;
 enum class PinSetupResult;
 
 namespace rpc {
@@ -343,8 +344,12 @@ public:
     // Arms -reindex and lets the next connection attempt start the node.
     void requestBlockDatabaseReindex();
     // Stops our running node before chain data is replaced; false when none
-    // runs. The caller waits for the port to close.
+    // runs. The run then waits for the process through bootstrapNodeExitWait.
     bool stopDaemonForBootstrap();
+    // For util::Bootstrap::setNodeExitWait: on the bootstrap's worker, waits
+    // for our node's process to exit (the stop that waits for the process,
+    // forcing it after its time-out); false when it still runs.
+    std::function<bool()> bootstrapNodeExitWait();
     // On the wallet-switch task: stops whatever node listens; true when the
     // port is free (or the App is shutting down).
     bool stopUnownedNodeForWalletSwitch();
@@ -364,6 +369,9 @@ public:
     // Each frame: a switch whose node did not come up is reverted to the
     // previous wallet and its failure shown.
     void handleWalletSwitchOutcome();
+    // The node answers on the new wallet and has finished its warm-up: the
+    // switch is over (a failure view stays until the user closes it).
+    void finishWalletSwitchOnConnection();
 
     // ---- Wallet restore, rebuild and wallet-file checks (app_wallet_recovery.cpp), main thread ----
     // Put the node's own backup of a salvaged wallet back, or rebuild the
@@ -514,8 +522,10 @@ public:
     std::string getAddressIcon(const std::string& address) const;
     int getAddressSortOrder(const std::string& address) const;
     bool isMiningAddress(const std::string& address) const;
-    void setAddressLabel(const std::string& address, const std::string& label);
-    void setAddressIcon(const std::string& address, const std::string& icon);
+    // True once stored and saved. Text that is not valid UTF-8 is refused
+    // (the settings file could not be written with it, now or later).
+    bool setAddressLabel(const std::string& address, const std::string& label);
+    bool setAddressIcon(const std::string& address, const std::string& icon);
     void setAddressSortOrder(const std::string& address, int order);
     // The address at index i gets order i; one save after the whole list.
     void setAddressOrder(const std::vector<std::string>& addresses);
@@ -664,6 +674,12 @@ public:
     void createNewAddress(bool shielded, std::function<void(const std::string& address)> completion);
     void createNewShieldedAddress(std::function<void(const std::string& address)> completion);
     void createNewTransparentAddress(std::function<void(const std::string& address)> completion);
+    // Made by createNewAddress since the program started: the home page's list
+    // shows them even while empty, so a new address never seems missing.
+    bool wasAddressCreatedThisRun(const std::string& address) const {
+        return addressesCreatedThisRun.count(address) > 0;
+    }
+    std::unordered_set<std::string> addressesCreatedThisRun;
 
     // ---- Key import, sweep, export, backup and seed phrase (app_keys.cpp), main thread ----
     // Imports a spending, viewing or transparent key; the node rescans from
@@ -687,6 +703,14 @@ public:
         std::function<void(bool ok, bool noSeed, const std::string& phrase, const std::string& error)> done);
     // After a key import or sweep: addresses and history reloaded in full.
     void reloadWalletDataAfterKeyImport();
+    // A key import's rescan shown like any rescan while the node works on it;
+    // ended with the import's answer, or by the rescan monitor when the
+    // answer did not come in time (the node goes on importing).
+    void beginKeyImportRescan();
+    void endKeyImportRescan(bool nodeStillImporting);
+    // The rescan the monitor watched has ended: an import that outlasted its
+    // call is done now.
+    void onRescanEndedForKeyImport();
 
     // ---- Seed migration and seed reminders (app_seed_migration.cpp), main thread ----
     // The migration dialog's actions: the precheck, the seed wallet made by
@@ -788,6 +812,9 @@ public:
     void wipeCachedPassphrase();
     // Zeroes both lock-screen inputs and ImGui's copies of them.
     void wipeLockInputs();
+    // The PIN vault of the active wallet overwritten and deleted, and PIN
+    // unlock switched off in the settings.
+    void removePinVault();
     // Full-window lock screen in place of the pages.
     void renderLockScreen();
 
@@ -811,6 +838,10 @@ public:
     void submitDecryptRestartImport(services::DecryptPaths paths);
     void onDecryptImportStarted();
     void onDecryptImportFinished(const services::StepResult& result, const std::string& backupName);
+    // The restart failed or the program closed before the import began: the
+    // encrypted wallet was put back (restored says how that went). why is
+    // the restart's failure, empty when the program closes.
+    void onDecryptRestored(const std::string& why, const services::StepResult& restored, const std::string& backupName);
     // Overwrites a regular file with zeros in place, then deletes it; false
     // when nothing was deleted. Any thread.
     static bool secureDeleteFile(const std::string& path);
@@ -836,8 +867,10 @@ public:
     // The embedded node restarts in the background task taskName; a node the
     // App did not start is left to the user.
     void restartDaemonAfterEncryption(const char* taskName, bool setStatus);
-    // walletpassphrasechange on the security lane.
-    void changePassphrase(const std::string& oldPass, const std::string& newPass);
+    // walletpassphrasechange on the security lane. With a PIN vault, pin (the
+    // current PIN, may be empty) seals the vault again with the new
+    // passphrase; without it the vault is removed once the change is made.
+    void changePassphrase(const std::string& oldPass, const std::string& newPass, const std::string& pin = {});
     // The encrypt and change-passphrase dialogs; each returns at once while closed.
     void renderEncryptWalletDialog();
     // The set, change and remove PIN dialogs, in that order.
@@ -850,7 +883,7 @@ public:
     // Main-thread steps of the tasks above.
     void applyEncryptResult(bool ok, const std::string& error);
     void applyDeferredEncryptResult(bool ok, bool pinRequested, bool pinStored, const std::string& error);
-    void applyPassphraseChange(bool ok, const std::string& error, std::string& newPassphrase);
+    void applyPassphraseChange(PassphraseChangeOutcome& outcome);
     void applyEncryptPinStore(bool stored);
     void applyPinSetupResult(PinSetupResult r);
     void applyPinChangeResult(bool changed);
@@ -1051,6 +1084,9 @@ public:
 
     // ---- Node and miner processes ----
     std::unique_ptr<daemon::DaemonController> daemonController;
+    // A bootstrap's worker reaches the controller through this; declared
+    // after it so that it closes first when the App is destroyed.
+    CallbackGate bootstrapNodeGate;
 
 private:
     // ---- Mining-control worker ----
@@ -1292,6 +1328,7 @@ public:
     bool importDone = false;
     std::string importResultMessage;
     std::string importedAddress;
+    bool importStillRunning = false;  // done from the dialog's side; the node goes on importing
     bool sweepEnabled = false;
     int sweepDestinationMode = 0;  // 0 new shielded address, 1 chosen address
     int sweepState = 0;            // 0 idle, 1 running, 2 done, 3 failed
@@ -1304,6 +1341,7 @@ public:
     std::string backupResultMessage;
     char backupPathInput[512] = "quorvex-backup.txt";  // kept between openings
     bool backupOverwriteArmed = false;  // a first Create found a file there
+    bool backupWriting = false;         // a backup's export and write are under way
     bool exportKeyDialogShown = false;  // drawn open since it last closed
     std::uint64_t exportKeyRequestSerial = 0;  // results of older requests are dropped
     // Called with a name after each control of the key dialogs (tests).
@@ -1339,6 +1377,11 @@ public:
     std::atomic<bool> autoShieldPending{false};
     // The confirmed transparent balance at this connection's last failed shield.
     std::optional<double> autoShieldFailedAt;
+    // Our shield operation while the node runs it; empty when none.
+    std::string autoShieldOperationId;
+    // The node ended an operation: when it was our shield, its bookkeeping;
+    // true when a failure of it is handled here without a toast.
+    bool settleAutoShieldOperation(const std::string& operationId, bool failed, const std::string& nodeText);
 
     // ---- Clipboard auto-clear ----
     std::uint64_t clipboardHash = 0;
@@ -1449,8 +1492,10 @@ public:
     std::unordered_set<std::string> witnessSeenNotes;
     int witnessNoteTotal = 0;
     // A runtime rescan walks the whole chain: far beyond the client's normal
-    // request limit.
+    // request limit. Key imports that rescan wait as long.
     int runtimeRescanTimeoutSeconds = 6 * 60 * 60;
+    // A key import got no answer in time and the node goes on with it.
+    bool keyImportAwaitingNode = false;
 
     // ---- Send tracking ----
     bool opStatusPollInFlight = false;
@@ -1475,6 +1520,11 @@ public:
 
     // ---- Decrypt dialog, key import status ----
     bool importingKeys = false;  // the decryption re-imports the exported keys
+    // Where the decrypt's restart task stands: between moving the encrypted
+    // wallet aside and starting the import (a close waits for it to put the
+    // wallet back), importing, or neither.
+    enum DecryptRestartPhase : int { kDecryptIdle = 0, kDecryptRestarting = 1, kDecryptImporting = 2, kDecryptClosing = 3 };
+    std::atomic<int> decryptRestartPhase{kDecryptIdle};
 
     // ---- Wizard worker state ----
     // The wizard's chain snapshot download, if one was started.
@@ -1512,7 +1562,7 @@ public:
 
     // ---- Lock screen ----
     bool lockScreenPinMode = true;  // honoured only while a PIN vault exists
-    bool lockInputFocused = false;  // the input was given the keyboard focus
+    bool lockInputFocused = false;  // the input has taken the keys; cleared to hand them back
     char lockPinInput[kLockPinInputSize] = {};                // secret
     char lockPassphraseInput[kLockPassphraseInputSize] = {};  // secret
     std::string unlockErrorText;
@@ -1552,6 +1602,7 @@ public:
     char changeOldInput[kPassphraseInputSize] = {};      // secret
     char changeNewInput[kPassphraseInputSize] = {};      // secret
     char changeConfirmInput[kPassphraseInputSize] = {};  // secret
+    char changePinInput[kPinInputSize] = {};             // secret: shown while a PIN vault exists
     // Called with a name after each input and button of the encrypt,
     // change-passphrase and PIN dialogs (tests).
     std::function<void(const char*)> securityDialogItemObserver;

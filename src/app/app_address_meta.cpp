@@ -6,6 +6,7 @@
 
 #include "services/address_metadata.h"
 #include "util/settings.h"
+#include "util/utf8_text.h"
 
 #include <utility>
 
@@ -76,16 +77,16 @@ bool App::isMiningAddress(const std::string& address) const {
     return meta && meta->mining;
 }
 
-void App::setAddressLabel(const std::string& address, const std::string& label) {
-    if (!settings) return;
+bool App::setAddressLabel(const std::string& address, const std::string& label) {
+    if (!settings || !util::isValidUtf8(address) || !util::isValidUtf8(label)) return false;
     settings->address_meta[address].label = label;
-    settings->save();
+    return settings->save();
 }
 
-void App::setAddressIcon(const std::string& address, const std::string& icon) {
-    if (!settings) return;
+bool App::setAddressIcon(const std::string& address, const std::string& icon) {
+    if (!settings || !util::isValidUtf8(address) || !util::isValidUtf8(icon)) return false;
     settings->address_meta[address].icon = icon;
-    settings->save();
+    return settings->save();
 }
 
 void App::setAddressSortOrder(const std::string& address, int order) {

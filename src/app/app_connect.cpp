@@ -43,7 +43,8 @@ int gConnectAttempts = 0;
 
 // The core timer's elapsed time after an attempt that should be repeated
 // soon: the next attempt comes when the page's core interval is reached.
-constexpr float kRetrySoonElapsed = 4.0f;
+// The pause before the next attempt when this one has to wait.
+constexpr float kRetryPauseSeconds = 4.0f;
 constexpr float kWarningToastSeconds = 20.0f;
 constexpr float kLongToastSeconds = 30.0f;
 constexpr float kReindexToastSeconds = 20.0f;
@@ -254,7 +255,7 @@ void finishConnectAttempt(App& app, ConnectAttempt& attempt) {
         app.setNodeStartingStatus(cr::isTimeout(attempt.error));
         CONNECT_LOG("[connect #%d] RPC connection failed (%s) \xE2\x80\x94 daemon still starting, will retry...\n", n,
                     attempt.error.c_str());
-        app.refreshService.setElapsed(RefreshTimer::Core, kRetrySoonElapsed);
+        app.refreshService.holdReconnect(kRetryPauseSeconds);
         return;
 
     case cr::ConnectOutcome::ExternalNode:
@@ -269,7 +270,7 @@ void finishConnectAttempt(App& app, ConnectAttempt& attempt) {
         }
         CONNECT_LOG("[connect #%d] External daemon detected but RPC failed (%s), will retry...\n", n,
                     attempt.error.c_str());
-        app.refreshService.setElapsed(RefreshTimer::Core, kRetrySoonElapsed);
+        app.refreshService.holdReconnect(kRetryPauseSeconds);
         return;
 
     case cr::ConnectOutcome::Failed:
@@ -339,7 +340,7 @@ void connectWithoutConfig(App& app, int n) {
         app.connectionStatus = tr("sb_no_conf");
         break;
     }
-    if (plan.retrySoon) app.refreshService.setElapsed(RefreshTimer::Core, kRetrySoonElapsed);
+    if (plan.retrySoon) app.refreshService.holdReconnect(kRetryPauseSeconds);
 }
 
 }  // namespace
@@ -467,14 +468,11 @@ void App::notifyWalletDegraded() {
 void App::onConnected() {
     walletState.connected = true;
 
-    // A wallet switch that waited for this connection has arrived. A failure
-    // view stays until the user closes it.
-    const bool switched = walletSwitchInProgress.exchange(false);
-    if ((switched || switchProgressVisible.load()) &&
-        walletSwitchPhase.load() != static_cast<std::int32_t>(wallet_switch_rules::WalletSwitchPhase::Failed)) {
-        switchProgressVisible.store(false);
-        walletSwitchPhase.store(0);
-    }
+    // A node that answers while it warms up may still fail on the new wallet
+    // (it loads the wallet then): a switch waits for the warm-up's end, and
+    // the node's crashes count on until then.
+    const bool switchAwaitsWarmup = walletState.warmingUp && walletSwitchInProgress.load();
+    if (!walletState.warmingUp) finishWalletSwitchOnConnection();
 
     walletState.nodeStarting = false;
     portBusyAttempts = 0;
@@ -493,7 +491,7 @@ void App::onConnected() {
     siblingCheckDone = false;
     updateWalletIndexEntry(true);
 
-    if (daemonController) daemonController->resetCrashCount();
+    if (daemonController && !switchAwaitsWarmup) daemonController->resetCrashCount();
 
     if (rpcClient && rpcWorker) {
         // The connect probe's getinfo saves the job a call.

@@ -28,6 +28,7 @@ void App::resetConnectionState(const std::string& reason) {
     autoShieldStatusKnown = false;
     nodeAutoShield = false;
     autoShieldFailedAt.reset();
+    autoShieldOperationId.clear();
     transactionDetailCache.clear();
     lastTransactionCount = -1;
     pendingOperationIds.clear();

@@ -45,7 +45,9 @@ constexpr int kExportTimeoutSeconds = 300;
 constexpr int kStopWaitSlices = 30;  // of 100 ms
 constexpr int kRestartInitialDelayMs = 2000;
 constexpr int kRestartStopWaitMs = 1000;
-constexpr int kRestartMaxPolls = 60;
+// About a minute of silence; a node answering that it warms up is alive
+// and is waited for up to an hour.
+constexpr Exec::PollLimits kRestartLimits{60, 3600};
 constexpr int kImportTimeoutSeconds = 1200;
 constexpr float kToastSeconds = 8.0f;
 constexpr float kImportFailureToastSeconds = 12.0f;
@@ -73,7 +75,12 @@ public:
     }
     bool stopDaemon(std::string& error) override { return mainAdapter_.stopDaemon(error); }
     bool ping(std::string& error) override {
-        if (main_ && main_->isConnected()) return mainAdapter_.ping(error);
+        warmingUp_ = false;
+        if (main_ && main_->isConnected()) {
+            const bool ok = mainAdapter_.ping(error);
+            warmingUp_ = mainAdapter_.lastPingWarmingUp();
+            return ok;
+        }
         if (config_.isPlaintextRemote() && !config_.allowsPlaintext()) {
             error = kRpcClientUnavailable;
             return false;
@@ -85,14 +92,17 @@ public:
         }
         WalletSecurityDecryptRpcAdapter adapter(&own, nullptr, security_tags::kDecryptWorkflow);
         const bool ok = adapter.ping(error);
+        warmingUp_ = adapter.lastPingWarmingUp();
         own.disconnect();
         return ok;
     }
+    bool lastPingWarmingUp() const override { return warmingUp_; }
 
 private:
     WalletSecurityDecryptRpcAdapter mainAdapter_;
     rpc::RPCClient* main_;
     rpc::ConnectionConfig config_;
+    bool warmingUp_ = false;
 };
 
 WalletSecurityDecryptRpcAdapter::StopFunction stopFunction(App& app) {
@@ -173,6 +183,8 @@ void App::runDecryptExportStep() {
             Exec::exportKeys(node, files, number, kExportTimeoutSeconds, walletFile);
         return [this, out = std::move(out)] {
             if (!out.ok) {
+                // Whatever the node wrote of the keys before failing goes now.
+                (void)secureDeleteFile(out.exportPath);
                 securityController.failDecrypt(out.error);
                 return;
             }
@@ -229,21 +241,37 @@ void App::submitDecryptRestartImport(services::DecryptPaths paths) {
     rpc::RPCClient* client = rpcClient.get();
     auto stop = stopFunction(*this);
     const rpc::ConnectionConfig config = connectionConfig;
+    decryptRestartPhase.store(kDecryptRestarting);
     tasks.submit(kRestartImportTask, [this, client, stop, config, paths](const util::AsyncTaskManager::Token& token) {
         // However the task ends, the plain-text keys do not stay on disk.
         struct ExportRemover {
             const std::string& path;
             ~ExportRemover() { (void)App::secureDeleteFile(path); }
         } remover{paths.exportPath};
+        struct PhaseEnd {
+            std::atomic<int>& phase;
+            ~PhaseEnd() { phase.store(kDecryptIdle); }
+        } phaseEnd{decryptRestartPhase};
 
         WalletSecurityDaemonAdapter daemon(*this, token);
         RestartRpcGateway node(client, stop, config);
-        const services::StepResult restarted = Exec::restartDaemon(daemon, node, kRestartInitialDelayMs,
-                                                                   kRestartStopWaitMs, kRestartMaxPolls);
-        if (!restarted.ok) {
-            postToMain(*this, [this, error = restarted.error] {
-                daemonRestartInProgress.store(false);
-                if (!error.empty()) securityController.failDecrypt(error);
+        const services::StepResult restarted =
+            Exec::restartDaemon(daemon, node, kRestartInitialDelayMs, kRestartStopWaitMs, kRestartLimits);
+        const std::string backupName = fileNameOf(paths.backupPath);
+        // The import may begin only while nobody is closing the program; a
+        // close that comes first waits for the wallet to be put back.
+        int restarting = kDecryptRestarting;
+        const bool importMayStart = restarted.ok && !isShuttingDown() && !token.isCancelled() &&
+                                    decryptRestartPhase.compare_exchange_strong(restarting, kDecryptImporting);
+        if (!importMayStart) {
+            // No key has been imported: the wallet goes back to what it was.
+            WalletSecurityFileAdapter files;
+            const services::StepResult restored =
+                Exec::restoreEncryptedWallet(daemon, files, node, paths, kRestartStopWaitMs, kRestartLimits);
+            QLOG("[decrypt] restart %s; encrypted wallet %s\n", restarted.ok ? "interrupted" : restarted.error.c_str(),
+                 restored.ok ? "put back" : restored.error.c_str());
+            postToMain(*this, [this, why = restarted.error, restored, backupName] {
+                onDecryptRestored(why, restored, backupName);
             });
             return;
         }
@@ -251,9 +279,23 @@ void App::submitDecryptRestartImport(services::DecryptPaths paths) {
 
         WalletSecurityImportRpcAdapter import(client, config);
         const services::StepResult imported = Exec::importKeys(import, paths.exportPath, kImportTimeoutSeconds);
-        const std::string backupName = fileNameOf(paths.backupPath);
         postToMain(*this, [this, imported, backupName] { onDecryptImportFinished(imported, backupName); });
     });
+}
+
+void App::onDecryptRestored(const std::string& why, const services::StepResult& restored,
+                            const std::string& backupName) {
+    daemonRestartInProgress.store(false);
+    // A close: there is nobody to tell; the next start finds the wallet as it was.
+    if (why.empty()) return;
+    char message[1024];
+    if (restored.ok) {
+        std::snprintf(message, sizeof(message), tr("decrypt_nothing_changed_fmt"), why.c_str());
+    } else {
+        std::snprintf(message, sizeof(message), tr("decrypt_restore_failed_fmt"), why.c_str(), restored.error.c_str(),
+                      backupName.c_str());
+    }
+    securityController.failDecrypt(message);
 }
 
 void App::onDecryptImportStarted() {
@@ -264,11 +306,7 @@ void App::onDecryptImportStarted() {
     walletState.rescanning = true;
     walletState.rescanProgress = 0.0f;
     // The vault holds the passphrase of a wallet that no longer exists.
-    if (vault && vault->exists()) (void)vault->remove();
-    if (settings && settings->pin_enabled) {
-        settings->pin_enabled = false;
-        (void)settings->save();
-    }
+    removePinVault();
     // The node now runs an unencrypted wallet: no lock screen while the
     // import runs, however long it takes.
     (void)refreshEncryptionState();

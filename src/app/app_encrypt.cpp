@@ -4,6 +4,7 @@
 #include "app/app.h"
 
 #include "app/app_security_adapters.h"
+#include "app/encrypt_rules.h"
 #include "app/encrypt_tasks.h"
 #include "daemon/daemon_controller.h"
 #include "i18n/i18n.h"
@@ -38,6 +39,26 @@ constexpr float kEncryptedToastSeconds = 5.0f;
 bool managesEmbeddedNode(const App& app) {
     return app.useEmbeddedDaemon && !(app.daemonController && app.daemonController->isExternalDaemon());
 }
+
+class ClientPassphraseChange final : public PassphraseChangeNode {
+public:
+    explicit ClientPassphraseChange(rpc::RPCClient* client) : client_(client) {}
+    bool change(const std::string& oldPassphrase, const std::string& newPassphrase, std::string& error) override {
+        if (!client_) {
+            error = kRpcClientUnavailable;
+            return false;
+        }
+        bool ok = false;
+        // The sensitive path wipes its copies of both passphrases.
+        client_->walletPassphraseChange(
+            oldPassphrase, newPassphrase, [&ok](const rpc::json&) { ok = true; },
+            [&error](const std::string& e) { error = e; });
+        return ok;
+    }
+
+private:
+    rpc::RPCClient* client_;
+};
 
 }  // namespace
 
@@ -80,8 +101,13 @@ void App::applyEncryptResult(bool ok, const std::string& error) {
 
 void App::processDeferredEncryption() {
     if (!securityController.hasPendingEncryption()) return;
-    if (walletState.connected && rpcClient && rpcClient->isConnected()) {
-        if (securityOperationBusy || !rpcWorker) return;
+    encrypt_rules::DeferredEncryptionFacts facts;
+    facts.connected = walletState.connected && rpcClient && rpcClient->isConnected();
+    facts.warmingUp = walletState.warmingUp;
+    facts.busy = securityOperationBusy || !rpcWorker;
+    const encrypt_rules::DeferredEncryptionStep step = encrypt_rules::deferredEncryptionStep(facts);
+    if (step == encrypt_rules::DeferredEncryptionStep::Wait) return;
+    if (step == encrypt_rules::DeferredEncryptionStep::Send) {
         auto request = std::make_shared<services::EncryptRequest>(securityController.copyPendingEncryption());
         securityOperationBusy = true;
         encryptionRunning = true;
@@ -124,6 +150,12 @@ void App::applyDeferredEncryptResult(bool ok, bool pinRequested, bool pinStored,
             toasts.info(tr("sec_wallet_encrypted_successfully"), kEncryptedToastSeconds);
         }
         securityController.clearPendingEncryption();
+        if (managesEmbeddedNode(*this)) {
+            // The node stops by itself and comes back encrypted and locked;
+            // the connection made after its restart reads that.
+            if (rpcClient && rpcClient->isConnected()) rpcClient->disconnect();
+            resetConnectionState(tr("restarting_after_encryption"));
+        }
         restartDaemonAfterEncryption("deferred-encrypt-daemon-restart", false);
         return;
     }
@@ -163,7 +195,7 @@ void App::restartDaemonAfterEncryption(const char* taskName, bool setStatus) {
 
 // ---- Passphrase change ----
 
-void App::changePassphrase(const std::string& oldPass, const std::string& newPass) {
+void App::changePassphrase(const std::string& oldPass, const std::string& newPass, const std::string& pin) {
     if (!rpcClient || !rpcClient->isConnected() || !rpcWorker) return;
     rpc::RPCWorker* worker = securityWorker();
     rpc::RPCClient* client = securityClient();
@@ -171,38 +203,45 @@ void App::changePassphrase(const std::string& oldPass, const std::string& newPas
     securityStatusText = tr("sec_changing_passphrase");
     auto oldCopy = std::make_shared<rpc::SecretString>(oldPass);
     auto newCopy = std::make_shared<rpc::SecretString>(newPass);
-    worker->post([this, client, oldCopy, newCopy]() -> rpc::RPCWorker::MainThreadCallback {
-        bool ok = false;
-        std::string error;
-        if (!client) {
-            error = kRpcClientUnavailable;
-        } else {
-            // The sensitive path wipes its copies of both passphrases.
-            client->walletPassphraseChange(
-                oldCopy->text, newCopy->text, [&ok](const rpc::json&) { ok = true; },
-                [&error](const std::string& e) { error = e; });
-        }
-        auto handOver = std::make_shared<rpc::SecretString>(newCopy->text);
-        rpc::wipeString(oldCopy->text);
-        rpc::wipeString(newCopy->text);
-        return [this, ok, error, handOver] { applyPassphraseChange(ok, error, handOver->text); };
+    auto pinCopy = std::make_shared<rpc::SecretString>(pin);
+    const bool vaultExists = vault && vault->exists();
+    std::shared_ptr<SecureVaultWriter> writer = vault ? std::make_shared<SecureVaultWriter>(*vault) : nullptr;
+    worker->post([this, client, oldCopy, newCopy, pinCopy, vaultExists,
+                  writer]() -> rpc::RPCWorker::MainThreadCallback {
+        ClientPassphraseChange node(client);
+        auto outcome = std::make_shared<PassphraseChangeOutcome>();
+        runPassphraseChange(oldCopy->text, newCopy->text, pinCopy->text, vaultExists, node, writer.get(), *outcome);
+        return [this, outcome] { applyPassphraseChange(*outcome); };
     });
 }
 
-void App::applyPassphraseChange(bool ok, const std::string& error, std::string& newPassphrase) {
+void App::applyPassphraseChange(PassphraseChangeOutcome& outcome) {
     securityOperationBusy = false;
-    if (ok) {
-        securityStatusText.clear();
-        changePassDialogOpen = false;
-        wipeChangePassInputs();
-        // The encrypted history cache follows the new passphrase.
-        unlockTransactionCacheWithPassphrase(newPassphrase);
-        storeTransactionHistoryCache();
-        ui::NotificationManager::instance().info(tr("sec_passphrase_changed_successfully"));
-    } else {
-        securityStatusText = std::string(tr("sec_failed_prefix")) + error;
+    if (outcome.vault == VaultAfterChange::WrongPin) {
+        // Only the PIN was checked, against the vault: the lock screen's
+        // attempts are not touched.
+        securityStatusText = tr("incorrect_pin");
+        ui::WipeSecretInput(changePinInput, sizeof(changePinInput));
+        return;
     }
-    rpc::wipeString(newPassphrase);
+    if (!outcome.ok) {
+        securityStatusText = std::string(tr("sec_failed_prefix")) + outcome.error;
+        return;
+    }
+    securityStatusText.clear();
+    changePassDialogOpen = false;
+    wipeChangePassInputs();
+    // The encrypted history cache follows the new passphrase.
+    unlockTransactionCacheWithPassphrase(outcome.newPassphrase);
+    storeTransactionHistoryCache();
+    rpc::wipeString(outcome.newPassphrase);
+    if (outcome.vault == VaultAfterChange::NotResealed) {
+        // A vault with the old passphrase could only ever fail to unlock.
+        removePinVault();
+        ui::NotificationManager::instance().warning(tr("sec_pin_removed_set_again"));
+        return;
+    }
+    ui::NotificationManager::instance().info(tr("sec_passphrase_changed_successfully"));
 }
 
 }  // namespace quorvex

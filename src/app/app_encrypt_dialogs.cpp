@@ -118,19 +118,6 @@ void indeterminateBar() {
 
 // SecureVault as the PIN tasks see it; a copy, so a wallet switch on the
 // main thread never races the worker for the file name.
-class VaultWriter final : public PinVaultWriter {
-public:
-    explicit VaultWriter(const SecureVault& vault) : vault_(vault) {}
-    bool store(const std::string& pin, const std::string& passphrase) override { return vault_.store(pin, passphrase); }
-    bool changePin(const std::string& oldPin, const std::string& newPin) override {
-        return vault_.changePin(oldPin, newPin);
-    }
-    bool retrieve(const std::string& pin, std::string& passphrase) override { return vault_.retrieve(pin, passphrase); }
-
-private:
-    SecureVault vault_;
-};
-
 class PinSetupClient final : public PinSetupNode {
 public:
     explicit PinSetupClient(rpc::RPCClient* client) : client_(client) {}
@@ -176,6 +163,7 @@ void App::wipeChangePassInputs() {
     ui::WipeSecretInput(changeOldInput, sizeof(changeOldInput));
     ui::WipeSecretInput(changeNewInput, sizeof(changeNewInput));
     ui::WipeSecretInput(changeConfirmInput, sizeof(changeConfirmInput));
+    ui::WipeSecretInput(changePinInput, sizeof(changePinInput));
 }
 
 void App::wipePinDialogInputs() {
@@ -311,22 +299,32 @@ void App::renderEncryptWalletDialog() {
             labelledSecret(tr("change_pass_confirm"), "##chg_confirm", changeConfirmInput, sizeof(changeConfirmInput),
                            false);
             markItem("chg_confirm");
+            // The PIN vault holds the passphrase: with the PIN it is sealed
+            // again for the new one, without it it goes.
+            const bool pinAsked = hasPinVault();
+            if (pinAsked) {
+                labelledSecret(tr("change_pass_pin"), "##chg_pin", changePinInput, sizeof(changePinInput), true);
+                markItem("chg_pin");
+            }
             statusLine(securityStatusText);
             er::ChangePassphraseFacts f;
             f.current = view(changeOldInput, sizeof(changeOldInput));
             f.next = view(changeNewInput, sizeof(changeNewInput));
             f.confirm = view(changeConfirmInput, sizeof(changeConfirmInput));
             f.busy = securityOperationBusy;
+            f.pinAsked = pinAsked;
+            f.pin = view(changePinInput, sizeof(changePinInput));
             const float w = halfButtonWidth();
             const bool changeClicked = button(tr("change_pass_title"), er::canChangePassphrase(f), w);
             markItem("change");
             if (changeClicked) {
-                std::string oldCopy(f.current), newCopy(f.next);
+                std::string oldCopy(f.current), newCopy(f.next), pinCopy(pinAsked ? f.pin : std::string_view());
                 // The inputs keep their text until the node accepts the change.
                 ui::WipeSecretFieldCopies();
-                changePassphrase(oldCopy, newCopy);
+                changePassphrase(oldCopy, newCopy, pinCopy);
                 rpc::wipeString(oldCopy);
                 rpc::wipeString(newCopy);
+                rpc::wipeString(pinCopy);
             }
             ImGui::SameLine();
             if (button(tr("cancel"), true, w)) changePassDialogOpen = false;
@@ -335,7 +333,7 @@ void App::renderEncryptWalletDialog() {
     }
     if (!changePassDialogOpen &&
         (dirty(changeOldInput, sizeof(changeOldInput)) || dirty(changeNewInput, sizeof(changeNewInput)) ||
-         dirty(changeConfirmInput, sizeof(changeConfirmInput)))) {
+         dirty(changeConfirmInput, sizeof(changeConfirmInput)) || dirty(changePinInput, sizeof(changePinInput)))) {
         wipeChangePassInputs();
     }
 }
@@ -348,7 +346,7 @@ void App::submitEncryptPin() {
     if (rpcWorker && vault) {
         auto pin = std::make_shared<rpc::SecretString>(view(encryptPinInput, sizeof(encryptPinInput)));
         auto pass = std::make_shared<rpc::SecretString>(encryptKeptPassphrase);
-        auto writer = std::make_shared<VaultWriter>(*vault);
+        auto writer = std::make_shared<SecureVaultWriter>(*vault);
         rpcWorker->post([this, pin, pass, writer]() -> rpc::RPCWorker::MainThreadCallback {
             const bool stored = runPinStore(pin->text, pass->text, writer.get());
             return [this, stored] { applyEncryptPinStore(stored); };
@@ -369,7 +367,7 @@ void App::submitPinSetup() {
     ui::WipeSecretInput(pinConfirmInput, sizeof(pinConfirmInput));
     if (rpcClient && rpcClient->isConnected() && rpcWorker) {
         rpc::RPCClient* client = rpcClient.get();
-        std::shared_ptr<VaultWriter> writer = vault ? std::make_shared<VaultWriter>(*vault) : nullptr;
+        std::shared_ptr<SecureVaultWriter> writer = vault ? std::make_shared<SecureVaultWriter>(*vault) : nullptr;
         rpcWorker->post([this, client, pass, pin, writer]() -> rpc::RPCWorker::MainThreadCallback {
             PinSetupClient node(client);
             const PinSetupResult r = runPinSetup(pin->text, pass->text, node, writer.get());
@@ -390,7 +388,7 @@ void App::submitPinChange() {
     ui::WipeSecretInput(pinNewInput, sizeof(pinNewInput));
     ui::WipeSecretInput(pinConfirmInput, sizeof(pinConfirmInput));
     if (rpcWorker && vault) {
-        auto writer = std::make_shared<VaultWriter>(*vault);
+        auto writer = std::make_shared<SecureVaultWriter>(*vault);
         rpcWorker->post([this, oldPin, newPin, writer]() -> rpc::RPCWorker::MainThreadCallback {
             const bool changed = runPinChange(oldPin->text, newPin->text, *writer);
             return [this, changed] { applyPinChangeResult(changed); };
@@ -407,7 +405,7 @@ void App::submitPinRemove() {
     auto pin = std::make_shared<rpc::SecretString>(view(pinCurrentInput, sizeof(pinCurrentInput)));
     ui::WipeSecretInput(pinCurrentInput, sizeof(pinCurrentInput));
     if (rpcWorker && vault) {
-        auto writer = std::make_shared<VaultWriter>(*vault);
+        auto writer = std::make_shared<SecureVaultWriter>(*vault);
         rpcWorker->post([this, pin, writer]() -> rpc::RPCWorker::MainThreadCallback {
             const bool proved = runPinProof(pin->text, *writer);
             return [this, proved] { applyPinRemoveResult(proved); };

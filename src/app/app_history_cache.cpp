@@ -74,7 +74,8 @@ void App::storeTransactionHistoryCache() {
 }
 
 void App::storeTransactionHistoryCacheNow(bool storeNow) {
-    sendsBeingEnriched.clear();
+    // Sends still waiting for their details keep waiting: the store does not
+    // fetch them again.
     resetShieldedScan();
     if (storeNow) storeTransactionHistoryCache();
 }

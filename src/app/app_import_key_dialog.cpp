@@ -81,6 +81,7 @@ void App::wipeClosedImportKeyDialog() {
     importResultMessage.clear();
     importedAddress.clear();
     importDone = false;
+    importStillRunning = false;
     importKeyRevealed = false;
     importKeyDialogShown = false;
     if (sweepState == key_rules::kSweepRunning) return;  // it finishes in the background
@@ -97,6 +98,8 @@ void App::onImportKeyResult(bool ok, const std::string& message, const std::stri
     }
     importedAddress = address;
     importResultMessage.clear();
+    // Done from here; the node says when it has finished.
+    importStillRunning = !message.empty();
     ui::WipeSecretInput(importKeyInput, sizeof(importKeyInput));
 }
 
@@ -109,6 +112,7 @@ void App::renderImportKeyDialog() {
         // A fresh opening; a running or finished sweep is shown again.
         importKeyDialogShown = true;
         importDone = false;
+        importStillRunning = false;
         importKeyRevealed = false;
         importResultMessage.clear();
         importedAddress.clear();
@@ -329,6 +333,8 @@ void App::renderImportKeyDialog() {
             ad::errorText(sweepStatus);
         } else if (!sweepMode && importInProgress) {
             ad::busyText(tr("import_key_rescanning"), now, scheme.primary);
+        } else if (importDone && importStillRunning) {
+            ad::iconText(kCheckIcon, scheme.primary, tr("import_key_still_importing"), true);
         } else if (importDone) {
             ad::iconText(kCheckIcon, scheme.success, tr("import_key_done"), true);
             if (!importedAddress.empty()) {

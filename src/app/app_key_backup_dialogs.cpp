@@ -65,9 +65,11 @@ void App::renderBackupDialog() {
                 ad::errorText(backupResultMessage);
             }
         }
+        if (backupWriting) ad::busyText(tr("backup_backing_up"), uiTime(), scheme.primary);
         ImGui::Spacing();
-        const ad::PairClicks clicks =
-            ad::buttonPair(tr("backup_create"), true, tr("close"), keyDialogItemObserver, "create", "close");
+        // One backup per click: the button waits for the one under way.
+        const ad::PairClicks clicks = ad::buttonPair(tr("backup_create"), !backupWriting, tr("close"),
+                                                     keyDialogItemObserver, "create", "close");
         if (clicks.second) {
             backupDialogOpen = false;
         } else if (clicks.first) {
@@ -82,8 +84,11 @@ void App::renderBackupDialog() {
                 backupResultMessage = tr("backup_overwrite_confirm");
                 break;
             case kd::BackupPress::Write:
+                if (backupWriting) break;
                 backupOverwriteArmed = false;
+                backupWriting = true;
                 backupWallet(path, [this](bool ok, const std::string& message) {
+                    backupWriting = false;
                     backupResultOk = ok;
                     backupResultMessage = message;
                 });

@@ -6,6 +6,7 @@
 
 #include "app/key_rules.h"
 #include "app/key_tasks.h"
+#include "i18n/i18n.h"
 #include "rpc/call_source.h"
 #include "rpc/rpc_client.h"
 #include "rpc/rpc_worker.h"
@@ -40,11 +41,21 @@ SharedSecret shareSecret(std::string& text) {
 
 class ClientKeyNode final : public key_tasks::KeyNode {
 public:
-    explicit ClientKeyNode(rpc::RPCClient* client) : client_(client) {}
+    ClientKeyNode(rpc::RPCClient* client, int importTimeoutSeconds)
+        : client_(client), importTimeoutSeconds_(importTimeoutSeconds) {}
     json call(const std::string& method, json& params) override { return client_->call(method, params); }
+    json callImport(const std::string& method, json& params) override {
+        try {
+            return client_->callWithTimeout(method, params, importTimeoutSeconds_);
+        } catch (const rpc::TransportError& e) {
+            if (e.requestSent()) throw key_tasks::ImportStillRunning(e.what());
+            throw;
+        }
+    }
 
 private:
     rpc::RPCClient* client_;
+    int importTimeoutSeconds_;
 };
 
 }  // namespace
@@ -52,6 +63,31 @@ private:
 void App::reloadWalletDataAfterKeyImport() {
     storeTransactionHistoryCacheOnLock();
     requestAddressRefresh();
+}
+
+void App::beginKeyImportRescan() {
+    walletState.rescanning = true;
+    walletState.rescanProgress = 0.0f;
+    walletState.rescanStatus = util::tr("import_key_rescanning");
+}
+
+void App::endKeyImportRescan(bool nodeStillImporting) {
+    if (nodeStillImporting) {
+        // The monitor's next "not rescanning" ends it, and the import with it.
+        keyImportAwaitingNode = true;
+        walletState.rescanning = true;
+        rescanObserved = true;
+        return;
+    }
+    // A rescan the node reported itself is ended by the monitor.
+    if (!rescanObserved) resetRescanState();
+}
+
+void App::onRescanEndedForKeyImport() {
+    if (!keyImportAwaitingNode) return;
+    keyImportAwaitingNode = false;
+    reloadWalletDataAfterKeyImport();
+    ui::NotificationManager::instance().info(util::tr("import_key_finished"));
 }
 
 void App::importPrivateKey(const std::string& key, int startHeight,
@@ -70,16 +106,24 @@ void App::importPrivateKey(const std::string& key, int startHeight,
     const bool shielded = services::looksLikeShieldedKey(trimmed);
     SharedSecret secret = shareSecret(trimmed);
     rpc::RPCClient* client = rpcClient.get();
-    rpcWorker->post([this, client, secret, viewing, shielded, startHeight,
+    // Every import rescans the chain.
+    beginKeyImportRescan();
+    const int importTimeout = runtimeRescanTimeoutSeconds;
+    rpcWorker->post([this, client, secret, viewing, shielded, startHeight, importTimeout,
                      done = std::move(done)]() mutable -> rpc::RPCWorker::MainThreadCallback {
         key_tasks::ImportOutcome outcome;
         {
             rpc::ScopedCallSource source(rules::kImportLabel);
-            ClientKeyNode node(client);
+            ClientKeyNode node(client, importTimeout);
             outcome = key_tasks::runImport(node, secret->text, viewing, shielded, startHeight);
         }
         secret.reset();
         return [this, outcome = std::move(outcome), done = std::move(done)] {
+            endKeyImportRescan(outcome.stillRunning);
+            if (outcome.stillRunning) {
+                if (done) done(true, util::tr("import_key_still_importing"), "");
+                return;
+            }
             if (!outcome.error.empty()) {
                 if (done) done(false, outcome.error, "");
                 return;
@@ -117,15 +161,19 @@ void App::sweepPrivateKey(const std::string& key, int startHeight, int destinati
     request.fee = rules::kSweepFee;
     SharedSecret secret = shareSecret(trimmed);
     rpc::RPCClient* client = rpcClient.get();
-    rpcWorker->post([this, client, secret, request = std::move(request)]() mutable -> rpc::RPCWorker::MainThreadCallback {
+    beginKeyImportRescan();
+    const int importTimeout = runtimeRescanTimeoutSeconds;
+    rpcWorker->post([this, client, secret, importTimeout,
+                     request = std::move(request)]() mutable -> rpc::RPCWorker::MainThreadCallback {
         key_tasks::SweepOutcome outcome;
         {
             rpc::ScopedCallSource source(rules::kSweepLabel);
-            ClientKeyNode node(client);
+            ClientKeyNode node(client, importTimeout);
             outcome = key_tasks::runSweep(node, secret->text, request);
         }
         secret.reset();
         return [this, outcome = std::move(outcome)] {
+            endKeyImportRescan(outcome.error == rules::kStillImporting);
             // The key may be in the wallet even when a later step failed.
             reloadWalletDataAfterKeyImport();
             if (!outcome.error.empty()) {

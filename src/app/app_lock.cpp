@@ -163,6 +163,17 @@ void App::applyPinUnlock(PinUnlockOutcome& outcome) {
         unlockErrorText = tr("pin_not_set");
         lockScreenPinMode = false;
         unlockErrorTimer = kUnlockErrorSeconds;
+        lockInputFocused = false;  // the passphrase field takes the keys
+        break;
+    case PinUnlockStatus::VaultStale:
+        // The PIN was right: nobody guessed. The vault can never unlock this
+        // wallet again, so it goes and the passphrase is asked for.
+        lockUnlockBusy = false;
+        removePinVault();
+        unlockErrorText = tr("pin_vault_stale");
+        lockScreenPinMode = false;
+        unlockErrorTimer = kUnlockErrorSeconds;
+        QLOG("[App] PIN vault held an old passphrase; removed\n");
         break;
     case PinUnlockStatus::WrongPin:
         recordUnlockFailure(tr("incorrect_pin"));
@@ -195,6 +206,8 @@ void App::recordUnlockFailure(const std::string& message) {
     unlockErrorText = message;
     unlockErrorTimer = kUnlockErrorSeconds;
     ui::WipeSecretInput(lockPassphraseInput, sizeof(lockPassphraseInput));
+    // The next try is typed straight away.
+    lockInputFocused = false;
     if (const auto lockout = lock_rules::lockoutAfterFailure(lockoutPolicy(), failedUnlockAttempts))
         unlockLockoutRemaining = *lockout;
     QLOG("[App] Wallet unlock failed (attempt %d)", failedUnlockAttempts);
@@ -283,13 +296,15 @@ void App::applyWalletEncryptionState(const EncryptionInfo& info) {
     }
     if (walletState.transactions.empty()) loadTransactionHistoryCache();
     else storeTransactionHistoryCache();
-    if (vault && vault->exists()) {
-        QLOG("[App] Wallet unencrypted but PIN vault exists — removing stale vault");
-        vault->remove();
-    }
+    if (vault && vault->exists()) QLOG("[App] Wallet unencrypted but PIN vault exists — removing stale vault");
+    removePinVault();
+}
+
+void App::removePinVault() {
+    if (vault && vault->exists()) (void)vault->remove();
     if (settings && settings->pin_enabled) {
         settings->pin_enabled = false;
-        settings->save();
+        (void)settings->save();
     }
 }
 

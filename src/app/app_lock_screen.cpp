@@ -185,10 +185,11 @@ void App::renderLockScreen() {
     ImGui::SetCursorScreenPos(ImVec2(winPos.x + (winSize.x - inputW) * 0.5f, y));
     ImGui::SetNextItemWidth(inputW);
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 6.0f * s);
-    if (!lockInputFocused) {
+    // Asked while the screen is on top, until the field really holds the
+    // keys: a screen that appears under another window gets them once it is
+    // uncovered.
+    if (!lockInputFocused && ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows))
         ImGui::SetKeyboardFocusHere();
-        lockInputFocused = true;
-    }
     // The link may have switched the mode above.
     const bool usePin = vaultPresent && lockScreenPinMode;
     const bool enter =
@@ -199,6 +200,7 @@ void App::renderLockScreen() {
                : ui::SecretInputText("##lock_pass", lockPassphraseInput, sizeof(lockPassphraseInput),
                                      ImGuiInputTextFlags_Password | ImGuiInputTextFlags_EnterReturnsTrue);
     ImGui::PopStyleVar();
+    if (ImGui::IsItemActive()) lockInputFocused = true;
     lockScreenHitAreas.inputMin = ImGui::GetItemRectMin();
     lockScreenHitAreas.inputMax = ImGui::GetItemRectMax();
     if (ImGui::IsItemHovered() || ImGui::IsItemActive()) {

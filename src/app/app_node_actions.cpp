@@ -45,6 +45,9 @@ ui::NotificationManager& toasts() { return ui::NotificationManager::instance(); 
 
 void pauseMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// How long a bootstrap gives the node to flush and exit before it is forced.
+constexpr int kBootstrapNodeStopMs = 20000;
+
 bool nodePortInUse() { return EmbeddedDaemon::isDefaultPortInUse(); }
 
 bool nodeStillUp() { return EmbeddedDaemon::isDefaultPortInUse() || EmbeddedDaemon::isDaemonProcessRunning(); }
@@ -131,7 +134,9 @@ public:
     void stopDaemon() override { app_->stopEmbeddedDaemon(); }
     bool startDaemon() override { return app_->startEmbeddedDaemon(); }
     int deleteChainData() override {
-        return daemon::DaemonLifecycle::removeChainData(fs::path(util::Platform::getDaemonDataDir()));
+        // The node was just stopped: whether it closed its wallet cleanly decides about its database logs.
+        const bool clean = app_->daemonController && app_->daemonController->lastExitWasClean();
+        return daemon::DaemonLifecycle::removeChainData(fs::path(util::Platform::getDaemonDataDir()), clean);
     }
     void resetOutputCursor() override { app_->daemonOutputCursor = 0; }
     void stopViaRpc(const char* stopLabel, const char* resetLabel) override {
@@ -209,6 +214,14 @@ bool App::startEmbeddedDaemon() {
         }
     }
 
+    // A node that finds no configuration writes one with credentials nobody
+    // else knows; the one the wallet reads must be there before it starts.
+    const std::string confPath = rpc::Connection::getDefaultConfPath();
+    std::error_code confError;
+    if (!confPath.empty() && !fs::exists(fs::symlink_status(confPath, confError))) {
+        (void)rpc::Connection::createDefaultConfig(confPath);
+    }
+
     ensureDaemonController();
     return daemonController->start(settings.get());
 }
@@ -239,6 +252,8 @@ bool App::sendDaemonStop(rpc::RPCClient* client, const char* label) {
         QLOG("[%s] Stop RPC failed: no RPC client\n", who);
         return false;
     }
+    // Our node may be gone before the answer comes: its end is no crash.
+    if (daemonController) daemonController->markStopRequested();
     rpc::ScopedCallSource source("Daemon lifecycle / Stop command");
     try {
         client->call("stop", rpc::json::array());
@@ -465,6 +480,20 @@ bool App::stopDaemonForBootstrap() {
     return true;
 }
 
+std::function<bool()> App::bootstrapNodeExitWait() {
+    return [this, pass = bootstrapNodeGate.pass()] {
+        bool gone = true;
+        pass.run([&] {
+            if (!daemonController || !daemonController->isRunning()) return;
+            QLOG("[App] Bootstrap: waiting for the node process to exit...\n");
+            daemonController->stop(kBootstrapNodeStopMs);
+            gone = !daemonController->isRunning();
+            QLOG("[App] Bootstrap: the node %s\n", gone ? "has exited" : "is still running");
+        });
+        return gone;
+    };
+}
+
 bool App::stopUnownedNodeForWalletSwitch() {
     // The frame keeps drawing (and shows the switch as busy) while this runs.
     struct Counted {
@@ -517,6 +546,7 @@ void App::onRescanProgress(bool rescanning, float percent) {
         if (rescanCompletionToastPending.exchange(false)) toasts().success(tr("appx_blockchain_rescan_complete"));
         resetRescanState();
         walletState.rescanProgress = 1.0f;
+        onRescanEndedForKeyImport();
     }
 }
 

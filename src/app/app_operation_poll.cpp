@@ -65,6 +65,8 @@ void App::applyOperationStatus(const OperationStatusResult& result) {
     }
 
     for (const auto& [operationId, nodeText] : plan.failures) {
+        // Our shield refused for coins spent meanwhile: the next refresh shields again.
+        if (settleAutoShieldOperation(operationId, true, nodeText)) continue;
         // The fee-gap retry of a failed send takes the failure over here.
         if (tryFeeGapWorkaround(operationId, nodeText)) continue;
         const std::string shown = rules::failureText(nodeText, tr("send_err_needs_rescan"));
@@ -72,6 +74,8 @@ void App::applyOperationStatus(const OperationStatusResult& result) {
     }
 
     rules::removeSettledIds(pendingOperationIds, plan.settled);
+    // Our shield ended in any other way (done, cancelled, forgotten): the next may start.
+    for (const std::string& operationId : plan.settled) (void)settleAutoShieldOperation(operationId, false, {});
 
     // A vanished operation's completion hears of it; no toast either way.
     for (const std::string& operationId : plan.missing) {

@@ -74,6 +74,7 @@ void postShieldCoinbase(App& app, const std::string& target, const std::string& 
             self->autoShieldFailedAt.reset();
             if (result.operationId.empty()) return;
             QLOG("[AutoShield] Started: %s\n", result.operationId.c_str());
+            self->autoShieldOperationId = result.operationId;
             self->addPendingOperationId(result.operationId);
         };
     });
@@ -155,6 +156,7 @@ void App::applyWarmupPoll(const WarmupPollResult& result) {
     nodeStartingSince = 0.0;
     connectionStatus = tr("connected");
     if (util::Logger::instance().verbose) QLOG("[warmup] Daemon ready, warmup complete\n");
+    finishWalletSwitchOnConnection();
 
     // A rescan that ran during start-up has ended: its marks are cleared,
     // the whole history is fetched again and the snapshot kept without scan
@@ -217,6 +219,7 @@ void App::applyCoreRefresh(const CoreRefreshResult& result) {
         shield.statusKnown = autoShieldStatusKnown;
         shield.nodeAutoShield = nodeAutoShield;
         shield.failedAtBalance = autoShieldFailedAt;
+        shield.ownOperationPending = !autoShieldOperationId.empty();
         if (!services::wantsAutoShield(shield) || autoShieldPending.exchange(true)) return;
 
         const std::optional<std::string> target = services::firstShieldedAddress(walletState.addresses);
@@ -230,6 +233,20 @@ void App::applyCoreRefresh(const CoreRefreshResult& result) {
     } catch (const std::exception& e) {
         QLOG("[refreshCoreData] callback error: %s\n", e.what());
     }
+}
+
+bool App::settleAutoShieldOperation(const std::string& operationId, bool failed, const std::string& nodeText) {
+    if (operationId.empty() || operationId != autoShieldOperationId) return false;
+    autoShieldOperationId.clear();
+    if (!failed) return false;
+    if (services::classifyShieldFailure(nodeText) == services::ShieldFailure::RetryQuietly) {
+        QLOG("[AutoShield] Coins spent meanwhile, shielding again with the next refresh: %s\n", nodeText.c_str());
+        return true;
+    }
+    QLOG("[AutoShield] Failed: %s\n", nodeText.c_str());
+    // The same funds would fail the same way: wait for them to change.
+    autoShieldFailedAt = walletState.confirmedTransparent;
+    return false;
 }
 
 }  // namespace quorvex

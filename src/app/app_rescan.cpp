@@ -209,6 +209,7 @@ void App::applyRescanOutputTick() {
         }
         resetRescanState();
         walletState.rescanProgress = 1.0f;
+        onRescanEndedForKeyImport();
     }
 }
 

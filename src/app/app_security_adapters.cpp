@@ -37,10 +37,16 @@ std::string failureText(const char* method, const char* what, const std::string*
 
 enum class Deadline { Normal, Given };
 
+// The node's codes for a wallet passphrase it refused, and for a call that
+// came while it is still starting.
+constexpr int kWrongPassphraseCode = -14;
+constexpr int kWarmingUpCode = -28;
+
 // One node call of an adapter: tagged, parameters wiped afterwards, every
-// exception turned into false plus its text.
+// exception turned into false plus its text (and, when asked, its code).
 bool nodeCall(rpc::RPCClient* client, const std::string& callSource, const char* method, json params,
-              Deadline deadline, int timeoutSeconds, const std::string* secret, std::string& error) {
+              Deadline deadline, int timeoutSeconds, const std::string* secret, std::string& error,
+              int* code = nullptr) {
     rpc::JsonWiper paramsWiper(params);
     if (!client) {
         error = kRpcClientUnavailable;
@@ -51,6 +57,9 @@ bool nodeCall(rpc::RPCClient* client, const std::string& callSource, const char*
         if (deadline == Deadline::Given) client->callWithTimeout(method, params, timeoutSeconds);
         else client->call(method, params);
         return true;
+    } catch (const rpc::RpcError& e) {
+        if (code) *code = e.code();
+        error = failureText(method, e.what(), secret);
     } catch (const std::exception& e) {
         error = failureText(method, e.what(), secret);
     } catch (...) {
@@ -60,9 +69,9 @@ bool nodeCall(rpc::RPCClient* client, const std::string& callSource, const char*
 }
 
 bool unlockCall(rpc::RPCClient* client, const std::string& callSource, const std::string& passphrase,
-                int timeoutSeconds, std::string& error) {
+                int timeoutSeconds, std::string& error, int* code = nullptr) {
     return nodeCall(client, callSource, "walletpassphrase", json::array({passphrase, timeoutSeconds}),
-                    Deadline::Normal, 0, &passphrase, error);
+                    Deadline::Normal, 0, &passphrase, error, code);
 }
 
 bool exportCall(rpc::RPCClient* client, const std::string& callSource, const std::string& fileName,
@@ -82,6 +91,29 @@ bool pathTaken(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+// A name beside the wallet that nothing holds yet: the path itself, else
+// with a counter.
+std::string freeNameFor(const std::string& path) {
+    if (!pathTaken(path)) return path;
+    for (int i = 2; i < 100; ++i) {
+        const std::string candidate = path + "." + std::to_string(i);
+        if (!pathTaken(candidate)) return candidate;
+    }
+    return {};
+}
+
+bool moveWithoutReplacing(const std::string& from, const std::string& to, std::string& error) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    int err = errno;
+    if (err == EINVAL || err == ENOSYS) {
+        if (pathTaken(to)) err = EEXIST;
+        else if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+        else err = errno;
+    }
+    error = systemMessage(err);
+    return false;
+}
+
 }  // namespace
 
 // ---- Controller RPC gateway ----
@@ -95,7 +127,10 @@ bool WalletSecurityRpcAdapter::encryptWallet(const std::string& passphrase, std:
 }
 
 bool WalletSecurityRpcAdapter::unlockWallet(const std::string& passphrase, int timeoutSeconds, std::string& error) {
-    return unlockCall(client_, callSource_, passphrase, timeoutSeconds, error);
+    int code = 0;
+    const bool ok = unlockCall(client_, callSource_, passphrase, timeoutSeconds, error, &code);
+    wrongPassphrase_ = !ok && code == kWrongPassphraseCode;
+    return ok;
 }
 
 bool WalletSecurityRpcAdapter::exportWallet(const std::string& fileName, int timeoutSeconds, std::string& error) {
@@ -137,7 +172,10 @@ bool WalletSecurityDecryptRpcAdapter::stopDaemon(std::string& error) {
 }
 
 bool WalletSecurityDecryptRpcAdapter::ping(std::string& error) {
-    return nodeCall(client_, callSource_, "getinfo", json::array(), Deadline::Normal, 0, nullptr, error);
+    int code = 0;
+    const bool ok = nodeCall(client_, callSource_, "getinfo", json::array(), Deadline::Normal, 0, nullptr, error, &code);
+    warmingUp_ = !ok && code == kWarmingUpCode;
+    return ok;
 }
 
 // ---- Import gateway ----
@@ -170,17 +208,20 @@ bool WalletSecurityFileAdapter::pathExists(const std::string& path) { return pat
 
 bool WalletSecurityFileAdapter::renameFile(const services::DecryptPaths& paths, std::string& error) {
     if (!pathTaken(paths.walletPath)) return true;
-    if (::renameat2(AT_FDCWD, paths.walletPath.c_str(), AT_FDCWD, paths.backupPath.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    int err = errno;
-    if (err == EINVAL || err == ENOSYS) {
-        // A filesystem without no-replace renames: check, then move.
-        if (pathTaken(paths.backupPath)) err = EEXIST;
-        else if (std::rename(paths.walletPath.c_str(), paths.backupPath.c_str()) == 0) return true;
-        else err = errno;
+    return moveWithoutReplacing(paths.walletPath, paths.backupPath, error);
+}
+
+bool WalletSecurityFileAdapter::restoreFile(const services::DecryptPaths& paths, std::string& error) {
+    if (!pathTaken(paths.backupPath)) return true;
+    if (pathTaken(paths.walletPath)) {
+        const std::string aside = freeNameFor(paths.setAsidePath);
+        if (aside.empty()) {
+            error = systemMessage(EEXIST);
+            return false;
+        }
+        if (!moveWithoutReplacing(paths.walletPath, aside, error)) return false;
     }
-    error = systemMessage(err);
-    return false;
+    return moveWithoutReplacing(paths.backupPath, paths.walletPath, error);
 }
 
 // ---- Daemon gateway ----

@@ -40,10 +40,12 @@ public:
     bool unlockWallet(const std::string& passphrase, int timeoutSeconds, std::string& error) override;
     bool exportWallet(const std::string& fileName, int timeoutSeconds, std::string& error) override;
     bool importWallet(const std::string& path, int timeoutSeconds, std::string& error) override;
+    bool lastFailureWasWrongPassphrase() const override { return wrongPassphrase_; }
 
 private:
     rpc::RPCClient* client_;
     std::string callSource_;
+    bool wrongPassphrase_ = false;
 };
 
 class WalletSecurityVaultAdapter final : public services::WalletSecurityController::VaultGateway {
@@ -65,11 +67,13 @@ public:
     bool exportWallet(const std::string& fileName, int timeoutSeconds, std::string& error) override;
     bool stopDaemon(std::string& error) override;
     bool ping(std::string& error) override;
+    bool lastPingWarmingUp() const override { return warmingUp_; }
 
 private:
     rpc::RPCClient* client_;
     StopFunction stop_;
     std::string callSource_;
+    bool warmingUp_ = false;
 };
 
 // Imports on a connection of its own, so a long import does not hold the
@@ -91,6 +95,8 @@ public:
     // replaces a file at the backup name: that may be the only other copy of
     // the keys, so the move fails instead and leaves both files alone.
     bool renameFile(const services::DecryptPaths& paths, std::string& error) override;
+    // Without a backup (there was no wallet file to move) nothing is done.
+    bool restoreFile(const services::DecryptPaths& paths, std::string& error) override;
     bool pathExists(const std::string& path) override;
 };
 

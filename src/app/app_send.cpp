@@ -175,6 +175,7 @@ void App::createNewAddress(bool shielded, std::function<void(const std::string& 
                 info.type = shielded ? "shielded" : "transparent";
                 (shielded ? walletState.zAddresses : walletState.tAddresses).push_back(info);
                 walletState.addresses.push_back(info);
+                addressesCreatedThisRun.insert(address);
                 addressListChanged = true;
                 // The node's full picture, balances included, follows.
                 requestAddressRefresh();

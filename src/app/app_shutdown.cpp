@@ -13,6 +13,7 @@
 #include "util/logger.h"
 #include "util/platform.h"
 #include "util/settings.h"
+#include "util/signal_stack.h"
 
 #include <chrono>
 #include <exception>
@@ -66,6 +67,13 @@ void App::beginShutdown() {
     for (const char* name : {"Adopt seed wallet", "Switch wallet"}) {
         if (tasks.isRunning(name)) tasks.join(name);
     }
+    // A decrypt that has moved the encrypted wallet aside and not yet begun
+    // the import puts it back before the node stops for good.
+    int restarting = kDecryptRestarting;
+    if (decryptRestartPhase.compare_exchange_strong(restarting, kDecryptClosing) &&
+        tasks.isRunning("decrypt-restart-import")) {
+        tasks.join("decrypt-restart-import");
+    }
     if (rpcClient) rpcClient->requestAbort();
     if (fastRpcClient) fastRpcClient->requestAbort();
     if (rpcWorker) rpcWorker->requestStop();
@@ -90,7 +98,7 @@ void App::beginShutdown() {
     if (plan.action == 1) {
         setShutdownStatusText(plan.statusText);
         QLOG("beginShutdown: spawning shutdown thread for daemon stop\n");
-        shutdownThread = std::jthread([this] {
+        shutdownThread = util::startThread<std::jthread>([this] {
             QLOG("shutdown thread: calling stopEmbeddedDaemon()\n");
             setShutdownStatusText(tr("appx_sending_stop_command_to_daemon"));
             // Whatever happens, the window must be allowed to close.

@@ -90,24 +90,30 @@ void runWalletSwitch(App& app, bool rescan, bool salvage, const util::AsyncTaskM
             leaveStarted();
             return;
         }
-        if (interrupted()) {
-            fail();
-            return;
-        }
     } else {
         // Not launched: the options must not reach the previous wallet's node.
         if (controller) {
             controller->setSalvageOnNextStart(false);
             controller->setRescanOnNextStart(false);
         }
-        if (interrupted() || !app.daemonController) {
+        if (!app.daemonController) {
             fail();
             return;
         }
     }
+    // Closing the program ends the switch where it stands: the new wallet
+    // stays chosen and no revert is made.
+    if (interrupted()) {
+        leaveStarted();
+        return;
+    }
 
     // The node ended (or never ran): its last words say why.
     for (int i = 0; i < app.walletSwitchPauses.pollCount && !interrupted(); ++i) pause(app.walletSwitchPauses.pollMs);
+    if (interrupted()) {
+        leaveStarted();
+        return;
+    }
     const std::string output = app.daemonController->getOutputSince(cursor);
     if (ws::outputShowsCorruptWallet(output)) app.switchCorruptWallet.store(true);
     QLOG("[App] Wallet switch: the node did not come up on the new wallet%s\n",
@@ -195,6 +201,16 @@ void App::switchToWallet(const std::string& walletFile, bool confirmed, bool sal
     tasks.submit("Switch wallet", [this, rescan, salvage](const util::AsyncTaskManager::Token& token) {
         runWalletSwitch(*this, rescan, salvage, token);
     });
+}
+
+void App::finishWalletSwitchOnConnection() {
+    const bool switched = walletSwitchInProgress.exchange(false);
+    if ((switched || switchProgressVisible.load()) &&
+        walletSwitchPhase.load() != static_cast<std::int32_t>(Phase::Failed)) {
+        switchProgressVisible.store(false);
+        setPhase(*this, Phase::Idle);
+    }
+    if (switched && daemonController) daemonController->resetCrashCount();
 }
 
 void App::handleWalletSwitchOutcome() {

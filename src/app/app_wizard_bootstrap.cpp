@@ -141,6 +141,7 @@ float App::renderWizardBootstrap(float left, float top, float width, bool active
     auto startDownload = [&](std::string_view url) {
         (void)stopDaemonForBootstrap();
         activeBootstrap = std::make_unique<util::Bootstrap>();
+        activeBootstrap->setNodeExitWait(bootstrapNodeExitWait());
         st.bootstrapFailureText.clear();
         try {
             activeBootstrap->start(util::Platform::getDaemonDataDir(), util::outsideUrl(url));

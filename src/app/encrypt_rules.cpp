@@ -65,6 +65,7 @@ bool canEncrypt(const EncryptFormFacts& f) { return formReady(f) && f.connected;
 bool encryptBlockedByConnection(const EncryptFormFacts& f) { return formReady(f) && !f.connected; }
 
 bool canChangePassphrase(const ChangePassphraseFacts& f) {
+    if (f.pinAsked && !f.pin.empty() && !validPin(f.pin)) return false;
     return !f.current.empty() && f.next.size() >= kMinPassphraseBytes && f.next == f.confirm && !f.busy;
 }
 
@@ -77,5 +78,11 @@ bool canChangePin(const PinFormFacts& f) {
 }
 
 bool canRemovePin(const PinFormFacts& f) { return f.current.size() >= kMinCurrentPinChars && !f.busy; }
+
+DeferredEncryptionStep deferredEncryptionStep(const DeferredEncryptionFacts& f) {
+    if (!f.connected) return DeferredEncryptionStep::Connect;
+    if (f.warmingUp || f.busy) return DeferredEncryptionStep::Wait;
+    return DeferredEncryptionStep::Send;
+}
 
 }  // namespace quorvex::encrypt_rules

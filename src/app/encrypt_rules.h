@@ -37,6 +37,10 @@ bool encryptBlockedByConnection(const EncryptFormFacts& f);
 struct ChangePassphraseFacts {
     std::string_view current, next, confirm;
     bool busy = false;
+    // With a PIN vault the current PIN may be given to keep the PIN; an
+    // empty one lets the vault go, a malformed one holds the button.
+    bool pinAsked = false;
+    std::string_view pin;
 };
 bool canChangePassphrase(const ChangePassphraseFacts& f);
 
@@ -49,6 +53,19 @@ struct PinFormFacts {
 bool canSetPin(const PinFormFacts& f);     // set dialog and the encrypt dialog's PIN step
 bool canChangePin(const PinFormFacts& f);
 bool canRemovePin(const PinFormFacts& f);
+
+// ---- Deferred encryption ----
+
+// The wizard's queued encryption goes to the node once it answers and has
+// finished warming up: a warming node refuses every call, and a refusal
+// would drop the request. Until it answers the App keeps connecting.
+enum class DeferredEncryptionStep { Send, Wait, Connect };
+struct DeferredEncryptionFacts {
+    bool connected = false;  // WalletState and the main client both connected
+    bool warmingUp = false;  // the node still loads (it answers -28)
+    bool busy = false;       // an encryption or passphrase change runs, or no worker
+};
+DeferredEncryptionStep deferredEncryptionStep(const DeferredEncryptionFacts& f);
 
 // ---- Restart after encryption ----
 

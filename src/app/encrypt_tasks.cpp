@@ -33,6 +33,34 @@ bool runPinChange(std::string& oldPin, std::string& newPin, PinVaultWriter& vaul
     return changed;
 }
 
+PassphraseChangeOutcome::~PassphraseChangeOutcome() { rpc::wipeString(newPassphrase); }
+
+void runPassphraseChange(std::string& oldPassphrase, std::string& newPassphrase, std::string& pin, bool vaultExists,
+                         PassphraseChangeNode& node, PinVaultWriter* vault, PassphraseChangeOutcome& out) {
+    rpc::StringWiper oldWiper(oldPassphrase);
+    rpc::StringWiper newWiper(newPassphrase);
+    rpc::StringWiper pinWiper(pin);
+    const bool reseal = vaultExists && vault && !pin.empty();
+    if (reseal) {
+        std::string held;
+        const bool opened = vault->retrieve(pin, held);
+        rpc::wipeString(held);
+        if (!opened) {
+            out.vault = VaultAfterChange::WrongPin;
+            return;
+        }
+    }
+    out.ok = node.change(oldPassphrase, newPassphrase, out.error);
+    if (!out.ok) {
+        out.vault = vaultExists ? VaultAfterChange::Unchanged : VaultAfterChange::NoVault;
+        return;
+    }
+    out.newPassphrase = newPassphrase;
+    if (!vaultExists) out.vault = VaultAfterChange::NoVault;
+    else if (reseal && vault->store(pin, newPassphrase)) out.vault = VaultAfterChange::Resealed;
+    else out.vault = VaultAfterChange::NotResealed;
+}
+
 bool runPinProof(std::string& pin, PinVaultWriter& vault) {
     std::string passphrase;
     const bool proved = vault.retrieve(pin, passphrase);

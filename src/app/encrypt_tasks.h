@@ -3,6 +3,8 @@
 // the restart after encryption. Each takes the secrets it is given and wipes
 // them before it returns; the node, the vault and the node process are
 // reached only through the small interfaces below, so tests can stand in.
+#include "wallet/secure_vault.h"
+
 #include <atomic>
 #include <functional>
 #include <string>
@@ -26,6 +28,21 @@ public:
     virtual bool retrieve(const std::string& pin, std::string& passphrase) = 0;
 };
 
+// The App's vault for a task: a copy, so a wallet switch on the main thread
+// never races the worker for the file name.
+class SecureVaultWriter final : public PinVaultWriter {
+public:
+    explicit SecureVaultWriter(const SecureVault& vault) : vault_(vault) {}
+    bool store(const std::string& pin, const std::string& passphrase) override { return vault_.store(pin, passphrase); }
+    bool changePin(const std::string& oldPin, const std::string& newPin) override {
+        return vault_.changePin(oldPin, newPin);
+    }
+    bool retrieve(const std::string& pin, std::string& passphrase) override { return vault_.retrieve(pin, passphrase); }
+
+private:
+    SecureVault vault_;
+};
+
 enum class PinSetupResult { WrongPassphrase, Stored, NotStored };
 
 inline constexpr int kPinSetupUnlockSeconds = 5;
@@ -37,6 +54,41 @@ PinSetupResult runPinSetup(std::string& pin, std::string& passphrase, PinSetupNo
 bool runPinStore(std::string& pin, std::string& passphrase, PinVaultWriter* vault);
 // Wipes both PINs.
 bool runPinChange(std::string& oldPin, std::string& newPin, PinVaultWriter& vault);
+// walletpassphrasechange on the main client.
+class PassphraseChangeNode {
+public:
+    virtual ~PassphraseChangeNode() = default;
+    virtual bool change(const std::string& oldPassphrase, const std::string& newPassphrase, std::string& error) = 0;
+};
+
+// What became of the PIN vault in a passphrase change.
+enum class VaultAfterChange {
+    NoVault,      // there was none
+    Unchanged,    // the node refused the change: the vault is as it was
+    Resealed,     // it holds the new passphrase under the same PIN
+    NotResealed,  // it still holds the old one: the caller removes it
+    WrongPin,     // the PIN did not open it: nothing was changed at all
+};
+
+struct PassphraseChangeOutcome {
+    bool ok = false;
+    std::string error;
+    VaultAfterChange vault = VaultAfterChange::NoVault;
+    std::string newPassphrase;  // secret: for the history cache on success
+
+    PassphraseChangeOutcome() = default;
+    ~PassphraseChangeOutcome();
+    PassphraseChangeOutcome(const PassphraseChangeOutcome&) = delete;
+    PassphraseChangeOutcome& operator=(const PassphraseChangeOutcome&) = delete;
+};
+
+// The passphrase change with its vault. With a vault and a PIN the PIN is
+// proved on the vault first (a wrong one changes nothing) and the vault is
+// sealed again with the new passphrase after the node took it; without a PIN
+// the vault is left to the caller to remove. Wipes every secret it is given.
+void runPassphraseChange(std::string& oldPassphrase, std::string& newPassphrase, std::string& pin, bool vaultExists,
+                         PassphraseChangeNode& node, PinVaultWriter* vault, PassphraseChangeOutcome& out);
+
 // Proves the PIN by opening the vault; the passphrase read is wiped at once.
 bool runPinProof(std::string& pin, PinVaultWriter& vault);
 

@@ -1,8 +1,10 @@
 #include "app/key_rules.h"
 
+#include "i18n/i18n.h"
 #include "services/wallet_security_controller.h"
 
 #include "rpc/wipe.h"
+#include "util/amount_address.h"
 
 #include <algorithm>
 #include <charconv>
@@ -15,8 +17,6 @@ namespace quorvex::key_rules {
 namespace {
 
 bool isTrimmed(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-constexpr std::int64_t kTandrelsPerCoin = 100000000;
 
 }  // namespace
 
@@ -74,16 +74,12 @@ std::optional<double> readBalance(const json& result) {
 
 SweepAmount sweepAmount(double balance) {
     SweepAmount out;
-    // llround: halves away from zero.
-    const std::int64_t tandrels = std::llround(balance * static_cast<double>(kTandrelsPerCoin)) - kSweepFeeTandrels;
+    const std::int64_t tandrels = util::toBaseUnits(balance) - kSweepFeeTandrels;
     if (tandrels <= 0) return out;
     out.dust = false;
     out.tandrels = tandrels;
-    out.amount = static_cast<double>(tandrels) / static_cast<double>(kTandrelsPerCoin);
-    char buf[48];
-    std::snprintf(buf, sizeof(buf), "%lld.%08lld", static_cast<long long>(tandrels / kTandrelsPerCoin),
-                  static_cast<long long>(tandrels % kTandrelsPerCoin));
-    out.text = buf;
+    out.amount = util::fromBaseUnits(tandrels);
+    out.text = util::formatBaseUnits(tandrels);
     return out;
 }
 
@@ -103,6 +99,7 @@ std::string sweepFailureText(const std::string& error) {
     if (error == kUnconfirmed) return "This key's funds are still unconfirmed — try again shortly.";
     if (error == kAlready) return "This key is already in your wallet — use Send to move its funds.";
     if (error == kDust) return "This key's balance is too small to cover the network fee.";
+    if (error == kStillImporting) return util::tr("sweep_still_importing");
     return error;
 }
 

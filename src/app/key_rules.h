@@ -35,6 +35,8 @@ inline constexpr const char* kNoFunds = "__NOFUNDS__";
 inline constexpr const char* kUnconfirmed = "__UNCONFIRMED__";
 inline constexpr const char* kAlready = "__ALREADY__";
 inline constexpr const char* kDust = "__DUST__";
+// The import got no answer in time; the node may still be importing.
+inline constexpr const char* kStillImporting = "__STILLIMPORTING__";
 
 inline constexpr const char* kImportNotConnected = "Not connected";
 inline constexpr const char* kNotRecognized =

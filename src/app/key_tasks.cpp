@@ -21,10 +21,10 @@ void wipeFirstParam(json& params) {
     if (params.is_array() && !params.empty() && params[0].is_string()) wipe(params[0].get_ref<std::string&>());
 }
 
-// Calls with the key inside params and wipes that copy whatever the outcome.
-json callWithKey(KeyNode& node, const char* method, json& params) {
+// The import call, with the key inside params; wipes that copy whatever the outcome.
+json importWithKey(KeyNode& node, const char* method, json& params) {
     try {
-        json result = node.call(method, params);
+        json result = node.callImport(method, params);
         wipeFirstParam(params);
         return result;
     } catch (...) {
@@ -61,7 +61,9 @@ ImportOutcome runImport(KeyNode& node, std::string& key, bool viewing, bool shie
     try {
         rules::ImportCall call = rules::importCall(key, viewing, shielded, startHeight);
         wipe(key);
-        out.address = rules::importedAddress(callWithKey(node, call.method, call.params));
+        out.address = rules::importedAddress(importWithKey(node, call.method, call.params));
+    } catch (const ImportStillRunning&) {
+        out.stillRunning = true;
     } catch (const std::exception& e) {
         out.error = e.what();
     } catch (...) {
@@ -88,7 +90,7 @@ SweepOutcome runSweep(KeyNode& node, std::string& key, const SweepRequest& reque
 
         rules::ImportCall call = rules::importCall(key, false, request.shielded, request.startHeight);
         wipe(key);
-        const json imported = callWithKey(node, call.method, call.params);
+        const json imported = importWithKey(node, call.method, call.params);
 
         if (request.shielded) {
             if (!listedBefore) throw std::runtime_error(rules::kSweepListingFailed);
@@ -120,6 +122,8 @@ SweepOutcome runSweep(KeyNode& node, std::string& key, const SweepRequest& reque
         if (amount.dust) throw std::runtime_error(rules::kDust);
         out.amount = amount.amount;
         out.amountText = amount.text;
+    } catch (const ImportStillRunning&) {
+        out.error = rules::kStillImporting;
     } catch (const std::exception& e) {
         out.error = e.what();
     } catch (...) {

@@ -4,6 +4,7 @@
 // takes the key copy it is handed and wipes it whatever happens.
 #include <nlohmann/json.hpp>
 
+#include <stdexcept>
 #include <string>
 
 namespace quorvex::key_tasks {
@@ -16,11 +17,23 @@ class KeyNode {
 public:
     virtual ~KeyNode() = default;
     virtual json call(const std::string& method, json& params) = 0;
+    // The import itself, which rescans the chain: it may take as long as a
+    // rescan does.
+    virtual json callImport(const std::string& method, json& params) { return call(method, params); }
+};
+
+// Thrown by callImport when the import went out and no answer came back: the
+// node may well go on importing and rescanning.
+class ImportStillRunning : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 struct ImportOutcome {
     std::string error;    // empty on success
     std::string address;  // may be empty when the node names none
+    // No answer in time: not a failure, the node goes on with the import.
+    bool stillRunning = false;
 };
 
 // Imports key (wiped afterwards) as a viewing, shielded or transparent key.

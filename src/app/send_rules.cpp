@@ -11,7 +11,6 @@ namespace quorvex::send_rules {
 namespace {
 
 constexpr std::string_view kFeeGapMarker = "Insufficient shielded funds";
-constexpr double kFeeGapTolerance = 0.000000001;
 constexpr double kDefaultRetryFee = 0.0001;
 
 bool isShielded(std::string_view address) { return !address.empty() && address.front() == 'z'; }
@@ -49,7 +48,8 @@ std::optional<std::string_view> sendRefusal(const SendFacts& f) {
 }
 
 nlohmann::json output(const std::string& address, double amount, const std::string& memo) {
-    nlohmann::json o = {{"address", address}, {"amount", util::formatAmount(amount, 8)}};
+    // The text carries exactly the base units the send was decided on.
+    nlohmann::json o = {{"address", address}, {"amount", util::formatBaseUnits(util::toBaseUnits(amount))}};
     if (!memo.empty()) o["memo"] = "utf8:" + memo;
     return o;
 }
@@ -74,7 +74,7 @@ FeeGapDecision decideFeeGap(const FeeGapFacts& f) {
     if (!f.message.matches || !f.message.have || !f.message.need || !f.send) return d;
     d.have = *f.message.have;
     d.need = *f.message.need;
-    if (!isShielded(f.send->fromAddress) || !(f.send->amount <= d.have + kFeeGapTolerance)) return d;
+    if (!isShielded(f.send->fromAddress) || util::toBaseUnits(f.send->amount) > util::toBaseUnits(d.have)) return d;
     if (f.retryBarred) return d;
     d.fee = f.send->fee > 0.0 ? f.send->fee : kDefaultRetryFee;
     d.retry = true;

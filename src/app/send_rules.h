@@ -63,8 +63,8 @@ struct FeeGapDecision {
     double fee = 0.0;  // the fee of the retry
 };
 
-// Retried when the amount alone fits the shielded source's funds (within
-// 1e-9 coins) and the amount and fee together do not. A fee of 0 or less
+// Retried when the amount alone fits the shielded source's funds (in whole
+// base units) and the amount and fee together do not. A fee of 0 or less
 // becomes 0.0001. A message without readable numbers is not retried.
 FeeGapDecision decideFeeGap(const FeeGapFacts& facts);
 

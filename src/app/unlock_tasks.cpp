@@ -40,7 +40,7 @@ void runPinUnlock(std::string& pin, int timeoutSeconds, PinVaultReader* vault, b
         out.status = PinUnlockStatus::Unlocked;
         return;
     } else {
-        out.status = PinUnlockStatus::NodeFailed;
+        out.status = node.lastFailureWasWrongPassphrase() ? PinUnlockStatus::VaultStale : PinUnlockStatus::NodeFailed;
     }
     // Only an unlock needs the passphrase on the main thread.
     rpc::wipeString(out.passphrase);

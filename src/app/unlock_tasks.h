@@ -51,6 +51,9 @@ enum class PinUnlockStatus : int {
     WrongPin = 2,
     NotConnected = 3,  // the PIN was right, the node is not reachable
     NodeFailed = 4,    // the PIN was right, walletpassphrase failed
+    // The PIN was right, the node refused the passphrase it opened: the vault
+    // holds an old passphrase. Not a failed attempt; the vault is of no use.
+    VaultStale = 5,
 };
 
 struct PinUnlockOutcome {

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <ctime>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -67,6 +69,7 @@ EmbeddedDaemon::State DaemonController::getState() const {
 }
 std::string DaemonController::getLastError() const { return daemon_ ? daemon_->getLastError() : std::string(); }
 int DaemonController::getCrashCount() const { return daemon_ ? daemon_->getCrashCount() : 0; }
+bool DaemonController::lastExitWasClean() const { return daemon_ && daemon_->lastExitWasClean(); }
 void DaemonController::resetCrashCount() {
     if (daemon_) daemon_->resetCrashCount();
 }
@@ -213,13 +216,63 @@ void AsyncLifecycleTaskContext::sleepMs(int ms) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-int DaemonLifecycle::removeChainData(const fs::path& dataDir) {
+std::string DaemonLifecycle::databaseAsideName(std::time_t when) {
+    std::tm local{};
+    char stamp[32] = "";
+    if (localtime_r(&when, &local)) std::strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &local);
+    return std::string("database.pre-delete-") + stamp + ".bak";
+}
+
+namespace {
+
+// Entries below a folder and the folder itself.
+int entriesIn(const fs::path& folder) {
+    int count = 1;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) ++count;
+    return count;
+}
+
+// The wallet's database logs, out of the node's way but kept: a free dated
+// name beside them ("-N" added when one is taken). 0 when nothing moved.
+int setDatabaseAside(const fs::path& dataDir) {
+    const fs::path folder = dataDir / "database";
+    const int entries = entriesIn(folder);
+    const std::string base = DaemonLifecycle::databaseAsideName(std::time(nullptr));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = attempt == 0 ? base : base + "-" + std::to_string(attempt);
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(dataDir / name, ec))) continue;
+        fs::rename(folder, dataDir / name, ec);
+        if (ec) {
+            QLOG("[DaemonLifecycle] Failed to move database aside: %s\n", ec.message().c_str());
+            return 0;
+        }
+        QLOG("[DaemonLifecycle] Moved database aside as %s (%d entries)\n", name.c_str(), entries);
+        return entries;
+    }
+    QLOG("[DaemonLifecycle] Failed to move database aside: no free name\n");
+    return 0;
+}
+
+}  // namespace
+
+int DaemonLifecycle::removeChainData(const fs::path& dataDir, bool nodeStoppedCleanly) {
     int count = 0;
     for (const char* name : {"blocks", "chainstate", "database", "notarizations"}) {
         fs::path folder = dataDir / name;
         std::error_code ec;
         auto st = fs::symlink_status(folder, ec);
         if (ec || !fs::exists(st)) continue;
+        if (std::string_view(name) == "database") {
+            if (nodeStoppedCleanly) {
+                count += setDatabaseAside(dataDir);
+            } else {
+                QLOG("[DaemonLifecycle] Kept database: the node did not stop cleanly, its logs may hold wallet "
+                     "changes\n");
+            }
+            continue;
+        }
         std::uintmax_t removed = fs::remove_all(folder, ec);
         if (ec || removed == static_cast<std::uintmax_t>(-1)) {
             QLOG("[DaemonLifecycle] Failed to remove %s: %s\n", name, ec.message().c_str());

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -96,6 +97,8 @@ public:
     EmbeddedDaemon::State getState() const;
     std::string getLastError() const;
     int getCrashCount() const;
+    // Whether the last node process ended cleanly (EmbeddedDaemon::lastExitWasClean).
+    bool lastExitWasClean() const;
     void resetCrashCount();
 
     int getLastReportedHeight() const;
@@ -159,8 +162,13 @@ private:
 
 namespace DaemonLifecycle {
 // Removes the chain data of a node data folder (never wallets, the
-// configuration or debug.log); returns the number of entries removed.
-int removeChainData(const std::filesystem::path& dataDir);
+// configuration or debug.log); returns the number of entries removed. The
+// wallet's database logs ("database") are never deleted: after a clean stop
+// they are moved aside under a dated name, after any other end they stay
+// where the node will replay them.
+int removeChainData(const std::filesystem::path& dataDir, bool nodeStoppedCleanly);
+// "database.pre-delete-<stamp>.bak"; the stamp is the local time "%Y%m%d-%H%M%S".
+std::string databaseAsideName(std::time_t when);
 } // namespace DaemonLifecycle
 
 } // namespace quorvex::daemon

@@ -5,6 +5,7 @@
 #include "rpc/node_hosts.h"
 #include "util/logger.h"
 #include "util/platform.h"
+#include "util/signal_stack.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -171,9 +173,28 @@ std::string EmbeddedDaemon::getLastError() const {
     return lastError_;
 }
 
+bool EmbeddedDaemon::heldProcessEndedLocked() const {
+    if (pid_ <= 0) return false;
+    if (exited_) return true;
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return errno == ECHILD;
+    return info.si_pid == pid_;
+}
+
+bool EmbeddedDaemon::heldProcessEnded() const {
+    std::lock_guard<std::mutex> guard(procLock_);
+    return heldProcessEndedLocked();
+}
+
 bool EmbeddedDaemon::isRunning() const {
     std::lock_guard<std::mutex> guard(procLock_);
-    return pid_ > 0 && !exited_;
+    return pid_ > 0 && !heldProcessEndedLocked();
+}
+
+void EmbeddedDaemon::markStopRequested() {
+    std::lock_guard<std::mutex> guard(procLock_);
+    if (!stopRequested_.load() && heldProcessEndedLocked()) endedBeforeStopRequest_ = true;
+    stopRequested_.store(true);
 }
 
 pid_t EmbeddedDaemon::processId() const {
@@ -203,6 +224,12 @@ double EmbeddedDaemon::getMemoryUsageMB() const {
 }
 
 bool EmbeddedDaemon::start(const std::string& binaryPath) {
+    // A node that has ended is not running, also in the moment before its
+    // monitor reaps it and reports the exit: that report comes first.
+    if (monitor_.joinable() && heldProcessEnded()) {
+        QLOG("[INFO] The previous quorvexd process has ended; waiting for its exit to be reported");
+        joinMonitor();
+    }
     State current = state_.load();
     if (current == State::Starting || current == State::Running) {
         QLOG("[INFO] Daemon already %s", current == State::Starting ? "starting" : "running");
@@ -262,7 +289,7 @@ bool EmbeddedDaemon::start(const std::string& binaryPath) {
         setState(State::Running, "quorvexd started");
         QLOG("[INFO] quorvexd process started successfully");
         stopRequested_.store(false);
-        monitor_ = std::thread(&EmbeddedDaemon::monitorProcess, this);
+        monitor_ = util::startThread([this] { monitorProcess(); });
         return true;
     }
 
@@ -341,6 +368,7 @@ bool EmbeddedDaemon::launchProcess(const std::string& executable, const std::vec
         QLOG("[INFO] Will tail daemon output from: %s (offset %zu)", tailPath_.c_str(),
              static_cast<std::size_t>(tailOffset_));
     }
+    outputThisRun_.store(0);
 
     // The child changes folder before exec, so a relative program path must
     // not be resolved against the new folder.
@@ -392,6 +420,8 @@ bool EmbeddedDaemon::launchProcess(const std::string& executable, const std::vec
     pid_ = pid;
     exited_ = false;
     exitStatus_ = 0;
+    lastExitClean_.store(false);
+    endedBeforeStopRequest_ = false;
     return true;
 }
 
@@ -403,6 +433,10 @@ void EmbeddedDaemon::monitorProcess() {
     }
     int pidfd = pidfdOpen(pid);
     int status = 0;
+    bool codeKnown = true;
+    // Decided when the exit is seen, not when it is reported: a stop asked
+    // for after the node had ended does not make its end a wanted one.
+    bool wanted = false;
     for (;;) {
         // Look without reaping, then reap under the lock: while exited_ is
         // false the pid cannot belong to anyone else, so stop() may signal it.
@@ -414,6 +448,7 @@ void EmbeddedDaemon::monitorProcess() {
             }
             exited_ = true;
             exitStatus_ = status;
+            wanted = stopRequested_.load() && !endedBeforeStopRequest_;
             break;
         }
         if (rc != 0 && errno != EINTR) {
@@ -421,6 +456,8 @@ void EmbeddedDaemon::monitorProcess() {
             std::lock_guard<std::mutex> guard(procLock_);
             exited_ = true;
             exitStatus_ = 0;
+            codeKnown = false;
+            wanted = stopRequested_.load() && !endedBeforeStopRequest_;
             break;
         }
         if (!stopRequested_.load()) pollDebugLog();
@@ -428,15 +465,26 @@ void EmbeddedDaemon::monitorProcess() {
         else std::this_thread::sleep_for(std::chrono::milliseconds(kMonitorPeriodMs));
     }
     if (pidfd >= 0) ::close(pidfd);
+    lastExitClean_.store(codeKnown && stopRequested_.load() && WIFEXITED(status) && WEXITSTATUS(status) == 0);
     procCv_.notify_all();
     pollDebugLog();
 
-    if (!stopRequested_.load()) {
+    bool announced = false;
+    if (!wanted) {
+        std::lock_guard<std::mutex> guard(outputLock_);
+        const std::size_t run = std::min(outputThisRun_.load(), output_.size());
+        announced = announcedShutdown(status, std::string_view(output_).substr(output_.size() - run));
+    }
+    if (!wanted && !announced) {
         crashCount_.fetch_add(1);
         setState(State::Error, crashReport(status));
-    } else if (state_.load() == State::Running) {
-        // Asked to end another way (the RPC stop) with nobody waiting in
-        // stop(): the node is down as wanted, and a later start may launch.
+        return;
+    }
+    if (announced) QLOG("[INFO] quorvexd shut down on its own after announcing it");
+    if (state_.load() == State::Running) {
+        // Asked to end another way (the RPC stop), or ended in order by
+        // itself, with nobody waiting in stop(): the node is down, and a
+        // later start may launch.
         setState(State::Stopped, "quorvexd stopped");
     }
 }
@@ -492,7 +540,7 @@ void EmbeddedDaemon::joinMonitor() {
 void EmbeddedDaemon::stop(int timeoutMs) { stopImpl(timeoutMs, true); }
 
 void EmbeddedDaemon::stopImpl(int timeoutMs, bool searchOrphans) {
-    stopRequested_.store(true);
+    markStopRequested();
     setState(State::Stopping, "Stopping quorvexd...");
 
     bool alive;
@@ -538,11 +586,14 @@ void EmbeddedDaemon::stopImpl(int timeoutMs, bool searchOrphans) {
                 QLOG("No quorvexd process found \xE2\x80\x94 daemon may have already exited");
             } else {
                 auto begin = Clock::now();
+                // Not our child: its exit code is out of sight; an end we did not force counts as clean.
+                bool forced = false;
                 for (;;) {
                     pollDebugLog();
                     if (pidfdWait(fd, kStopStepMs)) break;
                     auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count();
                     if (elapsed >= timeoutMs) {
+                        forced = true;
                         QLOG("Timeout \xE2\x80\x94 forcing quorvexd (PID %lu) termination...",
                              static_cast<unsigned long>(orphan));
                         pidfdSignal(fd, SIGTERM);
@@ -555,6 +606,7 @@ void EmbeddedDaemon::stopImpl(int timeoutMs, bool searchOrphans) {
                 }
                 pollDebugLog();
                 ::close(fd);
+                lastExitClean_.store(!forced);
                 QLOG("quorvexd stopped");
             }
         } else {
@@ -604,7 +656,10 @@ void EmbeddedDaemon::pollDebugLog() {
     ::close(fd);
 }
 
-void EmbeddedDaemon::appendOutput(const char* data, std::size_t length) { appendBounded(output_, data, length); }
+void EmbeddedDaemon::appendOutput(const char* data, std::size_t length) {
+    appendBounded(output_, data, length);
+    outputThisRun_.fetch_add(length);
+}
 
 std::string EmbeddedDaemon::getOutput() const {
     std::lock_guard<std::mutex> guard(outputLock_);
@@ -777,6 +832,15 @@ std::string EmbeddedDaemon::exitHint(int waitStatus) {
     if (code == 127) hint += " \xE2\x80\x94 program or a required shared library not found";
     else if (code == 126) hint += " \xE2\x80\x94 program could not be executed";
     return hint;
+}
+
+bool EmbeddedDaemon::announcedShutdown(int waitStatus, std::string_view outputOfThisRun) {
+    if (!WIFEXITED(waitStatus) || WEXITSTATUS(waitStatus) != 0) return false;
+    // The node's own words as it begins or ends an orderly shutdown.
+    for (std::string_view mark : {"shutting down", "Shutdown requested", "Shutdown: In progress", "Shutdown: done"}) {
+        if (outputOfThisRun.find(mark) != std::string_view::npos) return true;
+    }
+    return false;
 }
 
 void EmbeddedDaemon::appendBounded(std::string& buffer, const char* data, std::size_t length) {

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -57,8 +58,9 @@ public:
     void stop(int timeoutMs);
     // Tells the monitor that the exit that follows is wanted. Callers that ask
     // the node to end some other way (the RPC stop) call this first, so a node
-    // that ends before stop() runs is not taken for a crash.
-    void markStopRequested() { stopRequested_.store(true); }
+    // that ends before stop() runs is not taken for a crash. A node that had
+    // already ended when this was called still counts as crashed.
+    void markStopRequested();
 
     bool isRunning() const;
     // Resident set of the launched process in MiB; 0 without one.
@@ -73,6 +75,10 @@ public:
     bool isExternalDaemon() const { return externalDaemon_.load(); }
     bool clearExternalDaemonFlag() { return externalDaemon_.exchange(false); }
     int getCrashCount() const { return crashCount_.load(); }
+    // The last node process this object ran ended by itself, after a stop
+    // request, with exit code 0: it closed its wallet database cleanly.
+    // False before any ended, after a crash, a forced end or another code.
+    bool lastExitWasClean() const { return lastExitClean_.load(); }
     void resetCrashCount() { crashCount_.store(0); }
 
     void setRescanOnNextStart(bool v) { rescanNext_.store(v); }
@@ -144,6 +150,10 @@ public:
     // Appends and trims to about the last MiB, starting at a line start.
     static void appendBounded(std::string& buffer, const char* data, std::size_t length);
     static std::vector<std::string> recentLines(const std::string& buffer, int count);
+    // Whether a node that ended with waitStatus, having written output in this
+    // run, shut down in order on its own (after an RPC stop from elsewhere,
+    // the wallet's encryption, a signal): no crash.
+    static bool announcedShutdown(int waitStatus, std::string_view outputOfThisRun);
     // The -dbcache value for installed memory in MiB; a negative value means
     // the memory query failed.
     static int dbcacheForMemoryMB(long long memoryMB);
@@ -161,6 +171,10 @@ private:
     void joinMonitor();
     // Waits until the child was reaped or ms passed; true when reaped.
     bool waitForExit(int ms);
+    // The held child has ended: reaped, or a zombie not reaped yet. Caller
+    // holds procLock_, under which only the monitor reaps.
+    bool heldProcessEndedLocked() const;
+    bool heldProcessEnded() const;
 
     std::atomic<State> state_{State::Stopped};
     std::atomic<bool> externalDaemon_{false};
@@ -168,6 +182,8 @@ private:
     std::string lastError_;
     mutable std::mutex outputLock_;
     std::string output_;
+    // Bytes appended since the last launch; reset by the launch, when nobody appends.
+    std::atomic<std::size_t> outputThisRun_{0};
     StateCallback stateCallback_;
 
     // The child: pid 0 when none is held. Only the monitor thread reaps it.
@@ -176,6 +192,8 @@ private:
     pid_t pid_ = 0;
     bool exited_ = false;
     int exitStatus_ = 0;
+    // The child had ended before the stop request came: its exit was no stop.
+    bool endedBeforeStopRequest_ = false;
 
     std::mutex tailLock_;  // one tail read at a time
     std::string tailPath_;
@@ -196,6 +214,7 @@ private:
     std::string stratumAllowIp_;
     std::string walletFile_;
     std::atomic<int> crashCount_{0};
+    std::atomic<bool> lastExitClean_{false};
     std::atomic<bool> rescanNext_{false};
     std::atomic<bool> zapNext_{false};
     std::atomic<bool> salvageNext_{false};

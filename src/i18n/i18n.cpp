@@ -2,6 +2,7 @@
 
 #include "english_table.h"
 #include "i18n/embedded_languages.h"
+#include "util/bounded_json.h"
 #include "util/bounded_read.h"
 #include "util/logger.h"
 #include "util/platform.h"
@@ -9,7 +10,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cstring>
-#include <sstream>
 
 namespace quorvex::util {
 
@@ -170,9 +170,7 @@ bool I18n::loadLanguage(const std::string& code) {
         }
         if (read != ReadStatus::Ok) continue;
         try {
-            std::istringstream in(bytes);
-            json doc;
-            in >> doc; // one value; anything after it is not read
+            const json doc = util::parseFirstJsonValueBounded(bytes); // anything after it is not read
             resetBase(code);
             mergeTranslations(doc);
             current_ = code;

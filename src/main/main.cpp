@@ -169,6 +169,8 @@ void installAppHooks(App& app) {
 
 int main(int argc, char** argv) {
     const auto processStart = std::chrono::steady_clock::now();
+    // Before anything holds a secret: no core file may ever carry one.
+    platform::disableCoreDumps();
 
     // 1. Program data folder.
     std::string error;

@@ -1,6 +1,9 @@
 #include "platform/crash_handler.h"
 
+#include "util/signal_stack.h"
+
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,8 +20,6 @@ constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr std::size_t kPathCap = 1024;
 
 char g_crashLogPath[kPathCap] = {};
-// Large enough for the handler's frames even when the main stack is gone.
-alignas(16) unsigned char g_altStack[64 * 1024];
 
 // A tiny appender that never overruns and always leaves a NUL.
 struct Writer {
@@ -143,6 +144,12 @@ std::size_t formatCrashReport(char* buf, std::size_t cap, bool banner, long pid,
     return w.len;
 }
 
+bool disableCoreDumps() {
+    // Lowering the hard limit too keeps a later change from lifting it.
+    const rlimit none{0, 0};
+    return ::setrlimit(RLIMIT_CORE, &none) == 0;
+}
+
 bool installCrashHandler(const std::string& crashLogPath) {
     if (crashLogPath.size() >= kPathCap) return false;
     std::memcpy(g_crashLogPath, crashLogPath.c_str(), crashLogPath.size() + 1);
@@ -150,11 +157,8 @@ bool installCrashHandler(const std::string& crashLogPath) {
     struct stat st{};
     if (::lstat(g_crashLogPath, &st) == 0 && S_ISREG(st.st_mode)) ::chmod(g_crashLogPath, 0600);
 
-    stack_t ss{};
-    ss.ss_sp = g_altStack;
-    ss.ss_size = sizeof(g_altStack);
-    ss.ss_flags = 0;
-    ::sigaltstack(&ss, nullptr);
+    // This thread's alternate stack; the threads we start make their own.
+    util::ensureSignalStack();
 
     bool ok = true;
     for (int signo : kSignals) {

@@ -11,7 +11,9 @@
 namespace quorvex::platform {
 
 // Installs the handlers (on an alternate stack, so a stack overflow is
-// reported too). The path is copied; a path longer than 1023 bytes is refused.
+// reported too: this thread gets one here, every thread started through
+// util::startThread its own). The path is copied; a path longer than 1023
+// bytes is refused.
 bool installCrashHandler(const std::string& crashLogPath);
 
 // The report, as the handler writes it to the crash log. With `banner` the
@@ -20,6 +22,10 @@ bool installCrashHandler(const std::string& crashLogPath);
 // NUL-terminated). Async-signal-safe.
 std::size_t formatCrashReport(char* buf, std::size_t cap, bool banner, long pid, int signo, int code,
                               const void* address);
+
+// Sets the core-file limit to 0 (soft and hard): a core dump would hold the
+// keys and passphrases in memory. True when the limit is 0 afterwards.
+bool disableCoreDumps();
 
 // "SIGSEGV", ... or "signal" for others. Async-signal-safe.
 const char* crashSignalName(int signo);

@@ -4,7 +4,9 @@
 #include "rpc/connection.h"
 #include "rpc/wipe.h"
 #include "util/base64.h"
+#include "util/bounded_json.h"
 #include "util/logger.h"
+#include "util/utf8_text.h"
 
 #include <curl/curl.h>
 #include <sodium.h>
@@ -98,6 +100,10 @@ struct RPCClient::Transfer {
 
 RpcError::RpcError(const std::string& message, int code) : std::runtime_error(message), code_(code) {}
 RpcError::~RpcError() = default;
+
+TransportError::TransportError(const std::string& message, bool requestSent)
+    : std::runtime_error(message), requestSent_(requestSent) {}
+TransportError::~TransportError() = default;
 
 void RPCClient::globalInit() {
     std::call_once(gGlobalInitOnce, [] {
@@ -278,7 +284,11 @@ RPCClient::Reply RPCClient::postRequest(const std::string& method, const json& p
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, static_cast<const char*>(nullptr));
     if (rc != CURLE_OK) {
         wipeString(reply.body);
-        throw std::runtime_error(std::string("RPC request failed: ") + curl_easy_strerror(rc));
+        // Only a connection that never opened is sure not to have delivered the request.
+        const bool sent = rc != CURLE_COULDNT_CONNECT && rc != CURLE_COULDNT_RESOLVE_HOST &&
+                          rc != CURLE_COULDNT_RESOLVE_PROXY && rc != CURLE_UNSUPPORTED_PROTOCOL &&
+                          rc != CURLE_URL_MALFORMAT;
+        throw TransportError(std::string("RPC request failed: ") + curl_easy_strerror(rc), sent);
     }
     long status = 0;
     if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) status = 0;
@@ -288,19 +298,50 @@ RPCClient::Reply RPCClient::postRequest(const std::string& method, const json& p
 
 namespace {
 
-int errorCodeOf(const json& error) {
+// The longest node message an error carries; the rest is cut.
+constexpr std::size_t kMaxNodeMessageBytes = 1024;
+
+template <typename Json>
+int errorCodeOf(const Json& error) {
     if (error.is_object()) {
         auto it = error.find("code");
-        if (it != error.end() && it->is_number_integer()) return it->get<int>();
+        if (it != error.end() && it->is_number_integer()) return it->template get<int>();
     }
     return 0;
+}
+
+// The node's own message, bounded: the "message" of an error object, or an
+// error that is a bare text. The error object itself is never printed whole.
+template <typename Json>
+std::string nodeMessage(const Json& error, bool* present = nullptr) {
+    const Json* text = nullptr;
+    if (error.is_object()) {
+        auto it = error.find("message");
+        if (it != error.end() && it->is_string()) text = &*it;
+    } else if (error.is_string()) {
+        text = &error;
+    }
+    if (present) *present = text != nullptr;
+    if (!text) return {};
+    return util::cutUtf8(text->template get_ref<const std::string&>(), kMaxNodeMessageBytes);
+}
+
+// What stands in for a missing or empty message: the code alone.
+std::string noMessage(int code) { return "code " + std::to_string(code) + ", no message"; }
+
+// "RPC error: " and the node's message, or its code when it sent none.
+template <typename Json>
+std::string describeNodeError(const Json& error) {
+    std::string message = nodeMessage(error);
+    if (message.empty()) message = noMessage(errorCodeOf(error));
+    return "RPC error: " + message;
 }
 
 } // namespace
 
 json RPCClient::parseResponse(long status, const std::string& body, bool wipe) {
     if (status == 200) {
-        json doc = json::parse(body);
+        json doc = util::parseJsonBounded(body);
         struct WipeIf {
             json& doc;
             bool on;
@@ -311,16 +352,7 @@ json RPCClient::parseResponse(long status, const std::string& body, bool wipe) {
 
         if (doc.is_object()) {
             auto it = doc.find("error");
-            if (it != doc.end() && !it->is_null()) {
-                const json& error = *it;
-                std::string message;
-                if (error.is_object()) {
-                    auto m = error.find("message");
-                    if (m != error.end() && m->is_string()) message = m->get<std::string>();
-                }
-                if (message.empty()) message = error.dump();
-                throw RpcError("RPC error: " + message, errorCodeOf(error));
-            }
+            if (it != doc.end() && !it->is_null()) throw RpcError(describeNodeError(*it), errorCodeOf(*it));
         }
         // Arrays and other non-objects throw the library's type error here.
         json& result = doc["result"];
@@ -328,15 +360,16 @@ json RPCClient::parseResponse(long status, const std::string& body, bool wipe) {
         return std::move(result);
     }
 
-    const json doc = json::parse(body, nullptr, false);
+    const json doc = util::parseJsonBoundedOrDiscarded(body);
     if (!doc.is_discarded() && doc.is_object()) {
         auto it = doc.find("error");
         if (it != doc.end() && it->is_object()) {
             const json& error = *it;
             const int code = errorCodeOf(error);
-            auto m = error.find("message");
-            if (m != error.end() && m->is_string()) throw RpcError(m->get<std::string>(), code);
-            throw RpcError("RPC error: " + error.dump(), code);
+            bool hasMessage = false;
+            std::string message = nodeMessage(error, &hasMessage);
+            if (hasMessage) throw RpcError(message, code);
+            throw RpcError("RPC error: " + noMessage(code), code);
         }
     }
     throw RpcError("RPC error: HTTP " + std::to_string(status), 0);
@@ -415,18 +448,19 @@ std::string RPCClient::callOrdered(const std::string& method, const json& params
     StringWiper rawWiper(reply.body);
 
     if (reply.status != 200) {
-        const ojson doc = ojson::parse(reply.body, nullptr, false);
+        const ojson doc = util::parseJsonBoundedOrDiscarded<ojson>(reply.body);
         if (!doc.is_discarded() && doc.is_object()) {
             auto it = doc.find("error");
             if (it != doc.end() && it->is_object()) {
-                auto m = it->find("message");
-                if (m != it->end() && m->is_string()) throw std::runtime_error(m->get<std::string>());
+                bool hasMessage = false;
+                std::string message = nodeMessage(*it, &hasMessage);
+                if (hasMessage) throw std::runtime_error(message);
             }
         }
         throw std::runtime_error("RPC error: HTTP " + std::to_string(reply.status));
     }
 
-    ojson doc = ojson::parse(reply.body);
+    ojson doc = util::parseJsonBounded<ojson>(reply.body);
     struct Wipe {
         ojson& doc;
         ~Wipe() { wipeJsonStrings(doc); }
@@ -434,15 +468,7 @@ std::string RPCClient::callOrdered(const std::string& method, const json& params
 
     if (doc.is_object()) {
         auto it = doc.find("error");
-        if (it != doc.end() && !it->is_null()) {
-            const ojson& error = *it;
-            if (error.is_object()) {
-                auto m = error.find("message");
-                if (m != error.end() && m->is_string())
-                    throw std::runtime_error("RPC error: " + m->get<std::string>());
-            }
-            throw std::runtime_error("RPC error: " + error.dump());
-        }
+        if (it != doc.end() && !it->is_null()) throw std::runtime_error(describeNodeError(*it));
     }
     const ojson& result = doc["result"];
     if (result.is_null()) return "null";

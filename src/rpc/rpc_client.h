@@ -36,6 +36,18 @@ private:
     int code_;
 };
 
+// A call that got no answer: the connection failed, broke or timed out.
+// When the request went out, the node may still be carrying it out.
+class TransportError : public std::runtime_error {
+public:
+    TransportError(const std::string& message, bool requestSent);
+    ~TransportError() override;
+    bool requestSent() const noexcept { return requestSent_; }
+
+private:
+    bool requestSent_;
+};
+
 class RPCClient {
 public:
     using TraceCallback = std::function<void(const std::string& source, const std::string& method)>;

@@ -1,6 +1,7 @@
 #include "rpc/rpc_worker.h"
 
 #include "util/logger.h"
+#include "util/signal_stack.h"
 
 #include <exception>
 #include <utility>
@@ -19,7 +20,7 @@ RPCWorker::~RPCWorker() {
 void RPCWorker::start() {
     if (running_) return;
     running_ = true;
-    thread_ = std::thread([this] { run(); });
+    thread_ = util::startThread([this] { run(); });
 }
 
 void RPCWorker::post(Task&& task) {

@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <vector>
+
 namespace quorvex::rpc {
 
 void wipeString(std::string& s) noexcept {
@@ -14,13 +16,31 @@ void wipeString(std::string& s) noexcept {
 
 namespace {
 
+// Without recursion, so no document can exhaust the stack here: an explicit
+// list of the containers still to visit.
 template <typename Json>
-void wipeWalk(Json& node) noexcept {
-    if (node.is_string()) {
+void wipeWalk(Json& root) noexcept {
+    auto wipeText = [](Json& node) {
         auto& text = node.template get_ref<typename Json::string_t&>();
         if (!text.empty()) sodium_memzero(text.data(), text.size());
-    } else if (node.is_object() || node.is_array()) {
-        for (auto& child : node) wipeWalk(child);
+    };
+    if (root.is_string()) {
+        wipeText(root);
+        return;
+    }
+    try {
+        std::vector<Json*> pending;
+        if (root.is_structured()) pending.push_back(&root);
+        while (!pending.empty()) {
+            Json* node = pending.back();
+            pending.pop_back();
+            for (auto& child : *node) {
+                if (child.is_string()) wipeText(child);
+                else if (child.is_structured()) pending.push_back(&child);
+            }
+        }
+    } catch (...) {
+        // Only the list's own memory can fail; what was reached is wiped.
     }
 }
 

@@ -1,10 +1,6 @@
 #include "services/address_refresh_rules.h"
 
-#include <cmath>
-
 namespace quorvex::services {
-
-std::int64_t toBaseUnits(double coins) { return std::llround(coins * 100000000.0); }
 
 ChatNoteBudget countChatNotes(const std::vector<ShieldedNote>& notes) {
     ChatNoteBudget budget;

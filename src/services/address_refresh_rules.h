@@ -3,6 +3,7 @@
 // chat note budget, the test for a changed address set, what a change means
 // for the transaction history, and the wallet index entry.
 #include "services/refresh_results.h"
+#include "util/amount_address.h"
 #include "util/wallet_index.h"
 
 #include <cstddef>
@@ -20,8 +21,7 @@ inline constexpr std::int32_t kChatSplitDoneNotes = 3;
 // ...or after this many seconds.
 inline constexpr double kChatSplitTimeoutSeconds = 1200.0;
 
-// Coins to base units, rounded to the nearest.
-std::int64_t toBaseUnits(double coins);
+using util::toBaseUnits;
 
 struct ChatNoteBudget {
     std::int32_t spendableNotes = 0;  // usable and confirmed

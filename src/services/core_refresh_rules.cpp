@@ -1,17 +1,12 @@
 #include "services/core_refresh_rules.h"
 
 #include "services/refresh_cadence.h"
-
-#include <cmath>
+#include "util/amount_address.h"
 
 namespace quorvex::services {
 
-namespace {
-
 // Amounts compare in whole base units (1e-8 coins).
-std::int64_t baseUnits(double coins) { return std::llround(coins * 1e8); }
-
-}  // namespace
+using util::toBaseUnits;
 
 bool shouldFetchBalances(const BalanceGateFacts& f) {
     if (isSlowMode(f.syncing, f.backoffUntil, f.now)) return false;
@@ -42,10 +37,19 @@ bool wantsAutoShieldStatus(bool syncing, bool statusKnown, bool hasWorker) {
 }
 
 bool wantsAutoShield(const AutoShieldFacts& f) {
-    if (!f.settingOn || f.syncing || !f.statusKnown || f.nodeAutoShield) return false;
+    if (!f.settingOn || f.syncing || !f.statusKnown || f.nodeAutoShield || f.ownOperationPending) return false;
     if (!(f.confirmedTransparent > kAutoShieldMinimum)) return false;
-    if (f.failedAtBalance && baseUnits(*f.failedAtBalance) == baseUnits(f.confirmedTransparent)) return false;
+    if (f.failedAtBalance && toBaseUnits(*f.failedAtBalance) == toBaseUnits(f.confirmedTransparent)) return false;
     return true;
+}
+
+ShieldFailure classifyShieldFailure(std::string_view nodeText) {
+    // The node's words for inputs that another transaction spent first.
+    for (std::string_view mark : {"bad-txns-inputs-spent", "bad-txns-inputs-missingorspent", "txn-mempool-conflict",
+                                  "missing-inputs"}) {
+        if (nodeText.find(mark) != std::string_view::npos) return ShieldFailure::RetryQuietly;
+    }
+    return ShieldFailure::Report;
 }
 
 std::optional<std::string> firstShieldedAddress(const std::vector<AddressInfo>& addresses) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvex::services {
@@ -69,6 +70,8 @@ struct AutoShieldFacts {
     bool nodeAutoShield = false;  // the node shields coinbase itself
     // confirmedTransparent when the last shield of this connection failed.
     std::optional<double> failedAtBalance;
+    // Our last shield still runs on the node: its coins are not free yet.
+    bool ownOperationPending = false;
 };
 
 // The node's status is asked once per connection, after balances, while not
@@ -78,6 +81,11 @@ bool wantsAutoShieldStatus(bool syncing, bool statusKnown, bool hasWorker);
 // After a failure it asks again only once the confirmed transparent balance
 // has changed: the same funds would fail the same way.
 bool wantsAutoShield(const AutoShieldFacts& f);
+// How a shield operation that the node failed is answered: its coins spent
+// meanwhile (by a send or another shield) is retried quietly with the next
+// core result; any other failure is reported and waits for new funds.
+enum class ShieldFailure { RetryQuietly, Report };
+ShieldFailure classifyShieldFailure(std::string_view nodeText);
 // The first shielded address of the list (shielded entries come first).
 std::optional<std::string> firstShieldedAddress(const std::vector<AddressInfo>& addresses);
 

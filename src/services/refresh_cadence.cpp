@@ -134,7 +134,7 @@ RefreshStepPlan decideRefreshStep(const RefreshStepInputs& in) {
     if (!in.mainClientConnected || walletLocked) {
         // The core cadence paces reconnects; each connect reads the lock
         // state again.
-        if (t.consumeIfDue(RefreshTimer::Core) && !in.connectInProgress && !in.wizardShown && !in.bootstrapRunning) {
+        if (t.consumeReconnectIfDue() && !in.connectInProgress && !in.wizardShown && !in.bootstrapRunning) {
             calls.push(RefreshCall::TryConnect);
         }
     } else {

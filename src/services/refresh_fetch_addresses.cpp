@@ -113,6 +113,7 @@ AddressRefreshResult NetworkRefreshService::fetchAddresses(RefreshRpcGateway& ga
     } catch (const std::exception& e) {
         QLOG("z_listaddresses error: %s\n", e.what());
         result.listsOk = false;
+        result.shieldedListOk = false;
     }
 
     // 2. and 3. Shielded balances and notes, else balances address by address.
@@ -136,6 +137,7 @@ AddressRefreshResult NetworkRefreshService::fetchAddresses(RefreshRpcGateway& ga
     } catch (const std::exception& e) {
         QLOG("getaddressesbyaccount error: %s\n", e.what());
         result.listsOk = false;
+        result.transparentListOk = false;
         result.tAddresses.clear();
     }
 

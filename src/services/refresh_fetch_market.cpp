@@ -3,6 +3,7 @@
 // but the records they build.
 #include "services/network_refresh_service.h"
 
+#include "util/bounded_json.h"
 #include "util/exchange_data.h"
 #include "util/http.h"
 #include "util/known_hosts.h"
@@ -125,7 +126,7 @@ PriceRefreshResult NetworkRefreshService::parsePriceResponse(const PriceFetchRes
 }
 
 std::optional<MarketInfo> NetworkRefreshService::parsePriceJson(const std::string& body, std::int64_t fetchTime) {
-    const json doc = json::parse(body, nullptr, false);
+    const json doc = util::parseJsonBoundedOrDiscarded(body);
     if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
     const auto coin = doc.find(std::string(kMarketCoinId));
     if (coin == doc.end() || !coin->is_object()) return std::nullopt;
@@ -141,7 +142,7 @@ std::optional<MarketInfo> NetworkRefreshService::parsePriceJson(const std::strin
 
 std::vector<PricePoint> NetworkRefreshService::parseMarketChart(const std::string& body) {
     std::vector<PricePoint> points;
-    const json doc = json::parse(body, nullptr, false);
+    const json doc = util::parseJsonBoundedOrDiscarded(body);
     if (doc.is_discarded() || !doc.is_object()) return points;
     const auto prices = doc.find("prices");
     if (prices == doc.end() || !prices->is_array()) return points;

@@ -76,6 +76,9 @@ struct AddressRefreshResult {
     std::vector<AddressInfo> zAddresses;
     std::vector<AddressInfo> tAddresses;
     bool listsOk = true;  // both lists were read without an error
+    // Each list on its own: a list that could not be read is not applied.
+    bool shieldedListOk = true;
+    bool transparentListOk = true;
     double fetchMs = 0.0;
     std::vector<ShieldedNote> shieldedNotes;
 };

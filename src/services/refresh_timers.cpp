@@ -40,6 +40,7 @@ void RefreshTimers::tick(float dt) {
     // A clock step backwards must not pull the timers back.
     const float step = std::max(dt, 0.0f);
     for (float& e : elapsed_) e += step;
+    reconnectHold_ = std::max(reconnectHold_ - step, 0.0f);
 }
 
 float RefreshTimers::interval(RefreshTimer timer) const {
@@ -89,5 +90,20 @@ void RefreshTimers::markCoreAddressTransactionTimersDue() {
 }
 
 void RefreshTimers::resetRecentPollTimer() { resetTimer(RefreshTimer::RecentPoll); }
+
+void RefreshTimers::holdReconnect(float seconds) {
+    reconnectHold_ = std::max(seconds, 0.0f);
+    reconnectPending_ = true;
+}
+
+bool RefreshTimers::consumeReconnectIfDue() {
+    if (reconnectPending_) {
+        if (reconnectHold_ > 0.0f) return false;
+        reconnectPending_ = false;
+        resetTimer(RefreshTimer::Core);
+        return true;
+    }
+    return consumeIfDue(RefreshTimer::Core);
+}
 
 }  // namespace quorvex::services

@@ -54,11 +54,22 @@ public:
     void markCoreAddressTransactionTimersDue();
     void resetRecentPollTimer();
 
+    // A connect attempt that has to wait (the node still starting, an outside
+    // node failing, the port busy without a configuration) makes the next one
+    // come exactly this long after it, whatever the page's core interval.
+    void holdReconnect(float seconds);
+    bool reconnectHeld() const { return reconnectPending_ && reconnectHold_ > 0.0f; }
+    // Due when the hold has run out, else at the core cadence; consumes
+    // either (the core timer restarts).
+    bool consumeReconnectIfDue();
+
     bool operator==(const RefreshTimers&) const = default;
 
 private:
     RefreshIntervals intervals_ = kDefaultIntervals;
     std::array<float, kRefreshTimerCount> elapsed_{};
+    float reconnectHold_ = 0.0f;
+    bool reconnectPending_ = false;
 };
 
 }  // namespace quorvex::services

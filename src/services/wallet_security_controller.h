@@ -65,6 +65,8 @@ public:
         virtual bool unlockWallet(const std::string& passphrase, int timeoutSeconds, std::string& error) = 0;
         virtual bool exportWallet(const std::string& fileName, int timeoutSeconds, std::string& error) = 0;
         virtual bool importWallet(const std::string& path, int timeoutSeconds, std::string& error) = 0;
+        // The last failed call was the node's refusal of the passphrase.
+        virtual bool lastFailureWasWrongPassphrase() const { return false; }
     };
 
     class VaultGateway {

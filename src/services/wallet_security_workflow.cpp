@@ -34,6 +34,33 @@ bool stopRequested(WalletSecurityWorkflowExecutor::DaemonGateway& daemon) {
     return daemon.isCancelled() || daemon.isShuttingDown();
 }
 
+enum class NodeWait { Ready, StillWarming, Silent };
+
+// Polls a second apart until the node is ready. A warm-up answer shows the
+// node alive: the silence count starts over, and the wait follows the
+// warm-up for up to warmupPolls answers. Ends early once the run should stop
+// (when stoppable).
+NodeWait waitForNode(WalletSecurityWorkflowExecutor::DaemonGateway& daemon, WalletSecurityWorkflowExecutor::RpcGateway& rpc,
+                     WalletSecurityWorkflowExecutor::PollLimits limits, bool stoppable) {
+    int silent = 0;
+    int warming = 0;
+    bool lastWarming = false;
+    while (silent < limits.silentPolls && warming < limits.warmupPolls) {
+        if (stoppable && stopRequested(daemon)) break;
+        daemon.sleepMs(1000);
+        std::string error;
+        if (rpc.ping(error)) return NodeWait::Ready;
+        lastWarming = rpc.lastPingWarmingUp();
+        if (lastWarming) {
+            ++warming;
+            silent = 0;
+        } else {
+            ++silent;
+        }
+    }
+    return lastWarming ? NodeWait::StillWarming : NodeWait::Silent;
+}
+
 // Waits n ms in slices of at most 100, ending early once the run should stop.
 void waitMs(WalletSecurityWorkflowExecutor::DaemonGateway& daemon, int n) {
     while (n > 0) {
@@ -83,8 +110,9 @@ DecryptPaths makeDecryptPaths(const std::string& dataDir, unsigned long long num
     p.exportFileName = makeDecryptExportFileName(number);
     p.exportPath = dataDir + p.exportFileName;
     p.walletPath = dataDir + name;
-    p.backupPath =
-        dataDir + makeDecryptBackupFileName(name, backupTaken, formatDecryptBackupStamp(static_cast<std::int64_t>(number)));
+    const std::string stamp = formatDecryptBackupStamp(static_cast<std::int64_t>(number));
+    p.backupPath = dataDir + makeDecryptBackupFileName(name, backupTaken, stamp);
+    p.setAsidePath = dataDir + name + ".fresh-" + stamp + ".bak";
     return p;
 }
 
@@ -113,6 +141,7 @@ WalletSecurityExport WalletSecurityWorkflowExecutor::exportKeys(RpcGateway& rpc,
     out.exportPath = paths.exportPath;
     out.walletPath = paths.walletPath;
     out.backupPath = paths.backupPath;
+    out.setAsidePath = paths.setAsidePath;
     std::string error;
     out.ok = rpc.exportWallet(paths.exportFileName, timeoutSeconds, error);
     if (!out.ok) out.error = withPrefix("Export failed", error);
@@ -134,7 +163,7 @@ StepResult WalletSecurityWorkflowExecutor::backupEncryptedWallet(FileGateway& fi
 }
 
 StepResult WalletSecurityWorkflowExecutor::restartDaemon(DaemonGateway& daemon, RpcGateway& rpc, int initialDelayMs,
-                                                         int stopWaitMs, int maxPolls) {
+                                                         int stopWaitMs, PollLimits limits) {
     const StepResult cancelled{false, {}};
     waitMs(daemon, initialDelayMs);
     if (stopRequested(daemon)) return cancelled;
@@ -145,16 +174,44 @@ StepResult WalletSecurityWorkflowExecutor::restartDaemon(DaemonGateway& daemon, 
         if (stopRequested(daemon)) return cancelled;
         daemon.startDaemon();
     }
-    bool answered = false;
-    for (int poll = 0; poll < maxPolls && !answered; ++poll) {
-        if (stopRequested(daemon)) break;
-        daemon.sleepMs(1000);
-        std::string error;
-        answered = rpc.ping(error);
-    }
+    const NodeWait wait = waitForNode(daemon, rpc, limits, true);
     if (stopRequested(daemon)) return cancelled;
-    if (answered) return {true, {}};
+    switch (wait) {
+    case NodeWait::Ready: return {true, {}};
+    case NodeWait::StillWarming: return {false, "Daemon did not finish starting"};
+    case NodeWait::Silent: break;
+    }
     return {false, "Daemon failed to restart"};
+}
+
+StepResult WalletSecurityWorkflowExecutor::restoreEncryptedWallet(DaemonGateway& daemon, FileGateway& files,
+                                                                  RpcGateway& rpc, const DecryptPaths& paths,
+                                                                  int stopWaitMs, PollLimits limits) {
+    if (daemon.usesEmbeddedDaemon()) {
+        // The files are put back whatever else happens, also while the
+        // program closes: the waits here do not give way.
+        daemon.stopDaemon();
+        for (int left = stopWaitMs; left > 0; left -= 100) daemon.sleepMs(std::min(left, 100));
+    } else {
+        std::string ignored;
+        if (rpc.ping(ignored) || rpc.lastPingWarmingUp()) {
+            return {false, "the node runs on the new wallet file and was not started by this program"};
+        }
+    }
+    StepResult r;
+    std::string error;
+    r.ok = files.restoreFile(paths, error);
+    if (!r.ok) {
+        r.error = error.empty() ? std::string("the encrypted wallet could not be moved back") : error;
+        return r;
+    }
+    if (stopRequested(daemon) || !daemon.usesEmbeddedDaemon()) return r;
+    daemon.startDaemon();
+    if (waitForNode(daemon, rpc, limits, false) == NodeWait::Silent && !stopRequested(daemon)) {
+        // The files are right; the connection logic keeps trying the node.
+        r.error = "the node did not answer yet";
+    }
+    return r;
 }
 
 StepResult WalletSecurityWorkflowExecutor::importKeys(ImportGateway& import, const std::string& exportPath,

@@ -46,6 +46,9 @@ struct DecryptPaths {
     std::string exportPath;
     std::string walletPath;
     std::string backupPath;
+    // Where a wallet file the node made in the meantime goes when the
+    // encrypted one is put back: "<wallet>.fresh-<stamp>.bak".
+    std::string setAsidePath;
 };
 
 inline constexpr const char* kDecryptExportPrefix = "corvadecryptexport";
@@ -78,8 +81,11 @@ struct WalletSecurityExport {
     std::string exportPath;
     std::string walletPath;
     std::string backupPath;
+    std::string setAsidePath;
 
-    DecryptPaths paths() const { return {dataDir, exportFileName, exportPath, walletPath, backupPath}; }
+    DecryptPaths paths() const {
+        return {dataDir, exportFileName, exportPath, walletPath, backupPath, setAsidePath};
+    }
 };
 
 class WalletSecurityWorkflowExecutor {
@@ -91,7 +97,11 @@ public:
         virtual bool unlockWallet(const std::string& passphrase, int timeoutSeconds, std::string& error) = 0;
         virtual bool exportWallet(const std::string& fileName, int timeoutSeconds, std::string& error) = 0;
         virtual bool stopDaemon(std::string& error) = 0;
+        // True when the node answers and is ready.
         virtual bool ping(std::string& error) = 0;
+        // The last failed ping was answered with the node's warm-up error:
+        // the node is alive and still starting.
+        virtual bool lastPingWarmingUp() const { return false; }
     };
 
     class ImportGateway {
@@ -107,6 +117,9 @@ public:
         virtual std::string dataDirectory() = 0;
         // Moves the wallet file to the backup name.
         virtual bool renameFile(const DecryptPaths& paths, std::string& error) = 0;
+        // Puts the backup back under the wallet's name; a wallet file found
+        // there goes to the set-aside name first. Nothing is deleted.
+        virtual bool restoreFile(const DecryptPaths& paths, std::string& error) = 0;
         // Anything (a file, a link, a folder) at path.
         virtual bool pathExists(const std::string& path) = 0;
     };
@@ -131,10 +144,23 @@ public:
     // Sends "stop"; always ok, the restart step finds out whether it worked.
     static StepResult stopDaemonViaRpc(RpcGateway& rpc);
     static StepResult backupEncryptedWallet(FileGateway& files, const DecryptPaths& paths);
+    // How long the node may take to come back: polls a second apart, at most
+    // silentPolls in a row without any answer, and at most warmupPolls
+    // answered with the warm-up error (a warming node is alive).
+    struct PollLimits {
+        int silentPolls = 60;
+        int warmupPolls = 3600;
+    };
     // Restarts our node (a node we did not start is only waited for) and polls
-    // until it answers. Cancelled or shutting down: a failure without text.
+    // until it is ready. Cancelled or shutting down: a failure without text.
     static StepResult restartDaemon(DaemonGateway& daemon, RpcGateway& rpc, int initialDelayMs, int stopWaitMs,
-                                    int maxPolls);
+                                    PollLimits limits);
+    // After a failed or interrupted restart, before any key was imported:
+    // stops our node, puts the encrypted wallet back under its name, and
+    // unless the program closes, starts the node on it and waits for it. A
+    // node we did not start is only touched while it does not answer.
+    static StepResult restoreEncryptedWallet(DaemonGateway& daemon, FileGateway& files, RpcGateway& rpc,
+                                             const DecryptPaths& paths, int stopWaitMs, PollLimits limits);
     static StepResult importKeys(ImportGateway& import, const std::string& exportPath, int timeoutSeconds);
 };
 

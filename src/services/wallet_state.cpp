@@ -146,8 +146,10 @@ std::unordered_map<std::string, bool> WalletState::collectAddressFlags() const {
 }
 
 void WalletState::applyAddressRefresh(AddressRefreshResult&& result) {
-    zAddresses = std::move(result.zAddresses);
-    tAddresses = std::move(result.tAddresses);
+    // A list the node failed to give keeps the last one read: an empty or cut
+    // list would change the wallet's identity.
+    if (result.shieldedListOk) zAddresses = std::move(result.zAddresses);
+    if (result.transparentListOk) tAddresses = std::move(result.tAddresses);
     rebuildAddressList();
 }
 

@@ -3,6 +3,7 @@
 #include "util/logger.h"
 #include "util/platform.h"
 #include "util/store_file.h"
+#include "util/utf8_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -15,6 +16,13 @@ using util::Platform;
 using json = nlohmann::json;
 
 namespace {
+
+// The file is written as strict UTF-8: an entry that is not would fail this
+// save and every later one.
+bool isWritable(const AddressBookEntry& e) {
+    return util::isValidUtf8(e.label) && util::isValidUtf8(e.address) && util::isValidUtf8(e.notes) &&
+           util::isValidUtf8(e.scope) && util::isValidUtf8(e.avatar);
+}
 
 bool scopesOverlap(const std::string& listed, const std::string& given) {
     return listed.empty() || listed == "global" || given.empty() || given == "global" || listed == given;
@@ -122,27 +130,52 @@ bool AddressBook::save() {
     }
 }
 
+bool AddressBook::saveChange() {
+    const bool saved = save();
+    lastChange = saved ? Change::Saved : Change::NotSaved;
+    return saved;
+}
+
 bool AddressBook::add(const AddressBookEntry& entry) {
-    if (isDuplicate(entry.address, entry.scope, -1) || !isSafeAvatar(entry.avatar)) return false;
+    if (!isWritable(entry)) {
+        lastChange = Change::NotSaved;
+        return false;
+    }
+    if (isDuplicate(entry.address, entry.scope, -1) || !isSafeAvatar(entry.avatar)) {
+        lastChange = Change::Refused;
+        return false;
+    }
     entries.push_back(entry);
     ++revision;
-    return save();
+    return saveChange();
 }
 
 bool AddressBook::update(std::size_t index, const AddressBookEntry& entry) {
-    if (index >= entries.size()) return false;
-    if (isDuplicate(entry.address, entry.scope, static_cast<int>(index)) || !isSafeAvatar(entry.avatar))
+    if (index >= entries.size()) {
+        lastChange = Change::Refused;
         return false;
+    }
+    if (!isWritable(entry)) {
+        lastChange = Change::NotSaved;
+        return false;
+    }
+    if (isDuplicate(entry.address, entry.scope, static_cast<int>(index)) || !isSafeAvatar(entry.avatar)) {
+        lastChange = Change::Refused;
+        return false;
+    }
     entries[index] = entry;
     ++revision;
-    return save();
+    return saveChange();
 }
 
 bool AddressBook::remove(std::size_t index) {
-    if (index >= entries.size()) return false;
+    if (index >= entries.size()) {
+        lastChange = Change::Refused;
+        return false;
+    }
     entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(index));
     ++revision;
-    return save();
+    return saveChange();
 }
 
 int AddressBook::findByAddress(const std::string& address) const {

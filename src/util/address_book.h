@@ -32,10 +32,16 @@ public:
     bool load();
     bool save();
 
-    // False when the address clashes (isDuplicate) or the avatar is unsafe.
+    // False when the address clashes (isDuplicate), the avatar is unsafe, a
+    // text is not valid UTF-8 (nothing changes then), or the file could not
+    // be written (the change stays in memory for the next save).
     bool add(const AddressBookEntry& entry);
     bool update(std::size_t index, const AddressBookEntry& entry);
     bool remove(std::size_t index);
+    // What the latest add, update or remove came to, so that a page can tell
+    // "not saved" from "refused" (a clash, an unsafe avatar, no such entry).
+    enum class Change { Saved, Refused, NotSaved };
+    Change lastChange = Change::Saved;
 
     int findByAddress(const std::string& address) const;
     // Same address with overlapping scopes; the entry at skipIndex is not
@@ -49,6 +55,7 @@ public:
     static bool isSafeAvatar(const std::string& avatar);
 
 private:
+    bool saveChange();
     // The file that failed to load, set aside (renamed) before the next save
     // so that save never replaces contacts it could not read.
     std::string unreadableFile_;

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace quorvex::util {
@@ -75,6 +77,15 @@ std::string asciiLower(std::string_view text) {
 
 } // namespace
 
+std::optional<std::int64_t> coinsToTandrels(double coins) {
+    if (!std::isfinite(coins)) return std::nullopt;
+    const double units = std::round(coins * static_cast<double>(kTandrelsPerCoin));
+    // 2^63 is exact as a double; anything at or beyond it does not fit.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (!(units > -kLimit && units < kLimit)) return std::nullopt;
+    return static_cast<std::int64_t>(units);
+}
+
 std::string formatAmount(double value, int decimals) {
     if (decimals < 0) decimals = 0;
     const int precision = decimals > kMaxSignificantDecimals ? kMaxSignificantDecimals : decimals;
@@ -84,6 +95,31 @@ std::string formatAmount(double value, int decimals) {
     buf.resize(static_cast<std::size_t>(res.ptr - buf.data()));
     if (decimals > precision && res.ec == std::errc() && buf.find('.') != std::string::npos)
         buf.append(static_cast<std::size_t>(decimals - precision), '0');
+    return buf;
+}
+
+std::int64_t toBaseUnits(double coins) {
+    constexpr double kLimit = 9e10;  // coins; times 1e8 stays inside int64
+    if (std::isnan(coins)) return 0;
+    const double clamped = coins < -kLimit ? -kLimit : coins > kLimit ? kLimit : coins;
+    return std::llround(clamped * static_cast<double>(kBaseUnitsPerCoin));
+}
+
+double fromBaseUnits(std::int64_t units) {
+    return static_cast<double>(units) / static_cast<double>(kBaseUnitsPerCoin);
+}
+
+double roundToBaseUnits(double coins) { return fromBaseUnits(toBaseUnits(coins)); }
+
+std::string formatBaseUnits(std::int64_t units) {
+    const bool negative = units < 0;
+    // Through unsigned: the magnitude of the most negative value still fits.
+    const std::uint64_t magnitude =
+        negative ? 0u - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
+    const std::uint64_t per = static_cast<std::uint64_t>(kBaseUnitsPerCoin);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%s%llu.%08llu", negative ? "-" : "", static_cast<unsigned long long>(magnitude / per),
+                  static_cast<unsigned long long>(magnitude % per));
     return buf;
 }
 

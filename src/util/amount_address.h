@@ -2,15 +2,40 @@
 // Amount text and address checks. Pure functions: no state, no logging, no
 // exceptions (beyond out-of-memory); safe on any thread.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quorvex::util {
 
+// Base units per coin (the tandrel is one hundred-millionth of a QRVX), and
+// the most coins that can ever exist (the money limit of the Sapling lineage).
+inline constexpr std::int64_t kTandrelsPerCoin = 100'000'000;
+inline constexpr std::int64_t kMaxMoneyTandrels = 21'000'000 * kTandrelsPerCoin;
+
+// Coins as whole base units, rounded to the nearest; nothing for a value that
+// is not finite or lies beyond what 64 bits hold.
+std::optional<std::int64_t> coinsToTandrels(double coins);
+
 // Fixed-point text with exactly `decimals` digits after '.', independent of
 // the locale (a negative count counts as 0, which prints no decimal point).
 std::string formatAmount(double value, int decimals);
+
+// ---- Money in whole base units ----
+// Every money decision (enough funds, the most that can be sent, what is left)
+// converts its coin figures here once and compares and subtracts integers:
+// doubles such as 2.01 - 0.0001 miss the exact sum by a rounding step.
+inline constexpr std::int64_t kBaseUnitsPerCoin = 100000000;
+// Coins to base units, half away from zero. Not a number gives 0; figures
+// beyond +-9e10 coins (far above any supply) stop there.
+std::int64_t toBaseUnits(double coins);
+// Base units back to coins; exact for every amount the coin can hold.
+double fromBaseUnits(std::int64_t units);
+// Coins rounded to whole base units.
+double roundToBaseUnits(double coins);
+// "%d.%08d" of base units, as the node takes amounts.
+std::string formatBaseUnits(std::int64_t units);
 
 // Plain Base58; a leading '1' is a zero byte. On failure `out` is untouched.
 bool base58Decode(std::string_view text, std::vector<std::uint8_t>& out);

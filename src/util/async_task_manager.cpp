@@ -1,6 +1,7 @@
 #include "util/async_task_manager.h"
 
 #include "util/logger.h"
+#include "util/signal_stack.h"
 
 #include <exception>
 
@@ -24,7 +25,7 @@ void AsyncTaskManager::submit(std::string name, std::function<void(const Token&)
 
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([taskName = name, cancel, done, body = std::move(fn)]() mutable {
+    std::thread thread = startThread([taskName = name, cancel, done, body = std::move(fn)]() mutable {
         const Token token(cancel);
         try {
             body(token);

@@ -1,10 +1,13 @@
 #include "util/bootstrap.h"
 
+#include "util/bounded_read.h"
 #include "util/http.h"
 #include "util/known_hosts.h"
 #include "util/logger.h"
 #include "util/platform.h"
 #include "util/port_probe.h"
+#include "util/signal_stack.h"
+#include "util/utf8_text.h"
 
 #include <curl/curl.h>
 #include <openssl/evp.h>
@@ -12,6 +15,7 @@
 #include <unzip.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
@@ -19,6 +23,7 @@
 #include <memory>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -33,6 +38,17 @@ namespace {
 // HTTP limits (30 s / 15 s, and 30 s connect with the low-speed rule).
 constexpr long kHeadTimeout = 15;
 constexpr long kHeadConnectTimeout = 10;
+
+// A checksum file is one digest and a name: anything longer is no checksum file.
+constexpr std::size_t kChecksumFileCap = 65536;
+// Room kept free beside an unpacked snapshot: the node goes on writing.
+constexpr std::uint64_t kSpaceMarginBase = 64ull * 1024 * 1024;
+constexpr std::uint64_t kSpaceMarginShare = 50;  // and 1/50 of the snapshot
+// Archive entry names as a failure text shows them.
+constexpr std::size_t kShownNameBytes = 120;
+
+constexpr const char* kExtractionFailed = "Extraction failed — zip file may be corrupted";
+constexpr const char* kDaemonStillRunning = "Daemon is still running — stop it before using bootstrap";
 
 constexpr std::size_t kHashChunk = 65536;
 constexpr std::uint64_t kHashReportEvery = 4194304;  // once per 4 MiB
@@ -133,11 +149,14 @@ std::string transferFailure(CURLcode rc, long status) {
 
 // Writes one archive entry to dest through a fresh temporary file beside it
 // and a rename, so an existing link at dest is replaced, never followed.
-bool writeEntry(unzFile zip, const std::string& dest) {
+// error gets errno of a failed file operation (0 for a bad entry).
+bool writeEntry(unzFile zip, const std::string& dest, int& error) {
+    error = 0;
     if (unzOpenCurrentFile(zip) != UNZ_OK) return false;
     const fs::path target(dest);
     std::string tmp = (target.parent_path() / ".bootstrap-entry-XXXXXX").string();
     int fd = ::mkstemp(tmp.data());
+    if (fd < 0) error = errno;
     bool ok = fd >= 0;
     std::vector<char> buffer(kUnzipChunk);
     while (ok) {
@@ -147,16 +166,24 @@ bool writeEntry(unzFile zip, const std::string& dest) {
         for (int done = 0; ok && done < n;) {
             ssize_t w = ::write(fd, buffer.data() + done, static_cast<std::size_t>(n - done));
             if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) ok = false;
-            else done += static_cast<int>(w);
+            if (w <= 0) {
+                error = w < 0 ? errno : ENOSPC;
+                ok = false;
+            } else {
+                done += static_cast<int>(w);
+            }
         }
     }
     // The checksum of the entry is checked when it is closed.
     if (unzCloseCurrentFile(zip) != UNZ_OK) ok = false;
     if (fd >= 0) {
-        if (ok && ::fsync(fd) != 0) ok = false;
-        if (::close(fd) != 0) ok = false;
-        if (ok && ::rename(tmp.c_str(), dest.c_str()) != 0) ok = false;
+        auto failed = [&] {
+            if (error == 0) error = errno;
+            ok = false;
+        };
+        if (ok && ::fsync(fd) != 0) failed();
+        if (::close(fd) != 0 && ok) failed();
+        if (ok && ::rename(tmp.c_str(), dest.c_str()) != 0) failed();
         if (!ok) ::unlink(tmp.c_str());
     }
     return ok;
@@ -185,6 +212,96 @@ bool isLinkEntry(const unz_file_info64& info) {
     return madeBy == 3 && S_ISLNK(mode);
 }
 
+bool isDiskFull(int error) { return error == ENOSPC || error == EDQUOT; }
+
+// An entry name from a hostile archive, fit to stand in a one-line text.
+std::string shownName(const std::string& name) {
+    std::string text = cutUtf8(name, kShownNameBytes);
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    }
+    return text;
+}
+
+// Moves to entry `index` (entries are visited in order, from 0) and reads
+// its stored name and description; false when the directory ends early or
+// the entry cannot be read.
+bool readEntry(unzFile zip, std::uint64_t index, unz_file_info64& info, std::string& name) {
+    if ((index == 0 ? unzGoToFirstFile(zip) : unzGoToNextFile(zip)) != UNZ_OK) return false;
+    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+    name.assign(info.size_filename, '\0');
+    return unzGetCurrentFileInfo64(zip, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0, nullptr, 0) ==
+           UNZ_OK;
+}
+
+// Moves an entry of one folder into another under the same name.
+bool moveEntry(const fs::path& from, const fs::path& toFolder, std::error_code& ec) {
+    fs::rename(from, toFolder / from.filename(), ec);
+    return !ec;
+}
+
+// The validator that makes a resumed request safe: a strong ETag, else the
+// Last-Modified date (a weak ETag may not be used with If-Range).
+struct Validators {
+    std::string etag;
+    std::string lastModified;
+    std::string best() const {
+        if (!etag.empty() && etag.rfind("W/", 0) != 0) return etag;
+        return lastModified;
+    }
+};
+
+std::string trimmed(std::string text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    std::size_t start = 0;
+    while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start]))) ++start;
+    return text.substr(start);
+}
+
+bool startsWithNoCase(const std::string& text, const char* prefix) {
+    for (std::size_t i = 0; prefix[i]; ++i) {
+        if (i >= text.size() || std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    }
+    return true;
+}
+
+// libcurl header function: keeps the validators of the last response (a
+// redirect's headers are forgotten at the next status line).
+size_t readValidator(char* data, size_t size, size_t count, void* userdata) {
+    auto* v = static_cast<Validators*>(userdata);
+    const std::string line(data, size * count);
+    if (line.rfind("HTTP/", 0) == 0) {
+        *v = Validators{};
+    } else if (startsWithNoCase(line, "etag:")) {
+        v->etag = trimmed(line.substr(5));
+    } else if (startsWithNoCase(line, "last-modified:")) {
+        v->lastModified = trimmed(line.substr(14));
+    }
+    return size * count;
+}
+
+// The checksum GET's sink: at most kChecksumFileCap bytes.
+struct CappedText {
+    std::string body;
+    bool overCap = false;
+    static size_t write(char* data, size_t size, size_t count, void* userdata) {
+        auto* t = static_cast<CappedText*>(userdata);
+        const size_t n = size * count;
+        if (t->body.size() + n > kChecksumFileCap) {
+            t->overCap = true;
+            return 0;
+        }
+        t->body.append(data, n);
+        return n;
+    }
+};
+
+std::int64_t statvfsFreeBytes(const std::string& path) {
+    struct statvfs st{};
+    if (::statvfs(path.c_str(), &st) != 0) return -1;
+    return static_cast<std::int64_t>(st.f_bavail) * static_cast<std::int64_t>(st.f_frsize);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- libcurl callbacks
@@ -193,6 +310,10 @@ struct Bootstrap::Transfer {
     Bootstrap* self = nullptr;
     CURL* curl = nullptr;
     std::FILE* file = nullptr;
+    int writeError = 0;       // errno of a failed write to the archive
+    bool roomChecked = false;  // the announced size was held against the free space
+    double expected = 0.0;     // bytes this transfer announced (0: unknown)
+    double received = 0.0;
 
     // Only a success answer reaches the archive: an error page must not
     // become part of a resumable partial file.
@@ -201,12 +322,30 @@ struct Bootstrap::Transfer {
         long status = 0;
         curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
         if (!isSuccess(status)) return 0;
-        return std::fwrite(data, 1, size * count, t->file);
+        const size_t n = size * count;
+        const size_t written = std::fwrite(data, 1, n, t->file);
+        if (written < n) t->writeError = errno;
+        return written;
     }
 
     static int progress(void* userdata, curl_off_t expected, curl_off_t received, curl_off_t, curl_off_t) {
-        auto* self = static_cast<Transfer*>(userdata)->self;
+        auto* t = static_cast<Transfer*>(userdata);
+        auto* self = t->self;
         if (self->cancel_) return 1;
+        t->expected = static_cast<double>(expected);
+        t->received = static_cast<double>(received);
+        // Once the size is announced: a disk that cannot hold the rest is said at once.
+        if (expected >= 1 && !t->roomChecked) {
+            t->roomChecked = true;
+            const std::int64_t free = self->freeSpace(self->dataDir_);
+            const double rest = static_cast<double>(expected - received);
+            if (free >= 0 && static_cast<double>(free) < rest) {
+                self->diskFull_ = true;
+                self->diskNeeded_ = rest;
+                self->diskFree_ = static_cast<double>(free);
+                return 1;
+            }
+        }
         const double total = expected >= 1 ? static_cast<double>(expected) + self->resumeOffset_ : 0.0;
         const double done = static_cast<double>(received) + self->resumeOffset_;
         self->setProgress(State::Downloading,
@@ -218,7 +357,8 @@ struct Bootstrap::Transfer {
 
 // ---------------------------------------------------------------- public
 
-Bootstrap::Bootstrap() : portInUse_([] { return isLoopbackPortOpen(kNodeRpcPort); }) {}
+Bootstrap::Bootstrap()
+    : portInUse_([] { return isLoopbackPortOpen(kNodeRpcPort); }), freeSpace_(&statvfsFreeBytes) {}
 
 Bootstrap::~Bootstrap() {
     cancel_ = true;
@@ -234,7 +374,7 @@ void Bootstrap::start(const std::string& dataDir, const std::string& url) {
     if (!Platform::ensureDirectory(dataDir, &reason)) {
         throw fs::filesystem_error(reason, fs::path(dataDir), std::make_error_code(std::errc::io_error));
     }
-    worker_ = std::thread(&Bootstrap::run, this, dataDir, url);
+    worker_ = startThread([this, dataDir, url] { run(dataDir, url); });
 }
 
 void Bootstrap::cancel() { cancel_ = true; }
@@ -253,6 +393,14 @@ void Bootstrap::setPortProbeForTesting(std::function<bool()> portInUse, int wait
     if (portInUse) portInUse_ = std::move(portInUse);
     portWaitSeconds_ = waitSeconds;
 }
+
+void Bootstrap::setNodeExitWait(std::function<bool()> waitForExit) { nodeExitWait_ = std::move(waitForExit); }
+
+void Bootstrap::setFreeSpaceReaderForTesting(std::function<std::int64_t(const std::string&)> reader) {
+    if (reader) freeSpace_ = std::move(reader);
+}
+
+std::int64_t Bootstrap::freeSpace(const std::string& path) const { return freeSpace_ ? freeSpace_(path) : -1; }
 
 void Bootstrap::setProgressObserverForTesting(std::function<void(const Progress&)> observer) {
     observer_ = std::move(observer);
@@ -282,6 +430,16 @@ std::string Bootstrap::formatBytes(double bytes) {
     }
     std::snprintf(buf, sizeof buf, "%.2f %s", bytes, kUnits[unit]);
     return buf;
+}
+
+std::string Bootstrap::diskSpaceText(double needed, double free) {
+    std::string text = "not enough disk space: ";
+    if (needed >= 0) text += formatBytes(needed) + " needed, ";
+    return text + formatBytes(free) + " free";
+}
+
+std::uint64_t Bootstrap::spaceMargin(std::uint64_t unpackedBytes) {
+    return kSpaceMarginBase + unpackedBytes / kSpaceMarginShare;
 }
 
 std::string Bootstrap::parseChecksumFile(const std::string& text) {
@@ -331,7 +489,13 @@ void Bootstrap::reportHashing(const std::string& status, float percent) {
 // ---------------------------------------------------------------- the run
 
 void Bootstrap::run(std::string dataDir, std::string url) {
+    dataDir_ = dataDir;
     const std::string archive = dataDir + "/" + kArchiveName;
+    const std::string validator = dataDir + "/" + kValidatorName;
+    auto dropArchive = [&] {
+        Platform::deleteFile(archive);
+        Platform::deleteFile(validator);
+    };
     const std::uint64_t partial = Platform::getFileSize(archive);
     if (partial > 0) {
         QLOG("[Bootstrap] Found partial download: %s (%s)\n", archive.c_str(),
@@ -345,9 +509,11 @@ void Bootstrap::run(std::string dataDir, std::string url) {
     auto finish = [this] { running_ = false; };
 
     if (!downloadWithResume(url, archive)) {
-        fail(cancel_ ? "Download cancelled" : "Download failed — check your internet connection");
+        if (cancel_) fail("Download cancelled");
+        else if (diskFull_) fail(diskSpaceText(diskNeeded_, diskFree_));
+        else fail("Download failed — check your internet connection");
         // A partial file stays for the next attempt to resume.
-        if (Platform::getFileSize(archive) == 0) Platform::deleteFile(archive);
+        if (Platform::getFileSize(archive) == 0) dropArchive();
         return finish();
     }
     if (cancel_) {
@@ -357,13 +523,17 @@ void Bootstrap::run(std::string dataDir, std::string url) {
 
     const auto lastSlash = url.rfind('/');
     const std::string base = lastSlash == std::string::npos ? url : url.substr(0, lastSlash);
-    if (!verifyArchive(archive, base)) {
-        if (isDone()) {
-            // The failure is recorded: the next attempt downloads afresh.
-            Platform::deleteFile(archive);
-        } else {
-            fail("Verification cancelled");
-        }
+    switch (verifyArchive(archive, base)) {
+    case Verdict::Verified: break;
+    case Verdict::Refused:
+        // The failure is recorded: the next attempt downloads afresh.
+        dropArchive();
+        return finish();
+    case Verdict::NotFetched:
+        // Recorded as a network failure: the archive waits for a retry.
+        return finish();
+    case Verdict::Cancelled:
+        fail("Verification cancelled");
         return finish();
     }
     if (cancel_) {
@@ -371,14 +541,18 @@ void Bootstrap::run(std::string dataDir, std::string url) {
         return finish();
     }
 
+    // Everything the archive holds is known, and found to fit, before the
+    // node is waited for and long before the old chain data is touched.
+    ArchivePlan plan;
+    if (!inspectArchive(archive, dataDir, plan)) return finish();
     if (!waitForDaemon()) return finish();
-
-    removeOldChainData(dataDir);
-    if (extractArchive(archive, dataDir)) {
-        setProgress(State::Completed, "Bootstrap complete!", 0, 0);
-    } else {
-        fail(cancel_ ? "Extraction cancelled" : "Extraction failed — zip file may be corrupted");
+    if (!unpackBeside(archive, dataDir, plan)) {
+        if (cancel_) fail("Extraction cancelled");
+        return finish();
     }
+    if (!swapIn(dataDir)) return finish();
+    dropArchive();
+    setProgress(State::Completed, "Bootstrap complete!", 0, 0);
     finish();
 }
 
@@ -405,8 +579,10 @@ std::int64_t Bootstrap::fetchRemoteSize(const std::string& url) {
 }
 
 bool Bootstrap::downloadWithResume(const std::string& url, const std::string& archivePath) {
+    const std::string validatorPath = archivePath + ".validator";
     for (;;) {
         resumeOffset_ = 0;
+        std::string ifRange;
         struct stat st{};
         if (::stat(archivePath.c_str(), &st) == 0 && st.st_size >= 1) {
             const long long local = static_cast<long long>(st.st_size);
@@ -416,6 +592,10 @@ bool Bootstrap::downloadWithResume(const std::string& url, const std::string& ar
                 Platform::deleteFile(archivePath);
             } else if (local < remote) {
                 resumeOffset_ = static_cast<double>(local);
+                // The part on disk came with this validator: a server whose
+                // file changed since answers with the whole new file instead.
+                if (readFileBounded(validatorPath, 1024, ifRange, nullptr, false) != ReadStatus::Ok) ifRange.clear();
+                ifRange = trimmed(ifRange);
                 QLOG("[Bootstrap] Resuming download from byte %lld\n", local);
             } else {
                 QLOG("[Bootstrap] Local file (%lld bytes) >= remote (%lld bytes), re-downloading\n", local,
@@ -423,6 +603,7 @@ bool Bootstrap::downloadWithResume(const std::string& url, const std::string& ar
                 Platform::deleteFile(archivePath);
             }
         }
+        if (resumeOffset_ <= 0) Platform::deleteFile(validatorPath);
 
         // The partial file is ours: a link planted in its place is refused, never followed.
         const bool append = resumeOffset_ > 0;
@@ -440,57 +621,91 @@ bool Bootstrap::downloadWithResume(const std::string& url, const std::string& ar
         }
         const HttpTimeouts limits = httpTimeouts();
         Transfer transfer{this, curl, file};
+        Validators seen;
+        curl_slist* headers = nullptr;
         httpPrepareHandle(curl, url);
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, limits.downloadConnect);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.downloadLowSpeedBytes);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.downloadLowSpeedSeconds);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::write);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &readValidator);
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &seen);
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::progress);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-        if (resumeOffset_ > 0) curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(resumeOffset_));
+        if (resumeOffset_ > 0) {
+            curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(resumeOffset_));
+            if (!ifRange.empty()) {
+                headers = curl_slist_append(headers, ("If-Range: " + ifRange).c_str());
+                curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+            }
+        }
 
         const CURLcode rc = curl_easy_perform(curl);
         long status = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         curl_easy_cleanup(curl);
-        const bool closed = std::fclose(file) == 0;
+        curl_slist_free_all(headers);
+        if (std::fclose(file) != 0 && transfer.writeError == 0) transfer.writeError = errno ? errno : EIO;
+
+        // A fresh download remembers which file it is a part of.
+        if (!append && isSuccess(status) && Platform::getFileSize(archivePath) > 0 && !seen.best().empty()) {
+            Platform::writeFileAtomic(validatorPath, seen.best());
+        }
 
         // libcurl also names an error answer to a ranged request a range
-        // error; only a success answer means the server ignored the range.
+        // error; only a success answer means the server ignored the range
+        // (or the file changed, when If-Range was sent).
         if (rc == CURLE_RANGE_ERROR && resumeOffset_ > 0 && isSuccess(status)) {
             QLOG("[Bootstrap] Server does not support resume, restarting download\n");
             resumeOffset_ = 0;
             Platform::deleteFile(archivePath);
+            Platform::deleteFile(validatorPath);
             continue;
         }
-        if (rc == CURLE_OK && isSuccess(status) && closed) return true;
-        QLOG("[Bootstrap] curl error: %s\n", transferFailure(rc, status).c_str());
+        if (rc == CURLE_OK && isSuccess(status) && transfer.writeError == 0) return true;
+        if (isDiskFull(transfer.writeError) && !diskFull_) {
+            diskFull_ = true;
+            const double total = transfer.expected >= 1 ? transfer.expected + resumeOffset_ : -1.0;
+            const std::uint64_t onDisk = Platform::getFileSize(archivePath);
+            diskNeeded_ = total >= 0 ? total - static_cast<double>(onDisk) : -1.0;
+            diskFree_ = static_cast<double>(std::max<std::int64_t>(0, freeSpace(dataDir_)));
+        }
+        QLOG("[Bootstrap] curl error: %s\n",
+             diskFull_ ? "no space left on the disk" : transferFailure(rc, status).c_str());
         return false;
     }
 }
 
-std::string Bootstrap::fetchText(const std::string& url) {
+Bootstrap::Fetched Bootstrap::fetchText(const std::string& url) {
+    Fetched fetched;
     CURL* curl = curl_easy_init();
-    if (!curl) return {};
+    if (!curl) return fetched;
     const HttpTimeouts limits = httpTimeouts();
-    std::string body;
+    CappedText sink;
     httpPrepareHandle(curl, url);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, limits.getTotal);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, limits.getConnect);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, httpWriteToString);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CappedText::write);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     const CURLcode rc = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(curl);
-    // An error page is no published checksum.
-    if (rc != CURLE_OK || !isSuccess(status)) {
-        QLOG("[Bootstrap] Failed to download %s: %s\n", url.c_str(), transferFailure(rc, status).c_str());
-        return {};
+    if (rc == CURLE_OK && isSuccess(status)) {
+        fetched.kind = Fetched::Kind::Published;
+        fetched.text = std::move(sink.body);
+        return fetched;
     }
-    return body;
+    // Only a server that says the file is not there means "not published";
+    // anything else (no connection, a time-out, a server error, an answer
+    // far too long for a checksum) leaves it unknown.
+    if (rc == CURLE_OK && (status == 404 || status == 410)) fetched.kind = Fetched::Kind::NotPublished;
+    const std::string why = sink.overCap ? "answer longer than " + std::to_string(kChecksumFileCap) + " bytes"
+                                         : transferFailure(rc, status);
+    QLOG("[Bootstrap] Failed to download %s: %s\n", url.c_str(), why.c_str());
+    return fetched;
 }
 
 bool Bootstrap::checkDigest(const char* label, const std::string& published, const std::string& actual,
@@ -514,34 +729,40 @@ bool Bootstrap::checkDigest(const char* label, const std::string& published, con
     return true;
 }
 
-bool Bootstrap::verifyArchive(const std::string& archivePath, const std::string& baseUrl) {
+Bootstrap::Verdict Bootstrap::verifyArchive(const std::string& archivePath, const std::string& baseUrl) {
     setProgress(State::Verifying, "Downloading checksums...", 0, 0);
-    const std::string shaText = fetchText(baseUrl + "/QUORVEX.zip.sha256");
-    const std::string md5Text = fetchText(baseUrl + "/QUORVEX.zip.md5");
-    if (cancel_) return false;
-    const bool hasSha = !shaText.empty();
-    const bool hasMd5 = !md5Text.empty();
+    const Fetched sha = fetchText(baseUrl + "/QUORVEX.zip.sha256");
+    const Fetched md5 = fetchText(baseUrl + "/QUORVEX.zip.md5");
+    if (cancel_) return Verdict::Cancelled;
+    if (sha.kind == Fetched::Kind::Failed || md5.kind == Fetched::Kind::Failed) {
+        fail("Checksum download failed — check your internet connection");
+        return Verdict::NotFetched;
+    }
+    const bool hasSha = !sha.text.empty();
+    const bool hasMd5 = !md5.text.empty();
     if (!hasSha && !hasMd5) {
         QLOG("[Bootstrap] No checksum published — refusing to install an unverified archive\n");
         fail("Verification failed: no checksum was published for the bootstrap. Refusing to install an unverified "
              "archive.");
-        return false;
+        return Verdict::Refused;
     }
 
     if (hasSha) {
         setProgress(State::Verifying, "Verifying SHA-256...", 0, 1);
         const std::string actual = sha256File(archivePath, 0, hasMd5 ? 50.0f : 100.0f);
-        if (cancel_ || !checkDigest("SHA-256", shaText, actual, true)) return false;
+        if (cancel_) return Verdict::Cancelled;
+        if (!checkDigest("SHA-256", sha.text, actual, true)) return Verdict::Refused;
     }
     if (hasMd5) {
         const float base = hasSha ? 50.0f : 0.0f;
         setProgress(State::Verifying, "Verifying MD5...", base, 100);
         const std::string actual = md5File(archivePath, base, hasSha ? 50.0f : 100.0f);
-        if (cancel_ || !checkDigest("MD5", md5Text, actual, false)) return false;
+        if (cancel_) return Verdict::Cancelled;
+        if (!checkDigest("MD5", md5.text, actual, false)) return Verdict::Refused;
     }
 
     setProgress(State::Verifying, "Checksums verified ✓", 100, 100);
-    return true;
+    return Verdict::Verified;
 }
 
 namespace {
@@ -594,8 +815,66 @@ std::string Bootstrap::md5File(const std::string& archivePath, float basePercent
                     [this](const std::string& status, float percent) { reportHashing(status, percent); });
 }
 
+bool Bootstrap::inspectArchive(const std::string& archivePath, const std::string& dataDir, ArchivePlan& plan) {
+    setProgress(State::Verifying, "Checking archive contents...", 0, 0);
+    plan = ArchivePlan{};
+    unzFile zip = unzOpen64(archivePath.c_str());
+    if (!zip) {
+        if (isEmptyArchive(archivePath)) return true;
+        fail(kExtractionFailed);
+        return false;
+    }
+    auto refuse = [&](const std::string& text) {
+        unzClose(zip);
+        fail(text);
+        return false;
+    };
+    unz_global_info64 global{};
+    if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) return refuse(kExtractionFailed);
+    plan.entries = global.number_entry;
+
+    for (std::uint64_t index = 0; index < plan.entries; ++index) {
+        if (cancel_) return refuse("Verification cancelled");
+        unz_file_info64 info{};
+        std::string name;
+        if (!readEntry(zip, index, info, name)) return refuse(kExtractionFailed);
+        if (isUnsafeEntryName(name)) {
+            QLOG("[Bootstrap] Unsafe archive path rejected: %s\n", name.c_str());
+            return refuse("Archive refused — unsafe entry name: " + shownName(name));
+        }
+        if (isLinkEntry(info)) {
+            QLOG("[Bootstrap] Link entry rejected: %s\n", name.c_str());
+            return refuse("Archive refused — link entry: " + shownName(name));
+        }
+        if (isWalletEntry(name) || !isChainDataEntry(name)) continue;
+        const std::uint64_t size = info.uncompressed_size;
+        plan.unpackedBytes = size > UINT64_MAX - plan.unpackedBytes ? UINT64_MAX : plan.unpackedBytes + size;
+    }
+    unzClose(zip);
+
+    // The snapshot is unpacked beside the old chain data: all of it must fit.
+    const std::int64_t free = freeSpace(dataDir);
+    const std::uint64_t margin = spaceMargin(plan.unpackedBytes);
+    const double needed = static_cast<double>(plan.unpackedBytes) + static_cast<double>(margin);
+    if (free >= 0 && static_cast<double>(free) < needed) {
+        QLOG("[Bootstrap] Not enough disk space: %s unpacked plus %s margin, %s free\n",
+             formatBytes(static_cast<double>(plan.unpackedBytes)).c_str(),
+             formatBytes(static_cast<double>(margin)).c_str(), formatBytes(static_cast<double>(free)).c_str());
+        fail(diskSpaceText(needed, static_cast<double>(free)));
+        return false;
+    }
+    return true;
+}
+
 bool Bootstrap::waitForDaemon() {
     setProgress(State::Extracting, "Waiting for daemon to stop...", 0, 0);
+    // The node flushes its chain state after it has closed its RPC port:
+    // wait for its process, not only for the port.
+    if (nodeExitWait_ && !nodeExitWait_()) {
+        QLOG("[Bootstrap] The node did not exit; nothing was changed\n");
+        fail(cancel_ ? "Cancelled while waiting for daemon" : kDaemonStillRunning);
+        return false;
+    }
     for (int seconds = 0;;) {
         if (seconds >= portWaitSeconds_ || !portInUse_() || cancel_) break;
         std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -607,61 +886,45 @@ bool Bootstrap::waitForDaemon() {
         return false;
     }
     if (portInUse_()) {
-        fail("Daemon is still running — stop it before using bootstrap");
+        fail(kDaemonStillRunning);
         return false;
     }
     return true;
 }
 
-void Bootstrap::removeOldChainData(const std::string& dataDir) {
-    setProgress(State::Extracting, "Removing old chain data...", 0, 0);
-    for (const char* folder : kChainFolders) {
-        const fs::path path = fs::path(dataDir) / folder;
-        std::error_code ec;
-        if (!fs::exists(fs::symlink_status(path, ec))) continue;
-        fs::remove_all(path, ec);
-        if (ec) QLOG("[Bootstrap] Warning: could not remove %s: %s\n", path.c_str(), ec.message().c_str());
+bool Bootstrap::unpackBeside(const std::string& archivePath, const std::string& dataDir, const ArchivePlan& plan) {
+    const fs::path staging = fs::path(dataDir) / kStagingName;
+    std::error_code ec;
+    fs::remove_all(staging, ec);  // what an interrupted run left
+    fs::create_directories(staging, ec);
+    if (ec) {
+        QLOG("[Bootstrap] Cannot make %s: %s\n", staging.c_str(), ec.message().c_str());
+        fail(isDiskFull(ec.value()) ? diskSpaceText(-1, static_cast<double>(std::max<std::int64_t>(0, freeSpace(dataDir))))
+                                    : kExtractionFailed);
+        return false;
     }
-    for (const char* file : kNodeStateFiles) {
-        std::error_code ec;
-        fs::remove(fs::path(dataDir) / file, ec);
-    }
-}
-
-bool Bootstrap::extractArchive(const std::string& archivePath, const std::string& dataDir) {
-    unzFile zip = unzOpen64(archivePath.c_str());
-    if (!zip) {
-        if (!isEmptyArchive(archivePath)) return false;
-        Platform::deleteFile(archivePath);
-        return true;
-    }
-    auto closeAnd = [zip](bool result) {
-        unzClose(zip);
-        return result;
+    auto abandon = [&](const std::string& text) {
+        std::error_code ignored;
+        fs::remove_all(staging, ignored);
+        if (!text.empty()) fail(text);
+        return false;
     };
-    unz_global_info64 global{};
-    if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) return closeAnd(false);
-    const std::uint64_t count = global.number_entry;
-    const bool endsWithSeparator = !dataDir.empty() && (dataDir.back() == '/' || dataDir.back() == '\\');
-    const std::string prefix = endsWithSeparator ? dataDir : dataDir + "/";
+    if (plan.entries == 0) return true;
 
-    for (std::uint64_t index = 0; index < count; ++index) {
-        if (cancel_) return closeAnd(false);
-        // Entries are read in order; an archive whose directory ends early is unreadable.
-        if ((index == 0 ? unzGoToFirstFile(zip) : unzGoToNextFile(zip)) != UNZ_OK) return closeAnd(false);
-
+    unzFile zip = unzOpen64(archivePath.c_str());
+    if (!zip) return abandon(kExtractionFailed);
+    auto closeAnd = [&](const std::string& text) {
+        unzClose(zip);
+        return abandon(text);
+    };
+    const std::string prefix = staging.string() + "/";
+    for (std::uint64_t index = 0; index < plan.entries; ++index) {
+        if (cancel_) return closeAnd("");
         unz_file_info64 info{};
-        if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) continue;
-        std::string name(info.size_filename, '\0');
-        if (unzGetCurrentFileInfo64(zip, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0, nullptr, 0) !=
-            UNZ_OK) {
-            continue;
-        }
-
-        if (isUnsafeEntryName(name)) {
-            QLOG("[Bootstrap] Unsafe archive path rejected: %s\n", name.c_str());
-            return closeAnd(false);
-        }
+        std::string name;
+        if (!readEntry(zip, index, info, name)) return closeAnd(kExtractionFailed);
+        // Read again: the archive on disk is ours, but the checks cost nothing.
+        if (isUnsafeEntryName(name) || isLinkEntry(info)) return closeAnd(kExtractionFailed);
         if (isWalletEntry(name)) {
             QLOG("[Bootstrap] Skipping wallet.dat (protected)\n");
             continue;
@@ -672,21 +935,93 @@ bool Bootstrap::extractArchive(const std::string& archivePath, const std::string
         }
 
         const std::string dest = prefix + name;
-        std::error_code ec;
         if (name.back() == '/') {
             fs::create_directories(dest, ec);
         } else {
             fs::create_directories(fs::path(dest).parent_path(), ec);
-            if (isLinkEntry(info) || !writeEntry(zip, dest)) {
+            int error = 0;
+            if (!writeEntry(zip, dest, error)) {
                 QLOG("[Bootstrap] Failed to extract: %s\n", name.c_str());
-                if (startsWith(name, "blocks/") || startsWith(name, "chainstate/")) return closeAnd(false);
+                if (isDiskFull(error)) {
+                    const double needed = static_cast<double>(plan.unpackedBytes + spaceMargin(plan.unpackedBytes));
+                    return closeAnd(
+                        diskSpaceText(needed, static_cast<double>(std::max<std::int64_t>(0, freeSpace(dataDir)))));
+                }
+                if (startsWith(name, "blocks/") || startsWith(name, "chainstate/")) return closeAnd(kExtractionFailed);
             }
         }
         setProgress(State::Extracting, "Extracting: " + name, static_cast<double>(index + 1),
-                    static_cast<double>(count));
+                    static_cast<double>(plan.entries));
     }
     unzClose(zip);
-    Platform::deleteFile(archivePath);
+    return true;
+}
+
+namespace {
+
+// Puts back what an interrupted swap left in the stash, where the data
+// folder has nothing of that name.
+void restoreStash(const fs::path& dataDir, const fs::path& stash) {
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(stash, ec))) return;
+    for (fs::directory_iterator it(stash, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code sec;
+        if (fs::exists(fs::symlink_status(dataDir / it->path().filename(), sec))) continue;
+        if (moveEntry(it->path(), dataDir, sec)) QLOG("[Bootstrap] Restored %s\n", it->path().filename().c_str());
+    }
+    fs::remove_all(stash, ec);
+}
+
+}  // namespace
+
+bool Bootstrap::swapIn(const std::string& dataDir) {
+    setProgress(State::Extracting, "Removing old chain data...", 0, 0);
+    const fs::path data(dataDir);
+    const fs::path staging = data / kStagingName;
+    const fs::path stash = data / kStashName;
+    restoreStash(data, stash);
+    std::error_code ec;
+    fs::create_directories(stash, ec);
+
+    // The old chain data goes aside, the new takes its place; a step that
+    // fails puts everything back as it was.
+    std::vector<fs::path> setAside, movedIn;
+    auto rollBack = [&](const fs::path& failed) {
+        QLOG("[Bootstrap] Cannot move %s: %s\n", failed.c_str(), ec.message().c_str());
+        std::error_code ignored;
+        for (const fs::path& p : movedIn) moveEntry(data / p.filename(), staging, ignored);
+        for (const fs::path& p : setAside) moveEntry(stash / p.filename(), data, ignored);
+        fs::remove_all(staging, ignored);
+        fs::remove_all(stash, ignored);
+        fail(kExtractionFailed);
+        return false;
+    };
+    if (ec) return rollBack(stash);
+    auto asideIfThere = [&](const char* name) {
+        const fs::path old = data / name;
+        std::error_code sec;
+        if (!fs::exists(fs::symlink_status(old, sec))) return true;
+        if (!moveEntry(old, stash, ec)) return false;
+        setAside.push_back(old);
+        return true;
+    };
+    for (const char* folder : kChainFolders) {
+        if (!asideIfThere(folder)) return rollBack(data / folder);
+    }
+    for (const char* file : kNodeStateFiles) {
+        if (!asideIfThere(file)) return rollBack(data / file);
+    }
+    std::vector<fs::path> fresh;
+    for (fs::directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec)) fresh.push_back(it->path());
+    if (ec) return rollBack(staging);
+    for (const fs::path& p : fresh) {
+        if (!moveEntry(p, data, ec)) return rollBack(p);
+        movedIn.push_back(p);
+    }
+
+    fs::remove_all(staging, ec);
+    fs::remove_all(stash, ec);
+    if (ec) QLOG("[Bootstrap] Warning: could not remove %s: %s\n", stash.c_str(), ec.message().c_str());
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "util/exchange_data.h"
+#include "util/bounded_json.h"
 
 #include "util/known_hosts.h"
 #include "util/outside_url.h"
@@ -90,7 +91,7 @@ double jsonNumberOrString(const json& value) {
 }
 
 std::vector<ExchangeInfo> parseCoinTickers(const std::string& body) {
-    const json doc = json::parse(body);
+    const json doc = util::parseJsonBounded(body);
     std::vector<ExchangeInfo> exchanges;
     if (!doc.is_object()) return exchanges;
     auto list = doc.find("tickers");
@@ -144,7 +145,7 @@ std::string buildCandleUrl(std::string_view identifier, std::string_view base, s
 std::vector<PriceCandle> parseExchangeCandles(std::string_view identifier, const std::string& body) {
     std::vector<PriceCandle> candles;
     if (body.empty()) return candles;
-    const json doc = json::parse(body);
+    const json doc = util::parseJsonBounded(body);
 
     if (isOurBit(identifier)) {
         if (!doc.is_array()) return candles;

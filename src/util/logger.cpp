@@ -67,6 +67,20 @@ void Logger::log(const char* fmt, ...) {
     writeLine(std::string(buffer));
 }
 
+std::string Logger::oneLine(const std::string& message) {
+    std::size_t end = message.size();
+    while (end > 0 && (message[end - 1] == '\n' || message[end - 1] == '\r')) --end;
+    std::string out;
+    out.reserve(end);
+    for (std::size_t i = 0; i < end; ++i) {
+        const char c = message[i];
+        if (c == '\r' && i + 1 < end && message[i + 1] == '\n') continue;
+        if (c == '\n' || c == '\r') out += "\\n";
+        else out += c;
+    }
+    return out;
+}
+
 std::string Logger::timestamp(long long secondsSinceEpoch, int millis) {
     std::time_t t = static_cast<std::time_t>(secondsSinceEpoch);
     std::tm tmv{};
@@ -91,7 +105,7 @@ void Logger::writeLine(const std::string& message) {
     int millis = static_cast<int>((nanos / 1000000) % 1000);
 
     std::ostringstream line;
-    line << timestamp(secs, millis) << " | " << message;
+    line << timestamp(secs, millis) << " | " << oneLine(message);
     const std::string text = line.str();
 
     if (file_.is_open()) {

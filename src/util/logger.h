@@ -42,6 +42,9 @@ public:
 
     // "%Y-%m-%d %H:%M:%S.mmm" for a point in time (local time).
     static std::string timestamp(long long secondsSinceEpoch, int millis);
+    // A message as its one line of the log: line ends at its end dropped,
+    // line breaks inside written as "\n".
+    static std::string oneLine(const std::string& message);
 
 private:
     Logger() = default;

@@ -1,6 +1,7 @@
 #include "util/payment_uri.h"
 
 #include "util/amount_address.h"
+#include "util/utf8_text.h"
 
 #include <charconv>
 #include <cmath>
@@ -169,6 +170,12 @@ PaymentURI parsePaymentUri(std::string_view uri) {
         result.error = "Invalid address format";
     } else if (result.amount < 0) {
         result.error = "Invalid negative amount";
+    } else if (const auto units = coinsToTandrels(result.amount); !units || *units > kMaxMoneyTandrels) {
+        result.error = "Amount exceeds the coin supply";
+    } else if (!isValidUtf8(result.memo)) {
+        result.error = "Invalid memo: not UTF-8 text";
+    } else if (result.memo.find('\0') != std::string::npos) {
+        result.error = "Invalid memo: contains a NUL character";
     } else {
         result.valid = true;
     }

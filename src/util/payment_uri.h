@@ -29,6 +29,8 @@ bool hasPaymentUriScheme(std::string_view text);
 std::string buildPaymentUri(std::string_view address, double amount, std::string_view label,
                             std::string_view memo);
 
+// Refuses, besides a bad scheme or address and a negative amount, an amount
+// above the coin supply and a memo that is not UTF-8 text or holds a NUL.
 PaymentURI parsePaymentUri(std::string_view uri);
 
 } // namespace quorvex::util

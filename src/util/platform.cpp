@@ -1,6 +1,7 @@
 #include "util/platform.h"
 
 #include "util/logger.h"
+#include "util/signal_stack.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -70,6 +72,22 @@ bool writeAll(int fd, const std::string& content) {
         left -= static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// A new, private temporary file beside path, named uniquely for this write
+// and created only where nothing is: concurrent writers of one file never
+// share one, and a link planted beside the target is never followed.
+int openUniqueTemp(const std::string& path, std::string& tmp) {
+    std::string name = path + ".tmp-XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::fchmod(fd, 0600) != 0) {
+        ::close(fd);
+        ::unlink(name.c_str());
+        return -1;
+    }
+    tmp = std::move(name);
+    return fd;
 }
 
 void syncFolder(const std::string& folder) {
@@ -158,10 +176,8 @@ bool Platform::writeFileAtomic(const std::string& path, const std::string& conte
         std::error_code ec;
         makeTree(parent, ec);
     }
-    const std::string tmp = path + ".tmp";
-    // A stale temporary file (or a link planted in its place) is replaced, never followed.
-    ::unlink(tmp.c_str());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_EXCL, 0600);
+    std::string tmp;
+    const int fd = openUniqueTemp(path, tmp);
     if (fd < 0) return false;
     bool ok = writeAll(fd, content) && ::fsync(fd) == 0;
     if (::close(fd) != 0) ok = false;
@@ -178,9 +194,8 @@ bool Platform::writeFileAtomic(const std::string& path, const std::string& conte
 }
 
 bool Platform::writeSecretFileAtomic(const std::string& path, const std::string& content) {
-    const std::string tmp = path + ".tmp";
-    ::unlink(tmp.c_str());
-    int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_EXCL, 0600);
+    std::string tmp;
+    const int fd = openUniqueTemp(path, tmp);
     if (fd < 0) return false;
     // Renamed while still open, so a failure at any step can still reach the bytes.
     if (writeAll(fd, content) && ::fsync(fd) == 0 && ::rename(tmp.c_str(), path.c_str()) == 0) {
@@ -242,7 +257,7 @@ bool Platform::spawnDetached(const std::string& program, const std::string& arg)
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return false;
     // Reap the opener in the background; it usually exits at once.
-    std::thread([pid] {
+    startThread([pid] {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }

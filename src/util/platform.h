@@ -25,8 +25,9 @@ public:
 
     // Creates the folder tree (new folders 0700). True when it exists afterwards.
     static bool ensureDirectory(const std::string& path, std::string* error = nullptr);
-    // Replaces the file through path + ".tmp" (0600), fsync and rename. True
-    // when the file now holds exactly content; false leaves the target intact.
+    // Replaces the file through a temporary file of its own beside it (0600,
+    // a unique name per write), fsync and rename. True when the file now
+    // holds exactly content; false leaves the target intact.
     static bool writeFileAtomic(const std::string& path, const std::string& content);
     // The same for a file holding keys, without creating folders: a write
     // that fails has its temporary file overwritten with zeros before it is

@@ -1,5 +1,6 @@
 #include "util/pool_stats.h"
 
+#include "util/bounded_json.h"
 #include "util/http.h"
 #include "util/outside_url.h"
 
@@ -79,7 +80,7 @@ std::optional<double> readField(std::int32_t format, const json& doc, const std:
 double readFromBody(std::int32_t format, const std::string& body, const std::string& poolId, Field field, bool& found) {
     found = false;
     try {
-        const json doc = json::parse(body, nullptr, false);
+        const json doc = parseJsonBoundedOrDiscarded(body);
         if (const auto v = readField(format, doc, poolId, field)) {
             found = true;
             return *v;
@@ -214,7 +215,7 @@ void PoolStatsService::fetchAll(const std::vector<KnownPool>& pools) {
         const std::string body = pool.statsUrl.empty() ? std::string() : fetchBody(pool.statsUrl);
         if (!body.empty()) {
             try {
-                const json doc = json::parse(body, nullptr, false);
+                const json doc = parseJsonBoundedOrDiscarded(body);
                 if (const auto rate = readField(pool.statsFormat, doc, pool.statsPoolId, Field::Hashrate)) {
                     s.hashrateKnown = true;
                     s.hashrate = *rate;

@@ -1,5 +1,6 @@
 #include "util/settings.h"
 
+#include "util/bounded_json.h"
 #include "util/bounded_read.h"
 #include "util/known_hosts.h"
 #include "util/known_pools.h"
@@ -14,7 +15,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace quorvex {
@@ -156,9 +156,7 @@ bool Settings::loadFrom(const std::string& filePath) {
     std::vector<std::string> typeErrors;
     try {
         if (read == util::ReadStatus::TooLarge) throw std::runtime_error(readError + " (not read)");
-        std::istringstream in(bytes);
-        json doc;
-        in >> doc; // one value; whatever follows it is not read
+        const json doc = util::parseFirstJsonValueBounded(bytes); // whatever follows it is not read
         readDocument(doc, typeErrors);
         if (const json* v = member(doc, "settings_version"); v && v->is_string()) loadedVersion = v->get<std::string>();
     } catch (const std::exception& e) {

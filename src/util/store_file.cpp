@@ -1,5 +1,7 @@
 #include "util/store_file.h"
 
+#include "util/bounded_json.h"
+#include "util/bounded_read.h"
 #include "util/logger.h"
 #include "util/platform.h"
 
@@ -9,13 +11,19 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <stdexcept>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 
 namespace quorvex::util {
+
+namespace {
+
+// Far above any address book or wallet index a person keeps.
+constexpr std::size_t kStoreFileCap = 64 * kMiB;
+
+}  // namespace
 
 bool pathExists(const std::string& path) {
     struct stat st{};
@@ -47,13 +55,12 @@ bool setAsideUnreadable(const std::string& path, std::string* keptAs, std::strin
 }
 
 bool readStoreFile(const std::string& path, nlohmann::json& root) {
-    std::ifstream in(path);
-    if (!in.is_open()) {
-        // A file that is there but can't be read is not an empty store.
-        if (!pathExists(path)) return false;
-        throw std::runtime_error(std::string("cannot open ") + path + ": " + std::strerror(errno));
-    }
-    in >> root;  // one value; whatever follows it is not read
+    std::string bytes, error;
+    const ReadStatus read = readFileBounded(path, kStoreFileCap, bytes, &error);
+    // A file that is there but can't be read is not an empty store.
+    if (read == ReadStatus::Missing && !pathExists(path)) return false;
+    if (read != ReadStatus::Ok) throw std::runtime_error("cannot read " + error);
+    root = parseFirstJsonValueBounded(bytes);  // whatever follows it is not read
     return true;
 }
 

@@ -91,7 +91,8 @@ bool writeZeros(int fd, std::uint64_t length) {
 }  // namespace
 
 SecureVault::SecureVault(const std::string& walletFile) {
-    (void)sodium_init();
+    // A failed initialisation shows in the first operation that needs it.
+    if (sodium_init() < 0) QLOG("[SecureVault] libsodium did not initialise");
     setWalletFile(walletFile);
 }
 
@@ -168,9 +169,18 @@ bool SecureVault::store(const std::string& pin, const std::string& passphrase) {
         }
     }
 
-    if (!util::Platform::writeFileAtomic(vaultPath(), image)) {
+    // The vault being replaced is held open: once the new one is in place
+    // its blocks are zeroed, as a removal does, so the old sealed passphrase
+    // does not linger on the disk.
+    const std::string path = vaultPath();
+    Fd previous(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    if (!util::Platform::writeFileAtomic(path, image)) {
         QLOG("[SecureVault] Write failed");
         return false;
+    }
+    struct stat old{};
+    if (previous.get() >= 0 && ::fstat(previous.get(), &old) == 0 && S_ISREG(old.st_mode) && old.st_size > 0) {
+        if (writeZeros(previous.get(), static_cast<std::uint64_t>(old.st_size))) (void)::fsync(previous.get());
     }
     QLOG("[SecureVault] Vault saved (%zu bytes ciphertext)", passphrase.size() + kTagBytes);
     return true;

@@ -7,6 +7,7 @@
 #include "../rpc/test_node.h"
 #include "rpc/rpc_client.h"
 #include "rpc/rpc_worker.h"
+#include "app/history_cache_rules.h"
 #include "services/transaction_history_cache.h"
 #include "test_support.h"
 #include "util/platform.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace quorvex {
@@ -266,9 +269,11 @@ TEST_F(AddressStep, ResetForgetsTheBudgetAndRevalidates) {
 class AddressJob : public ::testing::Test {
 protected:
     AddressJob()
-        : node_([](const rpc::test::SeenRequest& req, httplib::Response& res) {
+        : node_([this](const rpc::test::SeenRequest& req, httplib::Response& res) {
               using rpc::test::TestNode;
-              if (req.method == "z_listaddresses") {
+              if (req.method == "z_listaddresses" && failListOnce_.exchange(false)) {
+                  TestNode::replyRaw(res, 500, R"({"result":null,"error":{"code":-1,"message":"busy"},"id":1})");
+              } else if (req.method == "z_listaddresses") {
                   TestNode::reply(res, json::array({"zs1a", "zs1b"}));
               } else if (req.method == "z_validateaddress") {
                   TestNode::reply(res, {{"isvalid", true}, {"ismine", req.params[0] == "zs1a"}});
@@ -303,6 +308,7 @@ protected:
         return static_cast<int>(std::count(methods.begin(), methods.end(), "z_validateaddress"));
     }
 
+    std::atomic<bool> failListOnce_{false};  // the next z_listaddresses fails
     rpc::test::TestNode node_;
     App app_;
 };
@@ -324,6 +330,50 @@ TEST_F(AddressJob, OwnershipIsAskedOncePerConnection) {
     app_.revalidateAddressOwnership = true;
     ASSERT_TRUE(runJob());
     EXPECT_EQ(validateCalls(), 4);
+}
+
+// A z_listaddresses that fails once, between two good answers, changes
+// nothing of the wallet's identity, scan position or history cache.
+TEST_F(AddressJob, OneFailedListKeepsTheIdentityScanAndHistoryCache) {
+    app_.settings = std::make_unique<Settings>();
+    app_.walletState.encryptionStateKnown = true;
+    app_.walletState.blocks = 12;
+    ASSERT_TRUE(runJob());
+    ASSERT_EQ(app_.walletState.zAddresses.size(), 2u);
+    const std::string identity = app_.collectWalletAddresses();
+    const std::string hash = app_.walletHash();
+    TransactionInfo row;
+    row.txid = "t1";
+    app_.walletState.transactions = {row};
+    app_.shieldedScanHeights = {{"zs1a", 10}, {"zs1b", 11}};
+    app_.shieldedScanCursor = 1;
+    app_.shieldedHistoryLoaded = true;
+    app_.storeTransactionHistoryCache();
+    const auto cacheFile = std::filesystem::path(util::Platform::getConfigDir()) / "transaction_history.sqlite";
+    ASSERT_TRUE(std::filesystem::exists(cacheFile));
+
+    app_.fullTransactionRefreshRequested = false;
+    failListOnce_ = true;
+    ASSERT_TRUE(runJob());
+    EXPECT_FALSE(failListOnce_.load()) << "the failing answer was given";
+    EXPECT_EQ(app_.collectWalletAddresses(), identity);
+    EXPECT_EQ(app_.walletHash(), hash);
+    EXPECT_EQ(app_.walletState.zAddresses.size(), 2u);
+    EXPECT_EQ(app_.walletState.tAddresses.size(), 1u);
+    EXPECT_EQ(app_.shieldedScanCursor, 1u);
+    EXPECT_TRUE(app_.shieldedHistoryLoaded);
+    EXPECT_EQ(app_.shieldedScanHeights, (std::unordered_map<std::string, int>{{"zs1a", 10}, {"zs1b", 11}}));
+    EXPECT_FALSE(app_.fullTransactionRefreshRequested);
+
+    // The snapshot still opens under the same wallet, with its rows and heights.
+    TransactionHistoryCache reader;
+    ASSERT_TRUE(reader.unlock(identity, history_cache_rules::unencryptedWalletPassphrase(hash)));
+    const TransactionHistorySnapshot snapshot = reader.load(identity, 0, "");
+    ASSERT_TRUE(snapshot.loaded);
+    ASSERT_EQ(snapshot.transactions.size(), 1u);
+    EXPECT_EQ(snapshot.transactions[0].txid, "t1");
+    EXPECT_EQ(snapshot.shieldedScanHeights.size(), 2u);
+    EXPECT_EQ(reader.count(), 1);
 }
 
 TEST_F(AddressJob, NothingWithoutAConnection) {

@@ -1,5 +1,6 @@
 // The bootstrap dialog with the App's own simulated node on the default RPC
-// port: Download stops the node, the snapshot of a longer chain served by
+// port: Download stops the node (and waits for its process, which flushes
+// after closing its port), the snapshot of a longer chain served by
 // quorvex-sim-web replaces its chain data, and Restart Daemon brings the node
 // back at the snapshot's height. Runs under the CTest lock of the port.
 #include "app/app.h"
@@ -126,7 +127,9 @@ TEST_F(BootstrapDialogNode, DownloadStopsTheNodeAndRestartBringsItBackOnTheSnaps
     }
     ASSERT_GE(height, 12);
 
-    // The App's own node, on a shorter chain, with the main lane open.
+    // The App's own node, on a shorter chain, with the main lane open. It
+    // flushes its chain state for a while after its RPC port has closed.
+    const qt::ScopedEnv slowFlush("QUORVEX_SIM_SHUTDOWN_MS", "3000");
     rpc::ConnectionConfig config = rpc::Connection::autoDetectConfig();
     ASSERT_TRUE(app_.startEmbeddedDaemon()) << app_.daemonStatusText();
     config = rpc::Connection::autoDetectConfig();
@@ -152,8 +155,12 @@ TEST_F(BootstrapDialogNode, DownloadStopsTheNodeAndRestartBringsItBackOnTheSnaps
         },
         120));
     ASSERT_EQ(BootstrapDialog::screen(), BootstrapDialog::Screen::Success) << BootstrapDialog::errorText();
-    // The run waited for the port; the process itself may still be on its way out.
-    EXPECT_TRUE(waitUntil([&] { return processGone(pid); }));
+    // The run waited for the node's process, not only for its port: the
+    // node's last flush went into the old chain state, which is gone.
+    EXPECT_TRUE(processGone(pid));
+    const fs::path dataDir = util::Platform::getDaemonDataDir();
+    EXPECT_FALSE(fs::exists(dataDir / "chainstate" / "shutdown.flush"));
+    EXPECT_TRUE(fs::exists(dataDir / "chainstate"));
     EXPECT_TRUE(app_.bootstrapReconcilePending);
 
     press("restart");

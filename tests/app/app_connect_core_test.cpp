@@ -9,6 +9,7 @@
 #include "rpc/rpc_client.h"
 #include "rpc/rpc_worker.h"
 #include "services/core_refresh_rules.h"
+#include "ui/widgets/notifications.h"
 #include "util/settings.h"
 
 #include <gtest/gtest.h>
@@ -297,6 +298,8 @@ TEST(CoreRules, AutoShieldDecision) {
         {"failed at this balance", with(facts(1.0), [](auto& f) { f.failedAtBalance = 1.0; }), false},
         // ...but changed funds are.
         {"failed at another balance", with(facts(1.00000001), [](auto& f) { f.failedAtBalance = 1.0; }), true},
+        // Our last shield still runs: its coins may be counted, but are taken.
+        {"own operation running", with(facts(1.0), [](auto& f) { f.ownOperationPending = true; }), false},
     };
     for (const Case& c : cases) EXPECT_EQ(services::wantsAutoShield(c.f), c.shield) << c.name;
 
@@ -304,6 +307,25 @@ TEST(CoreRules, AutoShieldDecision) {
     EXPECT_FALSE(services::wantsAutoShieldStatus(true, false, true));
     EXPECT_FALSE(services::wantsAutoShieldStatus(false, true, true));
     EXPECT_FALSE(services::wantsAutoShieldStatus(false, false, false));
+}
+
+TEST(CoreRules, ShieldFailures) {
+    using services::ShieldFailure;
+    struct Case {
+        const char* nodeText;
+        ShieldFailure answer;
+    };
+    const Case cases[] = {
+        {"bad-txns-inputs-spent", ShieldFailure::RetryQuietly},
+        {"18: bad-txns-inputs-spent", ShieldFailure::RetryQuietly},
+        {"bad-txns-inputs-missingorspent", ShieldFailure::RetryQuietly},
+        {"258: txn-mempool-conflict", ShieldFailure::RetryQuietly},
+        {"missing-inputs", ShieldFailure::RetryQuietly},
+        {"Insufficient coinbase funds, have 0.00005, need 0.0001", ShieldFailure::Report},
+        {"missing sapling anchor", ShieldFailure::Report},
+        {"", ShieldFailure::Report},
+    };
+    for (const Case& c : cases) EXPECT_EQ(services::classifyShieldFailure(c.nodeText), c.answer) << c.nodeText;
 }
 
 TEST(CoreRules, ShieldTarget) {
@@ -489,12 +511,62 @@ TEST_F(CoreSteps, OneShieldAtATime) {
     EXPECT_EQ(queued(), 1u);
 }
 
+// Our shield waits for the last one to end; the node's refusal for coins
+// spent meanwhile is no error for the user, any other failure is.
+TEST_F(CoreSteps, AShieldWaitsForItsOperationAndASpentRefusalIsQuiet) {
+    test::LogCapture log;
+    app_.autoShieldStatusKnown = true;
+    addShieldedAddress("zs1target");
+    app_.autoShieldOperationId = "opid-1";
+    app_.pendingOperationIds = {"opid-1"};
+    app_.applyCoreRefresh(balanceResult(6.0));
+    EXPECT_EQ(queued(), 0u) << "the running shield holds these coins";
+
+    struct Case {
+        const char* name;
+        const char* nodeText;  // null: success
+        int errorToasts;
+        bool shieldsAgain;  // with the next core result at the same balance
+    };
+    const Case cases[] = {
+        {"success", nullptr, 0, true},
+        {"coins spent meanwhile", "bad-txns-inputs-spent", 0, true},
+        {"another failure", "missing sapling anchor", 1, false},
+    };
+    for (const Case& c : cases) {
+        ui::NotificationManager::instance().clearHistory();
+        app_.autoShieldFailedAt.reset();
+        app_.autoShieldPending.store(false);
+        app_.autoShieldOperationId = "opid-2";
+        app_.pendingOperationIds = {"opid-2"};
+        services::OperationStatusResult status;
+        status.completedIds = {"opid-2"};
+        if (c.nodeText) status.errorByOperation["opid-2"] = c.nodeText;
+        else status.anySucceeded = true;  // a success without a txid settles it too
+        app_.applyOperationStatus(status);
+        EXPECT_TRUE(app_.autoShieldOperationId.empty()) << c.name;
+        EXPECT_TRUE(app_.pendingOperationIds.empty()) << c.name;
+        int errors = 0;
+        for (const auto& e : ui::NotificationManager::instance().history())
+            errors += e.type == ui::NotificationType::Error ? 1 : 0;
+        EXPECT_EQ(errors, c.errorToasts) << c.name;
+
+        const std::size_t before = queued();
+        app_.applyCoreRefresh(balanceResult(6.0));
+        EXPECT_EQ(queued() - before, c.shieldsAgain ? 1u : 0u) << c.name;
+    }
+    EXPECT_TRUE(log.has("[AutoShield] Coins spent meanwhile, shielding again with the next refresh: "
+                        "bad-txns-inputs-spent\n"));
+}
+
 TEST_F(CoreSteps, ResetForgetsTheShieldFailureAndStatus) {
     app_.autoShieldStatusKnown = true;
     app_.nodeAutoShield = true;
     app_.autoShieldFailedAt = 1.0;
+    app_.autoShieldOperationId = "opid-1";
     app_.coreRefreshFailures = 2;
     app_.resetConnectionState("Connection failed");
+    EXPECT_TRUE(app_.autoShieldOperationId.empty());
     EXPECT_FALSE(app_.autoShieldStatusKnown);
     EXPECT_FALSE(app_.nodeAutoShield);
     EXPECT_FALSE(app_.autoShieldFailedAt);

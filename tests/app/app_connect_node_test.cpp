@@ -97,6 +97,33 @@ TEST_F(OwnNode, PortTakenWithoutConfigurationWarnsOnTheFourthAttempt) {
     EXPECT_FALSE(sim_.app.daemonController);
 }
 
+// The port taken without a configuration, on the Overview (core every 2 s),
+// with the frames' clock given by the test: the attempts come 4 s apart, so
+// the warning of the fourth one comes after about 12 s.
+TEST_F(OwnNode, PortBusyAttemptsKeepTheirPaceOnTheOverview) {
+    std::filesystem::create_directories(qt::AppSim::nodeDir());
+    qt::writeFile(qt::AppSim::nodeDir() / "QUORVEX.conf", "rpcuser=someone\n");
+    qt::Listener squatter(AF_INET, EmbeddedDaemon::kDefaultRpcPort);
+    ASSERT_TRUE(squatter.ok());
+    ASSERT_EQ(sim_.app.currentPage, NavPage::Overview);
+
+    std::vector<double> attempts;
+    double warnedAt = -1.0;
+    int seen = 0;
+    // Frames of an eighth of a second for 17 s.
+    for (int frame = 1; frame <= 136; ++frame) {
+        sim_.app.runRefreshStep(0.125f);
+        const double now = frame / 8.0;
+        int lines = 0;
+        for (const std::string& l : log_.lines()) lines += l.find("RPC port in use but no config yet") != std::string::npos;
+        for (; seen < lines; ++seen) attempts.push_back(now);
+        if (warnedAt < 0.0 && qt::toastCount(NotificationType::Warning, kPortBusy) > 0) warnedAt = now;
+    }
+    EXPECT_EQ(attempts, (std::vector<double>{2.0, 6.0, 10.0, 14.0}));
+    EXPECT_DOUBLE_EQ(warnedAt, 14.0) << "the fourth attempt, 12 s after the first";
+    EXPECT_FALSE(sim_.app.isDaemonRunning()) << "nothing was started on a taken port";
+}
+
 TEST_F(OwnNode, WarmupShowsThePhaseAndTheNodesHeight) {
     qt::ScopedEnv warmup("QUORVEX_SIM_WARMUP_MS", "600000");
     qt::ScopedEnv phrase("QUORVEX_SIM_WARMUP_PHRASE", "Loading block index...");

@@ -23,10 +23,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quorvex {
@@ -127,13 +130,18 @@ protected:
         ASSERT_TRUE(call("getwalletinfo").contains("unlocked_until"));
     }
 
-    // The dialog's way in: open, type, press start; then frames until the
-    // run has come to rest (import finished, failed or back at the prompt).
-    void runDecrypt(const char* passphrase) {
+    // The dialog's way in: open, type, press start.
+    void startDecrypt(const char* passphrase) {
         app.openDecryptWalletDialog();
         harness.runFrame(ui);
         std::strncpy(app.decryptPassInput, passphrase, sizeof(app.decryptPassInput) - 1);
         app.startDecryptWorkflow();
+    }
+
+    // Started, then frames until the run has come to rest (import finished,
+    // failed or back at the prompt).
+    void runDecrypt(const char* passphrase) {
+        startDecrypt(passphrase);
         ASSERT_TRUE(qt::waitUntil(
             [&] {
                 frame();
@@ -171,6 +179,16 @@ protected:
     bool fullFrames = false;
     std::string zAddress, tAddress, balanceBefore;
 };
+
+std::vector<std::string> namesIn(const fs::path& dir, const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(prefix, 0) == 0) found.push_back(name);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
 
 TEST_F(DecryptNode, AnEncryptedWalletWithAPinComesOutUnencryptedWithEveryKey) {
     prepareEncryptedWallet();
@@ -280,6 +298,78 @@ TEST_F(DecryptNode, AFailedImportKeepsTheEncryptedWalletBesideAnOlderBackupAndSa
     EXPECT_NE(qt::readFile(nodeDir() / stamped).find("mkey"), std::string::npos) << "the encrypted wallet itself";
     EXPECT_TRUE(exportFilesIn(nodeDir()).empty());
     EXPECT_FALSE(app.securityController.decryptState().rescanning);
+}
+
+// A node that warms up for more than a minute after the restart is alive,
+// not failed: the run waits for it and ends with every key imported.
+TEST_F(DecryptNode, ARestartedNodeWarmingUpForOverAMinuteIsWaitedFor) {
+    prepareEncryptedWallet();
+    ASSERT_FALSE(HasFatalFailure());
+    qt::ScopedEnv longWarmup{"QUORVEX_SIM_WARMUP_MS", "70000"};
+    runDecrypt(kPassphrase);
+    ASSERT_FALSE(HasFatalFailure());
+    const DecryptWorkflowState& s = app.securityController.decryptState();
+    ASSERT_EQ(s.status, DecryptWorkflowState::kRunning) << s.message;
+    EXPECT_EQ(toasts(ui::NotificationType::Success, util::tr("sec_wallet_decrypted_all_keys_imported")), 1);
+    EXPECT_FALSE(call("getwalletinfo").contains("unlocked_until"));
+    const json zList = call("z_listaddresses");
+    EXPECT_NE(std::find(zList.begin(), zList.end(), zAddress), zList.end());
+    EXPECT_TRUE(exportFilesIn(nodeDir()).empty());
+}
+
+// Closed while the restarted node warms up (set to take ten minutes): the
+// encrypted wallet is back under its name before the program ends, no
+// plain-text export remains, and the next start runs the node on it with
+// the same addresses, still encrypted.
+TEST_F(DecryptNode, ClosedMidRestartTheEncryptedWalletIsPutBack) {
+    prepareEncryptedWallet();
+    ASSERT_FALSE(HasFatalFailure());
+    qt::ScopedEnv longWarmup{"QUORVEX_SIM_WARMUP_MS", "600000"};
+    startDecrypt(kPassphrase);
+    // The run has moved the wallet aside and the new node answers "warming up".
+    ASSERT_TRUE(qt::waitUntil(
+        [&] {
+            frame();
+            const DecryptWorkflowState& s = app.securityController.decryptState();
+            return s.step == static_cast<int>(services::DecryptStep::RestartDaemon) &&
+                   fs::exists(nodeDir() / "wallet.dat.encrypted.bak") && app.daemonController->isRunning() &&
+                   EmbeddedDaemon::isDefaultPortInUse();
+        },
+        60));
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    ASSERT_EQ(app.securityController.decryptState().status, DecryptWorkflowState::kRunning);
+    const std::string encrypted = qt::readFile(nodeDir() / "wallet.dat.encrypted.bak");
+    ASSERT_NE(encrypted.find("mkey"), std::string::npos);
+
+    app.beginShutdown();
+    app.shutdownSynchronously();
+    EXPECT_FALSE(fs::exists(nodeDir() / "wallet.dat.encrypted.bak"));
+    ASSERT_TRUE(fs::exists(nodeDir() / "wallet.dat"));
+    EXPECT_EQ(qt::readFile(nodeDir() / "wallet.dat"), encrypted) << "the encrypted wallet itself";
+    EXPECT_TRUE(exportFilesIn(nodeDir()).empty());
+    EXPECT_EQ(namesIn(nodeDir(), "wallet.dat.fresh-").size(), 1u) << "the node's fresh file is set aside";
+    ASSERT_TRUE(qt::waitUntil([] { return !EmbeddedDaemon::isDefaultPortInUse(); }));
+
+    // The next start.
+    qt::ScopedEnv quickStart{"QUORVEX_SIM_WARMUP_MS", "0"};
+    App next;
+    next.settings = std::make_unique<Settings>();
+    ASSERT_TRUE(next.startEmbeddedDaemon()) << next.daemonStatusText();
+    rpc::ConnectionConfig config = rpc::Connection::autoDetectConfig();
+    ASSERT_TRUE(qt::waitUntil([&] {
+        config = rpc::Connection::autoDetectConfig();
+        return nodeAnswers(config);
+    }));
+    rpc::RPCClient client;
+    ASSERT_TRUE(client.connect(config.host, config.port, config.rpcuser, config.rpcpassword));
+    EXPECT_TRUE(client.call("getwalletinfo", json::array()).contains("unlocked_until")) << "still encrypted";
+    const json zList = client.call("z_listaddresses", json::array());
+    EXPECT_NE(std::find(zList.begin(), zList.end(), zAddress), zList.end());
+    const json tList = client.call("getaddressesbyaccount", json::array({""}));
+    EXPECT_NE(std::find(tList.begin(), tList.end(), tAddress), tList.end());
+    client.disconnect();
+    next.settings->keep_daemon_running = false;
+    next.daemonController->stop(0);
 }
 
 }  // namespace

@@ -59,10 +59,8 @@ TEST_F(EncryptNode, DialogEncryptsRestartsTheNodeAndThePinStepUnlocksTheLockScre
     EXPECT_TRUE(app.encryptKeptPassphrase.empty());
     EXPECT_TRUE(app.settings->pin_enabled);
     // Shown before the vault existed, the lock screen still turns to the PIN.
-    ASSERT_TRUE(lockScreenShown());
-    ASSERT_TRUE(app.lockScreenPinMode);
-    typeAndEnter(kPin);
-    ASSERT_TRUE(framesUntil([&] { return !app.lockUnlockBusy; }));
+    typePinOnTheLockScreen(kPin);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(app.unlockErrorText, "");
     EXPECT_FALSE(app.walletState.locked);
     EXPECT_GT(nodeUnlockedUntil(), 0);

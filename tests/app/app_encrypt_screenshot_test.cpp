@@ -15,11 +15,13 @@
 #include "ui/widgets/layout_tokens.h"
 #include "ui/widgets/overlay_dialog.h"
 #include "util/settings.h"
+#include "wallet/secure_vault.h"
 
 #include <gtest/gtest.h>
 
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -103,6 +105,20 @@ TEST_F(EncryptScreenshot, PinSetupDialog) {
     const std::size_t mid = (static_cast<std::size_t>(kHeight / 2) * kWidth + kWidth / 2) * 4;
     const std::size_t corner = (static_cast<std::size_t>(5) * kWidth + 5) * 4;
     EXPECT_NE(rgba[mid] + rgba[mid + 1] + rgba[mid + 2], rgba[corner] + rgba[corner + 1] + rgba[corner + 2]);
+}
+
+// With a PIN vault the change-passphrase dialog asks for the current PIN too.
+TEST_F(EncryptScreenshot, ChangePassphraseDialogWithThePinField) {
+    app_.vault = std::make_unique<SecureVault>("wallet.dat");
+    fs::create_directories(fs::path(app_.vault->vaultPath()).parent_path());
+    test::writeFile(app_.vault->vaultPath(), std::string(80, '\x01'));  // only its presence counts here
+    std::vector<std::string> items;
+    app_.securityDialogItemObserver = [&](const char* name) { items.emplace_back(name); };
+    app_.changePassDialogOpen = true;
+    std::strcpy(app_.changeOldInput, "tumbled orchard lantern");
+    std::strcpy(app_.changePinInput, "3059");
+    shoot("change-passphrase-pin.png");
+    EXPECT_NE(std::find(items.begin(), items.end(), "chg_pin"), items.end());
 }
 
 }  // namespace

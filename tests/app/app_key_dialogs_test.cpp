@@ -286,6 +286,33 @@ TEST_F(KeyDialogs, BackupOverAnExistingFileTakesTwoClicksAndAnEditDisarms) {
     EXPECT_EQ(qt::readFile(existing), "old keys");
 }
 
+// A double click on Create: the button is off while the backup runs, and the
+// node is asked for the keys once.
+TEST_F(KeyDialogs, OneBackupPerClick) {
+    connect();
+    app.rpcWorker->start();
+    app.walletState.tAddresses = {AddressInfo("R9backupclicks")};
+    std::strcpy(app.backupPathInput, "clicked-twice.txt");
+    app.backupDialogOpen = true;
+    frames(2);
+    press("create");
+    EXPECT_TRUE(app.backupWriting);
+    EXPECT_TRUE(isDisabled("create"));
+    press("create");
+    ASSERT_TRUE(paramsOf("dumpprivkey"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (app.backupWriting && std::chrono::steady_clock::now() < deadline) {
+        app.rpcWorker->drainResults();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(app.backupWriting);
+    int asked = 0;
+    for (const auto& r : node.requests()) asked += r.method == "dumpprivkey";
+    EXPECT_EQ(asked, 1);
+    frames(1);
+    EXPECT_FALSE(isDisabled("create"));
+}
+
 // ---- Export ----
 
 TEST_F(KeyDialogs, ExportKeyIsWipedOnEveryClosedFrameAndALateResultIsDropped) {

@@ -6,6 +6,7 @@
 
 #include "app/key_rules.h"
 #include "app_dialog_harness.h"
+#include "i18n/i18n.h"
 #include "rpc_trace_log.h"
 #include "test_support.h"
 
@@ -149,6 +150,46 @@ TEST_F(AppKeys, ImportErrorOfTheNodeCarriesTheHint) {
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.message.find("Invalid spending key — check the key is for Quorvex"), std::string::npos) << r.message;
     EXPECT_EQ(r.address, "");
+}
+
+// An import shows its rescan while the node works. One that outlasts its
+// time limit is not a failure: the node goes on importing, the rescan stays
+// shown until the node is done, and the key's address then appears.
+TEST_F(AppKeys, AnImportThatOutlastsItsLimitIsNotAFailure) {
+    const std::string zB = b_.call("z_getnewaddress").get<std::string>();
+    const std::string key = b_.call("z_exportkey", json::array({zB})).get<std::string>();
+    sim_.node().call("sim_delay", json::array({"z_importkey", 2500, 1}));
+    sim_.app.runtimeRescanTimeoutSeconds = 1;
+    Imported result;
+    sim_.app.importPrivateKey(key, 0, [&](bool ok, const std::string& message, const std::string& address) {
+        result = {true, ok, message, address};
+    });
+    EXPECT_TRUE(sim_.app.walletState.rescanning);
+    EXPECT_EQ(sim_.app.walletState.rescanStatus, util::tr("import_key_rescanning"));
+    ASSERT_TRUE(sim_.pumpUntil([&] { return result.heard; }));
+    EXPECT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(result.message, util::tr("import_key_still_importing"));
+    for (const auto& e : ui::NotificationManager::instance().history())
+        EXPECT_NE(e.type, ui::NotificationType::Error) << e.message;
+
+    // The node finishes; the monitor's next reading ends the wait.
+    ASSERT_TRUE(sim_.pumpUntil([&] {
+        const auto listed = sim_.node().call("z_listaddresses").get<std::vector<std::string>>();
+        return std::find(listed.begin(), listed.end(), zB) != listed.end();
+    }));
+    ASSERT_TRUE(sim_.pumpUntil([&] { return !sim_.app.keyImportAwaitingNode && !sim_.app.walletState.rescanning; }));
+    ASSERT_TRUE(sim_.pumpUntil([&] { return holds(sim_.app.walletState.zAddresses, zB); }));
+}
+
+// With the normal limit the same import reports its address and ends the
+// rescan shown for it.
+TEST_F(AppKeys, AnImportAnsweredInTimeEndsItsRescan) {
+    const std::string zB = b_.call("z_getnewaddress").get<std::string>();
+    const Imported r = import(b_.call("z_exportkey", json::array({zB})).get<std::string>());
+    EXPECT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.address, zB);
+    EXPECT_FALSE(sim_.app.keyImportAwaitingNode);
+    ASSERT_TRUE(sim_.pumpUntil([&] { return !sim_.app.walletState.rescanning; }));
 }
 
 TEST_F(AppKeys, SweepMovesAFundedKeyToANewShieldedAddress) {

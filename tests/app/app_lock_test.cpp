@@ -69,6 +69,8 @@ public:
     std::string seenPassphrase;
     int seenTimeout = 0;
 
+    bool wrongPassphrase = false;  // a refusal is the node's "wrong passphrase"
+
     bool unlockWallet(const std::string& passphrase, int timeoutSeconds, std::string& error) override {
         ++unlocks;
         seenPassphrase = passphrase;
@@ -76,6 +78,7 @@ public:
         if (!answer) error = failure;
         return answer;
     }
+    bool lastFailureWasWrongPassphrase() const override { return !answer && wrongPassphrase; }
     bool encryptWallet(const std::string&, std::string&) override { return false; }
     bool exportWallet(const std::string&, int, std::string&) override { return false; }
     bool importWallet(const std::string&, int, std::string&) override { return false; }
@@ -192,12 +195,14 @@ TEST(UnlockTasks, PinUnlock) {
         {"not connected", true, true, kPin, false, true, PinUnlockStatus::NotConnected, false, 0},
         {"node refuses", true, true, kPin, true, false, PinUnlockStatus::NodeFailed, false, 1},
         {"unlocked", true, true, kPin, true, true, PinUnlockStatus::Unlocked, true, 1},
+        {"vault holds an old passphrase", true, true, kPin, true, false, PinUnlockStatus::VaultStale, false, 1},
     };
     for (const Case& c : cases) {
         FakeVault vault;
         vault.present = c.vaultPresent;
         FakeNode node;
         node.answer = c.nodeAnswers;
+        node.wrongPassphrase = c.status == PinUnlockStatus::VaultStale;
         node.failure = "RPC error: Error: wallet is busy";
         std::string pin = c.pin;
         PinUnlockOutcome out;
@@ -212,7 +217,8 @@ TEST(UnlockTasks, PinUnlock) {
             EXPECT_EQ(node.seenPassphrase, kPassphrase) << c.name;
             EXPECT_EQ(node.seenTimeout, 1800) << c.name;
         }
-        EXPECT_EQ(out.error, c.status == PinUnlockStatus::NodeFailed ? node.failure : "") << c.name;
+        const bool refused = c.status == PinUnlockStatus::NodeFailed || c.status == PinUnlockStatus::VaultStale;
+        EXPECT_EQ(out.error, refused ? node.failure : "") << c.name;
     }
 }
 
@@ -291,6 +297,11 @@ TEST_F(LockApp, UnlockOutcomes) {
          1, "Unlock failed: RPC error: Error: wallet is busy", true},
         {"no connection after a right PIN", true, PinUnlockStatus::NotConnected, false, "", 1,
          "Unlock failed: Not connected to daemon", true},
+        {"a right PIN whose vault holds an old passphrase", true, PinUnlockStatus::VaultStale, false,
+         "RPC error: Error: The wallet passphrase entered was incorrect.", 0,
+         "The PIN no longer matches the wallet passphrase. Unlock with the passphrase, then set the PIN again in "
+         "Settings.",
+         false},
     };
     for (const Case& c : cases) {
         app.failedUnlockAttempts = 0;
@@ -714,6 +725,36 @@ TEST_F(LockScreen, AWrongPinAgainstTheVaultFileCounts) {
     EXPECT_EQ(app.unlockErrorText, "Incorrect PIN");
     EXPECT_TRUE(app.lockScreenPinMode);
     EXPECT_EQ(node.count("walletpassphrase"), 0);
+}
+
+// The field has the keys whenever the screen waits for them: as it comes
+// out from under another window, and right after a failed attempt.
+TEST_F(LockScreen, TheFieldTakesTheKeysAsItAppearsAndAfterAFailure) {
+    connect(true);
+    writeVaultFile();  // unreadable as a vault: every PIN is wrong
+    int coverFrames = 3;
+    const qt::ImGuiHarness::Ui covered = [&] {
+        ui();
+        if (coverFrames > 0) {
+            --coverFrames;
+            ImGui::SetNextWindowFocus();
+            ImGui::Begin("##Cover");
+            ImGui::End();
+        }
+    };
+    harness.runFrames(5, covered);
+    harness.typeText(kPin, covered);
+    EXPECT_STREQ(app.lockPinInput, kPin) << "typed once the screen came out from under the other window";
+
+    enter();
+    ASSERT_TRUE(eventually([&] {
+        harness.runFrame(ui);
+        return !app.lockUnlockBusy;
+    }));
+    ASSERT_EQ(app.failedUnlockAttempts, 1);
+    harness.runFrames(2, ui);
+    harness.typeText("4812", ui);
+    EXPECT_STREQ(app.lockPinInput, "4812") << "typed right after the failure, without a click";
 }
 
 TEST_F(LockScreen, ThePoolMinerOrAnUnlockedWalletShowsNoLockScreen) {

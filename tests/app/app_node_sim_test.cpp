@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -58,6 +60,14 @@ protected:
     }
 
     fs::path dataDir() const { return util::Platform::getDaemonDataDir(); }
+    // The name the deletion set the database folder aside under; empty when none.
+    std::string databaseAside() const {
+        for (const auto& e : fs::directory_iterator(dataDir())) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind("database.pre-delete-", 0) == 0) return name;
+        }
+        return {};
+    }
 
     // The node's configuration, read the way the wallet reads it.
     static rpc::ConnectionConfig nodeConfig() { return rpc::Connection::autoDetectConfig(); }
@@ -124,6 +134,21 @@ TEST_F(NodeActions, StartWritesTheCarriedFilesAndReportsTheState) {
     EXPECT_EQ(app_.daemonController.get(), controller);
     app_.stopEmbeddedDaemon();
     EXPECT_EQ(app_.daemonStatusText(), "quorvexd stopped");
+}
+
+// A node that finds no configuration writes one with credentials of its
+// own, which the wallet would then overwrite with others: the App writes
+// the one it reads before its node starts.
+TEST_F(NodeActions, TheNodeStartsOnTheConfigurationTheAppReads) {
+    const fs::path conf = dataDir() / "QUORVEX.conf";
+    ASSERT_FALSE(fs::exists(conf));
+    ASSERT_TRUE(app_.startEmbeddedDaemon()) << app_.daemonStatusText();
+    EXPECT_TRUE(fs::exists(conf)) << "written before the launch";
+    const rpc::ConnectionConfig config = nodeConfig();
+    ASSERT_TRUE(qt::waitUntil([&] { return nodeAnswers(config); }));
+    const std::string nodeLog = qt::readFile(dataDir() / "debug.log");
+    EXPECT_NE(nodeLog.find("Using config file " + conf.string()), std::string::npos) << nodeLog;
+    EXPECT_EQ(nodeLog.find("Created config file"), std::string::npos) << nodeLog;
 }
 
 // ---- Stop ----
@@ -418,6 +443,7 @@ int chainEntries(const fs::path& dir) {
 TEST_F(NodeActions, DeletionReportsTheRemovedCount) {
     startNode(true);
     qt::writeFile(dataDir() / "blocks" / "marker", "x");
+    qt::writeFile(dataDir() / "database" / "log.marker", "wallet log");
     const int expected = chainEntries(dataDir());
     ASSERT_GE(expected, 9);
     qt::LogCapture log;
@@ -440,7 +466,30 @@ TEST_F(NodeActions, DeletionReportsTheRemovedCount) {
     for (const char* kept : {"wallet.dat", "QUORVEX.conf", "debug.log"}) {
         EXPECT_TRUE(fs::exists(dataDir() / kept)) << kept;
     }
+    // The node stopped cleanly: its wallet database logs are kept aside, dated.
+    EXPECT_EQ(qt::readFile(dataDir() / databaseAside() / "log.marker"), "wallet log");
+    EXPECT_TRUE(log.contains("[DaemonLifecycle] Moved database aside as " + databaseAside()));
     EXPECT_TRUE(app_.daemonController->isRunning());  // restarted to sync again
+}
+
+// A node that did not stop cleanly may have wallet changes only in its
+// database logs: the deletion leaves them where the node replays them.
+TEST_F(NodeActions, DeletionAfterAnUncleanEndKeepsTheDatabaseInPlace) {
+    startNode(true);
+    qt::writeFile(dataDir() / "blocks" / "marker", "x");
+    qt::writeFile(dataDir() / "database" / "log.marker", "wallet log");
+    const pid_t pid = nodePid();
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    ASSERT_TRUE(qt::waitUntil([&] { return !app_.daemonController->isRunning(); }));
+    EXPECT_FALSE(app_.daemonController->lastExitWasClean());
+
+    qt::LogCapture log;
+    app_.deleteBlockchainData();
+    ASSERT_TRUE(qt::waitUntil([&] { return !app_.tasks.isRunning("delete-blockchain-data"); }, 90));
+    EXPECT_FALSE(fs::exists(dataDir() / "blocks" / "marker"));
+    EXPECT_EQ(qt::readFile(dataDir() / "database" / "log.marker"), "wallet log");
+    EXPECT_TRUE(databaseAside().empty());
+    EXPECT_TRUE(log.contains("[DaemonLifecycle] Kept database: the node did not stop cleanly"));
 }
 
 TEST_F(NodeActions, CancelledDeletionStillReportsItsCount) {

@@ -89,8 +89,7 @@ protected:
     // The node encrypts and stops; started again, the wallet is encrypted and locked.
     void encryptWallet(const char* passphrase) {
         app.rpcClient->call("encryptwallet", rpc::json::array({passphrase}));
-        // The process is gone a moment before its monitor marks the node
-        // stopped; a start in between would take it for still running.
+        // The node stops by itself; the port is free once it is gone.
         ASSERT_TRUE(waitUntil([&] {
             return !app.daemonController->isRunning() &&
                    app.daemonController->getState() != daemon::EmbeddedDaemon::State::Running;
@@ -123,6 +122,14 @@ protected:
         harness.click(ImVec2((a.inputMin.x + a.inputMax.x) * 0.5f, (a.inputMin.y + a.inputMax.y) * 0.5f), ui);
         harness.typeText(text, ui);
         harness.pressKey(ImGuiKey_Enter, ui);
+    }
+
+    // The lock screen, in PIN mode, takes the PIN; returns once the attempt is over.
+    void typePinOnTheLockScreen(const std::string& pin) {
+        ASSERT_TRUE(lockScreenShown());
+        ASSERT_TRUE(app.lockScreenPinMode);
+        typeAndEnter(pin);
+        ASSERT_TRUE(framesUntil([&] { return !app.lockUnlockBusy; }));
     }
 
     // Reads the wallet's state the way the App does at start.

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
 #include <functional>
 #include <optional>
 #include <filesystem>
@@ -126,9 +129,18 @@ TEST(AppRules, UiTomlRewriteFailureLeavesFile) {
     test::TempDir dir;
     const fs::path file = dir / "ui.toml";
     test::writeFile(file, "short");
-    // A folder where the temporary file would go: the rewrite cannot start.
-    fs::create_directories(dir / "ui.toml.tmp");
-    EXPECT_EQ(refreshUiTomlOnDisk(file.string(), "longer built-in text"), UiTomlRefresh::WriteFailed);
+    // Files may not grow beyond 8 bytes (this holds for root too): the
+    // rewrite's temporary file cannot take the new text.
+    struct rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    void (*const previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 8;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const UiTomlRefresh outcome = refreshUiTomlOnDisk(file.string(), "longer built-in text");
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(outcome, UiTomlRefresh::WriteFailed);
     EXPECT_EQ(test::readFile(file), "short");
 }
 

@@ -19,6 +19,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -233,7 +234,15 @@ TEST_F(SecurityAdapters, PingAndTheStopThroughTheAppsStopFunction) {
     std::string error;
     WalletSecurityDecryptRpcAdapter withoutStop(client.get(), nullptr, security_tags::kDecryptWorkflow);
     EXPECT_TRUE(withoutStop.ping(error)) << error;
+    EXPECT_FALSE(withoutStop.lastPingWarmingUp());
     EXPECT_TRUE(trace.saw(security_tags::kDecryptWorkflow, "getinfo"));
+    // A node warming up is alive but not ready.
+    node.call("sim_setwarmup", rpc::json::array({60000, "Loading block index..."}));
+    EXPECT_FALSE(withoutStop.ping(error));
+    EXPECT_TRUE(withoutStop.lastPingWarmingUp());
+    node.call("sim_setwarmup", rpc::json::array({0}));
+    EXPECT_TRUE(withoutStop.ping(error)) << error;
+    EXPECT_FALSE(withoutStop.lastPingWarmingUp());
     EXPECT_FALSE(withoutStop.stopDaemon(error));
     EXPECT_EQ(error, kStopRpcFailed);
 
@@ -347,6 +356,48 @@ TEST(SecurityFileAdapter, MovesTheWalletAsideButNeverOverAnotherFile) {
         if (c.backupAfter) {
             EXPECT_EQ(test::readFile(paths.backupPath), c.backupAfter);
         }
+    }
+}
+
+// Putting the encrypted wallet back: a wallet file the node made meanwhile is
+// set aside (a taken set-aside name gets a counter), never deleted; without
+// a backup nothing moves.
+TEST(SecurityFileAdapter, PutsTheEncryptedWalletBackAndSetsTheFreshOneAside) {
+    test::TempDir home;
+    test::ScopedHome scoped(home.path());
+    WalletSecurityFileAdapter files;
+    const fs::path folder = home.path() / "node";
+    fs::create_directories(folder);
+    const services::DecryptPaths paths = services::makeDecryptPaths(folder.string() + "/", 1700000000ULL);
+
+    struct Case {
+        const char* name;
+        bool fresh, backup, asideTaken;
+        const char* walletAfter;
+        std::vector<std::string> aside;  // contents of the set-aside files, in name order
+    } cases[] = {
+        {"fresh file set aside, backup back", true, true, false, "encrypted", {"fresh"}},
+        {"no fresh file", false, true, false, "encrypted", {}},
+        {"set-aside name taken", true, true, true, "encrypted", {"earlier", "fresh"}},
+        {"no backup: nothing moves", true, false, false, "fresh", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& e : fs::directory_iterator(folder)) fs::remove(e.path());
+        if (c.fresh) test::writeFile(paths.walletPath, "fresh");
+        if (c.backup) test::writeFile(paths.backupPath, "encrypted");
+        if (c.asideTaken) test::writeFile(paths.setAsidePath, "earlier");
+        std::string error;
+        EXPECT_TRUE(files.restoreFile(paths, error)) << error;
+        EXPECT_EQ(test::readFile(paths.walletPath), c.walletAfter);
+        EXPECT_FALSE(fs::exists(paths.backupPath) && c.backup);
+        std::vector<std::string> aside;
+        std::vector<fs::path> names;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().filename().string().rfind("wallet.dat.fresh-", 0) == 0) names.push_back(e.path());
+        std::sort(names.begin(), names.end());
+        for (const auto& n : names) aside.push_back(test::readFile(n));
+        EXPECT_EQ(aside, c.aside);
     }
 }
 

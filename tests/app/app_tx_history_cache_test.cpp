@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace quorvex {
@@ -297,6 +298,19 @@ TEST_F(HistoryCacheApp, StoreNowKeepsTheRowsWithoutScanHeights) {
     EXPECT_EQ(txids(s.transactions), std::vector<std::string>{"a"});
     EXPECT_TRUE(s.shieldedScanHeights.empty());
     EXPECT_FALSE(app_.shieldedHistoryLoaded);
+}
+
+// A send whose details are still being fetched stays on that list through
+// every way of storing the cache: the refresh that fetches them still comes.
+TEST_F(HistoryCacheApp, StoringKeepsTheSendsAwaitingTheirDetails) {
+    readingUnencrypted();
+    app_.walletState.transactions = {row("a")};
+    app_.sendsBeingEnriched = {"sent-txid"};
+    app_.storeTransactionHistoryCache();
+    app_.storeTransactionHistoryCacheNow(true);
+    app_.storeTransactionHistoryCacheOnLock();
+    EXPECT_EQ(app_.sendsBeingEnriched, (std::unordered_set<std::string>{"sent-txid"}));
+    EXPECT_EQ(txids(stored(builtInKey()).transactions), std::vector<std::string>{"a"});
 }
 
 TEST_F(HistoryCacheApp, ALockedReadingLocksTheCacheDownAndAnUnlockedOneLoads) {

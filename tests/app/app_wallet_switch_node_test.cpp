@@ -139,6 +139,58 @@ TEST_F(WalletSwitchNode, ASecondWalletRestartsTheNodeOnIt) {
     EXPECT_EQ(qt::toastCount(NotificationType::Error, ws::kCouldNotOpen), 0);
 }
 
+// The new node comes up, answers while it warms up, then crashes again and
+// again on the new wallet: the switch is not over until the warm-up ends, so
+// the crashes revert it and the previous wallet comes back.
+TEST_F(WalletSwitchNode, ANewNodeThatKeepsCrashingRevertsTheSwitch) {
+    ASSERT_TRUE(connected());
+    copyWallet("crashing.dat");
+    qt::ScopedEnv crashWallet("QUORVEX_SIM_CRASH_WALLET", "crashing.dat");
+    qt::ScopedEnv crashMs("QUORVEX_SIM_CRASH_MS", "1500");
+    qt::ScopedEnv warmup("QUORVEX_SIM_WARMUP_MS", "6000");
+    app().walletSwitchPauses.settleMs = 300;
+
+    app().switchToWallet("crashing.dat", false, false);
+    ASSERT_TRUE(pump([&] { return app().walletSwitchPhase.load() == 3; }));
+    EXPECT_TRUE(has(commandLine(), " -wallet=crashing.dat"));
+    ASSERT_TRUE(pump([&] { return app().walletSwitchPhase.load() == 4; }, 180));
+    EXPECT_EQ(app().switchFailureText, ws::kCouldNotOpen);
+    EXPECT_EQ(app().settings->active_wallet_file, "wallet.dat");
+    EXPECT_FALSE(app().isWalletSwitchInProgress());
+
+    // The connection logic brings the node back on the previous wallet.
+    ASSERT_TRUE(connected());
+    EXPECT_FALSE(has(commandLine(), "-wallet="));
+    EXPECT_EQ(app().walletSwitchPhase.load(), 4) << "the failure stays until the user closes it";
+}
+
+// Closing the program while the switch task waits for the new node ends the
+// switch where it stands: the new wallet stays chosen, nothing is reverted.
+TEST_F(WalletSwitchNode, ClosingDuringASwitchEndsItWithoutARevert) {
+    ASSERT_TRUE(connected());
+    copyWallet("wallet2.dat");
+    // The new node ends at once: left alone, the task would revert.
+    qt::ScopedEnv crashWallet("QUORVEX_SIM_CRASH_WALLET", "wallet2.dat");
+    qt::ScopedEnv crashMs("QUORVEX_SIM_CRASH_MS", "0");
+    app().walletSwitchPauses.settleMs = 4000;
+
+    app().switchToWallet("wallet2.dat", false, false);
+    ASSERT_TRUE(pump([&] { return app().walletSwitchPhase.load() == 2; }));
+    ASSERT_TRUE(qt::waitUntil([&] { return has(commandLine(), " -wallet=wallet2.dat"); }));
+    app().beginShutdown();
+    EXPECT_FALSE(app().tasks.isRunning("Switch wallet"));
+    for (int i = 0; i < 5; ++i) app().handleWalletSwitchOutcome();
+    EXPECT_FALSE(app().walletSwitchDone.load());
+    EXPECT_EQ(app().walletSwitchPhase.load(), 3);
+    EXPECT_FALSE(app().daemonRestartInProgress.load());
+    EXPECT_EQ(app().settings->active_wallet_file, "wallet2.dat");
+    EXPECT_EQ(qt::toastCount(NotificationType::Error, ws::kCouldNotOpen), 0);
+    app().shutdownSynchronously();
+    Settings saved;
+    saved.load();
+    EXPECT_EQ(saved.active_wallet_file, "wallet2.dat");
+}
+
 TEST_F(WalletSwitchNode, TheSwitchDialogShowsTheProgressUntilTheNewWalletIsOpen) {
     ASSERT_TRUE(connected());
     copyWallet("wallet2.dat");

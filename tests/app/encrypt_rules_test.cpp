@@ -114,6 +114,25 @@ TEST(EncryptRules, PinButtons) {
 
 // ---- Restart after encryption ----
 
+TEST(EncryptRules, DeferredEncryptionWaitsForAWarmNode) {
+    using Step = encrypt_rules::DeferredEncryptionStep;
+    struct Case {
+        bool connected, warmingUp, busy;
+        Step step;
+    };
+    const Case cases[] = {
+        {false, false, false, Step::Connect},
+        {false, true, true, Step::Connect},
+        {true, true, false, Step::Wait},  // a warming node would refuse it for good
+        {true, false, true, Step::Wait},
+        {true, false, false, Step::Send},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(encrypt_rules::deferredEncryptionStep({c.connected, c.warmingUp, c.busy}), c.step)
+            << c.connected << c.warmingUp << c.busy;
+    }
+}
+
 TEST(EncryptionRestart, GivesWayToCancelAndShutdown) {
     struct Case {
         const char* name;

@@ -35,6 +35,19 @@ public:
     std::vector<std::string> calls;          // "method params"
     bool watchKeyParam = false;              // watch the key's copy in the import's params (slot 1)
 
+    std::vector<std::string> importCalls;    // methods sent with the import's long limit
+
+    json callImport(const std::string& method, json& params) override {
+        importCalls.push_back(method);
+        auto& queue = script[method];
+        // "~": no answer in time, the node goes on importing.
+        if (!queue.empty() && queue.front().is_string() && queue.front().get<std::string>() == "~") {
+            calls.push_back(method + " " + params.dump());
+            throw ImportStillRunning("RPC request failed: Timeout was reached");
+        }
+        return call(method, params);
+    }
+
     json call(const std::string& method, json& params) override {
         calls.push_back(method + " " + params.dump());
         if (watchKeyParam && method.find("import") != std::string::npos) {
@@ -86,6 +99,50 @@ TEST(KeyTasks, ImportHandsBackTheAddressOrTheHintedError) {
         EXPECT_EQ(out.error, c.error) << c.name;
         EXPECT_TRUE(key.empty()) << c.name;
     }
+}
+
+// Every import goes out with the rescan's long limit; one that got no answer
+// in time is under way, not failed, and the key copy is wiped all the same.
+TEST(KeyTasks, AnImportWithoutAnAnswerInTimeIsStillRunning) {
+    struct Case {
+        const char* name;
+        bool viewing, shielded;
+        const char* method;
+    };
+    const Case cases[] = {
+        {"spending", false, true, "z_importkey"},
+        {"viewing", true, true, "z_importviewingkey"},
+        {"transparent", false, false, "importprivkey"},
+    };
+    for (const Case& c : cases) {
+        ScriptedNode node;
+        node.script[c.method] = {json("~")};
+        std::string key = "K";
+        const ImportOutcome out = runImport(node, key, c.viewing, c.shielded, 0);
+        EXPECT_TRUE(out.stillRunning) << c.name;
+        EXPECT_EQ(out.error, "") << c.name;
+        EXPECT_EQ(node.importCalls, std::vector<std::string>{c.method}) << c.name;
+        EXPECT_TRUE(key.empty()) << c.name;
+    }
+
+    ScriptedNode answered;
+    answered.script["z_importkey"] = {json{{"address", "zs1a"}}};
+    std::string key = "K";
+    EXPECT_FALSE(runImport(answered, key, false, true, 0).stillRunning);
+    EXPECT_EQ(answered.importCalls, std::vector<std::string>{"z_importkey"});
+
+    // A sweep cannot go on without the key's funds: it says the import runs.
+    ScriptedNode sweeping;
+    sweeping.script["z_listaddresses"] = {json::array({"zs1own"})};
+    sweeping.script["z_importkey"] = {json("~")};
+    SweepRequest request;
+    request.shielded = true;
+    std::string sweepKey = kSpendingKey;
+    const SweepOutcome swept = runSweep(sweeping, sweepKey, request);
+    EXPECT_EQ(swept.error, rules::kStillImporting);
+    EXPECT_EQ(rules::sweepFailureText(swept.error),
+              "The node is still importing the key and rescanning the chain \xE2\x80\x94 sweep again once it is done.");
+    EXPECT_TRUE(sweepKey.empty());
 }
 
 struct SweepCase {

@@ -61,6 +61,9 @@ TEST(SendOutputs, AmountAsTextAndMemoOnlyWhenGiven) {
     EXPECT_EQ(output("zs1to", 1.5, ""), (json{{"address", "zs1to"}, {"amount", "1.50000000"}}));
     EXPECT_EQ(output("zs1to", 0.00000001, "hello"),
               (json{{"address", "zs1to"}, {"amount", "0.00000001"}, {"memo", "utf8:hello"}}));
+    // The whole balance less the fee, computed in doubles, reaches the node as its exact units.
+    EXPECT_EQ(output("zs1to", 2.01 - 0.0001, "")["amount"], "2.00990000");
+    EXPECT_EQ(output("zs1to", 20999999.9999, "")["amount"], "20999999.99990000");
     // The retry pays the recipient as before and the fee back to the source, without a memo.
     EXPECT_EQ(outputsWithSelfOutput("zs1from", "zs1to", 2.0, 0.0001, "hi"),
               json::array({{{"address", "zs1to"}, {"amount", "2.00000000"}, {"memo", "utf8:hi"}},

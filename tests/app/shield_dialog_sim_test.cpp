@@ -108,6 +108,36 @@ TEST_F(ShieldOnSimNode, MergeBothAndConsolidateNotes) {
     EXPECT_TRUE(tracked(ShieldDialog::operationId()));
 }
 
+// A double click on Confirm while the node takes its time to answer: the
+// button is off from the first click, and one operation reaches the node.
+class ShieldSlowNode : public ShieldOnSimNode {
+protected:
+    void SetUp() override {
+        sim_.node().env["QUORVEX_SIM_DELAY"] = "z_shieldcoinbase:1500";
+        ShieldOnSimNode::SetUp();
+    }
+};
+
+TEST_F(ShieldSlowNode, DoubleClickOnConfirmSubmitsOneOperation) {
+    sim_.runRefreshStep = false;
+    const std::string z = sim_.node().call("z_getnewaddress").get<std::string>();
+    sim_.app.walletState.zAddresses.push_back(AddressInfo(z));
+    ShieldDialog::open(ui::shield::kModeShield);
+    clickMain();
+    ASSERT_TRUE(ShieldDialog::inConfirmStep());
+    imgui_.runFrames(3, frame_);
+    const auto& hits = ShieldDialog::hitAreas();
+    ASSERT_TRUE(hits.mainEnabled);
+    imgui_.doubleClick(centre(hits.mainMin, hits.mainMax), frame_);
+    imgui_.click(centre(hits.mainMin, hits.mainMax), frame_);
+    EXPECT_TRUE(ShieldDialog::isSubmitting());
+    EXPECT_FALSE(ShieldDialog::hitAreas().mainEnabled) << "off while the submission is in flight";
+    ASSERT_TRUE(runUntil([] { return ShieldDialog::isDone(); })) << ShieldDialog::statusText();
+    EXPECT_EQ(ShieldDialog::statusText(), "Operation completed successfully!");
+    const json ids = sim_.node().call("z_listoperationids");
+    EXPECT_EQ(ids.size(), 1u) << ids.dump();
+}
+
 TEST_F(ShieldOnSimNode, FailedOperationShowsTheNodeMessage) {
     sim_.runRefreshStep = false;
     const std::string z = sim_.node().call("z_getnewaddress").get<std::string>();

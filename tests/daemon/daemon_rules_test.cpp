@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -61,6 +62,29 @@ TEST(DaemonRules, ExplainsExitsInPlainWords) {
         {W_EXITCODE(0, SIGBUS), "SIGBUS (signal 7) \xE2\x80\x94 bus error (truncated or corrupt binary or mapped file)"},
     };
     for (const auto& c : cases) EXPECT_EQ(EmbeddedDaemon::exitHint(c.status), c.hint) << c.status;
+}
+
+TEST(DaemonRules, AnOrderlyShutdownTheNodeAnnouncedIsNoCrash) {
+    struct Case {
+        int status;
+        const char* output;
+        bool announced;
+    };
+    const std::vector<Case> cases = {
+        {W_EXITCODE(0, 0), "Wallet encrypted; shutting down\nShutdown: In progress...\nShutdown: done\n", true},
+        {W_EXITCODE(0, 0), "Received signal 15, shutting down\n", true},
+        {W_EXITCODE(0, 0), "Shutdown requested over RPC: ending at once\n", true},
+        {W_EXITCODE(0, 0), "Shutdown: In progress...\n", true},
+        {W_EXITCODE(0, 0), "UpdateTip: new best=00ab  height=12\nShutdown: done\n", true},
+        // Ended without a word, or in failure after announcing a stop.
+        {W_EXITCODE(0, 0), "UpdateTip: new best=00ab  height=12\n", false},
+        {W_EXITCODE(0, 0), "", false},
+        {W_EXITCODE(1, 0), "Error: Cannot obtain a lock\nShutdown: In progress...\nShutdown: done\n", false},
+        {W_EXITCODE(0, SIGSEGV), "Received signal 15, shutting down\n", false},
+        {W_EXITCODE(0, SIGTERM), "Shutdown: In progress...\n", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EmbeddedDaemon::announcedShutdown(c.status, c.output), c.announced) << c.status << " " << c.output;
 }
 
 TEST(DaemonRules, OutputBufferKeepsTheLastMebibyteFromALineStart) {
@@ -393,7 +417,7 @@ TEST(DaemonRules, SeedSelfTestWordsAndSwitch) {
 TEST(DaemonRules, RemoveChainDataKeepsWalletsAndConfig) {
     quorvex::test::TempDir dir;
     quorvex::test::writeFile(dir / "wallet.dat", "w");
-    EXPECT_EQ(quorvex::daemon::DaemonLifecycle::removeChainData(dir.path()), 0);
+    EXPECT_EQ(quorvex::daemon::DaemonLifecycle::removeChainData(dir.path(), true), 0);
     EXPECT_TRUE(fs::exists(dir / "wallet.dat"));
 
     fs::create_directories(dir / "blocks" / "index");
@@ -404,9 +428,45 @@ TEST(DaemonRules, RemoveChainDataKeepsWalletsAndConfig) {
     for (const char* f : {"peers.dat", "banlist.dat", ".lock", "QUORVEX.conf", "debug.log", "wallet-2.dat"})
         quorvex::test::writeFile(dir / f, "x");
     // blocks (4 entries) + chainstate (1) + notarizations (1) + 3 files.
-    EXPECT_EQ(quorvex::daemon::DaemonLifecycle::removeChainData(dir.path()), 9);
+    EXPECT_EQ(quorvex::daemon::DaemonLifecycle::removeChainData(dir.path(), true), 9);
     for (const char* gone : {"blocks", "chainstate", "notarizations", "peers.dat", "banlist.dat", ".lock"})
         EXPECT_FALSE(fs::exists(dir / gone)) << gone;
     for (const char* kept : {"wallet.dat", "wallet-2.dat", "QUORVEX.conf", "debug.log"})
         EXPECT_TRUE(fs::exists(dir / kept)) << kept;
+}
+
+// The wallet's database logs are never deleted: set aside (dated) after a
+// clean stop, left for the node to replay after any other end.
+TEST(DaemonRules, RemoveChainDataNeverDeletesTheWalletDatabaseLogs) {
+    for (const bool clean : {true, false}) {
+        SCOPED_TRACE(clean ? "clean stop" : "unclean stop");
+        quorvex::test::TempDir dir;
+        quorvex::test::writeFile(dir / "database" / "log.0000000001", "wallet changes");
+        quorvex::test::writeFile(dir / "blocks" / "blk00000.dat", "b");
+        // One aside name of this second is taken already: the next is used.
+        const std::string aside = quorvex::daemon::DaemonLifecycle::databaseAsideName(std::time(nullptr));
+        quorvex::test::writeFile(dir / aside, "earlier");
+
+        const int removed = quorvex::daemon::DaemonLifecycle::removeChainData(dir.path(), clean);
+        EXPECT_FALSE(fs::exists(dir / "blocks"));
+        EXPECT_EQ(quorvex::test::readFile(dir / aside), "earlier");
+        if (clean) {
+            EXPECT_EQ(removed, 2 + 2);  // blocks and its file, database and its log
+            EXPECT_FALSE(fs::exists(dir / "database"));
+            std::string movedTo;
+            for (const auto& e : fs::directory_iterator(dir.path())) {
+                const std::string name = e.path().filename().string();
+                if (name.rfind("database.pre-delete-", 0) == 0 && name != aside) movedTo = name;
+            }
+            ASSERT_FALSE(movedTo.empty());
+            EXPECT_EQ(quorvex::test::readFile(dir / movedTo / "log.0000000001"), "wallet changes");
+        } else {
+            EXPECT_EQ(removed, 2);
+            EXPECT_EQ(quorvex::test::readFile(dir / "database" / "log.0000000001"), "wallet changes");
+        }
+    }
+    const std::tm when{0, 4, 3, 2, 0, 124, 0, 0, -1};
+    std::tm copy = when;
+    EXPECT_EQ(quorvex::daemon::DaemonLifecycle::databaseAsideName(std::mktime(&copy)),
+              "database.pre-delete-20240102-030400.bak");
 }

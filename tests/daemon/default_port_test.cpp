@@ -119,9 +119,11 @@ TEST_F(DefaultPort, ControllerStartsTheMainNodeAndALeftoverIsStopped) {
     EXPECT_TRUE(log.contains("Timeout \xE2\x80\x94 forcing quorvexd (PID " + std::to_string(pid) + ") termination..."));
     EXPECT_TRUE(log.contains("quorvexd stopped"));
     EXPECT_TRUE(qt::waitUntil([&] { return !first.isRunning(); }));
-    // The owner did not ask for that exit: to it, the node crashed.
-    EXPECT_TRUE(qt::waitUntil([&] { return controller.getState() == State::Error; }));
-    EXPECT_EQ(controller.getCrashCount(), 1);
+    // The owner did not ask for that exit, but the node shut down in order
+    // and said so: stopped, not crashed.
+    EXPECT_TRUE(qt::waitUntil([&] { return controller.getState() == State::Stopped; }));
+    EXPECT_EQ(controller.getCrashCount(), 0);
+    EXPECT_NE(first.getOutput().find("Received signal 15, shutting down"), std::string::npos);
     controller.stop(1000);
     EXPECT_TRUE(qt::processGone(pid));
     EXPECT_EQ(EmbeddedDaemon::findDaemonProcessId(), 0u);

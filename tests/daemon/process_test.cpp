@@ -11,9 +11,13 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -192,25 +196,60 @@ TEST_F(NodeProcess, StartsAgainAfterACrash) {
         ASSERT_TRUE(qt::waitUntil([&] { return d.getState() == State::Error; }));
     }
     // Relaunch from Error without a stop in between: the new process is watched too.
-    d.setIsolatedDataDir(dataDir_.string());
-    d.setExtraArguments({"-rpcport=" + std::to_string(port_), "-rpcuser=tester", "-rpcpassword=secret-pw"});
+    prepare(d);
     ASSERT_TRUE(d.start(qt::nodeProgram().string()));
     const pid_t pid = d.processId();
     ASSERT_TRUE(waitForOutput(d, bindingLine()));
     {
         quorvex::rpc::RPCClient client;
         connect(client);
-        client.call("stop", nlohmann::json::array());
+        client.call("sim_crash", nlohmann::json::array({0, 0, "simulated fatal error"}));
     }
-    // The monitor notices the exit the node chose; with no stop request it is a crash.
+    // The monitor notices the exit; unasked and unannounced, even exit code 0 is a crash.
     ASSERT_TRUE(qt::waitUntil([&] { return !d.isRunning(); }));
-    EXPECT_TRUE(qt::processGone(pid));
-    // The first crash left the same kind of report behind: wait for the count.
+    EXPECT_TRUE(qt::waitUntil([&] { return qt::processGone(pid); }));
     EXPECT_TRUE(qt::waitUntil([&] { return d.getCrashCount() == 2; })) << d.getCrashCount();
     EXPECT_TRUE(qt::waitUntil([&] { return d.getState() == State::Error; }));
-    EXPECT_EQ(d.getLastError().rfind("quorvexd exited unexpectedly (exit code: ", 0), 0u) << d.getLastError();
+    EXPECT_EQ(d.getLastError().rfind("quorvexd exited unexpectedly (exit code: 0)", 0), 0u) << d.getLastError();
     d.stop(1000);
     EXPECT_EQ(d.getState(), State::Stopped);
+}
+
+// A node that shuts itself down in order and says so (stopped over RPC by
+// someone else, after encrypting its wallet, on a signal) did not crash.
+TEST_F(NodeProcess, AShutdownTheNodeAnnouncedIsNoCrash) {
+    const std::vector<std::string> ways = {"rpc stop", "encryptwallet", "SIGTERM"};
+    for (const std::string& way : ways) {
+        SCOPED_TRACE(way);
+        EmbeddedDaemon d;
+        prepare(d);
+        ASSERT_TRUE(d.start(qt::nodeProgram().string()));
+        const pid_t pid = d.processId();
+        ASSERT_TRUE(waitForOutput(d, bindingLine()));
+        if (way == "SIGTERM") {
+            ASSERT_EQ(::kill(pid, SIGTERM), 0);
+        } else {
+            quorvex::rpc::RPCClient client;
+            connect(client);
+            if (way == "rpc stop") client.call("stop", nlohmann::json::array());
+            else client.call("encryptwallet", nlohmann::json::array({"correct horse battery"}));
+        }
+        ASSERT_TRUE(qt::waitUntil([&] { return d.getState() == State::Stopped; }));
+        EXPECT_TRUE(qt::processGone(pid));
+        EXPECT_EQ(d.getCrashCount(), 0);
+        EXPECT_EQ(d.getLastError(), "");
+        const std::vector<State> seen = states();
+        EXPECT_EQ(std::find(seen.begin(), seen.end(), State::Error), seen.end());
+
+        // Free to launch again at once.
+        prepare(d);
+        ASSERT_TRUE(d.start(qt::nodeProgram().string()));
+        EXPECT_NE(d.processId(), pid);
+        d.stop(0);
+        std::lock_guard<std::mutex> guard(lock_);
+        states_.clear();
+        messages_.clear();
+    }
 }
 
 // The caller announces its stop before it sends the RPC stop: whether the
@@ -246,6 +285,109 @@ TEST_F(NodeProcess, AnAnnouncedStopIsNoCrash) {
         d.stop(5000);
         EXPECT_EQ(d.getCrashCount(), 0);
     }
+}
+
+namespace {
+
+// The process has ended: gone, or a zombie its parent has not reaped yet.
+bool processEnded(pid_t pid) {
+    if (qt::processGone(pid)) return true;
+    const std::string stat = qt::readFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t paren = stat.rfind(')');
+    return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z';
+}
+
+// Holds the object's output lock from a thread of its own until released:
+// the monitor stops at its next output step, which may fall between a node's
+// exit and the report of that exit.
+class OutputHold {
+public:
+    explicit OutputHold(EmbeddedDaemon& d)
+        : thread_([this, &d] {
+              d.withOutput([this](const std::string&) {
+                  std::unique_lock<std::mutex> lock(mu_);
+                  held_ = true;
+                  cv_.notify_all();
+                  cv_.wait(lock, [this] { return released_; });
+              });
+          }) {
+        std::unique_lock<std::mutex> lock(mu_);
+        cv_.wait(lock, [this] { return held_; });
+    }
+    ~OutputHold() { release(); }
+    OutputHold(const OutputHold&) = delete;
+    OutputHold& operator=(const OutputHold&) = delete;
+
+    void release() {
+        {
+            std::lock_guard<std::mutex> lock(mu_);
+            released_ = true;
+        }
+        cv_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::mutex mu_;
+    std::condition_variable cv_;
+    bool held_ = false;
+    bool released_ = false;
+    std::thread thread_;
+};
+
+} // namespace
+
+// The node is gone a moment before its monitor reports the exit. A start in
+// that moment waits for the report and launches a new node; it never takes
+// the ended one for running.
+TEST_F(NodeProcess, AStartRightAfterTheNodeEndedLaunchesANewOne) {
+    EmbeddedDaemon d;
+    prepare(d);
+    OutputHold hold(d);
+    {
+        qt::ScopedEnv crash("QUORVEX_SIM_CRASH_MS", "0");
+        ASSERT_TRUE(d.start(qt::nodeProgram().string()));
+    }
+    const pid_t first = d.processId();
+    ASSERT_TRUE(qt::waitUntil([&] { return processEnded(first); }));
+    EXPECT_FALSE(d.isRunning());
+    EXPECT_EQ(d.getState(), State::Running) << "the exit is not reported yet";
+
+    prepare(d);
+    auto again = std::async(std::launch::async, [&d] { return d.start(qt::nodeProgram().string()); });
+    EXPECT_EQ(again.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+        << "the start went ahead of the old node's report";
+    hold.release();
+    ASSERT_TRUE(again.get());
+    EXPECT_NE(d.processId(), first);
+    EXPECT_EQ(d.getCrashCount(), 1);
+    ASSERT_TRUE(waitForOutput(d, bindingLine()));
+    EXPECT_TRUE(d.isRunning());
+    const std::vector<State> seen = states();
+    EXPECT_EQ(seen, (std::vector<State>{State::Starting, State::Running, State::Error, State::Starting, State::Running}));
+    d.stop(0);
+}
+
+// Whether an exit was wanted depends on when it happened: a node that ended
+// before anyone asked it to stop crashed, however late its report comes.
+TEST_F(NodeProcess, AnExitBeforeTheStopRequestIsACrash) {
+    EmbeddedDaemon d;
+    prepare(d);
+    OutputHold hold(d);
+    {
+        qt::ScopedEnv crash("QUORVEX_SIM_CRASH_MS", "0");
+        qt::ScopedEnv code("QUORVEX_SIM_CRASH_CODE", "7");
+        ASSERT_TRUE(d.start(qt::nodeProgram().string()));
+    }
+    const pid_t pid = d.processId();
+    ASSERT_TRUE(qt::waitUntil([&] { return processEnded(pid); }));
+    d.markStopRequested();
+    hold.release();
+    ASSERT_TRUE(qt::waitUntil([&] { return d.getState() == State::Error; }));
+    EXPECT_EQ(d.getCrashCount(), 1);
+    EXPECT_EQ(d.getLastError().rfind("quorvexd exited unexpectedly (exit code: 7)", 0), 0u) << d.getLastError();
+    d.stop(1000);
+    EXPECT_EQ(d.getLastError().rfind("quorvexd exited unexpectedly (exit code: 7)", 0), 0u);
 }
 
 TEST_F(NodeProcess, NodeIgnoringStopIsTerminatedThenKilled) {

@@ -152,6 +152,14 @@ inline constexpr Formatted kFormatted[] = {
     {2352, "sec_encrypted_backup_suffix_fmt", "\nEncrypted backup: %s", "p"},
     {2353, "appx_rescanning_from_block", "Rescanning from block %d...", "i"},
     {2354, "appx_runtime_rescan_started", "Rescanning blockchain from block %d — this can take a while.", "i"},
+    {2363, "decrypt_nothing_changed_fmt",
+     "Nothing was changed: your wallet is still encrypted, with the same keys and passphrase, and the node runs on it "
+     "again. The node could not be restarted on a new wallet (%s).",
+     "p"},
+    {2364, "decrypt_restore_failed_fmt",
+     "The node could not be restarted on a new wallet (%s), and the encrypted wallet could not be put back (%s). It "
+     "is safe in the node's data folder as %s: with the program closed, give it back its own name.",
+     "ppp"},
 };
 
 struct Position { std::size_t position; const char* key; };

@@ -12,11 +12,15 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "platform/crash_handler.h"
 #include "platform/std_streams.h"
 #include "test_support.h"
+#include "util/signal_stack.h"
 
 namespace quorvex::platform {
 namespace {
@@ -30,6 +34,24 @@ unsigned fileMode(const std::filesystem::path& p) {
     struct stat st {};
     if (stat(p.c_str(), &st) != 0) return 0;
     return st.st_mode & 0777;
+}
+
+// Runs crash in a forked child with the crash handler on and its standard
+// error in errLog; the child's pid and wait status (-1 when fork failed).
+std::pair<pid_t, int> crashInChild(const std::filesystem::path& crashLog, const std::filesystem::path& errLog,
+                                   const std::function<void()>& crash) {
+    const pid_t child = fork();
+    if (child == 0) {
+        noCoreDumps();
+        const int fd = ::open(errLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, STDERR_FILENO);
+        if (!installCrashHandler(crashLog.string())) _exit(3);
+        crash();
+        _exit(4);  // not reached
+    }
+    int status = -1;
+    if (child > 0 && waitpid(child, &status, 0) != child) status = -1;
+    return {child, status};
 }
 
 TEST(CrashReport, Format) {
@@ -54,19 +76,10 @@ TEST(CrashHandler, SegfaultIsReportedAndStillEndsTheProcess) {
     test::TempDir dir;
     const auto crashLog = dir / "quorvex-crash.log";
     const auto errLog = dir / "stderr.log";
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        noCoreDumps();
-        const int fd = ::open(errLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, STDERR_FILENO);
-        if (!installCrashHandler(crashLog.string())) _exit(3);
+    const auto [child, status] = crashInChild(crashLog, errLog, [] {
         volatile int* nowhere = nullptr;
         *nowhere = 1;
-        _exit(4);  // not reached
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    });
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << status;
     EXPECT_EQ(WTERMSIG(status), SIGSEGV);
 
@@ -82,22 +95,81 @@ TEST(CrashHandler, AbortAppendsToAnExistingLog) {
     test::TempDir dir;
     const auto crashLog = dir / "quorvex-crash.log";
     test::writeFile(crashLog, "earlier\n");
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        noCoreDumps();
-        const int fd = ::open("/dev/null", O_WRONLY);
-        ::dup2(fd, STDERR_FILENO);
-        installCrashHandler(crashLog.string());
-        std::abort();
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const auto [child, status] = crashInChild(crashLog, dir / "stderr.log", [] { std::abort(); });
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGABRT);
     const std::string report = test::readFile(crashLog);
     EXPECT_EQ(report.rfind("earlier\n", 0), 0u);
     EXPECT_NE(report.find("Signal: 6 (SIGABRT)"), std::string::npos) << report;
+}
+
+// Deep enough to overflow any thread's stack; the frame keeps the compiler
+// from turning it into a loop.
+int overflow(int depth) {
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    if (depth < 0) return 0;  // never: the count only grows
+    return overflow(depth + 1) + frame[0];
+}
+
+// A stack overflow on a thread we started, and on the main thread, each
+// leave a report: every thread has an alternate stack for the handler.
+TEST(CrashHandler, StackOverflowOnAnyThreadIsReported) {
+    for (const bool worker : {true, false}) {
+        SCOPED_TRACE(worker ? "worker thread" : "main thread");
+        test::TempDir dir;
+        const auto crashLog = dir / "quorvex-crash.log";
+        const auto [child, status] = crashInChild(crashLog, dir / "stderr.log", [worker] {
+            if (worker) {
+                std::thread t = util::startThread([] { overflow(0); });
+                t.join();
+            } else {
+                overflow(0);
+            }
+        });
+        ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << status;
+        EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+        const std::string report = test::readFile(crashLog);
+        EXPECT_NE(report.find("=== CRASH at PID " + std::to_string(child) + " ==="), std::string::npos) << report;
+        EXPECT_NE(report.find("Signal: 11 (SIGSEGV)"), std::string::npos) << report;
+    }
+}
+
+// Each started thread gets a stack of its own, gone with the thread.
+TEST(CrashHandler, EveryStartedThreadHasItsOwnSignalStack) {
+    auto stackOf = [] {
+        stack_t ss{};
+        sigaltstack(nullptr, &ss);
+        return ss;
+    };
+    stack_t a{}, b{};
+    util::startThread([&] { a = stackOf(); }).join();
+    std::thread second = util::startThread([&] { b = stackOf(); });
+    second.join();
+    EXPECT_FALSE(a.ss_flags & SS_DISABLE);
+    EXPECT_FALSE(b.ss_flags & SS_DISABLE);
+    EXPECT_GE(a.ss_size, 64u * 1024u);
+    // A plain thread has none: the helper is what gives it one.
+    stack_t plain{};
+    std::thread([&] { plain = stackOf(); }).join();
+    EXPECT_TRUE(plain.ss_flags & SS_DISABLE);
+}
+
+TEST(CrashHandler, CoreDumpsCanBeSwitchedOff) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit some{1 << 20, RLIM_INFINITY};
+        setrlimit(RLIMIT_CORE, &some);
+        if (!disableCoreDumps()) _exit(3);
+        rlimit now{};
+        getrlimit(RLIMIT_CORE, &now);
+        _exit(now.rlim_cur == 0 && now.rlim_max == 0 ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(CrashHandler, RefusesAnOverlongPath) { EXPECT_FALSE(installCrashHandler(std::string(2000, 'x'))); }

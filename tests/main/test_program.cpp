@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,32 @@ TEST_F(Program, SigtermTakesTheNormalClosePath) {
         EXPECT_EQ(fs::status(f).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write) << f;
     }
     EXPECT_NE(test::readWholeFile(dataDir() / "imgui.ini").find("[Window][Debug##Default]"), std::string::npos);
+}
+
+// Memory holds keys and passphrases: the running program allows no core file.
+TEST_F(Program, RunsWithCoreDumpsOff) {
+    const auto env = displayEnv();
+    if (env.empty()) GTEST_SKIP() << "no X display and no Xvfb";
+    const pid_t pid = start(env);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(test::waitForText(debugLog(), "[Main] First frame presented", 60s, pid))
+        << test::readWholeFile(debugLog());
+    const std::string limits = test::readWholeFile("/proc/" + std::to_string(pid) + "/limits");
+    std::string coreLine;
+    for (std::size_t at = 0; at < limits.size();) {
+        const std::size_t end = std::min(limits.find('\n', at), limits.size());
+        const std::string line = limits.substr(at, end - at);
+        if (line.rfind("Max core file size", 0) == 0) coreLine = line;
+        at = end + 1;
+    }
+    ASSERT_FALSE(coreLine.empty()) << limits;
+    std::istringstream fields(coreLine.substr(std::string("Max core file size").size()));
+    std::string soft, hard;
+    fields >> soft >> hard;
+    EXPECT_EQ(soft, "0") << coreLine;
+    EXPECT_EQ(hard, "0") << coreLine;
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_TRUE(exitedWith(finish(pid, 30s), 0));
 }
 
 TEST_F(Program, WindowGeometryFromTheEnvironment) {

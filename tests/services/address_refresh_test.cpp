@@ -175,21 +175,22 @@ TEST(FetchAddresses, FailedListsClearListsOk) {
         std::size_t shielded, transparent;
         bool listsOk;
         const char* logged;
+        bool shieldedOk = true, transparentOk = true;  // which list the step may apply
     };
     const Case cases[] = {
         {"shielded list fails", [](ScriptedGateway& g) { g.failTransport("z_listaddresses", json::array()); }, 0, 1,
-         false, "z_listaddresses error: RPC request failed: Couldn't connect to server\n"},
+         false, "z_listaddresses error: RPC request failed: Couldn't connect to server\n", false},
         {"a non-text element keeps the entries before it",
          [](ScriptedGateway& g) { g.on("z_listaddresses", json::array(), json::array({"zs1a", 5, "zs1c"})); }, 1, 1,
-         false, nullptr},
+         false, nullptr, false},
         {"shielded list not an array",
          [](ScriptedGateway& g) { g.on("z_listaddresses", json::array(), json::object()); }, 0, 1, true, nullptr},
         {"transparent list fails",
          [](ScriptedGateway& g) { g.failNode("getaddressesbyaccount", json::array({""}), -1, "boom"); }, 2, 0, false,
-         "getaddressesbyaccount error: boom\n"},
+         "getaddressesbyaccount error: boom\n", true, false},
         {"a bad transparent element empties the list",
          [](ScriptedGateway& g) { g.on("getaddressesbyaccount", json::array({""}), json::array({"R1", false})); }, 2,
-         0, false, nullptr},
+         0, false, nullptr, true, false},
         {"transparent balances fail: lists stand",
          [](ScriptedGateway& g) { g.failNode("listunspent", json::array({0}), -1, "nope"); }, 2, 1, true,
          "listunspent error: nope\n"},
@@ -202,6 +203,8 @@ TEST(FetchAddresses, FailedListsClearListsOk) {
         EXPECT_EQ(r.zAddresses.size(), c.shielded) << c.name;
         EXPECT_EQ(r.tAddresses.size(), c.transparent) << c.name;
         EXPECT_EQ(r.listsOk, c.listsOk) << c.name;
+        EXPECT_EQ(r.shieldedListOk, c.shieldedOk) << c.name;
+        EXPECT_EQ(r.transparentListOk, c.transparentOk) << c.name;
         if (c.logged) {
             EXPECT_TRUE(log.has(c.logged)) << c.name;
         }

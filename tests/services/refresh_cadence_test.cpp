@@ -408,6 +408,42 @@ TEST(Step, FrameSequences) {
     }
 }
 
+// An attempt that has to wait holds the next one back for 4 s on every page:
+// a short core interval does not bring it forward, a long one does not push
+// it back. Attempts that do not ask for the hold keep the page's cadence.
+TEST(Step, AReconnectThatMustWaitComesFourSecondsLater) {
+    struct Case {
+        const char* name;
+        int page;
+        bool hold;
+        std::vector<double> attempts;  // seconds into the run
+    };
+    const Case cases[] = {
+        {"Overview (2 s)", 0, true, {2.0, 6.0, 10.0, 14.0, 18.0}},
+        {"Console (10 s)", 8, true, {10.0, 14.0, 18.0}},
+        {"Overview, no hold", 0, false, {2.0, 4.0, 6.0, 8.0, 10.0, 12.0, 14.0, 16.0, 18.0}},
+    };
+    for (const Case& c : cases) {
+        RefreshStepInputs in;
+        showPage(in, c.page);
+        in.now = kNow;
+        std::vector<double> attempts;
+        // Frames of an eighth of a second: the sums stay exact.
+        for (int frame = 1; frame <= 152; ++frame) {
+            in.dt = 0.125f;
+            const RefreshStepPlan plan = decideRefreshStep(in);
+            in.timers = plan.timers;
+            for (RC call : plan.calls) {
+                if (call != RC::TryConnect) continue;
+                attempts.push_back(frame / 8.0);
+                // The attempt's outcome, as the App applies it.
+                if (c.hold) in.timers.holdReconnect(4.0f);
+            }
+        }
+        EXPECT_EQ(attempts, c.attempts) << c.name;
+    }
+}
+
 TEST(Step, CallOrderWhenEverythingIsDue) {
     RefreshStepInputs in = connectedOverview();
     in.slowRefreshApplied = true;  // slow mode just ended

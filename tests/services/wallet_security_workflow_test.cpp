@@ -23,6 +23,8 @@ struct FakeRpc : Exec::RpcGateway {
     bool unlockOk = true, exportOk = true, stopOk = true;
     std::string failure;
     int pingSucceedsOn = 0;  // 1-based poll that answers; 0: none
+    int warmingFrom = 0, warmingTo = 0;  // polls (1-based, inclusive) answered "warming up"
+    bool warming = false;
     int pings = 0;
     int stops = 0;
     std::string exportedName;
@@ -45,24 +47,36 @@ struct FakeRpc : Exec::RpcGateway {
     bool ping(std::string& error) override {
         ++pings;
         if (onPing) onPing();
+        warming = false;
         if (pings == pingSucceedsOn) return true;
-        error = "Not connected";
+        warming = pings >= warmingFrom && pings <= warmingTo;
+        error = warming ? "Loading block index..." : "Not connected";
         return false;
     }
+    bool lastPingWarmingUp() const override { return warming; }
 };
 
 struct FakeFiles : Exec::FileGateway {
     std::string dir = "/node/";
     std::vector<std::string> existing;
     bool renameOk = true;
+    bool restoreOk = true;
     std::string failure;
     DecryptPaths renamed;
+    DecryptPaths restored;
+    std::function<void()> onRestore;
 
     std::string dataDirectory() override { return dir; }
     bool renameFile(const DecryptPaths& paths, std::string& error) override {
         renamed = paths;
         if (!renameOk) error = failure;
         return renameOk;
+    }
+    bool restoreFile(const DecryptPaths& paths, std::string& error) override {
+        restored = paths;
+        if (onRestore) onRestore();
+        if (!restoreOk) error = failure;
+        return restoreOk;
     }
     bool pathExists(const std::string& path) override {
         for (const auto& e : existing)
@@ -334,7 +348,7 @@ TEST(DecryptRestart, PollsUntilTheNodeAnswers) {
         daemon.embedded = c.embedded;
         FakeRpc rpc;
         rpc.pingSucceedsOn = c.answersOn;
-        const StepResult r = Exec::restartDaemon(daemon, rpc, 2000, 1000, 60);
+        const StepResult r = Exec::restartDaemon(daemon, rpc, 2000, 1000, {60, 3600});
         EXPECT_EQ(r.ok, c.ok);
         EXPECT_EQ(r.error, c.error);
         EXPECT_EQ(daemon.events, c.events);
@@ -382,12 +396,93 @@ TEST(DecryptRestart, CancelOrShutdownEndsWithoutATextAndStartsNothingMore) {
         FakeDaemon daemon;
         FakeRpc rpc;
         c.arrange(daemon, rpc);
-        const StepResult r = Exec::restartDaemon(daemon, rpc, 2000, 1000, 60);
+        const StepResult r = Exec::restartDaemon(daemon, rpc, 2000, 1000, {60, 3600});
         EXPECT_FALSE(r.ok);
         EXPECT_TRUE(r.error.empty()) << r.error;
         EXPECT_EQ(daemon.events, c.events);
         EXPECT_LE(daemon.sleptMs, c.maxSleptMs);
     }
+}
+
+// A warm-up answer shows the node alive: the silence count starts over and
+// the wait follows the warm-up, up to its own limit.
+TEST(DecryptRestart, WarmUpAnswersCountAsAlive) {
+    struct Case {
+        const char* name;
+        int warmingFrom, warmingTo, readyOn;
+        Exec::PollLimits limits;
+        bool ok;
+        const char* error;
+        int pings;
+    };
+    const Case cases[] = {
+        {"warming past the silence limit, then ready", 3, 99, 100, {60, 3600}, true, "", 100},
+        {"silent, warming, silent again: the count starts over", 30, 40, 0, {60, 3600}, false,
+         "Daemon failed to restart", 100},
+        {"warming beyond its own limit", 1, 1000, 0, {60, 50}, false, "Daemon did not finish starting", 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDaemon daemon;
+        FakeRpc rpc;
+        rpc.warmingFrom = c.warmingFrom;
+        rpc.warmingTo = c.warmingTo;
+        rpc.pingSucceedsOn = c.readyOn;
+        const StepResult r = Exec::restartDaemon(daemon, rpc, 2000, 1000, c.limits);
+        EXPECT_EQ(r.ok, c.ok);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(rpc.pings, c.pings);
+    }
+}
+
+// Putting the encrypted wallet back: our node is stopped first, the files
+// are restored, and the node is started on it again unless the program
+// closes; a node we did not start is left alone while it answers.
+TEST(DecryptRestore, StopsRestoresAndStartsAgain) {
+    struct Case {
+        const char* name;
+        bool embedded;
+        bool closing;
+        bool nodeAnswers;  // after the start (or, for an outside node, before anything)
+        bool restoreOk;
+        bool ok;
+        std::vector<std::string> events;
+        bool restored;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a failed restart", true, false, true, true, true, {"stop", "restore", "start"}, true, ""},
+        {"the program closes", true, true, true, true, true, {"stop", "restore"}, true, ""},
+        {"the files cannot be moved", true, false, true, false, false, {"stop", "restore"}, true, "EBUSY"},
+        {"the node stays silent after the start", true, false, false, true, true, {"stop", "restore", "start"}, true,
+         "the node did not answer yet"},
+        {"an outside node that answers is not touched", false, false, true, true, false, {}, false,
+         "the node runs on the new wallet file and was not started by this program"},
+        {"an outside node that is gone", false, false, false, true, true, {"restore"}, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDaemon daemon;
+        daemon.embedded = c.embedded;
+        daemon.shutting = c.closing;
+        FakeRpc rpc;
+        rpc.pingSucceedsOn = c.nodeAnswers ? 1 : 0;
+        FakeFiles files;
+        files.restoreOk = c.restoreOk;
+        files.failure = "EBUSY";
+        files.onRestore = [&] { daemon.events.push_back("restore"); };
+        const DecryptPaths paths = makeDecryptPaths("/node/", 1700000000ULL);
+        const StepResult r = Exec::restoreEncryptedWallet(daemon, files, rpc, paths, 1000, {5, 10});
+        EXPECT_EQ(r.ok, c.ok);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(daemon.events, c.events);
+        EXPECT_EQ(files.restored.backupPath == paths.backupPath, c.restored);
+    }
+}
+
+TEST(DecryptPaths, AFreshWalletIsSetAsideUnderAStampedName) {
+    const DecryptPaths p = makeDecryptPaths("/node/", 1700000000ULL, "wallet2.dat");
+    EXPECT_EQ(p.setAsidePath, "/node/wallet2.dat.fresh-" + formatDecryptBackupStamp(1700000000) + ".bak");
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 
 #include <zip.h>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -28,22 +30,31 @@ namespace quorvex::test::bootstrap {
 namespace fs = std::filesystem;
 using util::Bootstrap;
 
-// One archive entry; a name ending in "/" is a folder.
+// One archive entry; a name ending in "/" is a folder. A link entry is a
+// Unix symbolic link whose content is its target.
 struct ZipEntry {
     std::string name;
     std::string content;
+    bool link = false;
 };
 
-// Writes entries as they are named (no checks: tests need hostile names too).
-// Large entries are stored, small ones deflated.
+// Writes entries as they are named (no checks: tests need hostile names and
+// links too). Large entries are stored, small ones deflated.
 inline void writeZip(const fs::path& path, const std::vector<ZipEntry>& entries) {
     zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
     ASSERT_NE(zip, nullptr);
     for (const auto& e : entries) {
         zip_fileinfo info{};
         const bool store = e.content.size() > 65536 || e.name.back() == '/';
-        ASSERT_EQ(zipOpenNewFileInZip64(zip, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                        store ? 0 : Z_DEFLATED, store ? 0 : Z_DEFAULT_COMPRESSION, 0),
+        // A link is what a Unix zip tool stores: made on Unix (3), type bits S_IFLNK.
+        uLong madeBy = 0;
+        if (e.link) {
+            info.external_fa = static_cast<uLong>(S_IFLNK | 0777) << 16;
+            madeBy = (3u << 8) | 30u;
+        }
+        ASSERT_EQ(zipOpenNewFileInZip4_64(zip, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                          store ? 0 : Z_DEFLATED, store ? 0 : Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS,
+                                          DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, madeBy, 0, 0),
                   ZIP_OK);
         if (!e.content.empty()) {
             ASSERT_EQ(zipWriteInFileInZip(zip, e.content.data(), static_cast<unsigned>(e.content.size())), ZIP_OK);
@@ -92,6 +103,19 @@ protected:
         writeFile(dataDir_ / "chainstate" / "old.ldb", "old state");
         writeFile(dataDir_ / "notarizations" / "old", "old");
         for (const char* f : {"fee_estimates.dat", "peers.dat", "banlist.dat", "db.log", ".lock"}) writeFile(dataDir_ / f, f);
+    }
+
+    // The old chain data exactly as seedNodeFolder left it, and no folder of
+    // a run's unpacking or swap left behind.
+    void expectOldChainUntouched() {
+        EXPECT_EQ(readFile(dataDir_ / "blocks" / "old.dat"), "old block");
+        EXPECT_EQ(readFile(dataDir_ / "chainstate" / "old.ldb"), "old state");
+        EXPECT_EQ(readFile(dataDir_ / "notarizations" / "old"), "old");
+        for (const char* f : {"fee_estimates.dat", "peers.dat", "banlist.dat", "db.log", ".lock"}) {
+            EXPECT_EQ(readFile(dataDir_ / f), f) << f;
+        }
+        EXPECT_FALSE(fs::exists(dataDir_ / Bootstrap::kStagingName));
+        EXPECT_FALSE(fs::exists(dataDir_ / Bootstrap::kStashName));
     }
 
     // Builds the archive, hands it to the stand-in (both hosts) and returns what it computed.
@@ -146,13 +170,15 @@ protected:
         return false;
     }
 
-    // Archive requests as "METHOD range" in order.
+    // Archive requests as "METHOD range | if-range" in order (the parts sent).
     std::vector<std::string> archiveRequests() {
         std::vector<std::string> out;
         for (const auto& r : web_.requestsFor(std::string(util::hosts::kBootstrapHost), "/QUORVEX.zip")) {
             std::string line = r["method"].get<std::string>();
             const std::string range = r["range"].get<std::string>();
+            const std::string ifRange = r["if_range"].get<std::string>();
             if (!range.empty()) line += " " + range;
+            if (!ifRange.empty()) line += " | " + ifRange;
             out.push_back(line);
         }
         return out;

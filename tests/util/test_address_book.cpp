@@ -267,14 +267,39 @@ TEST_F(AddressBookTest, FailedWriteKeepsTheChangeInMemory) {
     qt::writeFile(tmp_.path() / "occupied", "x");
     book.path = (tmp_.path() / "occupied" / "addressbook.json").string();
     EXPECT_FALSE(book.add(entry("x", "zs1x")));
+    EXPECT_EQ(book.lastChange, AddressBook::Change::NotSaved) << "not a refusal: the page says it was not saved";
     EXPECT_EQ(book.entries.size(), 1u);
     EXPECT_EQ(book.revision, 1u);
     EXPECT_TRUE(logged("Could not write address book: " + book.path + "\n"));
+    EXPECT_FALSE(book.remove(0));
+    EXPECT_EQ(book.lastChange, AddressBook::Change::NotSaved);
+
+    // A duplicate is a refusal, not a failed save.
+    AddressBook good;
+    ASSERT_TRUE(good.add(entry("x", "zs1x")));
+    EXPECT_EQ(good.lastChange, AddressBook::Change::Saved);
+    EXPECT_FALSE(good.add(entry("y", "zs1x")));
+    EXPECT_EQ(good.lastChange, AddressBook::Change::Refused);
+    EXPECT_FALSE(good.update(5, entry("y", "zs1y")));
+    EXPECT_EQ(good.lastChange, AddressBook::Change::Refused);
 }
 
-TEST_F(AddressBookTest, InvalidUtf8MakesTheSaveFail) {
+TEST_F(AddressBookTest, InvalidUtf8IsRefusedAndLaterSavesStillWork) {
     AddressBook book;
+    ASSERT_TRUE(book.add(entry("kept", "zs1kept")));
     EXPECT_FALSE(book.add(entry("bad \xff label", "zs1x")));
-    EXPECT_EQ(book.entries.size(), 1u);
+    EXPECT_EQ(book.lastChange, AddressBook::Change::NotSaved);
+    EXPECT_EQ(book.entries.size(), 1u) << "nothing that could never be written enters the book";
+    EXPECT_FALSE(book.update(0, entry("half \xE2\x82", "zs1kept")));
+    EXPECT_EQ(book.entries[0].label, "kept");
+    ASSERT_TRUE(book.add(entry("next", "zs1next"))) << "the next save still works";
+    AddressBook loaded;
+    ASSERT_TRUE(loaded.load());
+    ASSERT_EQ(loaded.entries.size(), 2u);
+    EXPECT_EQ(loaded.entries[1].label, "next");
+
+    // The writer itself stays strict.
+    book.entries.push_back(entry("bad \xff label", "zs1x"));
+    EXPECT_FALSE(book.save());
     EXPECT_TRUE(log_.hasPrefix("Error saving address book: "));
 }

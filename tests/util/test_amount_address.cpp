@@ -1,10 +1,15 @@
 #include "util/amount_address.h"
+#include "util/utf8_text.h"
 
 #include "text_rules_support.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
 
 using namespace quorvex::util;
 using quorvex::test::base58CheckEncode;
@@ -26,6 +31,56 @@ TEST(FormatAmount, FixedPointTable) {
         EXPECT_EQ(formatAmount(c.value, c.decimals), c.text) << c.value << " / " << c.decimals;
         EXPECT_EQ(formatAmount(c.value, c.decimals), expect);
     }
+}
+
+TEST(BaseUnits, ConversionTable) {
+    struct Case { double coins; std::int64_t units; const char* text; };
+    const Case cases[] = {
+        {2.01, 201000000, "2.01000000"},
+        {2.01 - 0.0001, 200990000, "2.00990000"},  // the double sits a hair off; the units do not
+        {0.00000001, 1, "0.00000001"},
+        {0.000000006, 1, "0.00000001"},            // to the nearest unit
+        {0.0000000049, 0, "0.00000000"},
+        {-0.5, -50000000, "-0.50000000"},
+        {99.99999999, 9999999999, "99.99999999"},
+        {21000000.0, 2100000000000000, "21000000.00000000"},
+        {std::nan(""), 0, "0.00000000"},
+        {std::numeric_limits<double>::infinity(), 9000000000000000000, "90000000000.00000000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(toBaseUnits(c.coins), c.units) << c.text;
+        EXPECT_EQ(formatBaseUnits(c.units), c.text);
+    }
+    EXPECT_EQ(fromBaseUnits(200990000), 2.0099);
+    EXPECT_EQ(roundToBaseUnits(1.123456789), 1.12345679);
+    EXPECT_EQ(formatBaseUnits(std::numeric_limits<std::int64_t>::min()), "-92233720368.54775808");
+    // 2.01 - 0.0001 as doubles misses 2.0099 + 0.0001 = 2.01; in units it is exact.
+    EXPECT_NE(2.0099 + 0.0001, 2.01);
+    EXPECT_EQ(toBaseUnits(2.0099) + toBaseUnits(0.0001), toBaseUnits(2.01));
+}
+
+TEST(Utf8Text, CutsAtWholeCharactersAndTellsWellFormedText) {
+    const std::string euro = "\xE2\x82\xAC";  // three bytes
+    EXPECT_EQ(utf8CutLength(euro + euro, 5), 3u);
+    EXPECT_EQ(utf8CutLength(euro + euro, 6), 6u);
+    EXPECT_EQ(utf8CutLength("abc", 10), 3u);
+    EXPECT_EQ(utf8CutLength(euro, 0), 0u);
+    char buffer[8];
+    copyToBuffer(buffer, "ab" + euro + euro);
+    EXPECT_STREQ(buffer, ("ab" + euro).c_str()) << "7 bytes fit, the second euro does not";
+    copyToBuffer(buffer, sizeof buffer, "");
+    EXPECT_STREQ(buffer, "");
+
+    struct Case { std::string text; bool valid; };
+    const Case cases[] = {
+        {"plain", true},         {euro, true},           {"\xF0\x9F\x98\x80", true},  // U+1F600
+        {euro.substr(0, 2), false},                        // cut in half
+        {"\x80", false},         {"\xC0\xAF", false},    // stray continuation, overlong
+        {"\xED\xA0\x80", false},                          // a surrogate
+        {"\xF4\x90\x80\x80", false},                      // above U+10FFFF
+        {"bad \xff label", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isValidUtf8(c.text), c.valid) << c.text.size();
 }
 
 TEST(FormatAmount, IgnoresTheUserLocale) {

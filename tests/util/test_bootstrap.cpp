@@ -240,9 +240,12 @@ TEST_F(BootstrapTest, UnpacksOnlyChainDataUnderSafeNames) {
         EXPECT_FALSE(fs::exists(dataDir_.parent_path() / "x"));
         switch (c.outcome) {
         case Case::Refused:
-            EXPECT_EQ(last.status, kExtractionFailed);
+            // The unsafe name comes last: the whole directory is read before anything changes.
+            EXPECT_EQ(last.status, "Archive refused — unsafe entry name: " + c.entry);
             EXPECT_TRUE(log_.has("[Bootstrap] Unsafe archive path rejected: " + c.entry + "\n"));
             EXPECT_TRUE(fs::exists(archive()));
+            EXPECT_FALSE(sawStatus("Waiting for daemon to stop..."));
+            expectOldChainUntouched();
             break;
         case Case::Written:
             EXPECT_EQ(last.state, State::Completed) << last.status;
@@ -282,6 +285,7 @@ TEST_F(BootstrapTest, WriteFailuresUnderBlocksFailTheRunElsewhereTheyAreLogged) 
         if (c.state == State::Failed) {
             EXPECT_EQ(last.status, kExtractionFailed);
             EXPECT_TRUE(fs::exists(archive()));
+            expectOldChainUntouched();
         } else {
             EXPECT_EQ(readFile(dataDir_ / "peers.dat"), "after");
             EXPECT_FALSE(fs::exists(archive()));
@@ -311,7 +315,7 @@ TEST_F(BootstrapTest, WaitsForTheNodesPortAndGivesUpAfterTheLimit) {
     EXPECT_EQ(stillListening.status, "Daemon is still running — stop it before using bootstrap");
     EXPECT_TRUE(sawStatus("Waiting for daemon to stop..."));
     EXPECT_TRUE(readFile(archive()) == readFile(zipPath()));
-    EXPECT_EQ(readFile(dataDir_ / "blocks" / "old.dat"), "old block");
+    expectOldChainUntouched();
 
     // A node that lets go of the port while the run waits.
     fs::remove(archive());
@@ -366,6 +370,8 @@ TEST_F(BootstrapTest, CancelEndsEachPhaseWithItsText) {
             EXPECT_GT(fs::file_size(archive()), 0u);
             EXPECT_LT(fs::file_size(archive()), zipSize);
         }
+        // Even a cancel in the middle of unpacking leaves the old chain as it was.
+        expectOldChainUntouched();
     }
 }
 

@@ -38,7 +38,8 @@ TEST_F(LoggerFixture, LineFormatFileAndSink) {
     log.log("[INFO] %s=%d", "height", 42);
 
     std::string content = quorvex::test::readFile(file);
-    std::regex line(R"(=== Logger initialized ===\n\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} \| abc\n\n)"
+    // One entry, one line: the message's own line end does not add an empty one.
+    std::regex line(R"(=== Logger initialized ===\n\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} \| abc\n)"
                     R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} \| \[INFO\] height=42\n)");
     EXPECT_TRUE(std::regex_match(content, line)) << content;
     ASSERT_EQ(seen.size(), 2u);
@@ -48,6 +49,48 @@ TEST_F(LoggerFixture, LineFormatFileAndSink) {
     struct stat st{};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(LoggerFormat, EveryEntryIsOneLine) {
+    struct Case {
+        const char* message;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"ends in a line feed\n", "ends in a line feed"},
+        {"ends in two\n\n", "ends in two"},
+        {"windows ending\r\n", "windows ending"},
+        {"first\nsecond\n", "first\\nsecond"},
+        {"first\r\nsecond", "first\\nsecond"},
+        {"\n", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(util::Logger::oneLine(c.message), c.line) << c.message;
+}
+
+TEST_F(LoggerFixture, TheFileHoldsOneLinePerEntry) {
+    ASSERT_TRUE(log.init(file.string()));
+    log.log("[App] Wallet encrypted (deferred)\n");
+    log.log("[ERROR] %s", "quorvexd binary not found.\n\nPlace it beside the wallet.");
+    log.log("[INFO] no line end");
+    const std::string content = quorvex::test::readFile(file);
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = content.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(content.substr(start, end - start));
+    EXPECT_EQ(start, content.size()) << "the file ends with a whole line";
+    ASSERT_EQ(lines.size(), 4u) << content;
+    EXPECT_EQ(lines[0], "=== Logger initialized ===");
+    const std::regex stamp(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} \| (.*))");
+    const char* expected[] = {"[App] Wallet encrypted (deferred)",
+                              "[ERROR] quorvexd binary not found.\\n\\nPlace it beside the wallet.",
+                              "[INFO] no line end"};
+    for (int i = 0; i < 3; ++i) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(lines[i + 1], m, stamp)) << lines[i + 1];
+        EXPECT_EQ(m[1].str(), expected[i]);
+    }
 }
 
 TEST_F(LoggerFixture, LongMessageIsCutTo4095Bytes) {

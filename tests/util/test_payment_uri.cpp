@@ -98,6 +98,20 @@ TEST(ParsePaymentUri, EdgeTable) {
         {"qrvx:" + kZ + "?amount=inf&amount=2", true, "", kZ, 2},
         {"qrvx:" + kZ + "?amount=2&amount=inf", true, "", kZ, 2},
         {"qrvx:" + kZ + "?amount=-1e400", true, "", kZ, 0},
+        // No more than the coin's supply can ever be asked for.
+        {"qrvx:" + kZ + "?amount=21000000", true, "", kZ, 21000000},
+        {"qrvx:" + kZ + "?amount=21000000.00000001", false, "Amount exceeds the coin supply", kZ, 21000000.00000001},
+        {"qrvx:" + kZ + "?amount=1e300", false, "Amount exceeds the coin supply", kZ, 1e300},
+        {"qrvx:" + kZ + "?amount=1e19", false, "Amount exceeds the coin supply", kZ, 1e19},
+        // The memo goes to the node as text: whole UTF-8 characters and no NUL.
+        {"qrvx:" + kZ + "?memo=%C3%A9%F0%9F%91%8D", true, "", kZ, 0},
+        {"qrvx:" + kZ + "?memo=%FF", false, "Invalid memo: not UTF-8 text", kZ, 0},
+        {"qrvx:" + kZ + "?memo=ok%C3", false, "Invalid memo: not UTF-8 text", kZ, 0},
+        {"qrvx:" + kZ + "?memo=%C0%80", false, "Invalid memo: not UTF-8 text", kZ, 0},
+        {"qrvx:" + kZ + "?memo=%ED%A0%80", false, "Invalid memo: not UTF-8 text", kZ, 0},
+        {"qrvx:" + kZ + "?memo=%00", false, "Invalid memo: contains a NUL character", kZ, 0},
+        {"qrvx:" + kZ + "?memo=a%00b", false, "Invalid memo: contains a NUL character", kZ, 0},
+        {"qrvx:" + kZ + "?memo=%FF&memo=fine", true, "", kZ, 0},
     };
     for (const auto& c : cases) {
         const PaymentURI r = parsePaymentUri(c.uri);
@@ -137,7 +151,7 @@ TEST(ParsePaymentUri, BuildThenParseRoundTrip) {
         {kT, 0.123456789, "a&b=c?d", "+ % # \n \xC3\xA9 \xF0\x9F\x91\x8D"},
         {saplingLike("ztestsapling"), 0, "", "only memo"},
         {saplingLike("zregtestsapling"), -3, "x", ""},
-        {kZ, 21000000.00000001, std::string("\0\x01\xff", 3), "~-._"},
+        {kZ, 21000000, std::string("\0\x01\xff", 3), "~-._"},
     };
     for (const auto& c : cases) {
         const std::string uri = buildPaymentUri(c.address, c.amount, c.label, c.memo);

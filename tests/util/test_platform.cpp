@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace quorvex;
 using quorvex::test::ScopedEnv;
@@ -17,6 +21,18 @@ mode_t modeOf(const fs::path& p) {
     struct stat st{};
     EXPECT_EQ(::stat(p.c_str(), &st), 0);
     return st.st_mode & 07777;
+}
+
+// Files beside target that a write of it left behind (its temporary files).
+std::vector<std::string> leftovers(const fs::path& target) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    const std::string prefix = target.filename().string() + ".tmp";
+    for (const auto& e : fs::directory_iterator(target.parent_path(), ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(prefix, 0) == 0) found.push_back(name);
+    }
+    return found;
 }
 } // namespace
 
@@ -89,13 +105,49 @@ TEST(PlatformWriteFileAtomic, WritesPrivateFileAndCreatesFolder) {
     ASSERT_TRUE(util::Platform::writeFileAtomic(target.string(), std::string("a\0b\n", 4)));
     EXPECT_EQ(quorvex::test::readFile(target), std::string("a\0b\n", 4));
     EXPECT_EQ(modeOf(target), 0600u);
-    EXPECT_FALSE(fs::exists(target.string() + ".tmp"));
+    EXPECT_TRUE(leftovers(target).empty());
 
-    // A stale temporary file from an earlier crash is replaced.
+    // A stale temporary file from an earlier crash does not get in the way
+    // and is not written through.
     quorvex::test::writeFile(target.string() + ".tmp", "stale stale stale");
     ASSERT_TRUE(util::Platform::writeFileAtomic(target.string(), "fresh"));
     EXPECT_EQ(quorvex::test::readFile(target), "fresh");
-    EXPECT_FALSE(fs::exists(target.string() + ".tmp"));
+    EXPECT_EQ(quorvex::test::readFile(target.string() + ".tmp"), "stale stale stale");
+    EXPECT_EQ(leftovers(target), std::vector<std::string>{"settings.json.tmp"});
+}
+
+// Two writers of one file, each a thousand times: every reading of the file
+// finds one writer's whole content, and both writers always succeed.
+TEST(PlatformWriteFileAtomic, ConcurrentWritersEachLandWhole) {
+    TempDir tmp;
+    const fs::path target = tmp / "index.json";
+    const std::string a(64 * 1024, 'a');
+    const std::string b(48 * 1024, 'b');
+    ASSERT_TRUE(util::Platform::writeFileAtomic(target.string(), a));
+    std::atomic<int> failures{0};
+    std::atomic<int> torn{0};
+    std::atomic<bool> writing{true};
+    auto writer = [&](const std::string& content) {
+        for (int i = 0; i < 1000; ++i)
+            if (!util::Platform::writeFileAtomic(target.string(), content)) ++failures;
+    };
+    std::thread reader([&] {
+        while (writing.load()) {
+            const std::string now = quorvex::test::readFile(target);
+            if (now != a && now != b) ++torn;
+        }
+    });
+    std::thread first(writer, a);
+    std::thread second(writer, b);
+    first.join();
+    second.join();
+    writing.store(false);
+    reader.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(torn.load(), 0);
+    const std::string last = quorvex::test::readFile(target);
+    EXPECT_TRUE(last == a || last == b);
+    EXPECT_TRUE(leftovers(target).empty());
 }
 
 TEST(PlatformWriteFileAtomic, TempLinkIsNeverFollowed) {
@@ -116,7 +168,7 @@ TEST(PlatformWriteFileAtomic, FailedMoveLeavesTargetAndNoTemp) {
     fs::create_directories(target / "inside");
     EXPECT_FALSE(util::Platform::writeFileAtomic(target.string(), "data"));
     EXPECT_TRUE(fs::is_directory(target / "inside"));
-    EXPECT_FALSE(fs::exists(target.string() + ".tmp"));
+    EXPECT_TRUE(leftovers(target).empty());
 }
 
 TEST(PlatformWriteFileAtomic, UnopenableTempFails) {
@@ -136,7 +188,7 @@ TEST(PlatformWriteSecretFile, PrivateReplacementAndCleanFailures) {
     ASSERT_TRUE(util::Platform::writeSecretFileAtomic(target.string(), "# key\nL1\n"));
     EXPECT_EQ(quorvex::test::readFile(target), "# key\nL1\n");
     EXPECT_EQ(modeOf(target), 0600u);
-    EXPECT_FALSE(fs::exists(target.string() + ".tmp"));
+    EXPECT_TRUE(leftovers(target).empty());
 
     struct Case {
         const char* name;
@@ -151,7 +203,9 @@ TEST(PlatformWriteSecretFile, PrivateReplacementAndCleanFailures) {
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(util::Platform::writeSecretFileAtomic(c.path.string(), "secret")) << c.name;
-        EXPECT_FALSE(fs::exists(c.path.string() + ".tmp")) << c.name;
+        if (fs::is_directory(c.path.parent_path())) {
+            EXPECT_TRUE(leftovers(c.path).empty()) << c.name;
+        }
     }
     EXPECT_FALSE(fs::exists(tmp / "nowhere"));
     EXPECT_TRUE(fs::is_directory(tmp / "occupied" / "inside"));

@@ -191,6 +191,30 @@ TEST_F(VaultTest, ChangePinReencryptsUnderTheNewPin) {
     EXPECT_EQ(out, kPassphrase);
 }
 
+// A PIN change (and any store over a vault) zeroes the replaced vault's
+// blocks where they lie, as a removal does; a second hard link shows them.
+TEST_F(VaultTest, ChangingThePinZeroesTheOldVaultWhereItLay) {
+    SecureVault vault("wallet.dat");
+    ASSERT_TRUE(vault.store(kPin, kPassphrase));
+    const std::string before = test::readFile(vault.vaultPath());
+    const fs::path oldBlocks = home.path() / "old-vault-link";
+    ASSERT_EQ(::link(vault.vaultPath().c_str(), oldBlocks.c_str()), 0);
+
+    ASSERT_TRUE(vault.changePin(kPin, kOtherPin));
+    EXPECT_EQ(test::readFile(oldBlocks), std::string(before.size(), '\0'));
+    std::string out;
+    ASSERT_TRUE(vault.retrieve(kOtherPin, out));
+    EXPECT_EQ(out, kPassphrase);
+
+    // A change with a wrong PIN writes nothing, so nothing is zeroed.
+    const std::string now = test::readFile(vault.vaultPath());
+    ASSERT_EQ(::unlink(oldBlocks.c_str()), 0);
+    ASSERT_EQ(::link(vault.vaultPath().c_str(), oldBlocks.c_str()), 0);
+    EXPECT_FALSE(vault.changePin(kPin, kPin));
+    EXPECT_EQ(test::readFile(oldBlocks), now);
+    EXPECT_EQ(test::readFile(vault.vaultPath()), now);
+}
+
 TEST_F(VaultTest, DamagedOrMissingFilesAreRefused) {
     SecureVault vault("wallet.dat");
     std::string out = "untouched";

@@ -135,6 +135,7 @@ void Server::record(const httplib::Request& req, const std::string& host, const 
                   {"query", requestQuery(req)},
                   {"target", req.target},
                   {"range", req.get_header_value("Range")},
+                  {"if_range", req.get_header_value("If-Range")},
                   {"user_agent", req.get_header_value("User-Agent")},
                   {"status", status}};
     std::lock_guard<std::mutex> guard(lock_);
@@ -213,7 +214,9 @@ void Server::dispatch(const httplib::Request& req, httplib::Response& res) {
 void Server::serveEntry(const Served& entry, const httplib::Request& req, httplib::Response& res) {
     std::uint64_t first = 0, last = entry.size ? entry.size - 1 : 0;
     bool satisfiable = true;
-    const bool ranged = entry.mode == Mode::Normal && req.has_header("Range") &&
+    // If-Range: the range holds only while the file is the one the client has part of.
+    const bool sameFile = !req.has_header("If-Range") || req.get_header_value("If-Range") == entry.etag;
+    const bool ranged = entry.mode == Mode::Normal && req.has_header("Range") && sameFile &&
                         parseRange(req.get_header_value("Range"), entry.size, first, last, satisfiable);
     if (ranged && !satisfiable) {
         res.status = 416;
@@ -224,6 +227,7 @@ void Server::serveEntry(const Served& entry, const httplib::Request& req, httpli
     const std::uint64_t length = ranged ? last - first + 1 : entry.size;
     res.status = ranged ? 206 : 200;
     if (entry.mode == Mode::Normal) res.set_header("Accept-Ranges", "bytes");
+    if (!entry.etag.empty()) res.set_header("ETag", entry.etag);
     if (ranged) {
         res.set_header("Content-Range",
                        "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(entry.size));
@@ -294,6 +298,7 @@ json Server::addFile(const json& spec) {
 
     const std::string sha256 = digestHex(EVP_sha256(), entry.file, entry.body);
     const std::string md5 = digestHex(EVP_md5(), entry.file, entry.body);
+    entry.etag = "\"" + sha256.substr(0, 16) + "\"";
     std::vector<std::string> paths;
     if (spec.value("bootstrap", false)) paths.assign(std::begin(kBootstrapPaths), std::end(kBootstrapPaths));
     if (spec.contains("path")) paths.push_back(spec["path"].get<std::string>());

@@ -40,6 +40,7 @@ private:
         std::uint64_t size = 0;
         Mode mode = Mode::Normal;
         std::uint64_t rate = 0;  // bytes per second, 0: full speed
+        std::string etag;        // strong, from the content's SHA-256
     };
 
     // A steered answer for one path.

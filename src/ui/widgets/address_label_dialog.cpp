@@ -1,7 +1,6 @@
 #include "ui/widgets/address_label_dialog.h"
 
-#include <algorithm>
-#include <cstring>
+#include "util/utf8_text.h"
 
 namespace quorvex::ui {
 
@@ -184,9 +183,8 @@ void AddressLabelDialog::show(App* appIn, const std::string& addressIn, bool shi
 
     const AddressMetadataReaders& r = readers();
     const std::string label = r.label ? r.label(appIn, addressIn) : std::string();
-    const std::size_t n = std::min(label.size(), sizeof(labelBuffer) - 1);
-    std::memcpy(labelBuffer, label.data(), n);
-    labelBuffer[n] = '\0';
+    // Cut at a whole character: half of one would make the save fail.
+    util::copyToBuffer(labelBuffer, label);
 
     const std::string icon = r.icon ? r.icon(appIn, addressIn) : std::string();
     selectedIcon = FindMaterialIcon(icon);

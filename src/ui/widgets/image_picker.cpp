@@ -18,6 +18,7 @@
 #include "ui/widgets/small_widgets.h"
 #include "ui/widgets/widget_fonts.h"
 #include "util/platform.h"
+#include "util/signal_stack.h"
 
 namespace quorvex::ui {
 
@@ -58,7 +59,7 @@ void startDecode(ImagePicker::Thumb& thumb, const std::string& path) {
     counter->fetch_add(1);
     const auto load = GetTextureHooks().loadAnimatedFrames;
     try {
-        std::thread([job, counter, path, load] {
+        util::startThread([job, counter, path, load] {
             try {
                 if (load) load(path, ImagePicker::kMaxAnimationFrames, job->frames);
             } catch (...) {

@@ -181,6 +181,30 @@ TEST(SimWallet, SendErrorsAndOperationLifecycle) {
     n.stop();
 }
 
+// As on the real node, an operation locks the coinbase outputs it will spend:
+// a second shield while the first runs takes only the others, or none.
+TEST(SimWallet, ARunningOperationHoldsItsOutputs) {
+    TempDir tmp;
+    SimNode n(tmp / "node");
+    fastWallet(n);
+    n.env["QUORVEX_SIM_OP_MS"] = "1500";
+    ASSERT_TRUE(n.start());
+    std::string z = n.call("z_getnewaddress");
+    std::string t = n.call("getnewaddress");
+    n.call("sim_mine", {3, t});  // three mature coinbase outputs
+
+    json first = n.call("z_shieldcoinbase", {"*", z, 0.0001, 1});
+    EXPECT_EQ(first["shieldingUTXOs"], 1);
+    json second = n.call("z_shieldcoinbase", {"*", z, 0.0001, 50});
+    EXPECT_EQ(second["shieldingUTXOs"], 2) << "the first operation's output is not taken again";
+    EXPECT_EQ(n.errorCode("z_shieldcoinbase", {"*", z, 0.0001, 50}), -6) << "every mature output is held";
+    EXPECT_EQ(n.errorCode("z_mergetoaddress", {json::array({"ANY_TADDR"}), z, 0.0001, 50, 0}), -6);
+
+    EXPECT_EQ(waitOp(n, first["opid"])["status"], "success");
+    EXPECT_EQ(waitOp(n, second["opid"])["status"], "success");
+    n.stop();
+}
+
 TEST(SimWallet, EncryptionLifecycle) {
     TempDir tmp;
     SimNode n(tmp / "node");

@@ -15,6 +15,7 @@
 #include "../harness/imgui_harness.h"
 #include "app/app.h"
 #include "i18n/i18n.h"
+#include "ui/pages/console/console_colors.h"
 #include "ui/pages/settings/settings_appearance_tab.h"
 #include "ui/pages/settings/settings_page.h"
 #include "ui/pages/settings/settings_page_rules.h"
@@ -221,13 +222,72 @@ TEST_F(SettingsPage, LoadingInLowSpecModeKeepsTheEffectsOff) {
     s.low_spec_mode = true;
     s.blur_multiplier = 0.5f;
     s.ui_opacity = 0.6f;
-    loadSettingsPageState(&s);  // no effects registered: nothing live, copy only
+    s.theme_effects_enabled = true;
+    setSettingsPageEffects(&app.effects);
+    loadSettingsPageState(&s);
+    setSettingsPageEffects(nullptr);
+    // Live, the look stays plain; the copy holds what is stored, with no
+    // backup, as the user has switched nothing.
+    EXPECT_EQ(fx.blur, std::vector<float>{0.0f});
+    EXPECT_EQ(fx.uiOpacity, std::vector<float>{1.0f});
+    EXPECT_FALSE(fx.effects);
+    const SettingsPageState& p = settingsPageState();
+    EXPECT_FLOAT_EQ(p.blur, 0.5f);
+    EXPECT_FLOAT_EQ(p.uiOpacity, 0.6f);
+    EXPECT_TRUE(p.themeEffects);
+    EXPECT_FALSE(p.lowSpecBackup.valid);
+}
+
+// Opened in low-spec mode, a save of an unrelated control writes none of the
+// effect values, and after a restart they are all as stored; switching
+// low-spec off then shows them.
+TEST_F(SettingsPage, OpeningInLowSpecModeNeverRewritesTheStoredEffects) {
+    Settings& s = *app.settings;
+    s.low_spec_mode = true;
+    s.blur_multiplier = 0.5f;
+    s.ui_opacity = 0.6f;
+    s.window_opacity = 0.7f;
+    s.theme_effects_enabled = true;
+    s.scanline_enabled = true;
+    s.reduce_motion = false;
+    s.save();
+
+    imgui.runFrame(ui());
     SettingsPageState& p = settingsPageState();
-    EXPECT_FLOAT_EQ(p.blur, 0.0f);
-    EXPECT_FLOAT_EQ(p.uiOpacity, 1.0f);
-    ASSERT_TRUE(p.lowSpecBackup.valid);
-    EXPECT_FLOAT_EQ(p.lowSpecBackup.blur, 0.5f);
-    EXPECT_FLOAT_EQ(p.lowSpecBackup.uiOpacity, 0.6f);
+    ASSERT_TRUE(p.lowSpecMode);
+    EXPECT_FALSE(consoleScanlines);
+    p.reduceMotion = true;
+    saveSettingsPageState(&s);
+
+    // The next start reads the file again.
+    resetSettingsPageState();
+    Settings restarted = fromFile();
+    EXPECT_TRUE(restarted.reduce_motion);
+    EXPECT_TRUE(restarted.low_spec_mode);
+    EXPECT_FLOAT_EQ(restarted.blur_multiplier, 0.5f);
+    EXPECT_FLOAT_EQ(restarted.ui_opacity, 0.6f);
+    EXPECT_FLOAT_EQ(restarted.window_opacity, 0.7f);
+    EXPECT_TRUE(restarted.theme_effects_enabled);
+    EXPECT_TRUE(restarted.scanline_enabled);
+    loadSettingsPageState(&restarted);
+    EXPECT_FLOAT_EQ(p.blur, 0.5f);
+    EXPECT_FLOAT_EQ(p.uiOpacity, 0.6f);
+    EXPECT_FLOAT_EQ(p.windowOpacity, 0.7f);
+    EXPECT_TRUE(p.themeEffects);
+    EXPECT_TRUE(p.consoleScanline);
+
+    setSettingsPageEffects(&app.effects);
+    applySettingsLowSpecSwitch(false, &restarted);
+    setSettingsPageEffects(nullptr);
+    EXPECT_FALSE(fx.lowSpec);
+    EXPECT_FLOAT_EQ(fx.blur.back(), 0.5f);
+    EXPECT_FLOAT_EQ(fx.uiOpacity.back(), 0.6f);
+    EXPECT_TRUE(fx.effects);
+    EXPECT_TRUE(consoleScanlines);
+    const Settings saved = fromFile();
+    EXPECT_FALSE(saved.low_spec_mode);
+    EXPECT_FLOAT_EQ(saved.blur_multiplier, 0.5f);
+    EXPECT_FLOAT_EQ(saved.window_opacity, 0.7f);
 }
 
 TEST_F(SettingsPage, ValuesWrittenElsewhereSurviveAPageSaveAndShowOnReentry) {

@@ -22,7 +22,13 @@
 #include "ui/theme/ui_schema.h"
 #include "ui/widgets/address_label_dialog.h"
 #include "ui/widgets/layout_tokens.h"
+#include "ui/widgets/notifications.h"
 #include "util/settings.h"
+#include "util/utf8_text.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 
 namespace quorvex::ui {
 namespace {
@@ -306,6 +312,71 @@ TEST_F(AddressActions, F2OpensTheLabelDialogForTheSelection) {
     EXPECT_FALSE(AddressLabelDialog::open);
     EXPECT_EQ(app.getAddressLabel(lastAddressList().rows[1]), "Savings");
     EXPECT_EQ(app.getAddressIcon(lastAddressList().rows[1]), "volunteer");
+}
+
+TEST_F(AddressActions, ALongLabelIsCutAtACharacterAndAFailedSaveKeepsTheDialog) {
+    SetAddressMetadataReaders(
+        {[](App* a, const std::string& address) { return a ? a->getAddressLabel(address) : std::string(); },
+         [](App* a, const std::string& address) { return a ? a->getAddressIcon(address) : std::string(); }});
+    std::string label;
+    for (int i = 0; i < 60; ++i) label += "\xE2\x82\xAC";  // 180 bytes
+    ASSERT_TRUE(app.setAddressLabel("zs1row0", label));
+    EXPECT_FALSE(app.setAddressLabel("zs1row0", "half \xE2\x82")) << "never stored: no later save could write it";
+    EXPECT_EQ(app.getAddressLabel("zs1row0"), label);
+
+    AddressLabelDialog::show(&app, "zs1row0", true);
+    EXPECT_EQ(std::strlen(AddressLabelDialog::labelBuffer), 126u) << "127 bytes would split a character";
+    EXPECT_TRUE(util::isValidUtf8(AddressLabelDialog::labelBuffer));
+
+    // A plain file where the settings folder should be: the save fails.
+    const std::string blocker = std::string(std::getenv("HOME")) + "/occupied-settings";
+    std::ofstream(blocker) << "x";
+    const std::string goodPath = Settings::getDefaultPath();
+    app.settings->path = blocker + "/settings.json";
+    NotificationManager::instance().clearHistory();
+    imgui.runFrames(6, ui);
+    const float* r = AddressLabelDialog::saveButtonRect;
+    imgui.click(ImVec2((r[0] + r[2]) * 0.5f, (r[1] + r[3]) * 0.5f), ui);
+    EXPECT_TRUE(AddressLabelDialog::open) << "the user sees it was not saved";
+    ASSERT_FALSE(NotificationManager::instance().history().empty());
+    EXPECT_EQ(NotificationManager::instance().history().back().message,
+              "The label could not be saved \xE2\x80\x94 the change was not saved.");
+
+    app.settings->path = goodPath;
+    imgui.click(ImVec2((r[0] + r[2]) * 0.5f, (r[1] + r[3]) * 0.5f), ui);
+    imgui.runFrames(2, ui);
+    EXPECT_FALSE(AddressLabelDialog::open);
+    Settings reloaded;
+    ASSERT_TRUE(reloaded.load());
+    EXPECT_EQ(reloaded.address_meta["zs1row0"].label, std::string(AddressLabelDialog::labelBuffer));
+    std::remove(blocker.c_str());
+}
+
+TEST(AddressTransferDialogState, ALateAnswerToAnEarlierTransferOnlyRaisesItsToast) {
+    App app;
+    TransferFundsRequest request;
+    request.fromAddress = "zs1from";
+    request.toAddress = "zs1to";
+    request.fromBalance = 2.01;
+    AddressTransferDialog::show(&app, request);
+    EXPECT_STREQ(AddressTransferDialog::amountText, "2.00990000");
+    const unsigned first = AddressTransferDialog::opening;
+    AddressTransferDialog::sending = true;
+    // Cancelled while sending, then opened for another pair.
+    AddressTransferDialog::open = false;
+    request.fromBalance = 1.0;
+    AddressTransferDialog::show(&app, request);
+    NotificationManager::instance().clearHistory();
+    AddressTransferDialog::applyResult(true, std::string(64, 'a'), first);
+    EXPECT_TRUE(AddressTransferDialog::resultText.empty()) << "the new form is not the old transfer's result";
+    EXPECT_FALSE(AddressTransferDialog::sending);
+    EXPECT_EQ(NotificationManager::instance().history().size(), 1u);
+
+    AddressTransferDialog::sending = true;
+    AddressTransferDialog::applyResult(false, "node said no", AddressTransferDialog::opening);
+    EXPECT_EQ(AddressTransferDialog::resultText, "node said no");
+    EXPECT_FALSE(AddressTransferDialog::sending);
+    AddressTransferDialog::open = false;
 }
 
 }  // namespace

@@ -286,8 +286,8 @@ TEST_F(AddressListBlock, EmptyAddressesShowOnceHideZeroIsCleared) {
     addEmpty("zs1two", true);
     addEmpty("t1three", false);
     imgui.runFrames(2, ui);
-    EXPECT_EQ(lastAddressList().content, AddressListContent::NoneYet);
-    EXPECT_EQ(lastAddressList().message, "No addresses yet");
+    EXPECT_EQ(lastAddressList().content, AddressListContent::NoMatch) << "three exist: none is missing";
+    EXPECT_EQ(lastAddressList().message, "No addresses match filter");
     EXPECT_EQ(lastAddressList().countLine, "Showing 0 of 3 addresses");
     EXPECT_FALSE(lastAddressList().showHiddenBox);
 
@@ -303,6 +303,23 @@ TEST_F(AddressListBlock, EmptyAddressesShowOnceHideZeroIsCleared) {
     imgui.runFrame(ui);
     EXPECT_EQ(lastAddressList().content, AddressListContent::NoMatch);
     EXPECT_EQ(lastAddressList().message, "No addresses match filter");
+}
+
+TEST_F(AddressListBlock, NoAddressesAtAllIsNoneYetAndANewEmptyAddressShows) {
+    app.walletState.connected = true;
+    imgui.runFrames(2, ui);
+    EXPECT_EQ(lastAddressList().content, AddressListContent::NoneYet);
+    EXPECT_EQ(lastAddressList().message, "No addresses yet");
+
+    // Made by New Z-Address in this run: shown at zero with Hide 0 Balances on.
+    addEmpty("zs1old", true);
+    addEmpty("zs1fresh", true);
+    app.addressesCreatedThisRun.insert("zs1fresh");
+    imgui.runFrames(2, ui);
+    ASSERT_TRUE(addressListState().hideZeroBalances);
+    EXPECT_EQ(lastAddressList().content, AddressListContent::Rows);
+    EXPECT_EQ(lastAddressList().rows, (Strings{"zs1fresh"}));
+    EXPECT_EQ(lastAddressList().countLine, "Showing 1 of 2 addresses");
 }
 
 TEST_F(AddressListBlock, RestoringTheLastHiddenAddressRemovesShowHidden) {

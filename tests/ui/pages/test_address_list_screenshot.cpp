@@ -79,7 +79,7 @@ TEST(AddressListScreenshot, HomeAddresses) {
 }
 
 // The panel's text states, for a look at their placing: not connected, and a
-// wallet whose addresses all hold nothing.
+// wallet whose addresses all hold nothing (hidden, so not "none yet").
 TEST(AddressListScreenshot, HomeAddressesEmptyStates) {
     test::GlTestWindow window;
     if (!window.open(kWidth, kHeight, "home addresses")) GTEST_SKIP() << "no OpenGL 3.3 core context: " << window.error();
@@ -92,8 +92,9 @@ TEST(AddressListScreenshot, HomeAddressesEmptyStates) {
     ASSERT_NO_FATAL_FAILURE(test::shootHomePage(window, app, kWidth, kHeight, "home_addresses_disconnected.png"));
     EXPECT_EQ(ui::lastAddressList().content, ui::AddressListContent::NotConnected);
     app.walletState.connected = true;
-    ASSERT_NO_FATAL_FAILURE(test::shootHomePage(window, app, kWidth, kHeight, "home_addresses_none_yet.png"));
-    EXPECT_EQ(ui::lastAddressList().content, ui::AddressListContent::NoneYet);
+    ASSERT_NO_FATAL_FAILURE(test::shootHomePage(window, app, kWidth, kHeight, "home_addresses_all_hidden.png"));
+    EXPECT_EQ(ui::lastAddressList().content, ui::AddressListContent::NoMatch);
+    EXPECT_EQ(ui::lastAddressList().message, "No addresses match filter");
     EXPECT_EQ(ui::lastAddressList().countLine, "Showing 0 of 2 addresses");
 }
 

@@ -30,6 +30,7 @@
 #include "ui/widgets/notifications.h"
 #include "ui/widgets/overlay_dialog.h"
 #include "util/settings.h"
+#include "util/utf8_text.h"
 
 namespace {
 
@@ -336,6 +337,73 @@ TEST_F(ContactEditor, DeletingAnImageTakesTwoClicksAndSparesALinkedFileElsewhere
     imgui.runFrames(2, ui);
     EXPECT_TRUE(fs::is_symlink(folder + "/b.png")) << "a link resolving elsewhere is left alone";
     EXPECT_TRUE(fs::is_regular_file(outside));
+}
+
+TEST_F(ContactEditor, APasted600ByteTextKeepsWholeCharactersSavesAndSurvivesDeleteAndRestart) {
+    openAddContact();
+    fill("Bob", "zs1bob00000000000000000000000000000000");
+    imgui.runFrames(3, ui);
+    imgui.click(firstButton(), ui);
+    ASSERT_EQ(app.addressBook.entries.size(), 1u);
+
+    // 200 euro signs: 600 bytes, three to a character; 511 would split one.
+    std::string pasted;
+    for (int i = 0; i < 200; ++i) pasted += "\xE2\x82\xAC";
+    openAddContact();
+    fill("Euro", "");
+    imgui.runFrames(3, ui);
+    imgui.runFrame([&] { ImGui::SetClipboardText(pasted.c_str()); });
+    const ContactEditorLayout& l = lastContactEditorLayout();
+    imgui.click(ImVec2((l.pasteMin.x + l.pasteMax.x) * 0.5f, (l.pasteMin.y + l.pasteMax.y) * 0.5f), ui);
+    const std::string address = contactEditorState().address;
+    EXPECT_EQ(address.size(), 510u) << "cut back to the last whole character";
+    EXPECT_TRUE(util::isValidUtf8(address));
+    imgui.runFrames(2, ui);
+    imgui.click(firstButton(), ui);
+    EXPECT_EQ(lastToast(), "Address added to book");
+    ASSERT_EQ(app.addressBook.entries.size(), 2u);
+    EXPECT_EQ(app.addressBook.entries[1].address, address);
+
+    // Bob goes; after a restart the book is what the page showed.
+    contactsPageState().selectedIndex = 0;
+    deleteSelectedContact(&app);
+    deleteSelectedContact(&app);
+    EXPECT_EQ(lastToast(), "Entry deleted");
+    AddressBook restarted;
+    ASSERT_TRUE(restarted.load());
+    ASSERT_EQ(restarted.entries.size(), 1u);
+    EXPECT_EQ(restarted.entries[0].label, app.addressBook.entries[0].label);
+    EXPECT_EQ(restarted.entries[0].address, address);
+}
+
+TEST_F(ContactEditor, AFailedSaveSaysNotSavedNeverExistsOrDeleted) {
+    // A plain file where the folder should be: every write fails.
+    const std::string blocker = std::string(std::getenv("HOME")) + "/occupied";
+    std::ofstream(blocker) << "x";
+    app.addressBook.path = blocker + "/addressbook.json";
+    openAddContact();
+    fill("Alice", "zs1alice000000000000000000000000000000");
+    imgui.runFrames(3, ui);
+    imgui.click(firstButton(), ui);
+    const std::string notSaved = "The address book could not be saved \xE2\x80\x94 the change was not saved.";
+    EXPECT_EQ(lastToast(), notSaved);
+    EXPECT_TRUE(contactEditorOpen());
+
+    contactsPageState().selectedIndex = 0;
+    deleteSelectedContact(&app);
+    deleteSelectedContact(&app);
+    EXPECT_EQ(lastToast(), notSaved);
+
+    // Writable again: the next save works.
+    app.addressBook.path = AddressBook::getDefaultPath();
+    imgui.runFrames(2, ui);
+    imgui.click(firstButton(), ui);
+    EXPECT_EQ(lastToast(), "Address added to book");
+    AddressBook restarted;
+    ASSERT_TRUE(restarted.load());
+    ASSERT_EQ(restarted.entries.size(), 1u);
+    EXPECT_EQ(restarted.entries[0].label, "Alice");
+    fs::remove(blocker);
 }
 
 }  // namespace

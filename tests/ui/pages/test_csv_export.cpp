@@ -43,7 +43,8 @@ const char* const kFixtureCsv =
     "2023-11-14 22:15:00,send,-0.50000000,t1Dest,t2,0,'=1+1\n"
     "2023-11-14 22:16:40,mined,3.00000000,t1Mine,t3,101,\"a, \"\"quoted\"\" word\"\n";
 
-// Records of a CSV text as a spreadsheet reads them (RFC 4180 quoting).
+// Records of a CSV text as a spreadsheet reads them (RFC 4180 quoting; a
+// bare CR outside quotes ends a row as a line feed does).
 std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
     std::vector<std::vector<std::string>> records(1, std::vector<std::string>(1));
     bool quoted = false;
@@ -63,7 +64,8 @@ std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
             quoted = true;
         } else if (c == ',') {
             records.back().emplace_back();
-        } else if (c == '\n') {
+        } else if (c == '\n' || c == '\r') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
             records.emplace_back(1);
         } else {
             field.push_back(c);
@@ -132,8 +134,11 @@ TEST(CsvEscape, Fields) {
         {"+31 6", "'+31 6"},
         {"@SUM(A1)", "'@SUM(A1)"},
         {"\tx", "'\tx"},
-        {"\rx", "'\rx"},
-        {"a\rb", "a\rb"},
+        {"\rx", "\"'\rx\""},
+        {"a\rb", "\"a\rb\""},
+        // A bare CR would start a new cell in a spreadsheet: "=1+2" must stay inside this one.
+        {"x\r=1+2", "\"x\r=1+2\""},
+        {"x\r\n=1+2", "\"x\r\n=1+2\""},
         {"1-2", "1-2"},
         {"a,b", "\"a,b\""},
         {"say \"hi\"", "\"say \"\"hi\"\"\""},
@@ -172,6 +177,16 @@ TEST_F(CsvExport, WritesTheListInTheConfigFolder) {
     exportAs("x.csv", {fixture()[1]});
     EXPECT_EQ(parseCsv(test::readFile(file)).size(), 2u);
     EXPECT_FALSE(fs::exists(configDir() / "x.csv.tmp"));
+}
+
+TEST_F(CsvExport, ACarriageReturnInAMemoNeverStartsACell) {
+    exportAs("cr.csv", {tx("t4", "receive", 2.0, 1700000300, 3, "zs1cr", "x\r=1+2")});
+    const auto records = parseCsv(test::readFile(configDir() / "cr.csv"));
+    ASSERT_EQ(records.size(), 2u) << "the memo broke the row";
+    ASSERT_EQ(records[1].size(), 7u);
+    EXPECT_EQ(records[1][6], "x\r=1+2");
+    for (const auto& r : records)
+        for (const auto& field : r) EXPECT_NE(field.rfind('=', 0), 0u) << "a cell starts a formula: " << field;
 }
 
 TEST_F(CsvExport, UnknownTimeLeavesTheDateEmpty) {

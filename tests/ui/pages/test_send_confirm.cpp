@@ -15,12 +15,15 @@
 #include "../../util/text_rules_support.h"
 #include "app/app.h"
 #include "harness/imgui_harness.h"
+#include "ui/pages/balance/address_transfer_dialog.h"
 #include "ui/pages/send/send_action_rules.h"
 #include "ui/pages/send/send_page.h"
 #include "ui/theme/builtin_ui_schema.h"
 #include "ui/theme/ui_schema.h"
 #include "ui/widgets/layout_tokens.h"
 #include "ui/widgets/notifications.h"
+#include "util/amount_address.h"
+#include "util/time_format.h"
 
 namespace quorvex::ui {
 namespace {
@@ -157,6 +160,57 @@ TEST(FeeTiers, MaxFollowsTheTierAndTheTotalStaysTheBalance) {
     sr::selectFeeTier(poor, 2);
     sr::keepMaxAfterFee(poor, 0.0001, 0.0001);
     EXPECT_EQ(poor.amount, 0.0) << "never below 0";
+}
+
+// The whole balance less the fee, as the send page, its popup and the
+// transfer dialog decide it: the Max text read back from its 8 decimals is
+// accepted everywhere, one base unit more is refused everywhere.
+TEST(WholeBalance, BalanceLessTheFeeIsSendableAndOneUnitMoreIsNot) {
+    const double balances[] = {2.01, 0.3, 1.15, 20.000001, 99.99999999, 21000000.0};
+    for (const double balance : balances) {
+        for (int tier = 0; tier < sr::kFeeTierCount; ++tier) {
+            const double fee = sr::kFeeTiers[tier].fee;
+            char what[96];
+            std::snprintf(what, sizeof what, "balance %.8f, fee %.8f", balance, fee);
+            const std::string maxText = maxTransferText(balance, fee);
+            const double max = std::strtod(maxText.c_str(), nullptr);
+            EXPECT_EQ(max, sr::maxSendable(balance, fee)) << what;
+            const std::string overText = util::formatBaseUnits(util::toBaseUnits(max) + 1);
+            const double over = std::strtod(overText.c_str(), nullptr);
+            ASSERT_EQ(util::toBaseUnits(over), util::toBaseUnits(max) + 1) << what;
+
+            // The send page's Review and exceeds line, the popup's Confirm.
+            sr::ReviewFacts f{true, false, true, "zs1source", max, fee, balance, true, false};
+            EXPECT_EQ(sr::reviewBlock(f), sr::ReviewBlock::None) << what;
+            EXPECT_FALSE(sr::exceedsAvailable(max, fee, balance)) << what;
+            EXPECT_FALSE(sr::confirmRefused(true, false, max, fee, balance)) << what;
+            f.amount = over;
+            EXPECT_EQ(sr::reviewBlock(f), sr::ReviewBlock::ExceedsBalance) << what;
+            EXPECT_TRUE(sr::exceedsAvailable(over, fee, balance)) << what;
+            EXPECT_TRUE(sr::confirmRefused(true, false, over, fee, balance)) << what;
+
+            // The transfer dialog's preview of its own Max, and one unit more.
+            TransferFundsRequest r;
+            r.fromBalance = balance;
+            const TransferPreview p = transferPreview(r, maxText.c_str(), fee);
+            EXPECT_TRUE(p.valid) << what;
+            EXPECT_TRUE(p.fullBalance) << what;
+            EXPECT_EQ(p.senderAfter, 0.0) << what;
+            EXPECT_EQ(p.value, max) << what;
+            const TransferPreview q = transferPreview(r, overText.c_str(), fee);
+            EXPECT_FALSE(q.valid) << what;
+            EXPECT_TRUE(q.insufficient) << what;
+
+            // Max in the popup follows the tier: the total is the balance.
+            SendFormState form;
+            form.amountIsMax = true;
+            form.amount = sr::maxSendable(balance, kDefaultSendFee);
+            sr::selectFeeTier(form, tier);
+            sr::keepMaxAfterFee(form, kDefaultSendFee, balance);
+            EXPECT_EQ(form.amount, max) << what;
+            EXPECT_FALSE(sr::confirmRefused(true, false, form.amount, form.fee, balance)) << what;
+        }
+    }
 }
 
 TEST(SendResult, SuccessEmptiesThePaymentFailureKeepsEverything) {
@@ -358,6 +412,17 @@ protected:
 
     void click(const ImVec2& min, const ImVec2& max) { imgui.click(centre(min, max), ui); }
 
+    // Types into the coin amount field as a user does, then lets it go.
+    void typeAmount(const char* text) {
+        click(lastSendPage().amountMin, lastSendPage().amountMax);
+        imgui.pressKey(ImGuiKey_A, ui, ImGuiMod_Ctrl);
+        imgui.typeText(text, ui);
+        imgui.pressKey(ImGuiKey_Enter, ui);
+        imgui.runFrames(1, ui);
+    }
+
+    void tier(int index) { click(lastSendConfirm().tierMin[index], lastSendConfirm().tierMax[index]); }
+
     void openPopup() {
         ASSERT_EQ(lastSendPage().reviewBlock, sr::ReviewBlock::None);
         click(lastSendPage().reviewMin, lastSendPage().reviewMax);
@@ -426,6 +491,117 @@ TEST_F(SendConfirm, ThePopupShowsThePaymentAndItsTiersMoveMax) {
     sendForm().submitting = false;
     imgui.pressKey(ImGuiKey_Escape, ui);
     EXPECT_FALSE(sendForm().showConfirm);
+}
+
+TEST_F(SendConfirm, TheExactMaximumTypedOpensReview) {
+    AddressInfo& source = app.walletState.addresses[0];
+    source.balance = source.confirmedBalance = 2.01;
+    fill(0.0);
+    ASSERT_EQ(std::string(sendForm().fromAddress), kSource);
+    typeAmount("2.0099");
+    EXPECT_EQ(sendForm().amount, 2.0099);
+    EXPECT_EQ(lastSendPage().reviewBlock, sr::ReviewBlock::None) << "2.01 less the fee is the whole balance";
+    EXPECT_FALSE(lastSendPage().exceedsLine);
+    openPopup();
+    EXPECT_EQ(lastSendConfirm().total, 2.01);
+    click(lastSendConfirm().cancelMin, lastSendConfirm().cancelMax);
+
+    typeAmount("2.00990001");
+    EXPECT_EQ(lastSendPage().reviewBlock, sr::ReviewBlock::ExceedsBalance) << "one base unit more";
+    EXPECT_TRUE(lastSendPage().exceedsLine);
+}
+
+TEST_F(SendConfirm, ATypedAmountOrAPaymentRequestEndsMaxSoATierKeepsTheAmount) {
+    fill(0.0);
+    click(lastSendPage().maxMin, lastSendPage().maxMax);
+    ASSERT_TRUE(sendForm().amountIsMax);
+    EXPECT_EQ(sendForm().amount, 9.9999);
+    typeAmount("1.0");
+    EXPECT_EQ(sendForm().amount, 1.0);
+    EXPECT_FALSE(sendForm().amountIsMax);
+    openPopup();
+    tier(2);
+    EXPECT_EQ(sendForm().fee, 0.0002);
+    EXPECT_EQ(sendForm().amount, 1.0) << "a typed amount never becomes the whole balance";
+    click(lastSendConfirm().cancelMin, lastSendConfirm().cancelMax);
+
+    // Max again, then a payment request brings its own amount.
+    click(lastSendPage().maxMin, lastSendPage().maxMax);
+    ASSERT_TRUE(sendForm().amountIsMax);
+    app.pendingPaymentRequest = {true, kOther, 3.5, "rent", "Landlord"};
+    imgui.runFrames(1, ui);
+    EXPECT_EQ(sendForm().amount, 3.5);
+    EXPECT_FALSE(sendForm().amountIsMax);
+    openPopup();
+    tier(0);
+    EXPECT_EQ(sendForm().amount, 3.5);
+    EXPECT_EQ(sendForm().fee, 0.00005);
+}
+
+TEST_F(SendConfirm, UndoClearBringsBackATypedAmountWithItsFeeAndTier) {
+    fill(0.0);
+    click(lastSendPage().maxMin, lastSendPage().maxMax);
+    typeAmount("1.0");
+    openPopup();
+    tier(2);
+    click(lastSendConfirm().cancelMin, lastSendConfirm().cancelMax);
+    click(lastSendPage().cancelMin, lastSendPage().cancelMax);
+    imgui.runFrames(1, ui);
+    click(lastSendPage().yesClearMin, lastSendPage().yesClearMax);
+    EXPECT_EQ(sendForm().amount, 0.0);
+    EXPECT_EQ(sendForm().feeTier, 1);
+    EXPECT_EQ(sendForm().fee, kDefaultSendFee);
+
+    imgui.runFrames(1, ui);
+    click(lastSendPage().undoMin, lastSendPage().undoMax);
+    EXPECT_EQ(sendForm().amount, 1.0);
+    EXPECT_EQ(sendForm().fee, 0.0002);
+    EXPECT_EQ(sendForm().feeTier, 2) << "the tier shown is the fee charged";
+    EXPECT_FALSE(sendForm().amountIsMax);
+    imgui.runFrames(1, ui);
+    openPopup();
+    tier(0);
+    EXPECT_EQ(sendForm().amount, 1.0);
+}
+
+TEST_F(SendConfirm, TheSourceShownIsTheSourceSentFromWhenTheListReorders) {
+    fill(1.0);
+    // The user picks the transparent address, as the combo does.
+    sendForm().sourceIndex = 2;
+    sr::copyToBuffer(sendForm().fromAddress, kTransparent);
+    imgui.runFrames(2, ui);
+    // A new shielded address, then a refresh: shielded addresses come
+    // first, so every transparent row moves down one.
+    const std::string fresh = test::saplingLike("zs", 13);
+    auto& list = app.walletState.addresses;
+    list.insert(list.begin() + 2, address(fresh, "shielded", 0.0));
+    imgui.runFrames(2, ui);
+    const SendFormState& f = sendForm();
+    EXPECT_EQ(std::string(f.fromAddress), kTransparent);
+    EXPECT_EQ(f.sourceIndex, 3);
+    EXPECT_EQ(f.sourcePreview.rfind("[T] " + kTransparent.substr(0, 6), 0), 0u) << f.sourcePreview;
+    EXPECT_NE(f.sourcePreview.find("2.00000000 QRVX"), std::string::npos) << f.sourcePreview;
+    openPopup();
+    EXPECT_EQ(lastSendConfirm().fromLine, util::truncateMiddle(kTransparent, 48));
+}
+
+TEST_F(SendConfirm, AfterAWalletSwitchAnotherWalletsSourceIsCleared) {
+    fill(1.0);
+    ASSERT_EQ(std::string(sendForm().fromAddress), kSource);
+    // The node restarts: no lists for a while, the source waits.
+    app.walletState.connected = false;
+    app.walletState.addresses.clear();
+    imgui.runFrames(2, ui);
+    EXPECT_EQ(std::string(sendForm().fromAddress), kSource);
+    // The other wallet's addresses arrive; none is the old source.
+    app.walletState.connected = true;
+    app.walletState.addresses = {address(test::saplingLike("zs", 21), "shielded", 50.0),
+                                 address(test::saplingLike("zs", 23), "shielded", 3.0)};
+    imgui.runFrames(2, ui);
+    EXPECT_STREQ(sendForm().fromAddress, "");
+    EXPECT_EQ(sendForm().sourceIndex, -1);
+    EXPECT_EQ(sendForm().sourcePreview, "Select a source address...") << "not the row at the old index";
+    EXPECT_EQ(lastSendPage().reviewBlock, sr::ReviewBlock::NoSource);
 }
 
 TEST_F(SendConfirm, ConfirmWhileSyncingIsRefusedAndThePopupStays) {
@@ -522,7 +698,7 @@ TEST_F(SendConfirm, CancelAsksOnlyForContentAndUndoRestoresWithinEightSeconds) {
     EXPECT_STREQ(sendForm().memo, "lunch");
     EXPECT_EQ(std::string(sendForm().fromAddress), kSource);
     EXPECT_EQ(sendForm().fee, 0.0002);
-    EXPECT_EQ(sendForm().feeTier, 1) << "the tier is not restored";
+    EXPECT_EQ(sendForm().feeTier, 2) << "the tier comes back with its fee";
     EXPECT_EQ(sendForm().undoTime, 0.0);
     EXPECT_EQ(toasts(NotificationType::Info, "Form restored"), 1);
 

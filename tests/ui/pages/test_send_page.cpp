@@ -152,10 +152,11 @@ TEST(Source, ComboListsFundedSpendableEntriesLargestFirst) {
     EXPECT_EQ(sr::sourceComboIndices(list), (std::vector<std::size_t>{3, 4, 0}));
     EXPECT_TRUE(sr::sourceComboIndices({address("t", "transparent", 0, 0)}).empty());
 
-    // The balance the form may spend: by address first, then by index.
+    // The balance the form may spend: by address; by index only without one.
     EXPECT_DOUBLE_EQ(sr::sourceBalance(list, "t-mid", 0), 3.0);
     EXPECT_DOUBLE_EQ(sr::sourceBalance(list, "", 3), 0.0) << "confirmed funds only";
-    EXPECT_DOUBLE_EQ(sr::sourceBalance(list, "unknown", 0), 1.0);
+    EXPECT_DOUBLE_EQ(sr::sourceBalance(list, "", 4), 3.0);
+    EXPECT_DOUBLE_EQ(sr::sourceBalance(list, "unknown", 0), 0.0) << "never the balance of the row at the index";
     EXPECT_DOUBLE_EQ(sr::sourceBalance(list, "unknown", 9), 0.0);
 
     EXPECT_EQ(sr::sourceRowLabel(list[3], 20),
@@ -174,6 +175,39 @@ TEST(Source, ComboListsFundedSpendableEntriesLargestFirst) {
                                                 kShielded.substr(kShielded.size() - 10));
     contact.address = "t1short";
     EXPECT_EQ(sr::contactRowLabel(contact), "[T] Alice  t1short");
+}
+
+TEST(Source, FollowsTheAddressNotTheIndex) {
+    const std::vector<AddressInfo> before = {address("z-a", "shielded", 1, 1), address("t-b", "transparent", 2, 2)};
+    const std::vector<AddressInfo> after = {address("z-a", "shielded", 1, 1), address("z-new", "shielded", 0, 0),
+                                            address("t-b", "transparent", 2, 2)};
+    const std::vector<AddressInfo> otherWallet = {address("z-x", "shielded", 5, 5), address("z-y", "shielded", 3, 3)};
+    struct Case {
+        const char* what;
+        const char* from;
+        int index;
+        const std::vector<AddressInfo>* list;
+        bool listKnown;
+        const char* wantFrom;
+        int wantIndex;
+    };
+    const std::vector<AddressInfo> none;
+    const Case cases[] = {
+        {"in place", "t-b", 1, &before, true, "t-b", 1},
+        {"a new address moved it down", "t-b", 1, &after, true, "t-b", 2},
+        {"another wallet's list: cleared", "t-b", 1, &otherWallet, true, "", -1},
+        {"not connected yet: kept", "t-b", 1, &otherWallet, false, "t-b", -1},
+        {"no list yet: kept", "t-b", 1, &none, true, "t-b", -1},
+        {"no source: no index", "", 1, &before, true, "", -1},
+    };
+    for (const Case& c : cases) {
+        SendFormState form;
+        sr::copyToBuffer(form.fromAddress, c.from);
+        form.sourceIndex = c.index;
+        sr::followSource(form, *c.list, c.listKnown);
+        EXPECT_STREQ(form.fromAddress, c.wantFrom) << c.what;
+        EXPECT_EQ(form.sourceIndex, c.wantIndex) << c.what;
+    }
 }
 
 TEST(Source, BalanceText) {
@@ -430,8 +464,10 @@ TEST_F(SendPage, PreselectsTheLargestConfirmedSourceOnce) {
     EXPECT_TRUE(lastSendPage().formCard);
     EXPECT_FALSE(lastSendPage().walletEmptyCard);
 
-    // The user's choice stands until the form is cleared.
+    // The user's choice (index and address, as the combo sets them) stands
+    // until the form is cleared.
     sendForm().sourceIndex = 0;
+    sr::copyToBuffer(sendForm().fromAddress, kShieldedOther);
     imgui.runFrames(2, ui);
     EXPECT_EQ(sendForm().sourceIndex, 0);
     imgui.runFrame([] { clearSendForm(); });

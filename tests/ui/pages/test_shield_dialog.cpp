@@ -104,6 +104,18 @@ TEST(ShieldRules, TallyParsing) {
     }
 }
 
+TEST(ShieldRules, TotalsAndFeeInWholeBaseUnits) {
+    // Ten notes of 0.1: as doubles they sum to 0.9999999999999999.
+    json tenths = json::array();
+    for (int i = 0; i < 10; ++i) tenths.push_back({{"confirmations", 1}, {"amount", 0.1}});
+    sh::InputTally tally;
+    sh::addInputs(tenths, false, tally);
+    sh::addInputs(json::array({{{"confirmations", 1}, {"amount", 0.2}}}), true, tally);
+    EXPECT_EQ(tally.shieldedTotal, 1.0);
+    EXPECT_EQ(sh::inputsOf(sh::kSourceBoth, tally).total, 1.2);
+    EXPECT_EQ(sh::clampFee(0.000123456789), 0.00012346) << "the node takes no finer fee";
+}
+
 TEST(ShieldRules, PollResult) {
     struct Case {
         json result;

@@ -95,9 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ShowCase{"name_matched_exactly", "x", "Savings", "x", -1},
                       ShowCase{"stored_volunteer_found", "", "volunteer", "", 141},
                       ShowCase{"long_label_cut_to_127", k200, "pickaxe", std::string(127, 'q'), 35},
-                      // Cut in the middle of a two-byte character, as stored bytes go.
+                      // 127 bytes would end inside a two-byte character: the cut
+                      // goes back before it, so a save never meets half a one.
                       ShowCase{"cut_mid_character", std::string(126, 'a') + "\xC3\xA9z", nullptr,
-                               std::string(126, 'a') + "\xC3", -1}),
+                               std::string(126, 'a'), -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AddressLabelShowPlain, WithoutReadersOpensEmptyAndTransparent) {

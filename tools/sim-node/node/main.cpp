@@ -5,12 +5,14 @@
 #include "node/server.h"
 #include "node/wallet.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <iostream>
 #include <pthread.h>
+#include <thread>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -162,7 +164,10 @@ int main(int argc, char** argv) {
     if (initBlocks > node.chain.height()) node.mineBlocks(static_cast<int>(initBlocks - node.chain.height()), "");
     node.net.init(dir + "banlist.dat", peers, node.p2pPort);
 
-    std::string crashMs = o.getSim("CRASH_MS");
+    // A crash may be tied to one wallet file; other wallets start normally.
+    const std::string crashWallet = o.getSim("CRASH_WALLET");
+    const bool crashApplies = crashWallet.empty() || crashWallet == o.get("wallet", "wallet.dat");
+    std::string crashMs = crashApplies ? o.getSim("CRASH_MS") : std::string();
     if (crashMs == "0") {
         std::string line = o.getSim("CRASH_LOG");
         if (!line.empty()) node.log.line(line);
@@ -211,7 +216,7 @@ int main(int argc, char** argv) {
     }
 
     node.startWarmup(o.getSimInt("WARMUP_MS", 2000), o.getSim("WARMUP_PHRASE"));
-    std::string crash = o.getSim("CRASH_MS");
+    const std::string& crash = crashMs;
     if (!crash.empty()) node.scheduleCrash(std::atoll(crash.c_str()), o.getSim("CRASH_CODE", "1"), o.getSim("CRASH_LOG"));
     server.start();
     node.startBackground();
@@ -228,10 +233,21 @@ int main(int argc, char** argv) {
         }
     }).detach();
 
+    const std::int64_t flushMs = o.getSimInt("SHUTDOWN_MS", 0);
     node.waitForStop();
     node.log.line("Shutdown: In progress...");
     server.shutdown();
     node.generate = false;
+    if (flushMs > 0) {
+        // A real node flushes its chain state after its RPC port has closed.
+        std::this_thread::sleep_for(std::chrono::milliseconds(flushMs));
+        std::FILE* marker = std::fopen((dir + "chainstate/shutdown.flush").c_str(), "w");
+        if (marker) {
+            std::fputs("flushed\n", marker);
+            std::fclose(marker);
+        }
+        node.log.line("Shutdown: chain state flushed");
+    }
     closeWallet(node);
     if (node.cookieAuth) ::unlink((dir + ".cookie").c_str());
     node.log.line("Shutdown: done");

@@ -486,8 +486,18 @@ void SimWallet::noteTxTimes(const WalletView& v) {
 
 // ---------------------------------------------------------------- operations
 
-std::string SimWallet::startOperation(const std::string& method, const json& params, std::function<std::string()> run) {
+std::set<std::string> SimWallet::heldOutpoints() const {
+    std::set<std::string> held;
+    for (const auto& [id, op] : ops) {
+        if (op.status == "queued" || op.status == "executing") held.insert(op.holds.begin(), op.holds.end());
+    }
+    return held;
+}
+
+std::string SimWallet::startOperation(const std::string& method, const json& params, std::function<std::string()> run,
+                                      std::set<std::string> holds) {
     Operation op;
+    op.holds = std::move(holds);
     Bytes r = randomBytes(16);
     std::string h = hexEncode(r);
     op.id = "opid-" + h.substr(0, 8) + "-" + h.substr(8, 4) + "-4" + h.substr(13, 3) + "-a" + h.substr(17, 3) + "-" +

@@ -78,7 +78,12 @@ struct Operation {
     json error;
     // Work to do when the operation runs: returns the txid or throws RpcError.
     std::function<std::string()> run;
+    // Transparent outputs ("txid:vout") it will spend, locked as the real
+    // node locks them: no other operation selects them until it ends.
+    std::set<std::string> holds;
 };
+
+inline std::string outpointKey(const UtxoView& u) { return u.txid + ":" + std::to_string(u.vout); }
 
 class SimWallet : public Wallet {
 public:
@@ -131,7 +136,10 @@ public:
     void unlockWith(const Bytes& mk);
     void lock();
     void noteTxTimes(const WalletView& v);
-    std::string startOperation(const std::string& method, const json& params, std::function<std::string()> run);
+    std::string startOperation(const std::string& method, const json& params, std::function<std::string()> run,
+                               std::set<std::string> holds = {});
+    // The outputs held by operations that have not ended.
+    std::set<std::string> heldOutpoints() const;
     void backgroundRescan(int from);
 
 private:

@@ -133,8 +133,10 @@ void SimWallet::registerOperationMethods() {
                       }
                   } else {
                       std::vector<UtxoView> avail;
+                      const std::set<std::string> held = w->heldOutpoints();
                       for (auto& u : v.utxos)
-                          if (u.address == from && !u.spent && u.conf >= minconf && (!u.coinbase || u.conf >= w->maturity))
+                          if (u.address == from && !u.spent && u.conf >= minconf &&
+                              (!u.coinbase || u.conf >= w->maturity) && !held.count(outpointKey(u)))
                               avail.push_back(u);
                       for (auto& u : avail) have += u.value;
                       if (have < need)
@@ -164,10 +166,13 @@ void SimWallet::registerOperationMethods() {
               int64_t limit = intParam(p, 3, 50);
               if (limit < 0) throw RpcError(RPC_INVALID_PARAMETER, "Limit on maximum number of utxos cannot be negative");
               WalletView v = w->view();
+              const std::set<std::string> held = w->heldOutpoints();
               std::vector<UtxoView> use;
+              std::set<std::string> holds;
               int64_t shielding = 0, remaining = 0, remainingCount = 0;
               for (auto& u : v.utxos) {
                   if (u.spent || !u.coinbase || u.conf < std::max(1, w->maturity)) continue;
+                  if (held.count(outpointKey(u))) continue;  // another operation's
                   if (from != "*" && u.address != from) continue;
                   if (limit > 0 && static_cast<int64_t>(use.size()) >= limit) {
                       remaining += u.value;
@@ -175,19 +180,23 @@ void SimWallet::registerOperationMethods() {
                       continue;
                   }
                   use.push_back(u);
+                  holds.insert(outpointKey(u));
                   shielding += u.value;
               }
               if (use.empty()) throw RpcError(RPC_WALLET_INSUFFICIENT_FUNDS, "Could not find any coinbase funds to shield.");
               if (shielding <= fee)
                   throw RpcError(RPC_WALLET_INSUFFICIENT_FUNDS,
                                  "Insufficient coinbase funds, have " + fmtMoney(shielding) + ", need " + fmtMoney(fee));
-              std::string opid = w->startOperation("z_shieldcoinbase", p, [submit, use, to, shielding, fee] {
-                  Tx tx;
-                  tx.fee = fee;
-                  for (auto& u : use) tx.vin.push_back({u.txid, u.vout});
-                  addOutput(tx, to, shielding - fee, "");
-                  return submit(tx);
-              });
+              std::string opid = w->startOperation(
+                  "z_shieldcoinbase", p,
+                  [submit, use, to, shielding, fee] {
+                      Tx tx;
+                      tx.fee = fee;
+                      for (auto& u : use) tx.vin.push_back({u.txid, u.vout});
+                      addOutput(tx, to, shielding - fee, "");
+                      return submit(tx);
+                  },
+                  std::move(holds));
               return json{{"remainingUTXOs", remainingCount},
                           {"remainingValue", coins(remaining)},
                           {"shieldingUTXOs", use.size()},
@@ -222,18 +231,22 @@ void SimWallet::registerOperationMethods() {
                   throw RpcError(RPC_INVALID_PARAMETER, "Memo can not be used with a taddr.  It can only be used with a zaddr.");
               std::string memoH = memo.empty() ? "" : memoHex(memo);
               WalletView v = w->view();
+              const std::set<std::string> held = w->heldOutpoints();
+              std::set<std::string> holds;
               std::vector<UtxoView> utxos;
               std::vector<NoteView> notes;
               int64_t tv = 0, zv = 0, tRest = 0, zRest = 0, tRestN = 0, zRestN = 0;
               for (auto& u : v.utxos) {
                   if (u.spent || u.conf < 1 || (u.coinbase && u.conf < w->maturity)) continue;
                   if (!anyT && !addrs.count(u.address)) continue;
+                  if (held.count(outpointKey(u))) continue;  // another operation's
                   if (tlimit > 0 && static_cast<int64_t>(utxos.size()) >= tlimit) {
                       tRest += u.value;
                       ++tRestN;
                       continue;
                   }
                   utxos.push_back(u);
+                  holds.insert(outpointKey(u));
                   tv += u.value;
               }
               for (auto& note : v.notes) {
@@ -252,14 +265,17 @@ void SimWallet::registerOperationMethods() {
               if (tv + zv <= fee)
                   throw RpcError(RPC_WALLET_INSUFFICIENT_FUNDS,
                                  "Insufficient funds, have " + fmtMoney(tv + zv) + ", need " + fmtMoney(fee));
-              std::string opid = w->startOperation("z_mergetoaddress", p, [submit, utxos, notes, to, tv, zv, fee, memoH] {
-                  Tx tx;
-                  tx.fee = fee;
-                  for (auto& u : utxos) tx.vin.push_back({u.txid, u.vout});
-                  for (auto& note : notes) tx.spends.push_back(note.nullifier);
-                  addOutput(tx, to, tv + zv - fee, memoH);
-                  return submit(tx);
-              });
+              std::string opid = w->startOperation(
+                  "z_mergetoaddress", p,
+                  [submit, utxos, notes, to, tv, zv, fee, memoH] {
+                      Tx tx;
+                      tx.fee = fee;
+                      for (auto& u : utxos) tx.vin.push_back({u.txid, u.vout});
+                      for (auto& note : notes) tx.spends.push_back(note.nullifier);
+                      addOutput(tx, to, tv + zv - fee, memoH);
+                      return submit(tx);
+                  },
+                  std::move(holds));
               return json{{"remainingUTXOs", tRestN},   {"remainingTransparentValue", coins(tRest)},
                           {"remainingNotes", zRestN},   {"remainingShieldedValue", coins(zRest)},
                           {"mergingUTXOs", utxos.size()}, {"mergingTransparentValue", coins(tv)},

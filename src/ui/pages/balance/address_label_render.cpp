@@ -16,6 +16,7 @@
 #include "ui/theme/typography.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/layout_tokens.h"
+#include "ui/widgets/notifications.h"
 #include "ui/widgets/overlay_dialog.h"
 #include "ui/widgets/small_widgets.h"
 #include "ui/widgets/widget_fonts.h"
@@ -148,10 +149,12 @@ void AddressLabelDialog::render() {
     saveButtonRect[2] = ImGui::GetItemRectMax().x;
     saveButtonRect[3] = ImGui::GetItemRectMax().y;
     if (save) {
-        app->setAddressLabel(address, trimmedLabel(labelBuffer));
-        app->setAddressIcon(address, selectedIcon >= 0 ? MaterialIconTable[static_cast<std::size_t>(selectedIcon)].name
-                                                       : std::string());
-        open = false;
+        const bool labelSaved = app->setAddressLabel(address, trimmedLabel(labelBuffer));
+        const bool iconSaved = app->setAddressIcon(
+            address, selectedIcon >= 0 ? MaterialIconTable[static_cast<std::size_t>(selectedIcon)].name : std::string());
+        // A failed save keeps the dialog, so the user knows and can try again.
+        if (labelSaved && iconSaved) open = false;
+        else NotificationManager::instance().error(util::tr("address_label_not_saved"));
     }
     EndOverlayDialog();
 }

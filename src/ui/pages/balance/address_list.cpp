@@ -614,9 +614,10 @@ void RenderSharedAddressList(App* app, float height, float width, float rounding
         ImGui::Dummy(ImVec2(0.0f, 16.0f * s));
         centredDisabledText(rec.message.c_str());
     } else if (rows.empty()) {
-        const bool filtered = st.filterText[0] != '\0';
-        rec.content = filtered ? AddressListContent::NoMatch : AddressListContent::NoneYet;
-        rec.message = util::tr(filtered ? "no_addresses_match" : "no_addresses_yet");
+        // Addresses that a filter or the toggles hide all are not "none yet".
+        const bool noneYet = entries.empty() && st.filterText[0] == '\0';
+        rec.content = noneYet ? AddressListContent::NoneYet : AddressListContent::NoMatch;
+        rec.message = util::tr(noneYet ? "no_addresses_yet" : "no_addresses_match");
         ImGui::Dummy(ImVec2(0.0f, std::max(60.0f * s, ImGui::GetContentRegionAvail().y) * 0.25f));
         centredDisabledText(rec.message.c_str());
     } else {

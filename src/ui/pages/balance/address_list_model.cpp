@@ -24,6 +24,7 @@ void appendEntries(const App& app, const std::vector<AddressInfo>& list, bool sh
         e.hidden = app.isAddressHidden(info.address);
         e.favorite = app.isAddressFavorite(info.address);
         e.mining = app.isMiningAddress(info.address);
+        e.createdThisRun = app.wasAddressCreatedThisRun(info.address);
         e.label = app.getAddressLabel(info.address);
         e.icon = app.getAddressIcon(info.address);
         e.order = app.getAddressSortOrder(info.address);
@@ -57,7 +58,9 @@ std::vector<AddressListEntry> sortAddressRows(const std::vector<AddressListEntry
     for (const AddressListEntry& e : entries) {
         if (!addressMatchesFilter(e, filter)) continue;
         if (e.hidden && !showHidden) continue;
-        if (hideZeroBalances && balanceOf(e) < kZeroBalance && !e.hidden && !e.favorite && !e.mining) continue;
+        if (hideZeroBalances && balanceOf(e) < kZeroBalance && !e.hidden && !e.favorite && !e.mining &&
+            !e.createdThisRun)
+            continue;
         rows.push_back(e);
     }
     // Stable: rows that tie on every rule keep the wallet's list order, so

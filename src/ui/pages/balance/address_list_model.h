@@ -25,6 +25,7 @@ struct AddressListEntry {
     bool hidden = false;
     bool favorite = false;
     bool mining = false;
+    bool createdThisRun = false;  // shown even at zero balance until the next start
     std::string label;  // the user's label (address_meta), not the node's
     std::string icon;   // a MaterialIconTable name, "pickaxe", or empty
     std::int32_t order = -1;  // the user's position; -1 none
@@ -38,7 +39,8 @@ std::vector<AddressListEntry> buildAddressListEntries(const App* app);
 // user's label. An empty filter matches everything.
 bool addressMatchesFilter(const AddressListEntry& entry, std::string_view filter);
 
-// The entries that pass the filter and the two toggles, in display order:
+// The entries that pass the filter and the two toggles (an address created
+// this run counts as having a balance), in display order:
 // custom positions first (by position), then favourites, shielded before
 // transparent, larger balance first. Ties keep their list order.
 std::vector<AddressListEntry> sortAddressRows(const std::vector<AddressListEntry>& entries, std::string_view filter,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,6 +19,8 @@
 #include "ui/widgets/overlay_dialog.h"
 #include "ui/widgets/small_widgets.h"
 #include "ui/widgets/widget_fonts.h"
+#include "util/amount_address.h"
+#include "util/utf8_text.h"
 
 namespace quorvex::ui {
 
@@ -36,15 +39,25 @@ std::string formatted(const char* format, double a, double b) {
 }  // namespace
 
 TransferPreview transferPreview(const TransferFundsRequest& r, const char* amountText, double fee) {
+    using util::fromBaseUnits;
+    using util::toBaseUnits;
     TransferPreview p;
-    p.value = amountText ? std::strtod(amountText, nullptr) : 0.0;
-    p.valid = p.value > 0.0 && r.fromBalance >= fee + p.value;
-    p.senderAfter = p.valid ? r.fromBalance - fee - p.value : r.fromBalance;
-    p.recipientAfter = p.valid ? r.toBalance + p.value : r.toBalance;
-    p.fullBalance = p.valid && p.senderAfter < 1e-9;
-    if (p.fullBalance) p.senderAfter = 0.0;
-    p.insufficient = !p.valid && p.value > 0.0;
+    // Decided in whole base units: the text's own digits, the source's and the fee's.
+    const std::int64_t value = toBaseUnits(amountText ? std::strtod(amountText, nullptr) : 0.0);
+    const std::int64_t from = toBaseUnits(r.fromBalance);
+    const std::int64_t left = from - toBaseUnits(fee) - value;
+    p.value = fromBaseUnits(value);
+    p.valid = value > 0 && left >= 0;
+    p.senderAfter = p.valid ? fromBaseUnits(left) : r.fromBalance;
+    p.recipientAfter = p.valid ? fromBaseUnits(toBaseUnits(r.toBalance) + value) : r.toBalance;
+    p.fullBalance = p.valid && left == 0;
+    p.insufficient = !p.valid && value > 0;
     return p;
+}
+
+std::string maxTransferText(double fromBalance, double fee) {
+    const std::int64_t max = util::toBaseUnits(fromBalance) - util::toBaseUnits(fee);
+    return util::formatBaseUnits(std::max<std::int64_t>(max, 0));
 }
 
 int transferNotice(bool fromShielded, bool toShielded) {
@@ -59,6 +72,7 @@ std::string shortOperationId(const std::string& id) {
 }
 
 void AddressTransferDialog::show(App* appIn, const TransferFundsRequest& requestIn) {
+    ++opening;
     open = true;
     app = appIn;
     request = requestIn;
@@ -66,15 +80,18 @@ void AddressTransferDialog::show(App* appIn, const TransferFundsRequest& request
     sending = false;
     resultText.clear();
     succeeded = false;
-    std::snprintf(amountText, sizeof(amountText), "%.8f", std::max(request.fromBalance - kFee, 0.0));
+    util::copyToBuffer(amountText, maxTransferText(request.fromBalance, kFee));
 }
 
-void AddressTransferDialog::applyResult(bool ok, const std::string& text) {
+void AddressTransferDialog::applyResult(bool ok, const std::string& text, unsigned forOpening) {
+    if (ok) NotificationManager::instance().success(util::tr("transfer_sent_desc"));
+    else NotificationManager::instance().error(text.empty() ? std::string(util::tr("transfer_failed")) : text);
+    // A transfer confirmed in an earlier opening: its toast only, never this
+    // form's result.
+    if (forOpening != opening) return;
     sending = false;
     succeeded = ok;
     resultText = text;
-    if (ok) NotificationManager::instance().success(util::tr("transfer_sent_desc"));
-    else NotificationManager::instance().error(text.empty() ? std::string(util::tr("transfer_failed")) : text);
 }
 
 void AddressTransferDialog::renderBalanceRow(const std::string& address, double balance, bool shielded, float c) {
@@ -196,7 +213,7 @@ void AddressTransferDialog::render() {
     ImGui::InputText("##TransferAmt", amountText, sizeof(amountText), ImGuiInputTextFlags_CharsDecimal);
     ImGui::SameLine();
     if (GlassButton((std::string(maxText) + "##addrtransfer").c_str(), ImVec2(maxW, 0.0f), buttonFont))
-        std::snprintf(amountText, sizeof(amountText), "%.8f", std::max(request.fromBalance - fee, 0.0));
+        util::copyToBuffer(amountText, maxTransferText(request.fromBalance, fee));
     char feeLine[64];
     std::snprintf(feeLine, sizeof(feeLine), "%s: %.4f QRVX", util::tr("fee"), fee);
     typo.textColored(TypeStyle::Caption, cs.onSurfaceDisabled, feeLine);
@@ -237,7 +254,9 @@ void AddressTransferDialog::render() {
     if (confirm && !sending && preview.valid) {
         sending = true;
         app->sendTransaction(request.fromAddress, request.toAddress, preview.value, fee, "",
-                             [](bool ok, const std::string& text) { AddressTransferDialog::applyResult(ok, text); });
+                             [forOpening = opening](bool ok, const std::string& text) {
+                                 AddressTransferDialog::applyResult(ok, text, forOpening);
+                             });
     }
     EndOverlayDialog();
 }

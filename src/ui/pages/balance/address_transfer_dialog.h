@@ -22,9 +22,9 @@ struct TransferFundsRequest {
     bool toShielded = false;
 };
 
-// The form's sums, pure.
+// The form's sums, pure, decided in whole base units.
 struct TransferPreview {
-    double value = 0.0;  // the number at the start of the amount text
+    double value = 0.0;  // the number at the start of the amount text, in whole base units
     bool valid = false;  // value > 0 and the source covers value and fee
     double senderAfter = 0.0;
     double recipientAfter = 0.0;
@@ -32,6 +32,8 @@ struct TransferPreview {
     bool insufficient = false;  // a positive amount the source can't cover
 };
 TransferPreview transferPreview(const TransferFundsRequest& request, const char* amountText, double fee);
+// The Max amount as the field shows it: the source less the fee, 8 decimals.
+std::string maxTransferText(double fromBalance, double fee);
 // 0: none, 1: de-shielding warning, 2: shielding notice.
 int transferNotice(bool fromShielded, bool toShielded);
 // An operation id above 40 characters as its first 20, "..." and its last 10.
@@ -48,6 +50,9 @@ public:
     static inline bool sending = false;
     static inline std::string resultText;
     static inline bool succeeded = false;
+    // Counts the calls of show: a late answer to an earlier opening's
+    // transfer must not show as this form's result.
+    static inline unsigned opening = 0;
     // Where the last frame drew Confirm, for tests.
     static inline ImVec2 confirmMin{}, confirmMax{};
 
@@ -55,8 +60,9 @@ public:
     static void render();
     static void renderResult();
     static void renderBalanceRow(const std::string& address, double balance, bool shielded, float scale);
-    // The send's answer as App::sendTransaction reports it.
-    static void applyResult(bool ok, const std::string& text);
+    // The send's answer as App::sendTransaction reports it, for the transfer
+    // confirmed in opening forOpening (the value of `opening` then).
+    static void applyResult(bool ok, const std::string& text, unsigned forOpening);
 };
 
 }  // namespace quorvex::ui

@@ -1,6 +1,7 @@
 #include "ui/pages/console/console_command_line.h"
 
 #include "rpc/wipe.h"
+#include "util/bounded_json.h"
 
 #include <array>
 #include <cctype>
@@ -154,7 +155,7 @@ ParsedConsoleCommand consoleArgsToJson(std::string_view line) {
         if (token.quoted) {
             parsed.params.push_back(token.text);
         } else if (token.text.front() == '[' || token.text.front() == '{') {
-            json value = json::parse(token.text, nullptr, false);
+            json value = util::parseJsonBoundedOrDiscarded(token.text);
             if (value.is_discarded()) {
                 parsed.ok = false;
                 // The error is shown: never with the argument of a secret-carrying command.

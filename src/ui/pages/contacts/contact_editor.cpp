@@ -32,6 +32,7 @@
 #include "util/logger.h"
 #include "util/platform.h"
 #include "util/time_format.h"
+#include "util/utf8_text.h"
 
 namespace quorvex::ui {
 
@@ -158,8 +159,10 @@ void drawForm(const Metrics& m, ContactEditorState& st, ImFont* actionFont, bool
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (ImGui::GetContentRegionAvail().x - pasteW) * 0.5f));
     if (GlassButton(paste, ImVec2(pasteW, 0.0f), actionFont)) {
         if (const char* clip = ImGui::GetClipboardText(); clip && clip[0] != '\0')
-            std::snprintf(st.address, sizeof st.address, "%s", clip);
+            util::copyToBuffer(st.address, clip);
     }
+    layoutRecord().pasteMin = ImGui::GetItemRectMin();
+    layoutRecord().pasteMax = ImGui::GetItemRectMax();
     ImGui::Spacing();
 
     ImGui::TextUnformatted(tr("notes_optional"));
@@ -454,20 +457,15 @@ void save(App* app, ContactEditorState& st, const std::string& walletKey, int se
         toasts.error(tr("contact_wallet_loading"));
         return;
     }
-    if (edit) {
-        if (app->addressBook.update(static_cast<std::size_t>(selectedIndex), d.entry)) {
-            toasts.success(tr("address_book_updated"));
-            st.editMode = false;
-        } else {
-            toasts.error(tr("address_book_update_failed"));
-        }
-        return;
-    }
-    if (app->addressBook.add(d.entry)) {
-        toasts.success(tr("address_book_added"));
-        st.addMode = false;
+    AddressBook& book = app->addressBook;
+    const bool saved = edit ? book.update(static_cast<std::size_t>(selectedIndex), d.entry) : book.add(d.entry);
+    if (saved) {
+        toasts.success(tr(edit ? "address_book_updated" : "address_book_added"));
+        (edit ? st.editMode : st.addMode) = false;
+    } else if (book.lastChange == AddressBook::Change::NotSaved) {
+        toasts.error(tr("address_book_not_saved"));
     } else {
-        toasts.error(tr("address_book_exists"));
+        toasts.error(tr(edit ? "address_book_update_failed" : "address_book_exists"));
     }
 }
 

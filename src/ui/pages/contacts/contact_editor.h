@@ -43,6 +43,7 @@ void renderContactEditor(App* app, ImFont* actionFont, const std::string& wallet
 struct ContactEditorLayout {
     ImVec2 firstMin, firstMax;    // Add / Save
     ImVec2 cancelMin, cancelMax;
+    ImVec2 pasteMin, pasteMax;  // the address field's Paste
     std::vector<ImVec2> deleteBadges;  // centres, one per listed image
 };
 const ContactEditorLayout& lastContactEditorLayout();

@@ -27,6 +27,7 @@
 #include "ui/widgets/widget_fonts.h"
 #include "util/settings.h"
 #include "util/time_format.h"
+#include "util/utf8_text.h"
 
 namespace quorvex::ui {
 
@@ -602,9 +603,10 @@ void openEditContact(App* app) {
     if (!selectionValid(app)) return;
     const AddressBookEntry& entry = app->addressBook.entries[static_cast<std::size_t>(contactsPageState().selectedIndex)];
     ContactEditorState& e = contactEditorState();
-    std::snprintf(e.label, sizeof e.label, "%s", entry.label.c_str());
-    std::snprintf(e.address, sizeof e.address, "%s", entry.address.c_str());
-    std::snprintf(e.notes, sizeof e.notes, "%s", entry.notes.c_str());
+    // Cut at whole characters: half a character would make the save fail.
+    util::copyToBuffer(e.label, entry.label);
+    util::copyToBuffer(e.address, entry.address);
+    util::copyToBuffer(e.notes, entry.notes);
     e.global = rules::isGlobalScope(entry.scope);
     e.avatarSpec = entry.avatar;
     e.avatarKind = entry.avatar.rfind("icon:", 0) == 0 ? 1 : entry.avatar.rfind("img:", 0) == 0 ? 2 : 0;
@@ -621,10 +623,11 @@ void deleteSelectedContact(App* app) {
         st.pendingDeleteIndex = st.selectedIndex;
         return;
     }
-    app->addressBook.remove(static_cast<std::size_t>(st.selectedIndex));
+    const bool saved = app->addressBook.remove(static_cast<std::size_t>(st.selectedIndex));
     st.selectedIndex = -1;
     st.pendingDeleteIndex = -1;
-    NotificationManager::instance().success(tr("address_book_deleted"));
+    if (saved) NotificationManager::instance().success(tr("address_book_deleted"));
+    else NotificationManager::instance().error(tr("address_book_not_saved"));
 }
 
 void copySelectedContactAddress(App* app) {

@@ -97,6 +97,8 @@ void loadScope(App* app) {
 
 void submitOperation(App* app) {
     DialogState& s = state();
+    // One submission per click: the button is off until the node answers.
+    if (s.submitting && !s.done) return;
     s.submitting = true;
     s.done = false;
     s.statusText = tr("shield_submitting");
@@ -213,7 +215,7 @@ void drawForm(App* app, const ColorScheme& scheme, int maxLen, int front, int ba
             ImGui::PopStyleColor();
         } else if (s.scopeLoaded) {
             char total[64];
-            std::snprintf(total, sizeof(total), "%.4f", s.tally.transparentTotal + s.tally.shieldedTotal);
+            std::snprintf(total, sizeof(total), "%.4f", shield::inputsOf(shield::kSourceBoth, s.tally).total);
             char line[160];
             std::snprintf(line, sizeof(line), tr("merge_scope_fmt"), s.tally.transparentCount, s.tally.shieldedCount,
                           total);
@@ -338,6 +340,7 @@ void drawButtons(App* app, const ButtonStyle& mainStyle, const ButtonStyle& canc
     f.syncing = app && app->walletState.syncing;
     f.tallyLoaded = s.scopeLoaded;
     f.sourceCount = inputs.count;
+    f.submitting = s.submitting && !s.done;
     const bool enabled = shield::mainButtonEnabled(f);
     s.hits.mainEnabled = enabled;
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "util/amount_address.h"
+
 namespace quorvex::ui::shield {
 
 int correctSource(int source, int transparentCount, int shieldedCount, bool consolidate) {
@@ -24,7 +26,8 @@ std::vector<std::string> sourceSelectors(int source) {
     return {"*"};
 }
 
-double clampFee(double fee) { return std::clamp(fee, 0.0, 1.0); }
+// Whole base units: the node takes no finer fee.
+double clampFee(double fee) { return util::roundToBaseUnits(std::clamp(fee, 0.0, 1.0)); }
 
 int clampInputLimit(int limit) { return std::clamp(limit, 1, 100); }
 
@@ -67,20 +70,18 @@ void addInputs(const nlohmann::json& listing, bool transparent, InputTally& tall
         }
         const auto amount = entry.find("amount");
         const double value = amount != entry.end() && amount->is_number() ? amount->get<double>() : 0.0;
-        if (transparent) {
-            ++tally.transparentCount;
-            tally.transparentTotal += value;
-        } else {
-            ++tally.shieldedCount;
-            tally.shieldedTotal += value;
-        }
+        // Summed in whole base units: a long list of doubles drifts.
+        double& total = transparent ? tally.transparentTotal : tally.shieldedTotal;
+        total = util::fromBaseUnits(util::toBaseUnits(total) + util::toBaseUnits(value));
+        ++(transparent ? tally.transparentCount : tally.shieldedCount);
     }
 }
 
 SourceInputs inputsOf(int source, const InputTally& tally) {
     if (source == kSourceTransparent) return {tally.transparentCount, tally.transparentTotal};
     if (source == kSourceShielded) return {tally.shieldedCount, tally.shieldedTotal};
-    return {tally.transparentCount + tally.shieldedCount, tally.transparentTotal + tally.shieldedTotal};
+    return {tally.transparentCount + tally.shieldedCount,
+            util::fromBaseUnits(util::toBaseUnits(tally.transparentTotal) + util::toBaseUnits(tally.shieldedTotal))};
 }
 
 bool showBatchWarning(bool tallyLoaded, int inputLimit, int sourceCount) {
@@ -93,12 +94,12 @@ bool tallyDue(const TallyFacts& f) {
 }
 
 bool mainButtonEnabled(const ButtonFacts& f) {
-    if (!f.hasDestination || !f.connected || f.syncing) return false;
+    if (f.submitting || !f.hasDestination || !f.connected || f.syncing) return false;
     return !(f.mode == kModeMerge && f.tallyLoaded && f.sourceCount < 1);
 }
 
 const char* disabledTooltipKey(const ButtonFacts& f) {
-    if (mainButtonEnabled(f)) return nullptr;
+    if (mainButtonEnabled(f) || f.submitting) return nullptr;
     if (!f.connected) return "send_tooltip_not_connected";
     if (f.syncing) return "send_tooltip_syncing";
     if (!f.hasDestination) return "shield_select_z";

@@ -85,6 +85,7 @@ struct ButtonFacts {
     bool syncing = false;
     bool tallyLoaded = false;
     int sourceCount = 0;
+    bool submitting = false;  // a submission has not been answered yet
 };
 bool mainButtonEnabled(const ButtonFacts& f);
 // Text key of the disabled main button's tooltip; null while enabled.

@@ -113,6 +113,7 @@ void BootstrapDialog::startDownload(const std::string& url) {
     s.nodeWasRunning = s.app->stopDaemonForBootstrap();
     s.app->bootstrapInProgress = true;
     s.bootstrap = std::make_unique<util::Bootstrap>();
+    s.bootstrap->setNodeExitWait(s.app->bootstrapNodeExitWait());
     const std::string source = url.empty() ? mainUrl() : url;
     try {
         s.bootstrap->start(util::Platform::getDaemonDataDir(), source);

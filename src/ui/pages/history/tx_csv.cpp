@@ -36,7 +36,7 @@ std::string csvEscape(const std::string& field) {
         if (c == '\t' || c == '\r' || c == '+' || c == '-' || c == '=' || c == '@') text.push_back('\'');
     }
     text += field;
-    if (text.find_first_of(",\"\n") == std::string::npos) return text;
+    if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
     std::string quoted;
     quoted.reserve(text.size() + 2);
     quoted.push_back('"');

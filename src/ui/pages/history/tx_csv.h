@@ -15,7 +15,9 @@ namespace quorvex::ui {
 inline constexpr const char* kTransactionsCsvHeader = "Date,Type,Amount,Address,TXID,Confirmations,Memo";
 
 // One field: an apostrophe before a leading tab, CR, '+', '-', '=' or '@';
-// then quoted (quotes doubled) when it holds a comma, a quote or a line feed.
+// then quoted (quotes doubled) when it holds a comma, a quote, a line feed or
+// a carriage return (a spreadsheet breaks the row at a bare CR, and what
+// follows it would begin a cell of its own).
 std::string csvEscape(const std::string& field);
 
 // One line without its line end. The date is local time; an unknown

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "util/amount_address.h"
+
 namespace quorvex::ui::send_rules {
 
 // ---- Review ----
@@ -13,8 +15,8 @@ ReviewBlock reviewBlock(const ReviewFacts& f) {
     if (f.syncing) return ReviewBlock::Syncing;
     if (f.fromAddress.empty()) return ReviewBlock::NoSource;
     if (!f.recipientValid) return ReviewBlock::InvalidRecipient;
-    if (!(f.amount > 0.0)) return ReviewBlock::NoAmount;
-    if (f.sourceBalance < f.amount + f.fee) return ReviewBlock::ExceedsBalance;
+    if (util::toBaseUnits(f.amount) <= 0) return ReviewBlock::NoAmount;
+    if (!coversAmountAndFee(f.sourceBalance, f.amount, f.fee)) return ReviewBlock::ExceedsBalance;
     if (!f.sourceSpendable) return ReviewBlock::ViewOnly;
     if (f.submitting) return ReviewBlock::InProgress;
     return ReviewBlock::None;
@@ -61,6 +63,7 @@ void restoreUndo(SendFormState& form) {
     form.amount = form.undoAmount;
     form.amountIsMax = form.undoAmountIsMax;
     form.fee = form.undoFee;
+    form.feeTier = form.undoFeeTier;
     form.sourceIndex = form.undoSourceIndex;
     form.undoTime = 0.0;
 }
@@ -74,14 +77,14 @@ void selectFeeTier(SendFormState& form, int tier) {
 }
 
 void keepMaxAfterFee(SendFormState& form, double feeBefore, double sourceBalance) {
-    if (!form.amountIsMax || form.fee == feeBefore) return;
-    form.amount = std::max(0.0, sourceBalance - form.fee);
+    if (!form.amountIsMax || util::toBaseUnits(form.fee) == util::toBaseUnits(feeBefore)) return;
+    form.amount = maxSendable(sourceBalance, form.fee);
 }
 
 // ---- Confirm ----
 
 bool confirmRefused(bool connected, bool syncing, double amount, double fee, double sourceBalance) {
-    return !connected || syncing || !(amount > 0.0) || sourceBalance < amount + fee;
+    return !connected || syncing || util::toBaseUnits(amount) <= 0 || !coversAmountAndFee(sourceBalance, amount, fee);
 }
 
 std::string memoToSend(std::string_view toAddress, std::string_view memo) {

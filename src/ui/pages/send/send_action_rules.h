@@ -53,7 +53,7 @@ bool undoOffered(double undoTime, double now);
 // The button's alpha: fades from 1 to 0 over the 8 seconds.
 float undoAlpha(double undoTime, double now);
 // The snapshot back into the form: source, recipient, amount, memo, max
-// flag, fee and source index; the offer ends.
+// flag, fee with its tier and source index; the offer ends.
 void restoreUndo(SendFormState& form);
 
 // ---- Fee tiers ----
@@ -75,7 +75,7 @@ void keepMaxAfterFee(SendFormState& form, double feeBefore, double sourceBalance
 
 // ---- Confirm ----
 // Not connected, syncing, no positive amount, or confirmed funds below
-// amount plus fee.
+// amount plus fee (in whole base units).
 bool confirmRefused(bool connected, bool syncing, double amount, double fee, double sourceBalance);
 // The memo goes only to a shielded recipient.
 std::string memoToSend(std::string_view toAddress, std::string_view memo);

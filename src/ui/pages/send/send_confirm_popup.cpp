@@ -19,6 +19,7 @@
 #include "ui/widgets/notifications.h"
 #include "ui/widgets/overlay_dialog.h"
 #include "ui/widgets/widget_fonts.h"
+#include "util/amount_address.h"
 #include "util/time_format.h"
 
 namespace quorvex::ui {
@@ -61,7 +62,8 @@ GlassPanelSpec cardSpec(float s) {
 
 void gap(float token) { ImGui::Dummy(ImVec2(0.0f, token * density())); }
 
-void addressCard(const char* address, float width, float l, float s) {
+// Returns the text it shows.
+std::string addressCard(const char* address, float width, float l, float s) {
     const float height = sizedAtLeast("confirm-addr-card-height", "confirm-addr-card-min-height", l);
     const ImVec2 min = ImGui::GetCursorScreenPos();
     ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -73,6 +75,7 @@ void addressCard(const char* address, float width, float l, float s) {
                 ImVec2(min.x + LayoutTokens::spacingMd * density(), min.y + LayoutTokens::spacingSm * density()),
                 GetColorScheme().success, shown.c_str());
     ImGui::Dummy(ImVec2(width, height));
+    return shown;
 }
 
 void feeTiers(SendFormState& form, float s) {
@@ -220,7 +223,7 @@ void RenderSendConfirmPopup(App* app) {
     const double balance = sr::sourceBalance(w.addresses, form.fromAddress, form.sourceIndex);
 
     sectionLabel("from_upper");
-    addressCard(form.fromAddress, contentWidth, l, s);
+    rec.fromLine = addressCard(form.fromAddress, contentWidth, l, s);
     gap(LayoutTokens::spacingSm);
     sectionLabel("to_upper");
     addressCard(form.toAddress, contentWidth, l, s);
@@ -231,7 +234,7 @@ void RenderSendConfirmPopup(App* app) {
     const double feeBefore = form.fee;
     feeTiers(form, s);
     sr::keepMaxAfterFee(form, feeBefore, balance);
-    const double total = form.amount + form.fee;
+    const double total = util::fromBaseUnits(util::toBaseUnits(form.amount) + util::toBaseUnits(form.fee));
     rec.total = total;
     gap(LayoutTokens::spacingMd);
 

@@ -252,14 +252,12 @@ void amountRow(SendFormState& form, float inner, double price) {
     ImGui::SetNextItemWidth(std::max(inner - toggle - gap, size("amount-input-min-width")));
     std::string overlay;
     if (form.usdInputMode && price > 0.0) {
-        if (ImGui::InputDouble("##AmountUSD", &form.amountUsd, 0.0, 0.0, "$%.2f"))
-            form.amount = sr::coinsFromUsd(form.amountUsd, price);
+        double usd = form.amountUsd;
+        if (ImGui::InputDouble("##AmountUSD", &usd, 0.0, 0.0, "$%.2f")) sr::typeUsdAmount(form, usd, price);
         overlay = sr::usdOverlayText(form.amount);
     } else {
-        if (ImGui::InputDouble("##Amount", &form.amount, 0.0, 0.0, "%.8f")) {
-            form.amount = sr::roundCoinAmount(form.amount);
-            if (price > 0.0) form.amountUsd = price * form.amount;
-        }
+        double coins = form.amount;
+        if (ImGui::InputDouble("##Amount", &coins, 0.0, 0.0, "%.8f")) sr::typeAmount(form, coins, price);
         overlay = sr::coinOverlayText(form.amount, price);
     }
     rememberItem(record().amountMin, record().amountMax);
@@ -337,7 +335,7 @@ float formCard(App* app, SendFormState& form, float width, float v) {
     RenderAmountBar(dl, available, inner, styleFont(TypeStyle::Caption), price);
     if (sr::exceedsAvailable(form.amount, form.fee, available)) {
         char line[128];
-        std::snprintf(line, sizeof line, tr("send_exceeds_available"), available - form.fee);
+        std::snprintf(line, sizeof line, tr("send_exceeds_available"), sr::maxSendable(available, form.fee));
         Typography::instance().textColored(TypeStyle::Caption, GetColorScheme().error, line);
         record().exceedsLine = true;
     }
@@ -381,6 +379,9 @@ void RenderSendTab(App* app) {
         sr::takePaymentRequest(form, request.address, request.amount, request.memo, app->uiTime());
         request.present = false;
     }
+    // Before anything reads sourceIndex: new addresses and refreshes reorder the list.
+    // The screenshot sweep's demo wallet never clears the user's own source.
+    sr::followSource(form, w.addresses, w.connected && !app->sweepDemoActive);
 
     if (w.syncing) renderSyncBanner(w);
     const float v = Layout::vScale(ImGui::GetContentRegionAvail().y);

@@ -96,6 +96,7 @@ void RenderSendConfirmPopup(App* app);
 // What the popup showed in its latest frame (screen coordinates).
 struct SendConfirmRecord {
     bool open = false;
+    std::string fromLine;  // the FROM card's text
     ImVec2 tierMin[send_rules::kFeeTierCount], tierMax[send_rules::kFeeTierCount];
     ImVec2 confirmMin, confirmMax;
     ImVec2 cancelMin, cancelMax;

@@ -15,14 +15,11 @@ namespace quorvex::ui::send_rules {
 
 namespace {
 
-constexpr double kCoinScale = 1e8;
 constexpr const char* kTicker = "QRVX";
 constexpr const char* kDash = "\xE2\x80\x94";  // em dash
 
-bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-// Half away from zero, as std::round does.
-double roundToCoinUnits(double value) { return std::round(value * kCoinScale) / kCoinScale; }
+using util::fromBaseUnits;
+using util::toBaseUnits;
 
 std::string printf128(const char* format, double a, const char* b) {
     char buf[128];
@@ -31,17 +28,6 @@ std::string printf128(const char* format, double a, const char* b) {
 }
 
 }  // namespace
-
-void copyToBuffer(char* buffer, std::size_t size, std::string_view text) {
-    if (!buffer || size == 0) return;
-    std::size_t n = std::min(text.size(), size - 1);
-    // A cut inside a multi-byte character would leave invalid UTF-8 behind.
-    if (n < text.size()) {
-        while (n > 0 && isContinuationByte(text[n])) --n;
-    }
-    if (n > 0) std::memmove(buffer, text.data(), n);
-    buffer[n] = '\0';
-}
 
 // ---- Form changes ----
 
@@ -52,6 +38,7 @@ void takeUndoSnapshot(SendFormState& form, double now) {
     form.undoAmount = form.amount;
     form.undoAmountIsMax = form.amountIsMax;
     form.undoFee = form.fee;
+    form.undoFeeTier = form.feeTier;
     form.undoSourceIndex = form.sourceIndex;
     form.undoTime = now;
 }
@@ -75,6 +62,7 @@ void takePaymentRequest(SendFormState& form, std::string_view address, double am
     if (form.amount > 0.0 || form.toAddress[0] != '\0' || form.memo[0] != '\0') takeUndoSnapshot(form, now);
     copyToBuffer(form.toAddress, address);
     form.amount = amount;
+    form.amountIsMax = false;
     copyToBuffer(form.memo, memo);
 }
 
@@ -83,16 +71,45 @@ void setFromAddress(SendFormState& form, std::string_view address) {
     form.sourceIndex = -1;
 }
 
+void followSource(SendFormState& form, const std::vector<AddressInfo>& addresses, bool listKnown) {
+    const std::string_view from = form.fromAddress;
+    if (from.empty()) {
+        form.sourceIndex = -1;
+        return;
+    }
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+        if (addresses[i].address == from) {
+            form.sourceIndex = static_cast<int>(i);
+            return;
+        }
+    }
+    form.sourceIndex = -1;
+    // No list of the wallet's own yet: the address may still turn up.
+    if (listKnown && !addresses.empty()) form.fromAddress[0] = '\0';
+}
+
+void typeAmount(SendFormState& form, double coins, double price) {
+    form.amount = roundCoinAmount(coins);
+    form.amountIsMax = false;
+    if (price > 0.0) form.amountUsd = price * form.amount;
+}
+
+void typeUsdAmount(SendFormState& form, double usd, double price) {
+    form.amountUsd = usd;
+    form.amount = coinsFromUsd(usd, price);
+    form.amountIsMax = false;
+}
+
 // ---- Amounts ----
 
 double roundCoinAmount(double coins) {
     if (!(coins > 0.0)) return 0.0;
-    return roundToCoinUnits(coins);
+    return util::roundToBaseUnits(coins);
 }
 
 double coinsFromUsd(double usd, double price) {
     if (!(price > 0.0) || !std::isfinite(usd)) return 0.0;
-    return roundToCoinUnits(usd / price);
+    return util::roundToBaseUnits(usd / price);
 }
 
 std::string coinOverlayText(double amount, double price) {
@@ -106,7 +123,11 @@ std::string coinOverlayText(double amount, double price) {
 std::string usdOverlayText(double amount) { return printf128("\xE2\x89\x88 %.8f %s", amount, kTicker); }
 
 bool exceedsAvailable(double amount, double fee, double available) {
-    return amount > 0.0 && available > 0.0 && available < amount + fee;
+    return amount > 0.0 && available > 0.0 && !coversAmountAndFee(available, amount, fee);
+}
+
+bool coversAmountAndFee(double balance, double amount, double fee) {
+    return toBaseUnits(balance) >= toBaseUnits(amount) + toBaseUnits(fee);
 }
 
 // ---- Recipient ----
@@ -164,6 +185,7 @@ double sourceBalance(const std::vector<AddressInfo>& addresses, std::string_view
         for (const AddressInfo& a : addresses) {
             if (a.address == fromAddress) return a.confirmedBalance;
         }
+        return 0.0;
     }
     if (sourceIndex >= 0 && static_cast<std::size_t>(sourceIndex) < addresses.size())
         return addresses[static_cast<std::size_t>(sourceIndex)].confirmedBalance;
@@ -244,13 +266,15 @@ double amountBarFraction(double amount, double fee, double available) {
     return std::clamp(f, 0.0, 1.0);
 }
 
-double maxSendable(double available, double fee) { return std::max(0.0, available - fee); }
+double maxSendable(double available, double fee) {
+    return fromBaseUnits(std::max<std::int64_t>(0, toBaseUnits(available) - toBaseUnits(fee)));
+}
 
 BarPick amountFromBar(double t, double available, double fee) {
     const double max = maxSendable(available, fee);
     if (t < 0.0) return {0.0, false};
     if (t > 1.0) return {max, true};
-    return {t * max, t >= 1.0};
+    return {util::roundToBaseUnits(t * max), t >= 1.0};
 }
 
 BarTone barTone(double fraction, double okBelow, double warnBelow) {
@@ -263,9 +287,9 @@ BarTone barTone(double fraction, double okBelow, double warnBelow) {
 
 bool walletIsEmpty(bool connected, const std::vector<AddressInfo>& addresses) {
     if (!connected || addresses.empty()) return false;
-    double sum = 0.0;
-    for (const AddressInfo& a : addresses) sum += a.balance;
-    return !(sum > 0.0);
+    std::int64_t sum = 0;
+    for (const AddressInfo& a : addresses) sum += toBaseUnits(a.balance);
+    return sum <= 0;
 }
 
 double syncPercent(double verificationProgress) {

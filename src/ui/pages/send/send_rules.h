@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "services/wallet_records.h"
+#include "util/utf8_text.h"
 
 namespace quorvex {
 struct AddressBookEntry;
@@ -50,6 +51,7 @@ struct SendFormState {
     char undoMemo[kSendBufferSize] = {};
     double undoAmount = 0.0;
     double undoFee = 0.0;
+    int undoFeeTier = 1;
     bool undoAmountIsMax = false;
     int undoSourceIndex = 0;
     double undoTime = 0.0;  // 0: no undo offered
@@ -64,26 +66,32 @@ struct SendFormState {
 namespace send_rules {
 
 // At most size - 1 bytes of text, cut back to a whole UTF-8 character, and a
-// NUL. Nothing for a null buffer or size 0.
-void copyToBuffer(char* buffer, std::size_t size, std::string_view text);
-template <std::size_t N>
-void copyToBuffer(char (&buffer)[N], std::string_view text) {
-    copyToBuffer(buffer, N, text);
-}
+// NUL.
+using util::copyToBuffer;
 
 // ---- Form changes ----
-// Snapshot of source, recipient, amount, memo, max flag, fee and source
-// index, stamped now (UI seconds).
+// Snapshot of source, recipient, amount, memo, max flag, fee with its tier
+// and source index, stamped now (UI seconds).
 void takeUndoSnapshot(SendFormState& form, double now);
 // The reset behind Cancel and "Yes, Clear": snapshot, then the form empty,
 // the fee and tier back to their defaults, the automatic source re-armed.
 void clearForm(SendFormState& form, double now);
 // A payment request from a URI: a form with content is first snapshotted;
-// source, fee, max flag and status stay.
+// source, fee and status stay, and its amount is no longer the Max.
 void takePaymentRequest(SendFormState& form, std::string_view address, double amount, std::string_view memo,
                         double now);
 // The address list's "send from this address".
 void setFromAddress(SendFormState& form, std::string_view address);
+// Keeps the closed picker on the source the form sends from: the index is
+// found again from fromAddress whenever the list changes. When the list is
+// the wallet's own (listKnown: connected, not demo data) and not empty, a
+// source that is not among them (another wallet's) is cleared, never
+// swapped for the row at its old index.
+void followSource(SendFormState& form, const std::vector<AddressInfo>& addresses, bool listKnown);
+// An amount typed in coins (or in dollars at a price): rounded to whole base
+// units, and no longer the Max.
+void typeAmount(SendFormState& form, double coins, double price);
+void typeUsdAmount(SendFormState& form, double usd, double price);
 
 // ---- Amounts ----
 // A typed coin amount: eight decimals, half away from zero; negative (or not
@@ -96,8 +104,10 @@ double coinsFromUsd(double usd, double price);
 std::string coinOverlayText(double amount, double price);
 // "≈ %.8f QRVX".
 std::string usdOverlayText(double amount);
-// Amount plus fee above a known positive balance.
+// Amount plus fee above a known positive balance, in whole base units.
 bool exceedsAvailable(double amount, double fee, double available);
+// Amount plus fee within the balance, in whole base units.
+bool coversAmountAndFee(double balance, double amount, double fee);
 
 // ---- Recipient ----
 enum class RecipientKind { Empty, Shielded, Transparent, Invalid };
@@ -120,8 +130,9 @@ bool offersPastePreview(std::string_view trimmed, bool recipientEmpty);
 int autoSourceIndex(const std::vector<AddressInfo>& addresses);
 // The combo's rows: spendable entries with a balance above 0, largest first.
 std::vector<std::size_t> sourceComboIndices(const std::vector<AddressInfo>& addresses);
-// The confirmed balance the form may spend: the entry of fromAddress, else
-// the one at sourceIndex, else 0.
+// The confirmed balance the form may spend: the entry of fromAddress; with
+// no source, the one at sourceIndex; else 0. A fromAddress missing from the
+// list has no balance here: another row's would decide for it.
 double sourceBalance(const std::vector<AddressInfo>& addresses, std::string_view fromAddress, int sourceIndex);
 // "%.8f QRVX", with "  (%.8f QRVX available)" when unconfirmed funds exist.
 std::string formatSourceBalance(double balance, double confirmedBalance);
@@ -148,13 +159,15 @@ bool refreshSuggestions(SendFormState& form, const std::vector<TransactionInfo>&
 // ---- Amount bar ----
 // (fee + amount) / available in 0..1; 0 without a positive balance.
 double amountBarFraction(double amount, double fee, double available);
-// The most the source can send: available minus the fee, never below 0.
+// The most the source can send: available minus the fee, never below 0,
+// in whole base units.
 double maxSendable(double available, double fee);
 struct BarPick {
     double amount = 0.0;
     bool isMax = false;
 };
-// Where a drag at t (0 left end, 1 right end) puts the amount.
+// Where a drag at t (0 left end, 1 right end) puts the amount, in whole
+// base units (so it never exceeds the Max).
 BarPick amountFromBar(double t, double available, double fee);
 enum class BarTone { Ok, Warn, Over };
 BarTone barTone(double fraction, double okBelow, double warnBelow);

@@ -192,7 +192,9 @@ void RenderSettingsPage(App* app) {
 
     const bool lowSpec = app->effects.lowSpecMode ? app->effects.lowSpecMode() : st.lowSpecMode;
     syncSettingsPageLowSpec(st, lowSpec, settings);
-    if (app->effects.effectsEnabled) st.themeEffects = app->effects.effectsEnabled();
+    // In low-spec mode the effects are off for the mode, not by the user's
+    // choice: the copy keeps the stored switch.
+    if (!lowSpec && app->effects.effectsEnabled) st.themeEffects = app->effects.effectsEnabled();
 
     const float dp = Layout::currentEffectiveScale();
     drawTabBar(st, dp);

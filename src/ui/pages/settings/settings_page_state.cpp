@@ -150,6 +150,15 @@ void applyUiOpacity(float value) {
     if (g_effects && g_effects->setUiOpacity) g_effects->setUiOpacity(value);
 }
 
+// The blur, opacity, effects and scanline the shell shows for the copy: its
+// own values, or the plain ones while low-spec mode is on.
+void applyLiveLook(const SettingsPageState& p) {
+    applyBlur(p.lowSpecMode ? 0.0f : p.blur);
+    applyUiOpacity(p.lowSpecMode ? 1.0f : p.uiOpacity);
+    applyEffects(!p.lowSpecMode && p.themeEffects);
+    consoleScanlines = !p.lowSpecMode && p.consoleScanline;
+}
+
 // Restores the values backed up by the switch-off; false without a backup.
 bool restoreLowSpecBackup(SettingsPageState& p) {
     SettingsPageState::LowSpecBackup& b = p.lowSpecBackup;
@@ -185,20 +194,12 @@ void loadSettingsPageState(Settings* s) {
     readRecord() = *s;
     p.lowSpecBackup.valid = false;
 
-    consoleScanlines = p.consoleScanline;
     if (g_effects && g_effects->setLowSpecMode) g_effects->setLowSpecMode(p.lowSpecMode);
-    // Loading in low-spec mode must not switch the blur and effects back on:
-    // the copy takes the low-spec values, the stored ones wait in the backup.
-    if (p.lowSpecMode) {
-        settingsLowSpecSwitchOff(p);
-        consoleScanlines = false;
-    }
     SetUserFontScale(s->font_scale);
-
-    applyBlur(p.blur);
-    applyUiOpacity(p.uiOpacity);
+    // The copy keeps the stored values, so a later save of any control leaves
+    // them as they are; in low-spec mode only the live look stays plain.
+    applyLiveLook(p);
     if (g_effects && g_effects->setNoiseOpacity) g_effects->setNoiseOpacity(p.noiseOpacity);
-    applyEffects(p.themeEffects);
     p.loaded = true;
 }
 
@@ -262,18 +263,12 @@ void applySettingsLowSpecSwitch(bool on, Settings* s) {
     SettingsPageState& p = settingsPageState();
     p.lowSpecMode = on;
     if (g_effects && g_effects->setLowSpecMode) g_effects->setLowSpecMode(on);
-    if (on) {
-        settingsLowSpecSwitchOff(p);
-        applyBlur(0.0f);
-        applyUiOpacity(1.0f);
-        applyEffects(false);
-        consoleScanlines = false;
-    } else if (restoreLowSpecBackup(p)) {
-        applyBlur(p.blur);
-        applyUiOpacity(p.uiOpacity);
-        applyEffects(p.themeEffects);
-        consoleScanlines = p.consoleScanline;
-    }
+    // Switching on backs the values up; switching off restores them, or,
+    // when low-spec mode was already on as the page was read, shows the
+    // stored values the copy holds.
+    if (on) settingsLowSpecSwitchOff(p);
+    else (void)restoreLowSpecBackup(p);
+    applyLiveLook(p);
     saveSettingsPageState(s);
 }
 

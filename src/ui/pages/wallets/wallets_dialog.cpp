@@ -13,6 +13,7 @@
 #include "ui/widgets/small_widgets.h"
 #include "util/platform.h"
 #include "util/settings.h"
+#include "util/signal_stack.h"
 #include "util/time_format.h"
 
 #include <imgui.h>
@@ -402,7 +403,7 @@ void WalletsDialog::scan() {
         w::runProbeLoop(work, *batch, w::realReaders());
         return;
     }
-    std::thread([work = std::move(work), batch] { w::runProbeLoop(work, *batch, w::realReaders()); }).detach();
+    util::startThread([work = std::move(work), batch] { w::runProbeLoop(work, *batch, w::realReaders()); }).detach();
 }
 
 void WalletsDialog::openWallet(App* app, const WalletRow& row) {

@@ -79,7 +79,7 @@ void listExtraFolder(const std::string& folder, std::vector<WalletRow>& rows, st
         // A link to a folder is a folder too: never a file, never entered.
         if (it->is_directory(tec)) {
             const bool link = it->is_symlink(tec);
-            if (link || it.depth() >= kMaxDepth || isSkippedFolder(utf8(it->path().filename()))) {
+            if (link || !entersFolderAt(it.depth()) || isSkippedFolder(utf8(it->path().filename()))) {
                 it.disable_recursion_pending();
             }
             continue;

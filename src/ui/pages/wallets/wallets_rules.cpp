@@ -63,6 +63,8 @@ bool keepExtraFolderName(std::string_view name) {
     return !name.starts_with("blk") && !name.starts_with("rev");
 }
 
+bool entersFolderAt(int depth) { return depth <= kMaxDepth; }
+
 bool isSkippedFolder(std::string_view name) {
     return name == "blocks" || name == "chainstate" || name == "database" || name == "indexes" || name == "index";
 }

@@ -32,6 +32,9 @@ bool isExternalLinkName(std::string_view name);
 bool keepDataFolderName(std::string_view name);
 bool keepExtraFolderName(std::string_view name);
 bool isSkippedFolder(std::string_view name);
+// A sub-folder of an extra folder at depth (0 for the folder's own children)
+// is entered down to kMaxDepth.
+bool entersFolderAt(int depth);
 
 // The file name a typed new-wallet name becomes; empty when nothing usable is left.
 std::string newWalletFileName(std::string_view input);

@@ -72,6 +72,29 @@ TEST(WalletsListing, ExtraFolderWalksButSkipsNodeFilesAndFolders) {
     for (const WalletRow& r : rows) EXPECT_FALSE(r.inDataDir);
 }
 
+// Folders are entered down to depth 7 (0 for the folder's own children): a
+// wallet inside a folder at depth 6 or 7 is listed, one inside depth 8 not.
+TEST(WalletsListing, FoldersAreEnteredDownToDepthSeven) {
+    struct Case {
+        int folderDepth;
+        bool entered;
+    };
+    const Case cases[] = {{0, true}, {6, true}, {7, true}, {8, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folderDepth);
+        EXPECT_EQ(entersFolderAt(c.folderDepth), c.entered);
+        qt::TempDir dir;
+        fs::path folder = dir.path();
+        for (int depth = 0; depth <= c.folderDepth; ++depth) folder /= "d" + std::to_string(depth);
+        fs::create_directories(folder);
+        qt::writeFile(folder / "inside.dat", "x");
+        std::vector<WalletRow> rows;
+        std::unordered_set<std::string> seen;
+        listExtraFolder(dir.str(), rows, seen);
+        EXPECT_EQ(names(rows), c.entered ? std::vector<std::string>{"inside.dat"} : std::vector<std::string>{});
+    }
+}
+
 TEST(WalletsListing, RowsStopAtTwoHundredAndRepeatsShowOnce) {
     qt::TempDir data;
     qt::TempDir extra;

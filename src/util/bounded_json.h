@@ -1,0 +1,56 @@
+#pragma once
+// Every JSON the program reads from outside (node replies, web answers, files
+// a user can place) goes through here: nested deeper than a small fixed limit
+// it is refused before it is parsed, so nothing downstream (copies, dumps,
+// wipes, the console's printing) ever walks a document deep enough to run
+// out of stack.
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace quorvex::util {
+
+// Levels of arrays and objects one document may nest.
+inline constexpr int kMaxJsonDepth = 64;
+
+// A document nested deeper than kMaxJsonDepth.
+class JsonTooDeep : public std::runtime_error {
+public:
+    JsonTooDeep();
+};
+
+// The nesting of the first JSON value in text, counting brackets outside
+// strings; the count stops once it passes stopAbove. Malformed text is
+// counted as far as it goes (the parser refuses it afterwards).
+int jsonNestingDepth(std::string_view text, int stopAbove = kMaxJsonDepth);
+
+// The whole text as one document. Throws JsonTooDeep, or the library's
+// parse error for text that is not JSON.
+template <typename Json = nlohmann::json>
+Json parseJsonBounded(std::string_view text) {
+    if (jsonNestingDepth(text) > kMaxJsonDepth) throw JsonTooDeep();
+    return Json::parse(text);
+}
+
+// Like parseJsonBounded, but never throws: a discarded value instead.
+template <typename Json = nlohmann::json>
+Json parseJsonBoundedOrDiscarded(std::string_view text, bool ignoreComments = false) {
+    if (jsonNestingDepth(text) > kMaxJsonDepth) return Json(Json::value_t::discarded);
+    return Json::parse(text, nullptr, false, ignoreComments);
+}
+
+// The first value of the text; whatever follows it is not read (the way a
+// stream extraction reads a file). Throws like parseJsonBounded.
+template <typename Json = nlohmann::json>
+Json parseFirstJsonValueBounded(const std::string& text) {
+    if (jsonNestingDepth(text) > kMaxJsonDepth) throw JsonTooDeep();
+    std::istringstream in(text);
+    Json doc;
+    in >> doc;
+    return doc;
+}
+
+}  // namespace quorvex::util

@@ -1,0 +1,32 @@
+#pragma once
+// UTF-8 checks and cuts for text that arrives from outside or goes into a
+// fixed buffer. Pure functions. The stores refuse text that is not valid
+// UTF-8: their JSON writer throws on it, and one bad entry would fail every
+// later save.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace quorvex::util {
+
+// Well-formed UTF-8: no stray continuation bytes, no overlong forms, no
+// surrogates, nothing above U+10FFFF.
+bool isValidUtf8(std::string_view text);
+
+// Bytes of text that fit in maxBytes, cut back to the start of the character
+// that would be split.
+std::size_t utf8CutLength(std::string_view text, std::size_t maxBytes);
+
+// At most maxBytes of text, cut back to a whole character, with "…" after
+// it when anything was cut (the ellipsis is not counted).
+std::string cutUtf8(std::string_view text, std::size_t maxBytes);
+
+// At most size - 1 bytes of text, cut back to a whole UTF-8 character, and a
+// NUL. Nothing for a null buffer or size 0.
+void copyToBuffer(char* buffer, std::size_t size, std::string_view text);
+template <std::size_t N>
+void copyToBuffer(char (&buffer)[N], std::string_view text) {
+    copyToBuffer(buffer, N, text);
+}
+
+}  // namespace quorvex::util

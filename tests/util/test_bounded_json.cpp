@@ -1,0 +1,67 @@
+// The one nesting limit for JSON from outside.
+#include "util/bounded_json.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace quorvex::util;
+using json = nlohmann::json;
+
+namespace {
+
+std::string nested(int depth, const std::string& inner = "1") {
+    return std::string(static_cast<std::size_t>(depth), '[') + inner + std::string(static_cast<std::size_t>(depth), ']');
+}
+
+}  // namespace
+
+TEST(BoundedJson, DepthCountsBracketsOutsideStrings) {
+    struct Case {
+        std::string text;
+        int depth;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"42", 0},
+        {"\"[[[{{{\"", 0},
+        {"[]", 1},
+        {R"({"a":[1,{"b":[]}]})", 4},
+        {R"(["\"[", "\\", "]"])", 1},   // escaped quotes and backslashes stay inside strings
+        {"[[[1]] , [[[2]]]]", 4},      // the deepest branch counts
+        {nested(64), 64},
+        {"[1] [[[[[[", 1},             // what follows the first value is not counted
+        {"[[[[", 4},                   // malformed text counts as far as it goes
+    };
+    for (const Case& c : cases) EXPECT_EQ(jsonNestingDepth(c.text), c.depth) << c.text;
+    // Counting stops just past the limit, however deep the text goes.
+    EXPECT_EQ(jsonNestingDepth(nested(200000)), kMaxJsonDepth + 1);
+    EXPECT_EQ(jsonNestingDepth(nested(10), 3), 4);
+}
+
+TEST(BoundedJson, ParsesUpToTheLimitAndRefusesBeyondIt) {
+    EXPECT_EQ(parseJsonBounded(nested(kMaxJsonDepth)).dump(), nested(kMaxJsonDepth));
+    EXPECT_THROW(parseJsonBounded(nested(kMaxJsonDepth + 1)), JsonTooDeep);
+    try {
+        parseJsonBounded(nested(200000));
+        FAIL() << "no error";
+    } catch (const JsonTooDeep& e) {
+        EXPECT_STREQ(e.what(), "JSON nested deeper than 64 levels");
+    }
+    const auto deepObject = std::string(200000, '{');
+    EXPECT_THROW(parseJsonBounded<nlohmann::ordered_json>(deepObject), JsonTooDeep);
+    // Text that is not JSON keeps the library's own error.
+    EXPECT_THROW(parseJsonBounded("{oops"), json::parse_error);
+
+    EXPECT_TRUE(parseJsonBoundedOrDiscarded(nested(200000)).is_discarded());
+    EXPECT_TRUE(parseJsonBoundedOrDiscarded("{oops").is_discarded());
+    EXPECT_EQ(parseJsonBoundedOrDiscarded(R"({"a":1})")["a"], 1);
+    EXPECT_EQ(parseJsonBoundedOrDiscarded("// note\n[1]", true), json::array({1}));
+}
+
+TEST(BoundedJson, FirstValueReadsLikeAStream) {
+    EXPECT_EQ(parseFirstJsonValueBounded(R"({"a":1} trailing words)")["a"], 1);
+    EXPECT_EQ(parseFirstJsonValueBounded("[1] " + std::string(100, '[')), json::array({1}));
+    EXPECT_THROW(parseFirstJsonValueBounded(nested(kMaxJsonDepth + 1) + "x"), JsonTooDeep);
+    EXPECT_THROW(parseFirstJsonValueBounded("nope"), json::parse_error);
+}

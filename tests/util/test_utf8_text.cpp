@@ -1,0 +1,46 @@
+// UTF-8 checks for outside text.
+#include "util/utf8_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace quorvex::util;
+
+TEST(Utf8Text, WellFormedTable) {
+    struct Case {
+        std::string text;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"plain", true},
+        {std::string("a\0b", 3), true},  // NUL is a character; callers refuse it where it matters
+        {"caf\xC3\xA9", true},
+        {"\xE2\x80\xA6", true},
+        {"\xF0\x9F\x91\x8D", true},
+        {"\xF4\x8F\xBF\xBF", true},      // U+10FFFF
+        {"\xFF", false},
+        {"\x80", false},                  // a continuation byte alone
+        {"\xC3", false},                  // cut short
+        {"\xE2\x80", false},
+        {"\xC0\x80", false},              // overlong NUL
+        {"\xC1\xBF", false},
+        {"\xE0\x80\x80", false},          // overlong
+        {"\xED\xA0\x80", false},          // a surrogate
+        {"\xF4\x90\x80\x80", false},      // above U+10FFFF
+        {"\xF5\x80\x80\x80", false},
+        {"ok\xC3\x28", false},            // a second byte that is no continuation
+    };
+    for (const Case& c : cases) EXPECT_EQ(isValidUtf8(c.text), c.valid) << testing::PrintToString(c.text);
+}
+
+TEST(Utf8Text, CutKeepsWholeCharacters) {
+    EXPECT_EQ(cutUtf8("short", 10), "short");
+    EXPECT_EQ(cutUtf8("exactly", 7), "exactly");
+    EXPECT_EQ(cutUtf8("abcdef", 3), "abc\xE2\x80\xA6");
+    // "é" is two bytes: a cut inside it drops it whole.
+    EXPECT_EQ(cutUtf8("ab\xC3\xA9z", 3), "ab\xE2\x80\xA6");
+    EXPECT_EQ(cutUtf8("ab\xC3\xA9z", 4), "ab\xC3\xA9\xE2\x80\xA6");
+    EXPECT_TRUE(isValidUtf8(cutUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x91\x8D", 6)));
+}
