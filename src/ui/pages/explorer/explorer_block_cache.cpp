@@ -7,10 +7,10 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
-#include <sstream>
 #include <stdexcept>
 #include <utility>
 
+#include "util/bounded_json.h"
 #include "util/bounded_read.h"
 #include "util/logger.h"
 #include "util/platform.h"
@@ -220,9 +220,7 @@ void ExplorerBlockCache::migrateLegacyJson() {
         if (read != util::ReadStatus::Ok && read != util::ReadStatus::Missing) throw std::runtime_error(error);
         if (read == util::ReadStatus::Ok) {
             // One JSON value; whatever follows it is ignored.
-            std::istringstream in(text);
-            json doc;
-            in >> doc;
+            const json doc = util::parseFirstJsonValueBounded(text);
             if (doc.is_object() && doc.contains("version") && legacyInt(doc, "version") == 1) {
                 exec("BEGIN IMMEDIATE TRANSACTION");
                 const auto blocks = doc.find("blocks");

@@ -144,6 +144,8 @@ TEST_F(BlockCache, LegacyFilesThatImportNothing) {
         {"a height beyond int rolls back", R"({"version": 1, "blocks": [{"height": 99999999999, "hash": "h"}]})",
          true, false, {}},
         {"a syntax error", R"({"version": 1, "blocks": [)", true, true, {}},
+        {"nested too deep", R"({"version": 1, "blocks": )" + std::string(100, '[') + std::string(100, ']') + "}", true,
+         true, {}},
         {"a bad tip after the commit keeps the blocks",
          R"({"version": 1, "blocks": [)" + good + R"(], "tip_height": "high"})", true, true, {5}},
     };
