@@ -218,6 +218,7 @@ int heightQueryTarget(std::string_view digits, int chainHeight) {
 
 SearchStep stepSearchBar(ExplorerPageState& st, bool edited, bool submitted, double now) {
     const auto run = [&] {
+        ++st.searchSerial;
         st.lastEditTime = -1;
         st.lastSearch = st.searchQuery;
         return SearchStep::Run;
@@ -226,6 +227,7 @@ SearchStep stepSearchBar(ExplorerPageState& st, bool edited, bool submitted, dou
         st.lastEditTime = now;
         st.detail.lastError.clear();
         if (st.searchQuery.empty()) {
+            ++st.searchSerial;
             st.lastSearch.clear();
             st.searchTargetHeight = -1;
             st.lastEditTime = -1;
@@ -257,6 +259,7 @@ SearchAction runSearch(ExplorerPageState& st, int chainHeight, bool connected, b
         if (!haveWorker) return SearchAction::None;
         d.lastError.clear();
         d.lookupPending = true;
+        st.lookupSerial = st.searchSerial;
         return SearchAction::Lookup;
     case QueryKind::FreeText: d.lastError = util::tr("explorer_invalid_query"); return SearchAction::None;
     case QueryKind::Empty: break;
@@ -264,9 +267,11 @@ SearchAction runSearch(ExplorerPageState& st, int chainHeight, bool connected, b
     return SearchAction::None;
 }
 
-int applyLookup(ExplorerPageState& st, const std::string& hash, const LookupAnswer& answer) {
+int applyLookup(ExplorerPageState& st, const std::string& hash, const LookupAnswer& answer, std::uint64_t serial) {
     ExplorerDetailState& d = st.detail;
+    if (serial != st.lookupSerial) return 0;
     d.lookupPending = false;
+    if (serial != st.searchSerial) return 0;
     const auto heightOf = [](const json& j) {
         const json* h = numberAt(j, "height");
         return h ? clampedInteger<int>(*h) : -1;

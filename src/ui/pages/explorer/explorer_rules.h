@@ -103,11 +103,14 @@ struct LookupAnswer {
     bool foundTx = false;
     nlohmann::json tx;
 };
-// Applies the lookup of hash: a block anchors the table at its height; a
-// transaction in a block anchors the table there and its detail opens with
-// the transaction's row expanded (returns that height to fetch); one still in
-// the mempool, or nothing found, leaves an error text. 0: nothing to fetch.
-int applyLookup(ExplorerPageState& st, const std::string& hash, const LookupAnswer& answer);
+// Applies the lookup of hash posted with serial (st.lookupSerial then): a
+// block anchors the table at its height; a transaction in a block anchors the
+// table there and its detail opens with the transaction's row expanded
+// (returns that height to fetch); one still in the mempool, or nothing found,
+// leaves an error text. 0: nothing to fetch. The answer to an older lookup is
+// dropped (the newer one is still out), and so is the last one's when a
+// later search replaced it; it then only ends the waiting.
+int applyLookup(ExplorerPageState& st, const std::string& hash, const LookupAnswer& answer, std::uint64_t serial);
 
 // ---- The recent-blocks table ----
 

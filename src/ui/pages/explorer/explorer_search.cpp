@@ -1,6 +1,7 @@
 // The explorer's search bar: the field with its query rules, the lookup of a
 // hash as a block or a transaction, and the recent-blocks pager.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -37,7 +38,8 @@ constexpr const char* kSearchGlyph = "\xEE\xA2\xB6";  // U+E8B6
 // answer anchors the table or opens the transaction's block.
 void navigateToHash(App* app, const std::string& hash) {
     rpc::RPCClient* client = app->rpcClient.get();
-    app->rpcWorker->post([app, client, hash]() -> rpc::RPCWorker::MainThreadCallback {
+    const std::uint64_t serial = explorerPageState().lookupSerial;
+    app->rpcWorker->post([app, client, hash, serial]() -> rpc::RPCWorker::MainThreadCallback {
         explorer::LookupAnswer answer;
         try {
             rpc::ScopedCallSource source("Explorer tab / Search");
@@ -51,8 +53,8 @@ void navigateToHash(App* app, const std::string& hash) {
             } catch (const std::exception&) {
             }
         }
-        return [app, hash, answer = std::move(answer)] {
-            const int height = explorer::applyLookup(explorerPageState(), hash, answer);
+        return [app, hash, serial, answer = std::move(answer)] {
+            const int height = explorer::applyLookup(explorerPageState(), hash, answer, serial);
             if (height > 0 && explorerClientConnected(app)) fetchBlockDetail(app, height);
         };
     });

@@ -58,6 +58,11 @@ struct ExplorerPageState {
     // The recent-blocks table counts down from here; -1 (or above the chain)
     // is the tip.
     int searchTargetHeight = -1;
+    // Counts the searches that ran (and clearings of the field); the lookup
+    // posted last carries the count of its search. An answer to any other
+    // lookup, or one a later search replaced, is not shown.
+    std::uint64_t searchSerial = 0;
+    std::uint64_t lookupSerial = 0;
     int recentPage = 0;
     int recentMaxPage = 0;
     // The free-text filter's cache search, re-run when the text changes.

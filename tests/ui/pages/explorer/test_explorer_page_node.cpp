@@ -147,7 +147,7 @@ TEST_F(ExplorerPageNode, SearchingHeightsHashesAndTransactions) {
     ASSERT_TRUE(drawUntil([&] { return firstRowHeight() == 12 && allRowsLoaded(); }));
     search("99999999999999999999");
     ASSERT_TRUE(drawUntil([&] { return firstRowHeight() == 26; }));
-    EXPECT_TRUE(layout().error.empty());
+    EXPECT_EQ(layout().error, "");
 
     // An unknown hash says so.
     search(std::string(64, 'f'));
@@ -162,7 +162,7 @@ TEST_F(ExplorerPageNode, SearchingHeightsHashesAndTransactions) {
     std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
     search(upper);
     ASSERT_TRUE(drawUntil([&] { return firstRowHeight() == 10 && !st().detail.lookupPending; }));
-    EXPECT_TRUE(layout().error.empty());
+    EXPECT_EQ(layout().error, "");
     EXPECT_FALSE(st().detail.detailOpen);
 
     // A transaction id opens its block with the transaction's row expanded.

@@ -175,7 +175,7 @@ TEST(ExplorerQuery, WhatALookupFound) {
         st.recentPage = 3;
         st.detail.lookupPending = true;
         st.detail.detailOpen = true;
-        EXPECT_EQ(ex::applyLookup(st, kHex64, c.answer), c.fetch);
+        EXPECT_EQ(ex::applyLookup(st, kHex64, c.answer, st.lookupSerial), c.fetch);
         EXPECT_FALSE(st.detail.lookupPending);
         EXPECT_EQ(st.searchTargetHeight, c.target);
         EXPECT_EQ(st.detail.lastError, c.error);
@@ -185,6 +185,52 @@ TEST(ExplorerQuery, WhatALookupFound) {
             EXPECT_FALSE(st.detail.detailOpen) << "an open block view closes";
         }
     }
+}
+
+// Two lookups out at once (a pause and then Enter, or a second hash typed
+// before the first answer): only the latest search's answer is shown.
+TEST(ExplorerQuery, OnlyTheLatestSearchsLookupIsShown) {
+    ExplorerPageState st;
+    const auto runQuery = [&](const std::string& query) {
+        st.searchQuery = query;
+        EXPECT_EQ(ex::stepSearchBar(st, true, true, 1.0), ex::SearchStep::Run);
+        return ex::runSearch(st, 300, true, true);
+    };
+    const ex::LookupAnswer nothing{};
+    const ex::LookupAnswer block10{true, {{"height", 10}}, false, nullptr};
+    const std::string unknown(64, 'f');
+
+    ASSERT_EQ(runQuery(unknown), ex::SearchAction::Lookup);
+    const std::uint64_t first = st.lookupSerial;
+    ASSERT_EQ(runQuery(kHex64), ex::SearchAction::Lookup);
+    const std::uint64_t second = st.lookupSerial;
+    ASSERT_NE(first, second);
+
+    EXPECT_EQ(ex::applyLookup(st, unknown, nothing, first), 0);
+    EXPECT_EQ(st.detail.lastError, "") << "the older answer is dropped";
+    EXPECT_TRUE(st.detail.lookupPending) << "the newer lookup is still out";
+    EXPECT_EQ(ex::applyLookup(st, kHex64, block10, second), 0);
+    EXPECT_FALSE(st.detail.lookupPending);
+    EXPECT_EQ(st.searchTargetHeight, 10);
+    EXPECT_EQ(st.detail.lastError, "");
+
+    // A height searched while a lookup is out keeps the table where it put it.
+    ASSERT_EQ(runQuery(unknown), ex::SearchAction::Lookup);
+    const std::uint64_t third = st.lookupSerial;
+    ASSERT_EQ(runQuery("42"), ex::SearchAction::None);
+    EXPECT_EQ(ex::applyLookup(st, unknown, nothing, third), 0);
+    EXPECT_FALSE(st.detail.lookupPending);
+    EXPECT_EQ(st.searchTargetHeight, 42);
+    EXPECT_EQ(st.detail.lastError, "");
+
+    // Clearing the field also leaves a late answer unshown.
+    ASSERT_EQ(runQuery(kHex64), ex::SearchAction::Lookup);
+    const std::uint64_t fourth = st.lookupSerial;
+    st.searchQuery.clear();
+    EXPECT_EQ(ex::stepSearchBar(st, true, false, 2.0), ex::SearchStep::Cleared);
+    EXPECT_EQ(ex::applyLookup(st, kHex64, block10, fourth), 0);
+    EXPECT_EQ(st.searchTargetHeight, -1);
+    EXPECT_FALSE(st.detail.lookupPending);
 }
 
 TEST(ExplorerTable, PagePlans) {
