@@ -15,6 +15,7 @@
 
 #include "app/sweep_demo_data.h"
 #include "i18n/i18n.h"
+#include "ui/pages/explorer/explorer_demo.h"
 #include "ui/pages/wallets/wallets_dialog.h"
 #include "ui/widgets/folder_picker.h"
 #include "util/platform.h"
@@ -166,6 +167,8 @@ void copyDemoFields(const WalletState& from, WalletState& to) {
     to.verificationProgress = from.verificationProgress;
     to.syncing = from.syncing;
     to.bestBlockHash = from.bestBlockHash;
+    to.difficulty = from.difficulty;
+    to.networkHashrate = from.networkHashrate;
     to.shieldedBalance = from.shieldedBalance;
     to.transparentBalance = from.transparentBalance;
     to.totalBalance = from.totalBalance;
@@ -243,6 +246,11 @@ void App::installSweepDemoData() {
     w.headers = 3124322;
     w.verificationProgress = 1.0;
     w.syncing = false;
+    // The chain figures agree with the explorer's demonstration blocks.
+    w.bestBlockHash = ui::explorerDemoHash(w.blocks);
+    w.notarized = w.blocks - 12;
+    w.difficulty = 18642.3921;
+    w.networkHashrate = 1.52e6;
 
     wizardPhase = WizardPhase::None;
     walletSeedStatus = WalletSeedStatus::Legacy;
