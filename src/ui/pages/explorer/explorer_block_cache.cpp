@@ -14,6 +14,7 @@
 #include "util/bounded_read.h"
 #include "util/logger.h"
 #include "util/platform.h"
+#include "util/sqlite_db.h"
 
 namespace quorvex::ui {
 
@@ -38,48 +39,18 @@ std::string inConfigDir(const char* name) {
     return (std::filesystem::path(util::Platform::getConfigDir()) / name).string();
 }
 
-// One prepared statement, finalised with the scope. Texts bind up to their
-// first NUL and are copied at bind time.
-class Stmt {
-public:
-    Stmt(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(stmt_);
-            stmt_ = nullptr;
-        }
-    }
-    ~Stmt() { sqlite3_finalize(stmt_); }
-    Stmt(const Stmt&) = delete;
-    Stmt& operator=(const Stmt&) = delete;
-
-    explicit operator bool() const { return stmt_ != nullptr; }
-    bool text(int i, const std::string& s) {
-        return sqlite3_bind_text(stmt_, i, s.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK;
-    }
-    bool int32(int i, int v) { return sqlite3_bind_int(stmt_, i, v) == SQLITE_OK; }
-    bool int64(int i, std::int64_t v) { return sqlite3_bind_int64(stmt_, i, v) == SQLITE_OK; }
-    bool real(int i, double v) { return sqlite3_bind_double(stmt_, i, v) == SQLITE_OK; }
-    int step() { return sqlite3_step(stmt_); }
-    int columnInt(int c) const { return sqlite3_column_int(stmt_, c); }
-    std::string columnText(int c) const {
-        const auto* p = sqlite3_column_text(stmt_, c);
-        return p ? std::string(reinterpret_cast<const char*>(p)) : std::string();
-    }
-    // The six summary columns of kSelectColumns.
-    ExplorerCachedBlock block() const {
-        ExplorerCachedBlock b;
-        b.height = sqlite3_column_int(stmt_, 0);
-        b.hash = columnText(1);
-        b.tx_count = sqlite3_column_int(stmt_, 2);
-        b.size = sqlite3_column_int(stmt_, 3);
-        b.time = sqlite3_column_int64(stmt_, 4);
-        b.difficulty = sqlite3_column_double(stmt_, 5);
-        return b;
-    }
-
-private:
-    sqlite3_stmt* stmt_ = nullptr;
-};
+// The six summary columns of kSelectColumns.
+ExplorerCachedBlock readBlock(const util::SqliteStatement& st) {
+    sqlite3_stmt* row = st.get();
+    ExplorerCachedBlock b;
+    b.height = sqlite3_column_int(row, 0);
+    b.hash = st.textColumn(1);
+    b.tx_count = sqlite3_column_int(row, 2);
+    b.size = sqlite3_column_int(row, 3);
+    b.time = sqlite3_column_int64(row, 4);
+    b.difficulty = sqlite3_column_double(row, 5);
+    return b;
+}
 
 bool storable(const ExplorerCachedBlock& b) { return b.height > 0 && !b.hash.empty(); }
 
@@ -187,14 +158,7 @@ void ExplorerBlockCache::logOpenFailure(const char* format, const std::string& r
 #pragma GCC diagnostic pop
 }
 
-bool ExplorerBlockCache::exec(const char* sql) {
-    if (!db_) return false;
-    char* error = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) == SQLITE_OK) return true;
-    QLOG("Explorer block cache SQL error: %s\n", error ? error : sqlite3_errmsg(db_));
-    sqlite3_free(error);
-    return false;
-}
+bool ExplorerBlockCache::exec(const char* sql) { return util::execLogged(db_, sql, "Explorer block cache"); }
 
 bool ExplorerBlockCache::createSchema() {
     for (const char* sql : kSchema) {
@@ -257,10 +221,10 @@ std::map<int, ExplorerCachedBlock> ExplorerBlockCache::loadRange(int a, int b) {
     std::map<int, ExplorerCachedBlock> out;
     if (b < a) std::swap(a, b);
     if (a <= 0 || b <= 0 || !open()) return out;
-    Stmt st(db_, (std::string(kSelectColumns) + "WHERE height BETWEEN ? AND ? ORDER BY height DESC").c_str());
+    util::SqliteStatement st(db_, (std::string(kSelectColumns) + "WHERE height BETWEEN ? AND ? ORDER BY height DESC").c_str());
     if (!st || !st.int32(1, a) || !st.int32(2, b)) return out;
     while (st.step() == SQLITE_ROW) {
-        ExplorerCachedBlock block = st.block();
+        ExplorerCachedBlock block = readBlock(st);
         if (storable(block)) out.emplace(block.height, std::move(block));
     }
     return out;
@@ -275,13 +239,13 @@ std::vector<ExplorerCachedBlock> ExplorerBlockCache::search(const std::string& t
         pattern += c;
     }
     pattern += '%';
-    Stmt st(db_, (std::string(kSelectColumns) +
+    util::SqliteStatement st(db_, (std::string(kSelectColumns) +
                   "WHERE CAST(height AS TEXT) LIKE ?1 ESCAPE '\\' OR hash LIKE ?1 ESCAPE '\\' ORDER BY height DESC "
                   "LIMIT ?2")
                      .c_str());
     if (!st || !st.text(1, pattern) || !st.int32(2, limit)) return out;
     while (st.step() == SQLITE_ROW) {
-        ExplorerCachedBlock block = st.block();
+        ExplorerCachedBlock block = readBlock(st);
         if (storable(block)) out.push_back(std::move(block));
     }
     return out;
@@ -289,7 +253,7 @@ std::vector<ExplorerCachedBlock> ExplorerBlockCache::search(const std::string& t
 
 bool ExplorerBlockCache::upsert(const ExplorerCachedBlock& block) {
     if (!storable(block) || !open()) return false;
-    Stmt st(db_,
+    util::SqliteStatement st(db_,
             "INSERT OR REPLACE INTO explorer_blocks (height, hash, tx_count, size, time, difficulty) VALUES (?, ?, ?, "
             "?, ?, ?)");
     if (!st || !st.int32(1, block.height) || !st.text(2, block.hash)) return false;
@@ -302,9 +266,9 @@ bool ExplorerBlockCache::upsert(const ExplorerCachedBlock& block) {
 
 int ExplorerBlockCache::count() {
     if (!open()) return 0;
-    Stmt st(db_, "SELECT COUNT(*) FROM explorer_blocks");
+    util::SqliteStatement st(db_, "SELECT COUNT(*) FROM explorer_blocks");
     if (!st || st.step() != SQLITE_ROW) return 0;
-    return st.columnInt(0);
+    return sqlite3_column_int(st.get(), 0);
 }
 
 bool ExplorerBlockCache::clear() { return open() && exec("DELETE FROM explorer_blocks"); }
@@ -313,14 +277,14 @@ bool ExplorerBlockCache::clear() { return open() && exec("DELETE FROM explorer_b
 
 std::string ExplorerBlockCache::getMeta(const std::string& key) {
     if (!open()) return {};
-    Stmt st(db_, "SELECT value FROM explorer_cache_meta WHERE key = ?");
+    util::SqliteStatement st(db_, "SELECT value FROM explorer_cache_meta WHERE key = ?");
     if (!st || !st.text(1, key) || st.step() != SQLITE_ROW) return {};
-    return st.columnText(0);
+    return st.textColumn(0);
 }
 
 void ExplorerBlockCache::setMeta(const std::string& key, const std::string& value) {
     if (!open()) return;
-    Stmt st(db_, "INSERT OR REPLACE INTO explorer_cache_meta (key, value) VALUES (?, ?)");
+    util::SqliteStatement st(db_, "INSERT OR REPLACE INTO explorer_cache_meta (key, value) VALUES (?, ?)");
     if (st && st.text(1, key) && st.text(2, value)) st.step();
 }
 
