@@ -7,6 +7,7 @@
 #include "ui/pages/contacts/contacts_page.h"
 #include "ui/pages/explorer/explorer_page.h"
 #include "ui/pages/history/transactions_page.h"
+#include "ui/pages/market/market_page.h"
 #include "ui/pages/receive/receive_page.h"
 #include "ui/pages/send/send_page.h"
 #include "ui/pages/settings/settings_page.h"
@@ -33,7 +34,7 @@ void renderPage(App& app, NavPage page) {
         case NavPage::Contacts: ui::RenderContactsTab(&app); break;
         case NavPage::Chat: break;      // ui::RenderChatTab
         case NavPage::Mining: break;    // ui::RenderMiningTab
-        case NavPage::Market: break;    // ui::RenderMarketTab
+        case NavPage::Market: ui::RenderMarketTab(&app); break;
         case NavPage::Console:
         case NavPage::ConsoleAlias:
             // Both rows draw the one console page.

@@ -15,6 +15,7 @@
 #include "ui/pages/downloads/bootstrap_dialog.h"
 #include "ui/pages/history/export_transactions_dialog.h"
 #include "ui/pages/history/transaction_details_dialog.h"
+#include "ui/pages/market/portfolio_manager.h"
 #include "ui/pages/receive/qr_code.h"
 #include "ui/pages/receive/request_payment_dialog.h"
 #include "ui/pages/send/send_page.h"
@@ -97,6 +98,18 @@ SweepSurfaceActions sweepLayoutSurface(const char* id, const char* layout) {
             },
             [](App& app) {
                 if (app.settings) saved.giveBack(app.settings->balance_layout);
+            }};
+}
+
+// The market page with its portfolio rows in one style; the sweep's
+// demonstration data supplies the entries.
+SweepSurfaceActions sweepPortfolioStyleSurface(const char* id, int style) {
+    return {id,
+            [style](App& app) {
+                if (app.settings) app.settings->portfolio_style = style;
+            },
+            [](App& app) {
+                if (app.settings) app.settings->portfolio_style = 0;
             }};
 }
 
@@ -316,6 +329,17 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
         sweepContactEditorSurface("contacts-edit-icon", 1),
         sweepContactEditorSurface("contacts-edit-badge", 0),
         sweepContactEditorSurface("contacts-edit-image", 2),
+        sweepPortfolioStyleSurface("market-rows-compact", 0),
+        sweepPortfolioStyleSurface("market-rows-detailed", 1),
+        sweepPortfolioStyleSurface("market-rows-featured", 2),
+        {"modal-portfolio-manager",
+         [](App& app) {
+             if (!ui::isPortfolioManagerOpen()) {
+                 ui::openPortfolioManager(&app, ui::firstVisiblePortfolioEntry(&app));
+                 ui::portfolioEditorState().detailTab = 2;
+             }
+         },
+         [](App&) { ui::portfolioEditorState().open = false; }},
         sweepLayoutSurface("overview-donut", "donut"),
         sweepLayoutSurface("overview-consolidated", "consolidated"),
         sweepLayoutSurface("overview-dashboard", "dashboard"),

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
@@ -61,6 +62,48 @@ std::vector<double> priceHistory() {
         points.push_back(0.0125 + 0.000018 * x + 0.0006 * std::sin(0.55 * x) + 0.00025 * std::sin(1.7 * x));
     }
     return points;
+}
+
+void fillMarket(MarketInfo& market, std::int64_t now) {
+    // A smooth walk around the demonstration price, ending on it at now.
+    const auto priceAt = [now](std::int64_t t) {
+        const double days = static_cast<double>(t - now) / 86400.0;
+        return 0.013362 + 0.0016 * std::sin(0.045 * days) + 0.0005 * std::sin(0.21 * days) +
+               0.00025 * std::sin(1.9 * days) + 0.00005 * std::sin(37.0 * days);
+    };
+    const auto candles = [&](std::int64_t step, int count) {
+        std::vector<PriceCandle> out;
+        out.reserve(static_cast<std::size_t>(count));
+        const std::int64_t last = now / step * step;
+        for (int i = count - 1; i >= 0; --i) {
+            const std::int64_t t = last - static_cast<std::int64_t>(i) * step;
+            const double open = priceAt(t - step), close = priceAt(t), mid = priceAt(t - step / 2);
+            out.push_back({t, open, std::max({open, close, mid}) * 1.003, std::min({open, close, mid}) * 0.997, close});
+        }
+        return out;
+    };
+    const auto closes = [](const std::vector<PriceCandle>& list) {
+        std::vector<PricePoint> out;
+        out.reserve(list.size());
+        for (const PriceCandle& k : list) out.push_back({k.time, k.close});
+        return out;
+    };
+    market.volume24h = 14250.4;
+    market.marketCap = 1820000.0;
+    market.exchangeCandles5m = candles(300, 288);
+    market.exchangeCandlesDaily = candles(86400, 60);
+    market.exchangeCloses5m = closes(market.exchangeCandles5m);
+    market.exchangeClosesDaily = closes(market.exchangeCandlesDaily);
+    market.exchangeChartLoaded = true;
+    // The price service's series, which the portfolio's trend lines read.
+    market.chartDay = market.exchangeCloses5m;
+    market.chartYear = closes(candles(86400, 365));
+    market.chartLoaded = true;
+    char updated[32] = "";
+    const std::time_t t = static_cast<std::time_t>(now);
+    std::tm tm{};
+    if (gmtime_r(&t, &tm)) std::strftime(updated, sizeof updated, "%Y-%m-%d %H:%M:%S", &tm);
+    market.lastUpdated = updated;
 }
 
 std::vector<Settings::PortfolioEntry> portfolio() {
@@ -177,9 +220,7 @@ void copyDemoFields(const WalletState& from, WalletState& to) {
     to.zAddresses = from.zAddresses;
     to.tAddresses = from.tAddresses;
     to.transactions = from.transactions;
-    to.market.usd = from.market.usd;
-    to.market.change24h = from.market.change24h;
-    to.market.priceHistory = from.market.priceHistory;
+    to.market = from.market;
 }
 
 AddressInfo demoAddress(std::string address, const char* type, double balance, const char* label) {
@@ -255,9 +296,13 @@ void App::installSweepDemoData() {
     wizardPhase = WizardPhase::None;
     walletSeedStatus = WalletSeedStatus::Legacy;
 
+    // The whole record comes back afterwards: none of the user's tickers,
+    // errors or loading state shows in a picture.
+    w.market = MarketInfo{};
     w.market.usd = 0.013362;
     w.market.change24h = 5.24;
     w.market.priceHistory = demo::priceHistory();
+    demo::fillMarket(w.market, static_cast<std::int64_t>(std::time(nullptr)));
 
     w.zAddresses = {demoAddress(demo::primaryShielded(), "shielded", 12.0, "Savings"),
                     demoAddress(demo::secondaryShielded(), "shielded", 0.5, "")};

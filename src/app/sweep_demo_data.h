@@ -2,9 +2,11 @@
 // The fixed, offline demonstration values of a full screenshot sweep:
 // placeholder addresses, ids and texts whose form is fixed (never real chain
 // data), the price history and the portfolio.
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "services/wallet_records.h"
 #include "util/settings.h"
 
 namespace quorvex::sweep_demo {
@@ -29,6 +31,10 @@ std::string txid(const char* word);
 
 // 48 points, the first 0.0125.
 std::vector<double> priceHistory();
+// Volume, capitalisation, exchange candles (288 of five minutes, 60 daily)
+// and the price service's day and year series, ending at now on the
+// demonstration price.
+void fillMarket(MarketInfo& market, std::int64_t now);
 std::vector<Settings::PortfolioEntry> portfolio();
 
 // The texts of the warm-up overlay and of the migration's failure screen.

@@ -101,6 +101,7 @@ const std::array<SurfaceRow, kSurfaceCount> kSurfaceTable = {{
     {"overview-minimal", NavPage::Overview, N},
     {"settings-wallet", NavPage::Settings, N},
     {"settings-backup", NavPage::Settings, N},
+    {"modal-portfolio-manager", NavPage::Market, N},
     {"explorer-block-detail", NavPage::Explorer, N},
     {"explorer-filter", NavPage::Explorer, N},
 }};
