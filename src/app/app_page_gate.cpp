@@ -5,6 +5,7 @@
 #include "app/main_window_rules.h"
 #include "ui/pages/balance/balance_page.h"
 #include "ui/pages/contacts/contacts_page.h"
+#include "ui/pages/explorer/explorer_page.h"
 #include "ui/pages/history/transactions_page.h"
 #include "ui/pages/market/market_page.h"
 #include "ui/pages/network/peers_tab.h"
@@ -42,7 +43,7 @@ void renderPage(App& app, NavPage page) {
             break;
         case NavPage::Network: ui::RenderPeersTab(&app); break;
         case NavPage::LiteServers: break;  // ui::RenderLiteServersPage
-        case NavPage::Explorer: break;     // ui::RenderExplorerTab
+        case NavPage::Explorer: ui::RenderExplorerTab(&app); break;
         case NavPage::Settings: ui::RenderSettingsPage(&app); break;
     }
     // An index above 13 draws nothing.

@@ -11,6 +11,7 @@
 #include "ui/pages/dialogs/key_export_dialog.h"
 #include "ui/pages/dialogs/shield_dialog.h"
 #include "ui/pages/dialogs/validate_address_dialog.h"
+#include "ui/pages/explorer/explorer_demo.h"
 #include "ui/pages/downloads/bootstrap_dialog.h"
 #include "ui/pages/explorer/block_info_dialog.h"
 #include "ui/pages/history/export_transactions_dialog.h"
@@ -525,6 +526,10 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
                                   app.seedMigrationStep = SeedMigrationStep::Error;
                                   app.seedMigrationMessage = sweep_demo::migrationErrorText();
                               }),
+        // The explorer over its demonstration blocks (see explorerCacheFor).
+        {"explorer-block-detail", [](App& app) { ui::showExplorerDetailDemo(app.walletState.blocks); },
+         [](App&) { ui::endExplorerDemo(); }},
+        {"explorer-filter", [](App&) { ui::showExplorerFilterDemo(); }, [](App&) { ui::endExplorerDemo(); }},
         {"modal-console-commands", [](App& app) { app.console.refOpen = true; },
          [](App& app) { app.console.refOpen = false; }},
         {"modal-folder-picker", [](App& app) { app.installSweepDemoFolders(); },

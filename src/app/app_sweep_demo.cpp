@@ -17,6 +17,7 @@
 #include "app/sweep_demo_data.h"
 #include "services/transaction_refresh.h"
 #include "i18n/i18n.h"
+#include "ui/pages/explorer/explorer_demo.h"
 #include "ui/pages/wallets/wallets_dialog.h"
 #include "ui/widgets/folder_picker.h"
 #include "util/platform.h"
@@ -335,13 +336,14 @@ void App::installSweepDemoData() {
     w.verificationProgress = 1.0;
     w.syncing = false;
     w.longestChain = w.blocks;
+    // The chain figures agree with the explorer's demonstration blocks.
     w.notarized = w.blocks - 12;
-    w.bestBlockHash = demo::demoHash();
+    w.bestBlockHash = ui::explorerDemoHash(w.blocks);
     w.version = 1'000'450;
     w.protocolVersion = 170010;
     w.p2pPort = 21770;
-    w.networkHashrate = 18'400'000.0;
-    w.difficulty = 412345.6789;
+    w.networkHashrate = 1.52e6;
+    w.difficulty = 18642.3921;
     w.miningBlocks = w.blocks;
     w.nodeMemoryMB = 812.4;
     w.peers = demo::peers(w.blocks);

@@ -108,6 +108,8 @@ const std::array<SurfaceRow, kSurfaceCount> kSurfaceTable = {{
     {"modal-portfolio-manager", NavPage::Market, N},
     {"network-banned", NavPage::Network, N},
     {"modal-block-info", NavPage::Explorer, N},
+    {"explorer-block-detail", NavPage::Explorer, N},
+    {"explorer-filter", NavPage::Explorer, N},
 }};
 
 const SurfaceRow* findSurfaceRow(std::string_view id) {

@@ -74,7 +74,14 @@ public:
     }
     bool int32(int i, int v) { return sqlite3_bind_int(stmt_, i, v) == SQLITE_OK; }
     bool int64(int i, std::int64_t v) { return sqlite3_bind_int64(stmt_, i, v) == SQLITE_OK; }
+    bool real(int i, double v) { return sqlite3_bind_double(stmt_, i, v) == SQLITE_OK; }
     int step() { return sqlite3_step(stmt_); }
+
+    // A text column; empty for NULL.
+    std::string textColumn(int column) const {
+        const auto* p = sqlite3_column_text(stmt_, column);
+        return p ? std::string(reinterpret_cast<const char*>(p)) : std::string();
+    }
 
     // A blob column's bytes; empty for NULL or an empty blob.
     std::vector<unsigned char> blobColumn(int column) const {

@@ -46,6 +46,22 @@ ScrollFadeZones ComputeScrollFadeZonesWithBand(float scrollY, float scrollMaxY, 
     return z;
 }
 
+void FadeVertexAlpha(ImDrawList* drawList, int firstVertex, float topY, float bottomY, const ScrollFadeZones& zones) {
+    if (!drawList || (zones.top <= 0.0f && zones.bottom <= 0.0f)) return;
+    for (int v = std::max(0, firstVertex); v < drawList->VtxBuffer.Size; ++v) {
+        ImDrawVert& vert = drawList->VtxBuffer.Data[v];
+        float k = 1.0f;
+        if (zones.top > 0.0f && vert.pos.y < topY + zones.top) k = std::min(k, (vert.pos.y - topY) / zones.top);
+        if (zones.bottom > 0.0f && vert.pos.y > bottomY - zones.bottom) {
+            k = std::min(k, (bottomY - vert.pos.y) / zones.bottom);
+        }
+        if (k >= 1.0f) continue;
+        k = std::max(0.0f, k);
+        const auto alpha = static_cast<ImU32>(static_cast<float>((vert.col >> IM_COL32_A_SHIFT) & 0xFFu) * k + 0.5f);
+        vert.col = (vert.col & ~IM_COL32_A_MASK) | (std::min<ImU32>(alpha, 255u) << IM_COL32_A_SHIFT);
+    }
+}
+
 ScrollFadeUniforms ScrollFadeUniformsFor(const ScrollFadeShader& shader, float viewportTopY, float framebufferScaleY) {
     ScrollFadeUniforms u;
     u.fadeTopY = (shader.fadeTopY - viewportTopY) * framebufferScaleY;

@@ -109,6 +109,12 @@ ScrollFadeZones ComputeScrollFadeZones(float scrollY, float scrollMaxY, float sc
 // The same with a band of the given height in pixels.
 ScrollFadeZones ComputeScrollFadeZonesWithBand(float scrollY, float scrollMaxY, float band);
 
+// The fade without a shader: multiplies the alpha of the vertices drawList
+// took from firstVertex on by their depth into an active band at the top
+// (below topY) or the bottom (above bottomY) edge; 0 at the edge itself. A
+// vertex in both bands takes the smaller factor.
+void FadeVertexAlpha(ImDrawList* drawList, int firstVertex, float topY, float bottomY, const ScrollFadeZones& zones);
+
 // The shader's edges and bands moved to framebuffer pixels.
 ScrollFadeUniforms ScrollFadeUniformsFor(const ScrollFadeShader& shader, float viewportTopY, float framebufferScaleY);
 

@@ -253,3 +253,50 @@ TEST(SimNodeChain, PrunedBlocksAreRefusedBelowThePruneHeight) {
     EXPECT_FALSE(chain.contains("pruneheight"));
     node.stop();
 }
+
+TEST(SimNodeChain, AReorganisationReplacesTheTopBlocksAtTheirHeights) {
+    TempDir tmp;
+    SimNode node(tmp / "node");
+    ASSERT_TRUE(node.start());
+    json before = node.call("sim_mine", {4});
+    const std::string address = node.call("getnewaddress").get<std::string>();
+    const std::string paid = node.call("sim_credit", {address, "1.5"}).get<std::string>();  // mined as block 5
+    before.push_back(node.call("getblockhash", {5}));
+    const json old5 = node.call("getblock", {before[4]});
+
+    const json replaced = node.call("sim_reorg", {2});
+    ASSERT_EQ(replaced.size(), 2u);
+    EXPECT_EQ(node.call("getblockcount"), 5) << "the same heights";
+    EXPECT_EQ(node.call("getblockhash", {3}), before[2]) << "below the fork nothing changes";
+    EXPECT_EQ(node.call("getblockhash", {4}), replaced[0]);
+    EXPECT_EQ(node.call("getblockhash", {5}), replaced[1]);
+    EXPECT_NE(replaced[0], before[3]);
+    EXPECT_NE(replaced[1], before[4]);
+    EXPECT_EQ(node.call("getbestblockhash"), replaced[1]);
+    const json new4 = node.call("getblock", {replaced[0]});
+    EXPECT_EQ(new4["previousblockhash"], before[2]);
+    EXPECT_EQ(new4["nextblockhash"], replaced[1]);
+    EXPECT_EQ(node.errorCode("getblock", {before[4]}), -5) << "the old block is gone";
+    EXPECT_EQ(node.errorCode("getrawtransaction", {old5["tx"][0], 1}), -5) << "and its coinbase";
+
+    // The payment stays at its height, now in the new block.
+    const json tx = node.call("getrawtransaction", {paid, 1});
+    EXPECT_EQ(tx["height"], 5);
+    EXPECT_EQ(tx["blockhash"], replaced[1]);
+    const json new5 = node.call("getblock", {replaced[1]});
+    ASSERT_EQ(new5["tx"].size(), 2u);
+    EXPECT_EQ(new5["tx"][1], paid);
+
+    // As a real node logs it: back to the fork point, then each new tip.
+    const std::string log = node.readLog();
+    const auto at = [&](const json& hash) { return log.find("UpdateTip: new best=" + hash.get<std::string>()); };
+    EXPECT_NE(at(before[2]), std::string::npos);
+    ASSERT_NE(at(replaced[0]), std::string::npos);
+    ASSERT_NE(at(replaced[1]), std::string::npos);
+    EXPECT_LT(at(replaced[0]), at(replaced[1]));
+    EXPECT_NE(log.find("height=5", at(replaced[1])), std::string::npos);
+
+    EXPECT_EQ(node.errorCode("sim_reorg", {0}), -8);
+    EXPECT_EQ(node.errorCode("sim_reorg", {6}), -8);
+    EXPECT_EQ(node.call("sim_reorg").size(), 1u) << "one block by default";
+}

@@ -1,6 +1,6 @@
 // The pages' state that exists before main: the balance page's default
-// layout and layout list, and the explorer's block cache, which touches
-// nothing on disk when it is built.
+// layout and layout list; and the explorer's block cache, built on first use,
+// which touches nothing on disk when it is built.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,7 +11,7 @@
 #include "harness/imgui_harness.h"
 #include "test_support.h"
 #include "ui/pages/balance_layouts.h"
-#include "ui/pages/explorer_block_cache.h"
+#include "ui/pages/explorer/explorer_block_cache.h"
 #include "ui/theme/builtin_ui_schema.h"
 #include "ui/theme/ui_schema.h"
 
@@ -101,9 +101,11 @@ TEST(ExplorerCache, BuildingItTouchesNothingOnDisk) {
     EXPECT_EQ(cache.legacyJsonPath(), (config / "explorer_blocks_cache.json").string());
     EXPECT_FALSE(cache.isOpen());
     EXPECT_FALSE(fs::exists(root.path() / "home")) << "no folder and no file";
-    // The process-wide one was built before main, with the same rule.
+    // The process-wide one is built on its first use, with the folder of that
+    // moment: nothing before main decides where it lives.
     EXPECT_FALSE(explorerBlockCache().isOpen());
-    EXPECT_EQ(fs::path(explorerBlockCache().dbPath()).filename(), "explorer_blocks.sqlite");
+    EXPECT_EQ(explorerBlockCache().dbPath(), (config / "explorer_blocks.sqlite").string());
+    EXPECT_FALSE(fs::exists(root.path() / "home")) << "still no folder and no file";
 }
 
 }  // namespace

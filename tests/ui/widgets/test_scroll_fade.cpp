@@ -5,6 +5,9 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
+
+#include <imgui_internal.h>
 
 #include "ui/widgets/overlay_dialog.h"
 #include "ui/widgets/scroll_fade.h"
@@ -47,6 +50,31 @@ INSTANTIATE_TEST_SUITE_P(
                       ZoneCase{"does_not_scroll_neither", 0.0f, 0.0f, 1.0f, 0.0f, 0.0f},
                       ZoneCase{"band_follows_scale", 200.0f, 400.0f, 1.5f, 33.0f, 33.0f}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScrollFadeVertices, AlphaFollowsTheDepthIntoEachActiveBand) {
+    ImDrawListSharedData shared;
+    ImDrawList dl(&shared);
+    const float ys[] = {90.0f, 100.0f, 105.0f, 110.0f, 150.0f, 190.0f, 195.0f, 200.0f, 210.0f};
+    for (float y : ys) dl.VtxBuffer.push_back(ImDrawVert{ImVec2(5.0f, y), ImVec2(0.0f, 0.0f), IM_COL32(10, 20, 30, 200)});
+    const auto alphas = [&] {
+        std::vector<int> out;
+        for (const ImDrawVert& v : dl.VtxBuffer) out.push_back(static_cast<int>((v.col >> IM_COL32_A_SHIFT) & 0xFF));
+        return out;
+    };
+    // Only from vertex 1 on; the top band 10 px below 100, the bottom band 10 px above 200.
+    ui::FadeVertexAlpha(&dl, 1, 100.0f, 200.0f, ui::ScrollFadeZones{10.0f, 10.0f});
+    EXPECT_EQ(alphas(), (std::vector<int>{200, 0, 100, 200, 200, 200, 100, 0, 0}));
+    EXPECT_EQ(dl.VtxBuffer[2].col & 0x00FFFFFFu, IM_COL32(10, 20, 30, 0)) << "the colour stays";
+    // No active band: nothing changes.
+    const std::vector<int> before = alphas();
+    ui::FadeVertexAlpha(&dl, 0, 100.0f, 200.0f, ui::ScrollFadeZones{});
+    EXPECT_EQ(alphas(), before);
+    // A vertex in both bands of a short region takes the smaller factor.
+    ImDrawList small(&shared);
+    small.VtxBuffer.push_back(ImDrawVert{ImVec2(0.0f, 104.0f), ImVec2(0.0f, 0.0f), IM_COL32(0, 0, 0, 250)});
+    ui::FadeVertexAlpha(&small, 0, 100.0f, 110.0f, ui::ScrollFadeZones{10.0f, 10.0f});
+    EXPECT_EQ((small.VtxBuffer[0].col >> IM_COL32_A_SHIFT) & 0xFF, 100u) << "min(0.4, 0.6) of 250";
+}
 
 TEST(ScrollFadeUniforms, FramebufferPixelsFromTheViewportTop) {
     ui::ScrollFadeShader s;

@@ -267,7 +267,7 @@ bool Chain::nullifierSeen(const std::string& nf) {
     return nullifiers_.count(nf) > 0;
 }
 
-Block Chain::makeBlock(int height, const std::string& prev, int64_t time, std::vector<Tx>& txs) {
+Block Chain::makeBlock(int height, const std::string& prev, int64_t time, std::vector<Tx>& txs, uint32_t salt) {
     Block b;
     b.height = height;
     b.prev = prev;
@@ -280,7 +280,7 @@ Block Chain::makeBlock(int height, const std::string& prev, int64_t time, std::v
     }
     b.size += 1487; // header and solution
     b.merkleroot = hexEncode(sha256d(ids));
-    b.nonce = static_cast<uint32_t>(height * 2654435761u);
+    b.nonce = static_cast<uint32_t>(height * 2654435761u) ^ salt;
     std::string header = prev + b.merkleroot + std::to_string(time) + std::to_string(b.nonce) +
                          std::to_string(height);
     b.hash = hexEncode(sha256d(toBytes(header)));
@@ -323,6 +323,49 @@ std::vector<Block> Chain::mine(int n, const std::string& coinbaseAddress) {
         made.push_back(b);
     }
     if (n > 0) {
+        rebuildIndex();
+        saveLocked();
+    }
+    unlockFile();
+    return made;
+}
+
+std::vector<Block> Chain::reorg(int depth, const std::string& coinbaseAddress) {
+    std::vector<Block> made;
+    std::lock_guard<std::mutex> lk(mu_);
+    lockFile(true);
+    if (fileStamp(file_) != stamp_) loadLocked();
+    const int tip = static_cast<int>(blocks_.size()) - 1;
+    depth = std::max(0, std::min(depth, tip));
+    // A salt no earlier block of these heights used: the new hashes differ.
+    const auto salt = static_cast<uint32_t>(nowMillis() & 0x7fffffff) | 1u;
+    for (int height = tip - depth + 1; height <= tip; ++height) {
+        const Block old = blocks_[height];
+        std::vector<Tx> txs;
+        int64_t fees = 0;
+        for (auto& id : old.tx) {
+            const Tx& t = txs_[id];
+            if (t.coinbase) {
+                txs_.erase(id);
+                continue;
+            }
+            txs.push_back(t);
+            fees += t.fee;
+        }
+        const int64_t time = std::max(nowSeconds(), blocks_[height - 1].time + 1);
+        Tx cb;
+        cb.coinbase = true;
+        cb.time = time;
+        cb.nonce = height + static_cast<int64_t>(salt) * 1000003;
+        cb.vout.push_back({0, kBlockReward + fees, coinbaseAddress});
+        cb.computeId();
+        txs.insert(txs.begin(), cb);
+        Block b = makeBlock(height, blocks_[height - 1].hash, time, txs, salt);
+        for (auto& t : txs) txs_[t.txid] = t;
+        blocks_[height] = b;
+        made.push_back(b);
+    }
+    if (!made.empty()) {
         rebuildIndex();
         saveLocked();
     }

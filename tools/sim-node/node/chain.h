@@ -97,6 +97,11 @@ public:
 
     // Mines n blocks with the memory pool in the first; coinbase to address.
     std::vector<Block> mine(int n, const std::string& coinbaseAddress);
+    // Replaces the top depth blocks (never the genesis block) by new ones at
+    // the same heights, as a competing chain would: new hashes and coinbases
+    // to address, the other transactions kept at their heights. Returns the
+    // new blocks, lowest first.
+    std::vector<Block> reorg(int depth, const std::string& coinbaseAddress);
     // Adds to the memory pool after checking double spends. Fills txid.
     bool submit(Tx& tx, std::string& err);
     // Forgets the chain (after a reindex nothing changes; kept for tests).
@@ -109,7 +114,7 @@ private:
     void lockFile(bool exclusive);
     void unlockFile();
     void rebuildIndex();
-    Block makeBlock(int height, const std::string& prev, int64_t time, std::vector<Tx>& txs);
+    Block makeBlock(int height, const std::string& prev, int64_t time, std::vector<Tx>& txs, uint32_t salt = 0);
 
     std::mutex mu_;
     std::string file_;

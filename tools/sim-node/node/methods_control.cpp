@@ -89,6 +89,15 @@ void registerControlMethods(Node& node) {
                return out;
            });
 
+    n->add("sim_reorg", "Simulator", "sim_reorg ( depth )\n\nReplaces the top blocks (default 1) by new blocks at the same heights; returns their hashes.",
+           [n](const json& p) {
+               int64_t depth = intParam(p, 0, 1);
+               if (depth < 1 || depth > n->chain.height()) throw RpcError(RPC_INVALID_PARAMETER, "Invalid reorg depth");
+               json out = json::array();
+               for (auto& b : n->reorgBlocks(static_cast<int>(depth))) out.push_back(b.hash);
+               return out;
+           });
+
     n->add("sim_setwarmup", "Simulator", "sim_setwarmup ms ( \"phrase\" )\n\nStarts a warm-up of ms milliseconds now (0 ends it).",
            [n](const json& p) {
                n->startWarmup(intParam(p, 0, 0), strParam(p, 1));

@@ -339,18 +339,33 @@ std::vector<Block> Node::mineBlocks(int n, const std::string& address) {
     return made;
 }
 
+void Node::logTip(const Block& b) {
+    log.logf("UpdateTip: new best=%s  height=%d  log2_work=%.8g  tx=%d  date='%s' progress=1.000000  "
+             "cache=0.0MiB(0tx)",
+             b.hash.c_str(), b.height, 12.0 + b.height * 0.01, static_cast<int>(b.tx.size()),
+             formatTime(b.time).c_str());
+}
+
 void Node::logNewTips() {
     std::lock_guard<std::mutex> lk(tipMu_);
     int h = chain.height();
     if (lastLoggedTip_ < 0 || h < lastLoggedTip_) lastLoggedTip_ = h; // start, or a chain that was replaced
     for (int i = lastLoggedTip_ + 1; i <= h; ++i) {
-        auto b = chain.blockAt(i);
-        if (!b) continue;
-        log.logf("UpdateTip: new best=%s  height=%d  log2_work=%.8g  tx=%d  date='%s' progress=1.000000  "
-                 "cache=0.0MiB(0tx)",
-                 b->hash.c_str(), i, 12.0 + i * 0.01, static_cast<int>(b->tx.size()), formatTime(b->time).c_str());
+        if (auto b = chain.blockAt(i)) logTip(*b);
     }
     lastLoggedTip_ = h;
+}
+
+std::vector<Block> Node::reorgBlocks(int depth) {
+    logNewTips();
+    std::lock_guard<std::mutex> lk(tipMu_);
+    auto made = chain.reorg(depth, networkAddress());
+    if (made.empty()) return made;
+    // Disconnecting goes back to the fork point, then each new block connects.
+    if (auto fork = chain.blockAt(made.front().height - 1)) logTip(*fork);
+    for (const Block& b : made) logTip(b);
+    lastLoggedTip_ = std::max(lastLoggedTip_, made.back().height);
+    return made;
 }
 
 void Node::setRescan(bool on, double progress) {

@@ -134,8 +134,12 @@ public:
     std::function<void(int)> rescanHook;       // a rescan from a height: the wallet looks again
     std::string networkAddress() const;        // coinbase of blocks nobody in this node mined
     std::vector<Block> mineBlocks(int n, const std::string& address);
+    // A competing chain replaces the top depth blocks (sim_reorg); the tip
+    // lines are logged as a real node logs a reorganisation.
+    std::vector<Block> reorgBlocks(int depth);
     // Writes an UpdateTip line (with "height=") for every block not yet logged.
     void logNewTips();
+    void logTip(const Block& b);
 
     // Rescan state reported by getrescaninfo.
     void setRescan(bool on, double progress);
