@@ -3,8 +3,11 @@
 // search typed, the frame after the search text changed, and the frame after
 // a new entry arrives, which rebuilds the summary and the row cache. Each
 // reports the median and 95th percentile of its frames in milliseconds, and
-// the row cache's memory.
+// the row cache's memory. BM_HistoryAppFrameSteady times the App's whole
+// steady frame (App::update and App::render: header, sidebar, status bar and
+// the History page) at 100,000 entries: the frame loop's App time.
 #include "app/app.h"
+#include "app/app_types.h"
 #include "harness/imgui_harness.h"
 #include "ui/pages/history/transactions_page.h"
 #include "ui/pages/history/tx_model.h"
@@ -12,6 +15,7 @@
 #include "ui/theme/ui_schema.h"
 #include "ui/widgets/layout_tokens.h"
 #include "ui/widgets/scroll_fade.h"
+#include "util/settings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -177,6 +181,25 @@ void BM_TransactionsPageAfterNewEntry(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_TransactionsPageAfterNewEntry)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The main window on the History page, as the frame loop runs it.
+void BM_HistoryAppFrameSteady(benchmark::State& state) {
+    PageBench bench;
+    App& app = bench.app;
+    app.settings = std::make_unique<Settings>();
+    app.walletState.encryptionStateKnown = true;
+    app.currentPage = NavPage::History;
+    const auto frame = [&] {
+        app.update();
+        app.render();
+    };
+    bench.harness.runFrames(3, frame);
+    bench.ui = frame;
+    measureFrames(state, bench, {});
+    // The page was drawn, one page of rows.
+    state.counters["visible_rows"] = static_cast<double>(ui::lastTransactionsPageLayout().visibleRows.size());
+}
+BENCHMARK(BM_HistoryAppFrameSteady)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

@@ -312,6 +312,9 @@ public:
     bool isShutdownComplete() const;
     // After the frame loop: ends the App's threads and disconnects.
     void shutdownSynchronously();
+    // Animated values show their final values at once: the user's reduce
+    // motion setting, and always while a screenshot sweep runs.
+    bool motionReduced() const;
     // Screenshot sweep: while sweepRunning, a frame with sweepCaptureReady is
     // saved to sweepCapturePath by the frame loop, which then calls
     // advanceScreenshotSweep (app_sweep.cpp).
@@ -912,6 +915,12 @@ public:
     // First step of render: the current surface's page, full page alpha and
     // set-up, and one settle frame counted down.
     void applyCurrentSweepSurface();
+    // Last step of render: a ready frame in which something still animates
+    // is not captured; the surface settles on (for a while) instead.
+    void holdSweepCaptureWhileMoving();
+    // What the captured frame showed of the balances and the connection, for
+    // the log line of each picture.
+    std::string sweepCaptureRecord() const;
     void beginSweepSurface();
     void writeSweepIndex();
     static std::string sweepScreenshotsDir();
@@ -922,6 +931,8 @@ public:
     // Named surfaces with their set-up and tear-down; a screen joins the full
     // sweep by adding its row here.
     static const std::vector<SweepSurfaceActions>& namedSweepSurfaces();
+    // The named surface with this id; null when its screen has no set-up.
+    static const SweepSurfaceActions* namedSweepSurface(std::string_view id);
     // A wizard step as a named surface: the phase while shown, None after.
     static SweepSurfaceActions sweepWizardSurface(const char* id, WizardPhase phase);
     // The contacts page with the demonstration contacts in one view mode.
@@ -1403,6 +1414,7 @@ public:
     bool sweepFull = false;
     int sweepSkinIndex = 0;
     int sweepSettleLeft = 0;
+    int sweepMovingFrames = 0;  // ready frames of this surface held back because something moved
     int sweepSurfaceIndex = 0;
     std::vector<std::string> sweepSkins;
     std::string sweepOutputDir;

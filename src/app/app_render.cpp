@@ -138,8 +138,13 @@ void fadeVertices(ImDrawList* dl, int first, int last, float alpha) {
 }  // namespace
 
 void App::render() {
-    // 1. The screenshot sweep's surface, before the header logo.
+    // 1. The screenshot sweep's surface, before the header logo; whether the
+    //    frame is still enough to capture is decided once it is drawn.
     applyCurrentSweepSurface();
+    struct SweepFrameEnd {
+        App& app;
+        ~SweepFrameEnd() { app.holdSweepCaptureWhileMoving(); }
+    } sweepFrameEnd{*this};
     ensureHeaderLogo();
     handleGlobalShortcuts();
 
@@ -196,7 +201,8 @@ void App::render() {
         const float target = sidebarCollapsed ? sidebarScaledMetric(scale, "collapsed-width", 64.0f)
                                               : sidebarScaledMetric(scale, "width", 160.0f);
         const float speed = sidebarScaledMetric(scale, "collapse-anim-speed", 10.0f);
-        sidebarWidth = mw::stepSidebarWidth(sidebarWidth, target, scale, sidebarLastScale, speed, dt);
+        sidebarWidth = motionReduced() ? target
+                                       : mw::stepSidebarWidth(sidebarWidth, target, scale, sidebarLastScale, speed, dt);
         sidebarLastScale = scale;
         if (std::fabs(sidebarWidth - target) > 0.5f) ui::SetAnimationFlag();
     }
@@ -239,7 +245,7 @@ void App::render() {
         f.current = currentPage;
         f.lowSpec = effects.lowSpecMode && effects.lowSpecMode();
         f.haveSettings = settings != nullptr;
-        f.reduceMotion = settings && settings->reduce_motion;
+        f.reduceMotion = motionReduced();
         f.consoleAutoFocus = settings && settings->console_auto_focus;
         const mw::PageChangePlan change = mw::planPageChange(f);
         if (change.changed) {
@@ -306,8 +312,9 @@ void App::render() {
     if (demoWindowOpen) ImGui::ShowDemoWindow(&demoWindowOpen);
     renderDialogsAfterMainWindow();
 
-    // 28-29.
-    ui::NotificationManager::instance().render();
+    // 28-29. A sweep's pictures show the wallet, not passing toasts (its
+    //        own start message among them); they stay in the alert history.
+    if (!sweepRunning) ui::NotificationManager::instance().render();
     endOverlayLatch();
 }
 

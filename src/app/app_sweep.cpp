@@ -3,6 +3,7 @@
 // loop, and puts the user's theme, page and (full sweep) wallet state back.
 #include "app/app.h"
 
+#include <cfloat>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -10,9 +11,12 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "app/status_rules.h"
 #include "app/sweep_rules.h"
+#include "ui/pages/balance/balance_widgets.h"
 #include "ui/theme/skin_manager.h"
 #include "ui/widgets/notifications.h"
+#include "ui/widgets/overlay_dialog.h"
 #include "util/logger.h"
 #include "util/platform.h"
 
@@ -46,6 +50,16 @@ void activateSkin(const SweepSkinSource& source, const std::string& id) {
 
 void toast(const std::string& text, ui::NotificationType type, const char* durationKey, float fallback) {
     ui::NotificationManager::instance().push(text, type, ui::notificationDuration(durationKey, fallback));
+}
+
+// No hover, tooltip or hover outline in a picture: for the rest of this frame
+// the pointer is nowhere over the window, and the next frame starts so too
+// unless the platform reports it again.
+void movePointerAway() {
+    if (!ImGui::GetCurrentContext()) return;
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    io.AddMousePosEvent(-FLT_MAX, -FLT_MAX);
 }
 
 }  // namespace
@@ -115,6 +129,7 @@ void App::beginSweepSurface() {
         sweep_rules::imagePath(sweepOutputDir, s.id, sweepSkins[static_cast<std::size_t>(sweepSkinIndex)]);
     sweepCaptureReady = false;
     sweepSettleLeft = s.settleFrames;
+    sweepMovingFrames = 0;
 }
 
 void App::applyCurrentSweepSurface() {
@@ -123,15 +138,46 @@ void App::applyCurrentSweepSurface() {
     pageAlpha = 1.0f;
     currentPage = s.page;
     if (s.setup) s.setup(*this);
+    movePointerAway();
     const sweep_rules::SettleStep step = sweep_rules::settleStep(sweepSettleLeft);
     sweepCaptureReady = step.captureReady;
     sweepSettleLeft = step.settleLeft;
+}
+
+void App::holdSweepCaptureWhileMoving() {
+    if (!sweepRunning || !sweepCaptureReady) return;
+    const sweep_rules::MovingHold hold = sweep_rules::holdWhileMoving(ui::AnimationFlagSet(), sweepMovingFrames);
+    sweepMovingFrames = hold.movingFrames;
+    if (hold.hold) sweepCaptureReady = false;
+    if (hold.gaveUp) {
+        QLOG("[Sweep] %s still moves after %d more frames; captured as it is\n",
+             sweepCatalog[static_cast<std::size_t>(sweepSurfaceIndex)].id.c_str(), sweepMovingFrames);
+    }
+}
+
+bool App::motionReduced() const { return sweepRunning || (settings && settings->reduce_motion); }
+
+std::string App::sweepCaptureRecord() const {
+    sweep_rules::CaptureFacts f;
+    const ui::DisplayedBalanceValues& shown = ui::DisplayedBalances();
+    f.shownTotal = shown.total;
+    f.shownShielded = shown.shielded;
+    f.shownTransparent = shown.transparent;
+    status_rules::SyncSpeedEstimator scratch;  // the bar's own estimator stays untouched
+    const auto segments = status_rules::leftSegments(statusBarFacts(), scratch, uiTime());
+    if (!segments.empty()) f.connectionText = segments.front().text;
+    f.statusText = status_rules::statusTextChoice(connectionStatus, finishingRepair, walletRecovered,
+                                                  daemonStatusText())
+                       .text;
+    return sweep_rules::captureRecord(f);
 }
 
 void App::advanceScreenshotSweep() {
     sweepCaptureReady = false;
     if (!sweepRunning) return;
     SweepSurface& s = sweepCatalog[static_cast<std::size_t>(sweepSurfaceIndex)];
+    QLOG("[Sweep] %s/%s: %s\n", s.id.c_str(), sweepSkins[static_cast<std::size_t>(sweepSkinIndex)].c_str(),
+         sweepCaptureRecord().c_str());
     if (s.teardown) s.teardown(*this);
     // A popup the surface opened would otherwise stay over the next one.
     if (ImGui::GetCurrentContext() && ImGui::GetCurrentContext()->OpenPopupStack.Size > 0) {

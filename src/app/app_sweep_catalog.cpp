@@ -20,6 +20,9 @@
 #include "ui/pages/settings/settings_page_state.h"
 #include "ui/pages/wallets/wallets_dialog.h"
 #include "ui/widgets/address_label_dialog.h"
+#include "ui/widgets/folder_picker.h"
+#include "i18n/i18n.h"
+#include "util/logger.h"
 #include "util/settings.h"
 
 #include <cstring>
@@ -27,6 +30,8 @@
 namespace quorvex {
 
 namespace {
+
+using Screen = ui::BootstrapDialog::Screen;
 
 // What the overlay surfaces leave behind: a connected, unlocked wallet, so
 // the next surfaces show the ordinary pages.
@@ -40,8 +45,29 @@ void installReadyState(App& app) {
     w.locked = false;
     w.warmupStatus.clear();
     w.warmupDetail.clear();
+    app.connectionStatus = util::tr("connected");
     app.wizardPhase = WizardPhase::None;
 }
+
+// A setting a surface changes for its picture: the first set-up keeps the
+// value (set-ups run every frame) and the tear-down gives it back.
+class HeldSetting {
+public:
+    void hold(const std::string& value) {
+        if (held_) return;
+        held_ = true;
+        value_ = value;
+    }
+    void giveBack(std::string& field) {
+        if (held_) field = value_;
+        held_ = false;
+        value_.clear();
+    }
+
+private:
+    bool held_ = false;
+    std::string value_;
+};
 
 // The contact editor over the list view, on its Badge (0), Icon (1) or Image
 // (2) tab, with demonstration values.
@@ -61,25 +87,64 @@ SweepSurfaceActions sweepContactEditorSurface(const char* id, int avatarKind) {
 // A home page layout chosen for the shot; the user's choice comes back after.
 // The set-up runs every frame, so only its first run keeps the choice.
 SweepSurfaceActions sweepLayoutSurface(const char* id, const char* layout) {
-    struct Saved {
-        bool held = false;
-        std::string layout;
-    };
-    static Saved saved;
+    static HeldSetting saved;
     return {id,
             [layout](App& app) {
                 if (!app.settings) return;
-                if (!saved.held) saved = {true, app.settings->balance_layout};
+                saved.hold(app.settings->balance_layout);
                 app.settings->balance_layout = layout;
             },
             [](App& app) {
-                if (app.settings && saved.held) app.settings->balance_layout = saved.layout;
-                saved = {};
+                if (app.settings) saved.giveBack(app.settings->balance_layout);
             }};
 }
 
-constexpr const char* kSweepDemoZAddress =
-    "zs1demo9x7k2m4p6r8t0v3w5y7a9c2e4g6j8l0n3q5s7u9w2y4a6c8e0g3j5l7n9q2s4u6w8y0a3c5e7g";
+// The switch's progress view on its way from the open wallet to the savings
+// wallet; the view names its target after the active wallet file.
+SweepSurfaceActions sweepSwitchProgressSurface() {
+    static HeldSetting saved;
+    return {"modal-switch-progress",
+            [](App& app) {
+                if (app.settings) {
+                    saved.hold(app.settings->active_wallet_file);
+                    app.settings->active_wallet_file = "wallet-savings.dat";
+                }
+                app.switchFromWallet = "wallet.dat";
+                app.switchStartTime = 0.0;
+                app.walletSwitchPhase.exchange(1);
+                app.switchProgressVisible.exchange(true);
+            },
+            [](App& app) {
+                app.switchProgressVisible.exchange(false);
+                app.walletSwitchPhase.exchange(0);
+                app.switchFromWallet.clear();
+                if (app.settings) saved.giveBack(app.settings->active_wallet_file);
+            }};
+}
+
+// One screen of the bootstrap dialog, drawn from its demonstration state.
+SweepSurfaceActions sweepBootstrapSurface(const char* id, Screen screen) {
+    return {id, [screen](App& app) { ui::BootstrapDialog::showDemo(&app, screen); },
+            [](App&) { ui::BootstrapDialog::endDemo(); }};
+}
+
+// The security dialogs' tear-downs: closed, their status texts gone and
+// their entry fields wiped.
+void closeEncryptDemo(App& app) {
+    app.encryptDialogOpen = false;
+    app.encryptDialogStep = 0;
+    app.securityStatusText.clear();
+    app.encryptPinStatusText.clear();
+    app.wipeEncryptDialogSecrets();
+}
+
+void closePinDemo(App& app) {
+    app.pinSetupDialogOpen = false;
+    app.pinChangeDialogOpen = false;
+    app.pinRemoveDialogOpen = false;
+    app.pinDialogStatusText.clear();
+    app.wipePinDialogInputs();
+}
 
 // Shaped like a shielded spending key, from a fixed pattern of bech32 letters.
 std::string sweepDemoSpendingKey() {
@@ -165,8 +230,10 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
              if (!list.empty()) ui::TransactionDetailsDialog::show(list.front());
          },
          [](App&) { ui::TransactionDetailsDialog::close(); }},
-        {"modal-bootstrap", [](App& app) { ui::BootstrapDialog::show(&app); },
-         [](App&) { ui::BootstrapDialog::close(); }},
+        sweepBootstrapSurface("modal-bootstrap", Screen::Intro),
+        sweepBootstrapSurface("modal-bootstrap-progress", Screen::Progress),
+        sweepBootstrapSurface("modal-bootstrap-success", Screen::Success),
+        sweepBootstrapSurface("modal-bootstrap-failed", Screen::Failed),
         {"modal-validate-address",
          [](App& app) {
              ui::ValidateAddressDialog::show();
@@ -183,15 +250,16 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
              app.encryptDialogOpen = true;
              app.encryptDialogStep = 0;
          },
-         [](App& app) { app.encryptDialogOpen = false; }},
+         closeEncryptDemo},
         {"modal-change-passphrase", [](App& app) { app.changePassDialogOpen = true; },
-         [](App& app) { app.changePassDialogOpen = false; }},
-        {"modal-pin-setup", [](App& app) { app.pinSetupDialogOpen = true; },
-         [](App& app) { app.pinSetupDialogOpen = false; }},
-        {"modal-pin-change", [](App& app) { app.pinChangeDialogOpen = true; },
-         [](App& app) { app.pinChangeDialogOpen = false; }},
-        {"modal-pin-remove", [](App& app) { app.pinRemoveDialogOpen = true; },
-         [](App& app) { app.pinRemoveDialogOpen = false; }},
+         [](App& app) {
+             app.changePassDialogOpen = false;
+             app.securityStatusText.clear();
+             app.wipeChangePassInputs();
+         }},
+        {"modal-pin-setup", [](App& app) { app.pinSetupDialogOpen = true; }, closePinDemo},
+        {"modal-pin-change", [](App& app) { app.pinChangeDialogOpen = true; }, closePinDemo},
+        {"modal-pin-remove", [](App& app) { app.pinRemoveDialogOpen = true; }, closePinDemo},
         sweepWizardSurface("wizard-appearance", WizardPhase::Appearance),
         sweepWizardSurface("wizard-bootstrap", WizardPhase::BootstrapOffer),
         sweepWizardSurface("wizard-encrypt", WizardPhase::Encryption),
@@ -205,20 +273,28 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
         {"overlay-warmup",
          [](App& app) {
              app.walletState.warmingUp = true;
-             app.walletState.warmupStatus = "Processing blocks\xE2\x80\xA6";
-             app.walletState.warmupDetail = "The node is loading the block index.";
+             app.walletState.warmupStatus = sweep_demo::warmupStatusText();
+             app.walletState.warmupDetail = sweep_demo::warmupDetailText();
+             // As while a node warms up: the status is its warm-up text.
+             app.connectionStatus = app.walletState.warmupStatus;
          },
          installReadyState},
         {"overlay-not-ready",
          [](App& app) {
              app.walletState.connected = false;
              app.walletState.encryptionStateKnown = false;
+             app.connectionStatus = util::tr("disconnected");
          },
          installReadyState},
-        {"modal-decrypt", [](App& app) { showDecryptRunning(app); },
+        {"modal-decrypt",
+         [](App& app) {
+             app.securityController.resetDecryptState();
+             app.decryptDialogOpen = true;
+         },
          [](App& app) {
              app.decryptDialogOpen = false;
              app.securityController.resetDecryptState();
+             app.wipeClosedDecryptDialog();
          }},
         {"modal-qr-popup",
          [](App& app) {
@@ -251,7 +327,7 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
         {"modal-key-export",
          [](App& app) {
              const auto& list = app.walletState.zAddresses;
-             ui::KeyExportDialog::show(list.empty() ? std::string(kSweepDemoZAddress) : list.front().address, 0);
+             ui::KeyExportDialog::show(list.empty() ? sweep_demo::primaryShielded() : list.front().address, 0);
              // A made-up key: the sweep never asks the node for a real one.
              std::string key = sweepDemoSpendingKey();
              ui::KeyExportDialog::applyFetchResult(ui::KeyExportDialog::currentFetch(), key, "");
@@ -263,22 +339,26 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
         {"modal-address-label",
          [](App& app) {
              const auto& list = app.walletState.zAddresses;
-             ui::AddressLabelDialog::show(&app, list.empty() ? std::string(kSweepDemoZAddress) : list.front().address,
+             ui::AddressLabelDialog::show(&app, list.empty() ? sweep_demo::primaryShielded() : list.front().address,
                                           true);
          },
          [](App&) { ui::AddressLabelDialog::open = false; }},
         {"modal-transfer",
          [](App& app) {
              ui::TransferFundsRequest request;
-             request.fromAddress = kSweepDemoZAddress;
-             request.toAddress = "RDemo7kq2m9x4v8p3t6w1y5z0a2c4e6g8j";
+             request.fromAddress = sweep_demo::seedWalletAddress();
+             request.toAddress = sweep_demo::transferDestination();
              request.fromBalance = 12.5;
-             request.toBalance = 3.25;
+             request.toBalance = 3.0;
              request.fromShielded = true;
              request.toShielded = false;
              ui::AddressTransferDialog::show(&app, request);
          },
-         [](App&) { ui::AddressTransferDialog::open = false; }},
+         [](App&) {
+             ui::AddressTransferDialog::open = false;
+             ui::AddressTransferDialog::resultText.clear();
+             ui::AddressTransferDialog::succeeded = false;
+         }},
         {"modal-wallets",
          [](App& app) {
              app.installSweepDemoWallets(false);
@@ -298,7 +378,10 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
         {"modal-import-key", [](App& app) { showImportKeyDemo(app, 0); },
          [](App& app) { app.importKeyDialogOpen = false; }},
         {"modal-import-viewkey", [](App& app) { showImportKeyDemo(app, 1); },
-         [](App& app) { app.importKeyDialogOpen = false; }},
+         [](App& app) {
+             app.importKeyDialogOpen = false;
+             app.importKeyKind = 0;
+         }},
         {"modal-export-key",
          [](App& app) {
              const auto& list = app.walletState.zAddresses;
@@ -306,7 +389,12 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
              app.exportKeyAddress = list.empty() ? std::string() : list.front().address;
          },
          [](App& app) { app.exportKeyDialogOpen = false; }},
-        {"modal-backup", [](App& app) { app.backupDialogOpen = true; }, [](App& app) { app.backupDialogOpen = false; }},
+        {"modal-backup", [](App& app) { app.backupDialogOpen = true; },
+         [](App& app) {
+             app.backupDialogOpen = false;
+             app.backupResultMessage.clear();
+             app.backupResultOk = false;
+         }},
         {"modal-switch-stopnode",
          [](App& app) {
              app.pendingSwitchTarget = "wallet-savings.dat";
@@ -316,18 +404,7 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
              app.switchStopNodeConfirmOpen = false;
              app.pendingSwitchTarget.clear();
          }},
-        {"modal-switch-progress",
-         [](App& app) {
-             app.switchFromWallet = "wallet.dat";
-             app.switchStartTime = 0.0;
-             app.walletSwitchPhase.store(1);
-             app.switchProgressVisible.store(true);
-         },
-         [](App& app) {
-             app.switchProgressVisible.store(false);
-             app.walletSwitchPhase.store(0);
-             app.switchFromWallet.clear();
-         }},
+        sweepSwitchProgressSurface(),
         {"settings-wallet", [](App&) { ui::settingsPageState().activeTab = 1; },
          [](App&) { ui::settingsPageState().activeTab = 0; }},
         {"settings-backup", [](App&) { ui::settingsPageState().activeTab = 2; },
@@ -353,7 +430,7 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
                               [](App& app) {
                                   app.seedMigrationStep = SeedMigrationStep::Sweep;
                                   app.seedMigrationBalanceKnown = true;
-                                  app.seedMigrationBalance = 12.5;
+                                  app.seedMigrationBalance = 15.75;
                               }),
         sweepMigrationSurface("modal-migrate-nofunds",
                               [](App& app) {
@@ -373,10 +450,25 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
         sweepMigrationSurface("modal-migrate-error",
                               [](App& app) {
                                   app.seedMigrationStep = SeedMigrationStep::Error;
-                                  app.seedMigrationMessage = seed_migration_rules::kCreateFailed;
+                                  app.seedMigrationMessage = sweep_demo::migrationErrorText();
                               }),
+        {"modal-console-commands", [](App& app) { app.console.refOpen = true; },
+         [](App& app) { app.console.refOpen = false; }},
+        {"modal-folder-picker", [](App& app) { app.installSweepDemoFolders(); },
+         [](App&) {
+             ui::FolderPicker::shown = false;
+             ui::FolderPicker::onPicked = {};
+             ui::WalletsDialog::close();
+         }},
     };
     return surfaces;
+}
+
+const SweepSurfaceActions* App::namedSweepSurface(std::string_view id) {
+    for (const SweepSurfaceActions& named : namedSweepSurfaces()) {
+        if (id == named.id) return &named;
+    }
+    return nullptr;
 }
 
 void App::buildSweepCatalog() {
@@ -392,11 +484,13 @@ void App::buildSweepCatalog() {
             continue;
         }
         if (!sweepFull) break;
-        for (const SweepSurfaceActions& named : namedSweepSurfaces()) {
-            if (std::string_view(row.id) == named.id) {
-                sweepCatalog.push_back({row.id, row.page, named.setup, named.teardown, row.settleFrames});
-                break;
-            }
+        const SweepSurfaceActions* named = namedSweepSurface(row.id);
+        if (named) {
+            sweepCatalog.push_back({row.id, row.page, named->setup, named->teardown, row.settleFrames});
+        } else if (sweep_rules::surfaceNotBuiltYet(row.id)) {
+            QLOG("[Sweep] %s skipped: its screen is not built yet\n", row.id);
+        } else {
+            QLOG("[Sweep] %s skipped: no set-up for it\n", row.id);
         }
     }
 }

@@ -14,6 +14,8 @@
 #include <sodium.h>
 
 #include "app/sweep_demo_data.h"
+#include "i18n/i18n.h"
+#include "ui/pages/wallets/wallets_dialog.h"
 #include "ui/widgets/folder_picker.h"
 #include "util/platform.h"
 #include "util/settings.h"
@@ -45,6 +47,10 @@ const char* seedPhrase() {
 }
 
 std::string txid(const char* word) { return padded(word, 68); }
+
+const char* warmupStatusText() { return "Processing blocks\xE2\x80\xA6"; }
+const char* warmupDetailText() { return "The node is loading the block index."; }
+const char* migrationErrorText() { return "Example error: the daemon did not respond."; }
 
 std::vector<double> priceHistory() {
     std::vector<double> points;
@@ -202,6 +208,7 @@ void App::installSweepDemoData() {
     namespace demo = sweep_demo;
     sweepSaved = SweepSaveArea{};
     copyDemoFields(walletState, sweepSaved.wallet);
+    sweepSaved.connectionStatus = connectionStatus;
     sweepSaved.saved = true;
     // Nothing the demonstration puts in place may reach the user's files.
     if (settings) {
@@ -224,6 +231,8 @@ void App::installSweepDemoData() {
     w.encryptionStateKnown = true;
     w.warmupStatus.clear();
     w.warmupDetail.clear();
+    // The status bar's two sides read one state: connected.
+    connectionStatus = util::tr("connected");
 
     w.shieldedBalance = 12.5;
     w.transparentBalance = 3.25;
@@ -236,6 +245,7 @@ void App::installSweepDemoData() {
     w.syncing = false;
 
     wizardPhase = WizardPhase::None;
+    walletSeedStatus = WalletSeedStatus::Legacy;
 
     w.market.usd = 0.013362;
     w.market.change24h = 5.24;
@@ -251,7 +261,8 @@ void App::installSweepDemoData() {
     w.transactions = {
         demoTransaction(demo::demoHash(), "receive", 15.75, 1751286000, 42, demo::primaryShielded(),
                         "welcome to Quorvex"),
-        demoTransaction(demo::txid("a1b2c3d4e5f6"), "send", 2.5, 1751200000, 120, demo::peerAddress(), ""),
+        // Sends carry a negative amount, as the node reports them.
+        demoTransaction(demo::txid("a1b2c3d4e5f6"), "send", -2.5, 1751200000, 120, demo::peerAddress(), ""),
         demoTransaction(demo::txid("c0ffee"), "mined", 0.3, 1751100000, 300, demo::transparentAddress(), ""),
         demoTransaction(demo::txid("deadbeef"), "receive", 0.5, 1751290000, 0, demo::secondaryShielded(), "pending"),
     };
@@ -267,7 +278,10 @@ void App::installSweepDemoData() {
 
 void App::restoreSweepState() {
     if (!sweepSaved.saved) return;
+    // Not probed: the probe asks the user's node again.
+    walletSeedStatus = WalletSeedStatus::NotProbed;
     copyDemoFields(sweepSaved.wallet, walletState);
+    connectionStatus = std::move(sweepSaved.connectionStatus);
 
     if (sweepSaved.portfolioSaved && settings) {
         settings->portfolio_entries = std::move(sweepSaved.portfolioEntries);
@@ -297,11 +311,13 @@ void App::restoreSweepState() {
 void App::installSweepDemoContacts() {
     namespace demo = sweep_demo;
     if (!sweepSavedContacts) sweepSavedContacts = addressBook.entries;
-    // The second entry belongs to the current wallet once the wallet hash
-    // exists; until then it is shown for every wallet.
+    // The second entry belongs to the open wallet: its scope key as the
+    // contacts page scopes a contact (the wallet hash without settings).
+    std::string scope = walletScopeKey();
+    if (scope.empty()) scope = walletHash();
     addressBook.entries = {
         {"qrvx pool payout address", demo::seedWalletAddress(), "mining pool payouts", "global", "icon:account_balance"},
-        {"exchange deposit", demo::transparentAddress(), "", "global", ""},
+        {"exchange deposit", demo::transparentAddress(), "", std::move(scope), ""},
         {"cold savings", demo::coldSavingsAddress(), "long-term storage", "global", ""},
     };
     ++addressBook.revision;
@@ -355,6 +371,9 @@ void App::installSweepDemoFolders() {
     }
     writeTrackedZeros(base / "wallet-cold.dat", 66000, sweepCreatedPaths);
     writeTrackedZeros(base / "wallet-2023.dat", 66000, sweepCreatedPaths);
+    // Runs every frame of its surface: each opens once.
+    if (!ui::WalletsDialog::isOpen()) ui::WalletsDialog::show(this);
+    if (ui::FolderPicker::isOpen()) return;
     std::error_code ec;
     const std::string start = fs::is_directory(base, ec) ? base.string() : util::Platform::getHomeDir();
     ui::FolderPicker::open(start, [](const std::string&) {});

@@ -14,6 +14,7 @@
 #include "ui/theme/ui_schema.h"
 #include "ui/widgets/glass.h"
 #include "ui/widgets/layout_tokens.h"
+#include "ui/widgets/small_widgets.h"
 #include "ui/widgets/widget_fonts.h"
 #include "ui/widgets/wizard_step_indicator.h"
 #include "util/logger.h"
@@ -68,9 +69,15 @@ ImU32 wizardAlpha(ImU32 colour, int alpha) {
 
 float wizardText(ImFont* font, ImVec2 pos, ImU32 colour, const char* text, float wrapWidth) {
     const float size = ui::FontDrawSize(font);
-    ImGui::GetWindowDrawList()->AddText(font, size, pos, colour, text, nullptr, wrapWidth);
     if (const auto& observe = firstRunWizardState().textObserver) observe(text);
-    return ui::CalcTextSizeIn(font, text, nullptr, wrapWidth).y;
+    if (!(wrapWidth > 0.0f)) {
+        ImGui::GetWindowDrawList()->AddText(font, size, pos, colour, text);
+        return ui::CalcTextSizeIn(font, text).y;
+    }
+    // Broken at blanks only: the host names in the trust warning stay whole.
+    const std::string lines = ui::wrapWholeWords(text, font, size, wrapWidth);
+    ImGui::GetWindowDrawList()->AddText(font, size, pos, colour, lines.c_str());
+    return ui::CalcTextSizeIn(font, lines.c_str()).y;
 }
 
 WizardCardStyle wizardCardStyle() {

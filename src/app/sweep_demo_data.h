@@ -31,6 +31,11 @@ std::string txid(const char* word);
 std::vector<double> priceHistory();
 std::vector<Settings::PortfolioEntry> portfolio();
 
+// The texts of the warm-up overlay and of the migration's failure screen.
+const char* warmupStatusText();
+const char* warmupDetailText();
+const char* migrationErrorText();
+
 // What a seed-phrase surface shows: any text that is not the demonstration
 // phrase is wiped and replaced by it, so a real phrase never reaches an image.
 void showDemoSeedPhrase(std::string& text);

@@ -1,6 +1,8 @@
 #include "app/sweep_rules.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 
 namespace quorvex::sweep_rules {
@@ -30,6 +32,9 @@ const std::array<SurfaceRow, kSurfaceCount> kSurfaceTable = {{
     {"modal-tx-details", NavPage::History, N},
     {"modal-export-all-keys", NavPage::Settings, N},
     {"modal-bootstrap", NavPage::Settings, N},
+    {"modal-bootstrap-progress", NavPage::Settings, N},
+    {"modal-bootstrap-success", NavPage::Settings, N},
+    {"modal-bootstrap-failed", NavPage::Settings, N},
     {"modal-backup", NavPage::Overview, N},
     {"modal-faq", NavPage::Overview, N},
     {"modal-encrypt", NavPage::Settings, N},
@@ -105,6 +110,10 @@ const SurfaceRow* findSurfaceRow(std::string_view id) {
     return nullptr;
 }
 
+bool surfaceNotBuiltYet(std::string_view id) {
+    return std::find(kNotBuiltSurfaces.begin(), kNotBuiltSurfaces.end(), id) != kNotBuiltSurfaces.end();
+}
+
 std::vector<std::string> chooseSkins(const std::vector<SkinEntry>& catalogue, bool currentOnly,
                                      const std::string& activeId, std::string_view onlyFilter) {
     std::vector<std::string> skins;
@@ -161,6 +170,24 @@ std::string indexMarkdown(const std::vector<IndexSurface>& surfaces, const std::
 SettleStep settleStep(int settleLeft) {
     if (settleLeft < 1) return {true, settleLeft};
     return {false, settleLeft - 1};
+}
+
+MovingHold holdWhileMoving(bool moving, int movingFrames) {
+    if (!moving) return {false, false, movingFrames};
+    if (movingFrames >= kMaxMovingFrames) return {false, true, movingFrames};
+    return {true, false, movingFrames + 1};
+}
+
+}  // namespace quorvex::sweep_rules
+
+namespace quorvex::sweep_rules {
+
+std::string captureRecord(const CaptureFacts& facts) {
+    char balances[128];
+    std::snprintf(balances, sizeof balances, "shown %.8f / %.8f / %.8f", facts.shownTotal, facts.shownShielded,
+                  facts.shownTransparent);
+    return std::string(balances) + "; connection " + facts.connectionText + "; status " +
+           (facts.statusText.empty() ? std::string("-") : facts.statusText);
 }
 
 }  // namespace quorvex::sweep_rules

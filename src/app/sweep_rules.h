@@ -23,12 +23,22 @@ inline constexpr int kPageSettleFrames = 4;
 inline constexpr int kNamedSettleFrames = 8;
 // Rows 0..11 are the pages (a tabs sweep); the rest are named surfaces.
 inline constexpr std::size_t kPageSurfaceCount = 12;
-inline constexpr std::size_t kSurfaceCount = 85;
+inline constexpr std::size_t kSurfaceCount = 88;
 
 extern const std::array<SurfaceRow, kSurfaceCount> kSurfaceTable;
 
 // The row with this id; null when none has it.
 const SurfaceRow* findSurfaceRow(std::string_view id);
+
+// The named rows whose screens are not built yet: a full sweep skips them
+// and says so in the log. A row leaves this list when its screen is built
+// and its set-up joins the catalogue.
+inline constexpr std::array<std::string_view, 10> kNotBuiltSurfaces = {
+    "modal-faq",           "modal-antivirus",      "modal-about",          "modal-settings",
+    "market-rows-compact", "market-rows-detailed", "market-rows-featured", "modal-debug-gate",
+    "modal-daemon-update", "modal-xmrig-update",
+};
+bool surfaceNotBuiltYet(std::string_view id);
 
 struct SkinEntry {
     std::string id;
@@ -69,5 +79,28 @@ struct SettleStep {
     int settleLeft = 0;
 };
 SettleStep settleStep(int settleLeft);
+
+// A surface that is ready but still animates is drawn again rather than
+// captured, up to kMaxMovingFrames more frames; after that
+// it is captured as it is.
+inline constexpr int kMaxMovingFrames = 30;
+struct MovingHold {
+    bool hold = false;       // not this frame
+    bool gaveUp = false;     // captured although it still moves
+    int movingFrames = 0;    // frames held so far for this surface
+};
+MovingHold holdWhileMoving(bool moving, int movingFrames);
+
+// What a captured picture showed, for its log line: the balances the home
+// page's cards drew and the connection state of the status bar's two sides.
+struct CaptureFacts {
+    double shownTotal = 0.0;
+    double shownShielded = 0.0;
+    double shownTransparent = 0.0;
+    std::string connectionText;  // the left side's connection word
+    std::string statusText;      // the right side's status text; empty for none
+};
+// "shown 15.75000000 / 12.50000000 / 3.25000000; connection Connected; status -"
+std::string captureRecord(const CaptureFacts& facts);
 
 }  // namespace quorvex::sweep_rules

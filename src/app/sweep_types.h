@@ -49,6 +49,7 @@ struct SweepSaveArea {
     bool saved = false;
     // Only the fields that the demonstration overwrites are copied back.
     WalletState wallet;
+    std::string connectionStatus;
     bool portfolioSaved = false;
     std::vector<Settings::PortfolioEntry> portfolioEntries;
     int portfolioStyle = 0;

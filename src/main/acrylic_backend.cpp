@@ -403,6 +403,11 @@ void AcrylicBackend::setQuality(int quality) {
     createTargets();
 }
 
+bool AcrylicBackend::captureDue() const {
+    return initialised_ && settings.enabled && !settings.reducedTransparency && settings.quality > 0 &&
+           viewportWidth_ > 0 && viewportHeight_ > 0 && captureCountdown_ > 0 && captureTex_ && captureFbo_;
+}
+
 void AcrylicBackend::captureBackgroundDirect() { capture(true); }
 
 void AcrylicBackend::captureBackgroundForced() { capture(false); }

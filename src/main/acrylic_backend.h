@@ -81,6 +81,9 @@ public:
     int viewportWidth() const { return viewportWidth_; }
     int viewportHeight() const { return viewportHeight_; }
     int captureCountdown() const { return captureCountdown_; }
+    // The counted capture copies in this frame (its countdown runs and a
+    // capture can be taken at all).
+    bool captureDue() const;
     void setCaptureCountdown(int frames) { captureCountdown_ = frames; }
     bool hasCapture() const { return hasCapture_; }
     bool blurValid() const { return blurValid_; }

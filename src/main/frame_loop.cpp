@@ -17,6 +17,7 @@
 #include <imgui_internal.h>
 
 #include "app/app.h"
+#include "main/frame_cache.h"
 #include "main/imgui_settings_file.h"
 #include "util/perf_log.h"
 #include "main/screenshot.h"
@@ -31,6 +32,7 @@
 #include "ui/widgets/image_picker.h"
 #include "ui/widgets/notifications.h"
 #include "ui/widgets/overlay_dialog.h"
+#include "ui/widgets/scroll_fade.h"
 #include "util/logger.h"
 #include "util/settings.h"
 #include "util/signal_stack.h"
@@ -115,6 +117,27 @@ void acrylicCaptureStep(ImDrawList* drawList) {
 #endif
 }
 
+// Draw callbacks whose effect the frame cache can follow: ImGui's reset, the
+// counted backdrop capture (which copies only when the frame is redrawn
+// whole, see pictureChanged) and the edge fade, whose uniforms are folded in.
+CallbackState inspectCallback(const ImDrawCmd& cmd) {
+    CallbackState s;
+    if (cmd.UserCallback == ImDrawCallback_ResetRenderState) {
+        s.known = true;
+    } else if (cmd.UserCallback == &ui::ScrollFadeShader::bindCallback && cmd.UserCallbackData) {
+        const auto* fade = static_cast<const ui::ScrollFadeShader*>(cmd.UserCallbackData);
+        const float values[4] = {fade->fadeTopY, fade->fadeBottomY, fade->fadeZoneTop, fade->fadeZoneBot};
+        s.known = true;
+        s.state = ImHashData(values, sizeof(values), fade->ready ? 1u : 0u);
+    }
+#if QUORVEX_HAVE_ACRYLIC
+    else if (cmd.UserCallback == ui::ImGuiAcrylic::GetCaptureCallback()) {
+        s.known = true;
+    }
+#endif
+    return s;
+}
+
 void flushStdStreams() {
     std::fflush(stdout);
     std::fflush(stderr);
@@ -137,6 +160,8 @@ public:
 
     [[noreturn]] void run() {
         lastFrameEnd_ = Clock::now();
+        readDisplayRate();
+        QLOG("[Main] Frames paced to %.2f Hz at most\n", 1e9 / static_cast<double>(displayIntervalNs_));
         geometry_ = makeGeometryState(window_);
         while (running_) pass();
         shutdown();
@@ -158,7 +183,11 @@ private:
                 const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastFrameEnd_);
                 if (!idleWantsFrame(pendingWork(app_), ms.count(), lowSpecMode(app_))) return;
             }
+        } else {
+            waitForNextFrame();
         }
+        // Never faster than the display, whatever woke the loop.
+        sleepUntil(displayFloor_);
         SDL_Event event;
         while (SDL_PollEvent(&event)) dispatch(event, true);
 
@@ -171,6 +200,40 @@ private:
     }
 
     bool isMainWindowEvent(const SDL_Event& e) const { return e.window.windowID == mainId_; }
+
+    static std::int64_t nowNs() {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+    }
+
+    static void sleepUntil(std::int64_t deadlineNs) {
+        const std::int64_t left = deadlineNs - nowNs();
+        if (left > 0) SDL_DelayNS(static_cast<Uint64>(left));
+    }
+
+    // The display's refresh rate, for pacing where the swap interval is not
+    // honoured (with vsync the swap itself waits and the deadlines have passed).
+    void readDisplayRate() {
+        const SDL_DisplayMode* mode = SDL_GetCurrentDisplayMode(SDL_GetDisplayForWindow(window_));
+        const std::int64_t interval = displayFrameIntervalNs(mode ? mode->refresh_rate : 0.0);
+        if (interval != displayIntervalNs_) {
+            displayIntervalNs_ = interval;
+            QLOG("[Main] Frames paced to %.2f Hz at most\n", 1e9 / static_cast<double>(interval));
+        }
+    }
+
+    // Between two continuous frames: sleep to the deadline. A resting frame
+    // (a long interval) wakes early for an event, so input is never slowed.
+    void waitForNextFrame() {
+        const std::int64_t left = nextFrameAt_ - nowNs();
+        if (left <= 0) return;
+        if (pace_ == FramePace::Resting) {
+            SDL_Event event;
+            const auto ms = static_cast<Sint32>(std::min<std::int64_t>((left + 999'999) / 1'000'000, kIdleWaitMs));
+            if (SDL_WaitEventTimeout(&event, ms)) dispatch(event, false);
+            return;
+        }
+        sleepUntil(nextFrameAt_);
+    }
 
     void scaleChanged(const char* form) {
         float scale = SDL_GetWindowDisplayScale(window_);
@@ -212,6 +275,16 @@ private:
             case SDL_EVENT_WINDOW_DISPLAY_SCALE_CHANGED:
                 if (isMainWindowEvent(e)) scaleChanged(polled ? "poll" : "wait");
                 break;
+            case SDL_EVENT_WINDOW_DISPLAY_CHANGED:
+            case SDL_EVENT_DISPLAY_CURRENT_MODE_CHANGED: readDisplayRate(); break;
+            // Seen again, or watched again: draw at once at the display's rate.
+            case SDL_EVENT_WINDOW_EXPOSED:
+            case SDL_EVENT_WINDOW_FOCUS_GAINED:
+                if (isMainWindowEvent(e)) {
+                    keepRendering_ = true;
+                    pictureStale_ = pictureStale_ || e.type == SDL_EVENT_WINDOW_EXPOSED;
+                }
+                break;
             default: break;
         }
     }
@@ -232,6 +305,23 @@ private:
         lastMinimizedTicks_ = now;
     }
 
+    // Pixels the draw lists cannot show changed: a texture made or given back
+    // (its id may come again with other pixels), a new blur, the backdrop
+    // copied this frame, a window seen again.
+    bool pictureChanged() {
+        bool changed = pictureStale_;
+        pictureStale_ = false;
+        const std::uint64_t textures = ui::TextureGeneration();
+        changed = changed || textures != seenTextures_;
+        seenTextures_ = textures;
+#if QUORVEX_HAVE_ACRYLIC
+        const ui::AcrylicBackend& acrylic = ui::AcrylicBackend::instance();
+        changed = changed || acrylic.blurCount() != seenBlurs_ || acrylic.captureDue();
+        seenBlurs_ = acrylic.blurCount();
+#endif
+        return changed;
+    }
+
     void applyCursorHoldToImGui() {
         ImGuiContext& g = *ImGui::GetCurrentContext();
         const ImGuiID hovered = g.HoveredId;
@@ -245,6 +335,8 @@ private:
     void renderFrame() {
         PerfLog& perf = PerfLog::instance();
         const bool first = firstFrame_;
+        const std::int64_t frameStartNs = nowNs();
+        displayFloor_ = frameStartNs + displayIntervalNs_;
         ui::ClearAnimationFlag();
         perf.beginFrame();
         commitFontScale(app_.settings.get());
@@ -317,8 +409,28 @@ private:
         const bool bgTexture = hasBackgroundTexture(app_);
         gl_.ensureSize();
         gl_.bindRenderTarget();
-        gl_.clear(0.0f, 0.0f, 0.0f, clearAlpha(lowSpec, hasSettings, opacity, ctx_.translucent, bgTexture));
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        const float alpha = clearAlpha(lowSpec, hasSettings, opacity, ctx_.translucent, bgTexture);
+        bool drawn = true;
+        if (gl_.alphaCompositing) {
+            // What lies behind a see-through window changes without us.
+            gl_.clear(0.0f, 0.0f, 0.0f, alpha);
+            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        } else {
+            FrameCache::Frame f;
+            f.data = ImGui::GetDrawData();
+            f.overlay = ImGui::GetForegroundDrawList();
+            f.clear[3] = alpha;
+            f.invalidate = pictureChanged();
+            f.mustDraw = app_.sweepCaptureReady;
+            f.inspectCallback = &inspectCallback;
+            const ui::ScreenOverlayMarks& marks = ui::ThemeEffects::instance().screenOverlayMarks();
+            if (marks.list == f.overlay) {
+                f.overlayRects = marks.indexStarts;
+                f.overlayRectStill = marks.still;
+                f.overlayRectCount = marks.count;
+            }
+            drawn = frameCache_.render(f);
+        }
         if (app_.sweepCaptureReady) {
             try {
                 if (gl_.gl) captureBackBufferPng(*gl_.gl, gl_.width, gl_.height, app_.sweepCapturePath);
@@ -329,7 +441,7 @@ private:
             }
             app_.advanceScreenshotSweep();
         }
-        gl_.present(true);
+        if (drawn) gl_.present(true);
         perf.record("Present", t);
         perf.endFrame();
 
@@ -362,8 +474,12 @@ private:
 
         lastFrameEnd_ = now;
         keepRendering_ = continueRule(lowSpec, hasSettings, opacity, bgTexture);
+        // The deadline this frame kept, or its start when it followed a wait.
+        const std::int64_t scheduled = nextFrameAt_ >= frameStartNs - displayIntervalNs_ ? nextFrameAt_ : frameStartNs;
+        nextFrameAt_ = nextFrameDeadline(scheduled, nowNs(), paceIntervalNs(pace_, displayIntervalNs_));
     }
 
+    // Sets pace_ too: an animated theme alone rests while nobody watches.
     bool continueRule(bool lowSpec, bool hasSettings, float opacity, bool bgTexture) {
         // Taken every frame, so a request never outlives the frame after it.
         // The picker's and the contacts' animated avatars' requests together.
@@ -379,6 +495,7 @@ private:
         in.charactersQueued = io.InputQueueCharacters.Size > 0;
         in.itemActive = ImGui::IsAnyItemActive();
         in.movingWindow = g.MovingWindow != nullptr;
+        pace_ = FramePace::Display;
         if (isInteracting(in)) return true;
 
         BusyState b;
@@ -399,7 +516,26 @@ private:
         // A sweep draws continuously so its warm-up frames and captures do
         // not wait for the idle heartbeat.
         b.sweepRunning = app_.sweepRunning || (g_fullSweepRequested && !g_fullSweepStarted);
-        return isBusy(b, [pickerRedraw] { return pickerRedraw; });
+        const bool busy = isBusy(b, [pickerRedraw] { return pickerRedraw; });
+        if (busy && b.themeEffectAnimating) {
+            BusyState others = b;
+            others.themeEffectAnimating = false;
+            PaceFacts facts;
+            facts.busyBesidesEffects = isBusy(others, [pickerRedraw] { return pickerRedraw; });
+            facts.themeEffectAnimating = true;
+            const SDL_WindowFlags flags = SDL_GetWindowFlags(window_);
+            facts.focused = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+            facts.occluded = (flags & (SDL_WINDOW_OCCLUDED | SDL_WINDOW_HIDDEN)) != 0;
+            pace_ = chooseFramePace(facts);
+        }
+        const bool resting = pace_ == FramePace::Resting;
+        if (resting != loggedResting_) {
+            loggedResting_ = resting;
+            QLOG(resting ? "[Main] Theme animation rests at %.0f fps while the window is unfocused or covered\n"
+                         : "[Main] Theme animation back at the display rate\n",
+                 kRestingFps);
+        }
+        return busy;
     }
 
     [[noreturn]] void shutdown() {
@@ -421,6 +557,16 @@ private:
         SDL_HideWindow(window_);
         startExitWatchdog();
         app_.shutdownSynchronously();
+        const FrameCache::Counts& c = frameCache_.counts();
+        QLOG("[Main] Frames: %llu drawn whole, %llu in part (%.1f%% of their pixels), %llu over the kept picture, "
+             "%llu not drawn (unchanged)\n",
+             static_cast<unsigned long long>(c.full), static_cast<unsigned long long>(c.partial),
+             c.partial > 0 && gl_.width > 0 && gl_.height > 0
+                 ? 100.0 * static_cast<double>(c.partialPixels) /
+                       (static_cast<double>(c.partial) * gl_.width * gl_.height)
+                 : 0.0,
+             static_cast<unsigned long long>(c.reused), static_cast<unsigned long long>(c.skipped));
+        frameCache_.release();
         shutdownRendering(window_, &gl_);
         if (ctx_.singleInstance) ctx_.singleInstance->release();
         app_.wipeSecretBuffers();
@@ -439,6 +585,15 @@ private:
     Clock::time_point lastFrameEnd_;
     std::uint64_t lastMinimizedTicks_ = 0;
     WindowGeometryState geometry_;
+    std::int64_t displayIntervalNs_ = displayFrameIntervalNs(kFallbackRefreshHz);
+    FramePace pace_ = FramePace::Display;
+    bool loggedResting_ = false;
+    FrameCache frameCache_;
+    bool pictureStale_ = true;
+    std::uint64_t seenTextures_ = 0;
+    std::uint64_t seenBlurs_ = 0;
+    std::int64_t nextFrameAt_ = 0;   // earliest start of the next continuous frame
+    std::int64_t displayFloor_ = 0;  // earliest start of any next frame
 };
 
 }  // namespace

@@ -150,6 +150,26 @@ bool isBusy(const BusyState& s, const std::function<bool()>& consumeContactsRedr
     return consumeContactsRedraw && consumeContactsRedraw();
 }
 
+std::int64_t displayFrameIntervalNs(double refreshHz) {
+    if (!(refreshHz > 0.0) || refreshHz > 1000.0) refreshHz = kFallbackRefreshHz;
+    return static_cast<std::int64_t>(1e9 / refreshHz + 0.5);
+}
+
+FramePace chooseFramePace(const PaceFacts& f) {
+    if (f.interacting || f.busyBesidesEffects) return FramePace::Display;
+    if (f.themeEffectAnimating && (!f.focused || f.occluded)) return FramePace::Resting;
+    return FramePace::Display;
+}
+
+std::int64_t paceIntervalNs(FramePace pace, std::int64_t displayIntervalNs) {
+    if (pace == FramePace::Display) return displayIntervalNs;
+    return std::max(displayIntervalNs, static_cast<std::int64_t>(1e9 / kRestingFps + 0.5));
+}
+
+std::int64_t nextFrameDeadline(std::int64_t lastDeadline, std::int64_t now, std::int64_t intervalNs) {
+    return std::max(lastDeadline + intervalNs, now);
+}
+
 double minimizedDeltaSeconds(std::uint64_t nowMs, std::uint64_t lastMinimizedMs) {
     if (lastMinimizedMs == 0 || nowMs <= lastMinimizedMs) return 0.001;
     return static_cast<double>(nowMs - lastMinimizedMs) / 1000.0;

@@ -136,6 +136,37 @@ struct BusyState {
 // (the question clears its request, so it is asked last).
 bool isBusy(const BusyState& state, const std::function<bool()>& consumeContactsRedraw);
 
+// ---- Frame pacing ----
+
+// Where the driver ignores the swap interval (a virtual display, some
+// drivers), the loop paces itself: never more frames than the display shows.
+inline constexpr double kFallbackRefreshHz = 60.0;
+// An animated theme that nobody watches rests at this rate.
+inline constexpr double kRestingFps = 10.0;
+
+// Nanoseconds between two frames at a display's refresh rate; 60 Hz when the
+// rate is unknown (0, negative, not a number) or beyond any display (> 1000).
+std::int64_t displayFrameIntervalNs(double refreshHz);
+
+struct PaceFacts {
+    bool interacting = false;
+    // Any reason of the continue rule other than an animated theme effect.
+    bool busyBesidesEffects = false;
+    bool themeEffectAnimating = false;
+    bool focused = true;
+    bool occluded = false;  // fully covered or hidden
+};
+enum class FramePace { Display, Resting };
+// The display's rate, unless only an animated theme keeps the loop busy while
+// the window is unfocused or covered: then the resting rate.
+FramePace chooseFramePace(const PaceFacts& facts);
+// Interval for a pace: the display's, or the resting one (never shorter).
+std::int64_t paceIntervalNs(FramePace pace, std::int64_t displayIntervalNs);
+// The earliest start of the next frame: one interval after the last deadline,
+// so frames keep to the display's grid; a loop that fell behind starts again
+// from now instead of catching up with a burst.
+std::int64_t nextFrameDeadline(std::int64_t lastDeadline, std::int64_t now, std::int64_t intervalNs);
+
 // Seconds of the App's update in a minimised pass.
 double minimizedDeltaSeconds(std::uint64_t nowMs, std::uint64_t lastMinimizedMs);
 

@@ -38,6 +38,8 @@ const platform::GlFunctions* rendererGl() {
     return platform::glFunctions();
 }
 
+std::uint64_t g_textureGeneration = 0;
+
 ImTextureID toTextureId(GLuint name) { return static_cast<ImTextureID>(name); }
 GLuint toGlName(ImTextureID id) { return static_cast<GLuint>(id); }
 
@@ -63,6 +65,7 @@ GLuint uploadTexture(const platform::GlFunctions& gl, const unsigned char* rgba,
     gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     const bool failed = gl.GetError() != GL_NO_ERROR;
+    ++g_textureGeneration;
 
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     gl.PixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
@@ -251,7 +254,10 @@ void ReleaseTexture(ImTextureID texture) {
     if (!gl) return;
     const GLuint name = toGlName(texture);
     gl->DeleteTextures(1, &name);
+    ++g_textureGeneration;
 }
+
+std::uint64_t TextureGeneration() { return g_textureGeneration; }
 
 bool LoadTextureFromMemory(const unsigned char* data, std::size_t size, ImTextureID* out, int* width, int* height) {
     if (!data || size == 0) {

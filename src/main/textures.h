@@ -51,6 +51,10 @@ bool LoadTextureFromMemory(const unsigned char* data, std::size_t size, ImTextur
 bool LoadTextureFromFile(const std::string& path, ImTextureID* out, int* width, int* height);
 bool CreateRawTexture(const unsigned char* rgba, int width, int height, ImTextureID* out);
 void ReleaseTexture(ImTextureID texture);
+// Counts every texture made or given back. GL hands a freed name out again,
+// so the same id can show other pixels: a cached picture is stale once this
+// moved.
+std::uint64_t TextureGeneration();
 
 // ---- Animations (AnimatedImage and the box filter: ui/widgets/image_pixels.h) ----
 

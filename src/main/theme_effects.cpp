@@ -247,6 +247,7 @@ void ThemeEffects::loadFromSchema(UISchema& schema) {
 }
 
 void ThemeEffects::beginFrame() {
+    overlayMarks_ = ScreenOverlayMarks{};
     time = static_cast<float>(ImGui::GetTime());
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     viewportTop = vp->WorkPos.y;

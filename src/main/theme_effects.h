@@ -45,6 +45,20 @@ bool effectsAnimate(const EffectMotionFacts& facts);
 inline constexpr int kMaxEffectCount = 1000;
 inline constexpr int kMaxGlowRings = 256;
 
+// Where drawViewportOverlay put its window-wide rectangles (wash, vignette
+// bands) in this frame: IdxBuffer positions of each one's six indices, and
+// whether it stays as it is from frame to frame (the vignette; the wash when
+// it neither turns nor pulses). The frame cache keeps still ones in its
+// picture and blends a moving one while copying the picture, rather than
+// drawing window-sized layers every frame.
+struct ScreenOverlayMarks {
+    static constexpr int kMax = 5;
+    const ImDrawList* list = nullptr;
+    int indexStarts[kMax] = {};
+    bool still[kMax] = {};
+    int count = 0;
+};
+
 class ThemeEffects {
 public:
     static ThemeEffects& instance();
@@ -86,6 +100,8 @@ public:
     // The main window's share, once per frame: each of the three when its
     // switch is on.
     void drawViewportEffects(ImDrawList* drawList) const;
+    // This frame's window-wide rectangles (cleared by beginFrame).
+    const ScreenOverlayMarks& screenOverlayMarks() const { return overlayMarks_; }
 
     // ---- Colour queries ----
     ImU32 hueCycleColor(float offset) const;
@@ -198,6 +214,11 @@ private:
     void drawPanelEdgeTrace(ImDrawList* drawList, const ImVec2& min, const ImVec2& max, float rounding,
                             float phase) const;
     void drawPanelEmbers(ImDrawList* drawList, const ImVec2& min, const ImVec2& max) const;
+    // One window-wide rectangle of the overlay, marked for the frame cache.
+    void addOverlayRect(ImDrawList* drawList, const ImVec2& min, const ImVec2& max, ImU32 upperLeft,
+                        ImU32 upperRight, ImU32 lowerRight, ImU32 lowerLeft, bool still) const;
+
+    mutable ScreenOverlayMarks overlayMarks_;
 };
 
 }  // namespace quorvex::ui

@@ -96,6 +96,19 @@ void ThemeEffects::drawSandstorm(ImDrawList* dl) const {
     }
 }
 
+void ThemeEffects::addOverlayRect(ImDrawList* dl, const ImVec2& min, const ImVec2& max, ImU32 upperLeft,
+                                  ImU32 upperRight, ImU32 lowerRight, ImU32 lowerLeft, bool still) const {
+    const int start = dl->IdxBuffer.Size;
+    dl->AddRectFilledMultiColor(min, max, upperLeft, upperRight, lowerRight, lowerLeft);
+    ScreenOverlayMarks& m = overlayMarks_;
+    if (dl->IdxBuffer.Size != start + 6) return;  // nothing drawn (no alpha)
+    if (m.list != dl) m = ScreenOverlayMarks{dl, {}, {}, 0};
+    if (m.count >= ScreenOverlayMarks::kMax) return;
+    m.indexStarts[m.count] = start;
+    m.still[m.count] = still;
+    ++m.count;
+}
+
 void ThemeEffects::drawViewportOverlay(ImDrawList* dl) const {
     const WorkArea area = workArea();
     if (!dl || !enabled || isLowSpecMode() || area.empty()) return;
@@ -136,7 +149,8 @@ void ThemeEffects::drawViewportOverlay(ImDrawList* dl) const {
                 };
                 corner = rgba(scaled(IM_COL32_R_SHIFT), scaled(IM_COL32_G_SHIFT), scaled(IM_COL32_B_SHIFT), a);
             }
-            dl->AddRectFilledMultiColor(p0, p1, corners[0], corners[1], corners[2], corners[3]);
+            addOverlayRect(dl, p0, p1, corners[0], corners[1], corners[2], corners[3],
+                           viewportWashRotate <= 0.001f && viewportWashPulse <= 0.001f);
         }
     }
 
@@ -149,10 +163,10 @@ void ThemeEffects::drawViewportOverlay(ImDrawList* dl) const {
         const float bandH = k * area.h;
         const float bandW = k * area.w;
         // The bands overlap in the corners, which come out darkest.
-        dl->AddRectFilledMultiColor(p0, ImVec2(p1.x, p0.y + bandH), solid, solid, clear, clear);
-        dl->AddRectFilledMultiColor(ImVec2(p0.x, p1.y - bandH), p1, clear, clear, solid, solid);
-        dl->AddRectFilledMultiColor(p0, ImVec2(p0.x + bandW, p1.y), solid, clear, clear, solid);
-        dl->AddRectFilledMultiColor(ImVec2(p1.x - bandW, p0.y), p1, clear, solid, solid, clear);
+        addOverlayRect(dl, p0, ImVec2(p1.x, p0.y + bandH), solid, solid, clear, clear, true);
+        addOverlayRect(dl, ImVec2(p0.x, p1.y - bandH), p1, clear, clear, solid, solid, true);
+        addOverlayRect(dl, p0, ImVec2(p0.x + bandW, p1.y), solid, clear, clear, solid, true);
+        addOverlayRect(dl, ImVec2(p1.x - bandW, p0.y), p1, clear, solid, solid, clear, true);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "util/known_hosts.h"
 #include "util/outside_url.h"
+#include "ui/widgets/sort_orders.h"
 
 #include <nlohmann/json.hpp>
 
@@ -173,7 +174,7 @@ std::vector<PriceCandle> parseExchangeCandles(std::string_view identifier, const
     }
 
     std::erase_if(candles, [](const PriceCandle& c) { return !(c.time > 0 && c.close > 0); });
-    std::sort(candles.begin(), candles.end(), [](const PriceCandle& a, const PriceCandle& b) { return a.time < b.time; });
+    ui::sortCandlesByTime(candles);
     return candles;
 }
 

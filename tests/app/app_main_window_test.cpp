@@ -34,10 +34,7 @@ using test::drawnWindow;
 class MainWindowFrame : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::resetWidgetGlobals();
-        ui::Layout::resetTokens();
-        ui::Layout::refreshTokens();
-        ui::detail::ResetOverlayState();
+        test::resetMainWindowGlobals();
         app.settings = std::make_unique<Settings>();
         ui = [this] { app.render(); };
     }

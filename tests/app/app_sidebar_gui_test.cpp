@@ -22,10 +22,7 @@ ImVec2 centreOf(const ImVec2& min, const ImVec2& max) { return ImVec2((min.x + m
 class SidebarInFrame : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::resetWidgetGlobals();
-        ui::Layout::resetTokens();
-        ui::Layout::refreshTokens();
-        ui::detail::ResetOverlayState();
+        test::resetMainWindowGlobals();
         ui = [this] { frame(); };
         harness.runFrames(2, ui);
     }

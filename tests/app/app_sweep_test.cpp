@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <utility>
@@ -12,7 +15,12 @@
 
 #include "app/app.h"
 #include "app/sweep_demo_data.h"
+#include "ui/pages/balance/address_transfer_dialog.h"
+#include "ui/pages/downloads/bootstrap_dialog.h"
+#include "ui/pages/wallets/wallets_dialog.h"
+#include "ui/widgets/folder_picker.h"
 #include "app/sweep_rules.h"
+#include "log_capture.h"
 #include "test_support.h"
 #include "util/platform.h"
 #include "util/settings.h"
@@ -258,8 +266,8 @@ TEST(SweepRules, SurfaceTableIdsAndSettleFrames) {
     const std::vector<std::string> expected = {
         "overview", "send", "receive", "history", "contacts", "chat", "mining", "market", "console", "network",
         "explorer", "settings", "modal-import-key", "modal-import-viewkey", "modal-export-key",
-        "modal-export-transactions", "modal-tx-details", "modal-export-all-keys", "modal-bootstrap", "modal-backup",
-        "modal-faq",
+        "modal-export-transactions", "modal-tx-details", "modal-export-all-keys", "modal-bootstrap",
+        "modal-bootstrap-progress", "modal-bootstrap-success", "modal-bootstrap-failed", "modal-backup", "modal-faq",
         "modal-encrypt", "modal-change-passphrase", "modal-decrypt", "modal-pin-setup", "modal-pin-change",
         "modal-pin-remove", "modal-qr-popup", "modal-request-payment", "modal-validate-address",
         "modal-address-label", "modal-antivirus", "modal-switch-stopnode", "modal-switch-progress", "modal-shield",
@@ -302,7 +310,79 @@ TEST(SweepRules, IndexGolden) {
     EXPECT_STREQ(sweep_rules::pageName(14), "page");
 }
 
+TEST(SweepRules, AMovingFrameIsHeldBackForAWhile) {
+    struct Case {
+        const char* what;
+        bool moving;
+        int before;
+        sweep_rules::MovingHold expected;
+    };
+    const int cap = sweep_rules::kMaxMovingFrames;
+    const Case cases[] = {
+        {"still: captured", false, 0, {false, false, 0}},
+        {"still after moving: captured", false, 4, {false, false, 4}},
+        {"moving: drawn again", true, 0, {true, false, 1}},
+        {"moving at the cap: captured as it is", true, cap, {false, true, cap}},
+    };
+    for (const Case& c : cases) {
+        const sweep_rules::MovingHold h = sweep_rules::holdWhileMoving(c.moving, c.before);
+        EXPECT_EQ(h.hold, c.expected.hold) << c.what;
+        EXPECT_EQ(h.gaveUp, c.expected.gaveUp) << c.what;
+        EXPECT_EQ(h.movingFrames, c.expected.movingFrames) << c.what;
+    }
+}
+
+TEST(SweepRules, CaptureRecordNamesTheShownBalancesAndBothConnectionSides) {
+    sweep_rules::CaptureFacts f;
+    f.shownTotal = 15.75;
+    f.shownShielded = 12.5;
+    f.shownTransparent = 3.25;
+    f.connectionText = "Connected";
+    EXPECT_EQ(sweep_rules::captureRecord(f),
+              "shown 15.75000000 / 12.50000000 / 3.25000000; connection Connected; status -");
+    f.statusText = "Disconnected";
+    EXPECT_EQ(sweep_rules::captureRecord(f),
+              "shown 15.75000000 / 12.50000000 / 3.25000000; connection Connected; status Disconnected");
+}
+
 // ---- the catalogue ----
+
+// Every named row of the table either has its set-up or is listed as not
+// built yet, never both; a screen that gets built leaves the list.
+TEST(SweepCatalog, EveryRowWithoutASetUpIsOnTheNotBuiltList) {
+    for (std::size_t i = sweep_rules::kPageSurfaceCount; i < sweep_rules::kSurfaceTable.size(); ++i) {
+        const char* id = sweep_rules::kSurfaceTable[i].id;
+        const bool hasSetUp = App::namedSweepSurface(id) != nullptr;
+        EXPECT_NE(hasSetUp, sweep_rules::surfaceNotBuiltYet(id))
+            << id << (hasSetUp ? ": built, take it off the not-built list" : ": no set-up and not on the not-built list");
+    }
+    for (const std::string_view id : sweep_rules::kNotBuiltSurfaces) {
+        EXPECT_NE(sweep_rules::findSurfaceRow(id), nullptr) << id << " is listed but has no row";
+    }
+    for (const SweepSurfaceActions& named : App::namedSweepSurfaces()) {
+        const sweep_rules::SurfaceRow* row = sweep_rules::findSurfaceRow(named.id);
+        ASSERT_NE(row, nullptr) << named.id << " has a set-up but no row in the table";
+        EXPECT_GE(row - sweep_rules::kSurfaceTable.data(), static_cast<std::ptrdiff_t>(sweep_rules::kPageSurfaceCount))
+            << named.id;
+    }
+}
+
+TEST(SweepCatalog, AFullSweepLogsEachRowItSkips) {
+    test::LogCapture log;
+    App app;
+    app.sweepFull = true;
+    app.buildSweepCatalog();
+    EXPECT_EQ(app.sweepCatalog.size(), sweep_rules::kSurfaceTable.size() - sweep_rules::kNotBuiltSurfaces.size());
+    for (const std::string_view id : sweep_rules::kNotBuiltSurfaces) {
+        EXPECT_TRUE(log.containsText("[Sweep] " + std::string(id) + " skipped: its screen is not built yet")) << id;
+    }
+    for (const char* id : {"modal-folder-picker", "modal-console-commands", "modal-bootstrap-progress",
+                           "modal-bootstrap-success", "modal-bootstrap-failed"}) {
+        EXPECT_TRUE(std::any_of(app.sweepCatalog.begin(), app.sweepCatalog.end(),
+                                [&](const SweepSurface& s) { return s.id == id; }))
+            << id;
+    }
+}
 
 TEST(SweepCatalog, TabsAreTheTwelvePagesAndAFullSweepAddsNamedSurfacesInTableOrder) {
     App app;
@@ -376,6 +456,223 @@ TEST(SweepCatalog, LayoutSurfacesShowTheirLayoutAndGiveTheUsersChoiceBack) {
         it->teardown(app);
         EXPECT_EQ(app.settings->balance_layout, "minimal") << id;
     }
+}
+
+// The surface of this id in a full sweep's catalogue.
+const SweepSurface& surface(const App& app, const char* id) {
+    const auto it = std::find_if(app.sweepCatalog.begin(), app.sweepCatalog.end(),
+                                 [&](const SweepSurface& s) { return s.id == id; });
+    if (it == app.sweepCatalog.end()) throw std::runtime_error(std::string("no surface ") + id);
+    return *it;
+}
+
+// Set-up twice (it runs every frame), check, tear-down, check.
+void runSurface(App& app, const char* id, const std::function<void()>& shown, const std::function<void()>& after) {
+    const SweepSurface& s = surface(app, id);
+    s.setup(app);
+    s.setup(app);
+    SCOPED_TRACE(id);
+    shown();
+    s.teardown(app);
+    after();
+}
+
+class SweepSurfaces : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app.settings = std::make_unique<Settings>();
+        app.settings->active_wallet_file = "wallet-mine.dat";
+        app.connectionStatus = "Disconnected";
+        app.installSweepDemoData();
+        app.sweepFull = true;
+        app.buildSweepCatalog();
+    }
+    void TearDown() override { app.restoreSweepState(); }
+
+    test::TempDir home;
+    test::ScopedHome scoped{home.path()};
+    App app;
+};
+
+TEST_F(SweepSurfaces, TheStatusBarsTwoSidesReadOneStateOnEveryOverlay) {
+    EXPECT_EQ(app.connectionStatus, "Connected");
+    runSurface(
+        app, "overlay-warmup",
+        [&] {
+            EXPECT_TRUE(app.walletState.warmingUp);
+            EXPECT_EQ(app.connectionStatus, app.walletState.warmupStatus);
+            EXPECT_EQ(app.connectionStatus, sweep_demo::warmupStatusText());
+        },
+        [&] { EXPECT_EQ(app.connectionStatus, "Connected"); });
+    runSurface(
+        app, "overlay-not-ready",
+        [&] {
+            EXPECT_FALSE(app.walletState.connected);
+            EXPECT_EQ(app.connectionStatus, "Disconnected");
+        },
+        [&] {
+            EXPECT_TRUE(app.walletState.connected);
+            EXPECT_EQ(app.connectionStatus, "Connected");
+        });
+}
+
+TEST_F(SweepSurfaces, SetUpsShowTheDemonstrationValues) {
+    runSurface(
+        app, "modal-transfer",
+        [&] {
+            using ui::AddressTransferDialog;
+            EXPECT_TRUE(AddressTransferDialog::open);
+            EXPECT_EQ(AddressTransferDialog::request.fromAddress, sweep_demo::seedWalletAddress());
+            EXPECT_EQ(AddressTransferDialog::request.toAddress, sweep_demo::transferDestination());
+            EXPECT_EQ(AddressTransferDialog::request.fromBalance, 12.5);
+            EXPECT_EQ(AddressTransferDialog::request.toBalance, 3.0);
+            EXPECT_TRUE(AddressTransferDialog::request.fromShielded);
+            EXPECT_FALSE(AddressTransferDialog::request.toShielded);
+            EXPECT_STREQ(AddressTransferDialog::amountText, "12.49990000");
+            AddressTransferDialog::resultText = "sent";  // as a result would
+        },
+        [&] {
+            EXPECT_FALSE(ui::AddressTransferDialog::open);
+            EXPECT_TRUE(ui::AddressTransferDialog::resultText.empty());
+        });
+    runSurface(
+        app, "modal-migrate-sweep", [&] { EXPECT_EQ(app.seedMigrationBalance, 15.75); },
+        [&] { EXPECT_FALSE(app.seedMigrationDialogOpen); });
+    runSurface(
+        app, "modal-migrate-error",
+        [&] { EXPECT_EQ(app.seedMigrationMessage, "Example error: the daemon did not respond."); },
+        [&] { EXPECT_TRUE(app.seedMigrationMessage.empty()); });
+    runSurface(
+        app, "modal-decrypt",
+        [&] {
+            EXPECT_TRUE(app.decryptDialogOpen);
+            EXPECT_EQ(app.securityController.decryptState().status, services::DecryptWorkflowState::kPrompt);
+            EXPECT_FALSE(app.securityController.decryptState().active);
+        },
+        [&] { EXPECT_FALSE(app.decryptDialogOpen); });
+    runSurface(
+        app, "modal-switch-progress",
+        [&] {
+            EXPECT_TRUE(app.switchProgressVisible.load());
+            EXPECT_EQ(app.walletSwitchPhase.load(), 1);
+            EXPECT_EQ(app.switchFromWallet, "wallet.dat");
+            EXPECT_EQ(app.settings->active_wallet_file, "wallet-savings.dat");
+        },
+        [&] {
+            EXPECT_FALSE(app.switchProgressVisible.load());
+            EXPECT_EQ(app.walletSwitchPhase.load(), 0);
+            EXPECT_EQ(app.settings->active_wallet_file, "wallet-mine.dat");
+        });
+    runSurface(
+        app, "contacts-cards",
+        [&] {
+            ASSERT_EQ(app.addressBook.entries.size(), 3u);
+            EXPECT_EQ(app.addressBook.entries[1].label, "exchange deposit");
+            EXPECT_EQ(app.addressBook.entries[1].scope, app.walletScopeKey());
+            EXPECT_EQ(app.addressBook.entries[1].scope.rfind("w:", 0), 0u);
+        },
+        [&] { EXPECT_TRUE(app.addressBook.entries.empty()); });
+    runSurface(
+        app, "modal-console-commands", [&] { EXPECT_TRUE(app.console.refOpen); },
+        [&] { EXPECT_FALSE(app.console.refOpen); });
+}
+
+TEST_F(SweepSurfaces, TearDownsClearTheTextsAndFieldsTheDialogsLeft) {
+    runSurface(
+        app, "modal-backup",
+        [&] {
+            EXPECT_TRUE(app.backupDialogOpen);
+            app.backupResultMessage = "Backup written";
+            app.backupResultOk = true;
+        },
+        [&] {
+            EXPECT_FALSE(app.backupDialogOpen);
+            EXPECT_TRUE(app.backupResultMessage.empty());
+            EXPECT_FALSE(app.backupResultOk);
+        });
+    // Each security dialog: a status text and a typed field that its
+    // tear-down must not leave behind.
+    struct SecurityCase {
+        const char* id;
+        std::string App::*status;
+        char* (*field)(App&);
+        bool App::*open;
+    };
+    const SecurityCase security[] = {
+        {"modal-encrypt", &App::securityStatusText, [](App& a) { return a.encryptPassInput; }, &App::encryptDialogOpen},
+        {"modal-change-passphrase", &App::securityStatusText, [](App& a) { return a.changeOldInput; },
+         &App::changePassDialogOpen},
+        {"modal-pin-setup", &App::pinDialogStatusText, [](App& a) { return a.pinPassphraseInput; },
+         &App::pinSetupDialogOpen},
+        {"modal-pin-change", &App::pinDialogStatusText, [](App& a) { return a.pinCurrentInput; },
+         &App::pinChangeDialogOpen},
+        {"modal-pin-remove", &App::pinDialogStatusText, [](App& a) { return a.pinCurrentInput; },
+         &App::pinRemoveDialogOpen},
+    };
+    for (const SecurityCase& c : security) {
+        runSurface(
+            app, c.id,
+            [&] {
+                EXPECT_TRUE(app.*c.open);
+                app.*c.status = "as a failed attempt leaves it";
+                std::strcpy(c.field(app), "1234");
+            },
+            [&] {
+                EXPECT_FALSE(app.*c.open);
+                EXPECT_TRUE((app.*c.status).empty());
+                EXPECT_EQ(c.field(app)[0], '\0');
+            });
+    }
+    runSurface(
+        app, "modal-import-viewkey", [&] { EXPECT_EQ(app.importKeyKind, 1); },
+        [&] {
+            EXPECT_FALSE(app.importKeyDialogOpen);
+            EXPECT_EQ(app.importKeyKind, 0);
+        });
+}
+
+TEST_F(SweepSurfaces, TheBootstrapScreensNeverTouchTheRealDialog) {
+    using ui::BootstrapDialog;
+    struct Case {
+        const char* id;
+        BootstrapDialog::Screen screen;
+    };
+    const Case cases[] = {{"modal-bootstrap", BootstrapDialog::Screen::Intro},
+                          {"modal-bootstrap-progress", BootstrapDialog::Screen::Progress},
+                          {"modal-bootstrap-success", BootstrapDialog::Screen::Success},
+                          {"modal-bootstrap-failed", BootstrapDialog::Screen::Failed}};
+    for (const Case& c : cases) {
+        runSurface(
+            app, c.id,
+            [&] {
+                EXPECT_TRUE(BootstrapDialog::demoShown());
+                EXPECT_TRUE(BootstrapDialog::isOpen());
+                EXPECT_EQ(BootstrapDialog::screen(), c.screen);
+                EXPECT_EQ(BootstrapDialog::hasRun(), c.screen == BootstrapDialog::Screen::Progress);
+                EXPECT_FALSE(BootstrapDialog::runFinished());
+                EXPECT_FALSE(app.bootstrapInProgress);
+            },
+            [&] {
+                EXPECT_FALSE(BootstrapDialog::demoShown());
+                EXPECT_FALSE(BootstrapDialog::isOpen());
+                EXPECT_EQ(BootstrapDialog::screen(), BootstrapDialog::Screen::Intro);
+                EXPECT_FALSE(BootstrapDialog::hasRun());
+            });
+    }
+}
+
+TEST_F(SweepSurfaces, TheFolderPickerOpensOverTheWalletsDialogAndBothClose) {
+    runSurface(
+        app, "modal-folder-picker",
+        [&] {
+            EXPECT_TRUE(ui::WalletsDialog::isOpen());
+            EXPECT_TRUE(ui::FolderPicker::isOpen());
+            EXPECT_EQ(fs::path(ui::FolderPicker::currentDir).filename(), "picker-demo");
+        },
+        [&] {
+            EXPECT_FALSE(ui::FolderPicker::isOpen());
+            EXPECT_FALSE(ui::WalletsDialog::isOpen());
+        });
 }
 
 // ---- demonstration data ----
@@ -458,10 +755,17 @@ TEST_F(SweepDemoFiles, RoundTripLeavesTheUsersStateAndFilesAsTheyWere) {
     const std::vector<AddressBookEntry> bookBefore = app.addressBook.entries;
     const std::vector<WalletIndexEntry> indexBefore = app.walletIndex.entries;
 
+    app.connectionStatus = "Connecting to daemon...";
+    app.walletSeedStatus = WalletSeedStatus::Seed;
     app.installSweepDemoData();
     EXPECT_EQ(app.walletState.totalBalance, 15.75);
     EXPECT_EQ(app.walletState.addresses.size(), 4u);
-    EXPECT_EQ(app.walletState.transactions.size(), 4u);
+    ASSERT_EQ(app.walletState.transactions.size(), 4u);
+    // A send as the node reports one: a negative amount.
+    EXPECT_EQ(app.walletState.transactions[1].type, "send");
+    EXPECT_EQ(app.walletState.transactions[1].amount, -2.5);
+    EXPECT_EQ(app.connectionStatus, "Connected");
+    EXPECT_EQ(app.walletSeedStatus, WalletSeedStatus::Legacy);
     EXPECT_EQ(app.walletState.market.priceHistory.size(), 48u);
     EXPECT_EQ(app.settings->portfolio_entries.size(), 3u);
     for (int frame = 0; frame < 3; ++frame) app.installSweepDemoContacts();
@@ -492,6 +796,8 @@ TEST_F(SweepDemoFiles, RoundTripLeavesTheUsersStateAndFilesAsTheyWere) {
 
     app.restoreSweepState();
     EXPECT_EQ(app.walletState, stateBefore);
+    EXPECT_EQ(app.connectionStatus, "Connecting to daemon...");
+    EXPECT_EQ(app.walletSeedStatus, WalletSeedStatus::NotProbed);  // probed again
     EXPECT_EQ(app.addressBook.entries, bookBefore);
     EXPECT_EQ(app.walletIndex.entries, indexBefore);
     EXPECT_EQ(app.walletIndex.extraFolders, std::vector<std::string>{"/mnt/wallets"});

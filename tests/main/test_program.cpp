@@ -163,6 +163,45 @@ TEST_F(Program, ShortSweepCapturesEveryRegisteredSurface) {
     const std::string log = test::readWholeFile(debugLog());
     EXPECT_EQ(log.find("threw"), std::string::npos) << log;
     EXPECT_NE(log.find("[Sweep] done -> " + out.string()), std::string::npos);
+
+    // Each picture's record: what the cards and the status bar showed. The
+    // first picture (the home page) shows the demonstration balances, not
+    // a count on its way up, and no picture has two connection states.
+    std::map<std::string, std::string> records;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t at = line.find("[Sweep] ");
+        const std::size_t dark = line.find("/dark: shown ");
+        if (at == std::string::npos || dark == std::string::npos) continue;
+        records[line.substr(at + 8, dark - at - 8)] = line.substr(dark + 7);
+    }
+    EXPECT_EQ(records.size(), ids.size());
+    EXPECT_EQ(records["overview"], "shown 15.75000000 / 12.50000000 / 3.25000000; connection Connected; status -");
+    for (const auto& [id, record] : records) {
+        const std::size_t connection = record.find("; connection ");
+        const std::size_t status = record.find("; status ");
+        ASSERT_TRUE(connection != std::string::npos && status != std::string::npos) << record;
+        const std::string left = record.substr(connection + 13, status - connection - 13);
+        const std::string right = record.substr(status + 9);
+        EXPECT_TRUE(right == "-" || right == left) << id << ": " << record;
+    }
+    // The status bar of the home page draws nothing between its left side
+    // and the bell: no second state on the right.
+    {
+        int w = 0, h = 0, comp = 0;
+        const fs::path shot = out / "overview" / "dark.png";
+        unsigned char* img = stbi_load(shot.c_str(), &w, &h, &comp, 4);
+        ASSERT_NE(img, nullptr) << shot;
+        int lit = 0;
+        for (int y = h - 28; y < h - 4; ++y) {
+            for (int x = w / 2; x < w - 180; ++x) {
+                const unsigned char* p = img + (static_cast<std::size_t>(y) * w + x) * 4;
+                if (p[0] > 60 && p[1] > 60 && p[2] > 60) ++lit;  // the bar's dim text is about 105
+            }
+        }
+        stbi_image_free(img);
+        EXPECT_EQ(lit, 0) << "text on the right of the status bar";
+    }
     // The demonstration left nothing behind.
     EXPECT_FALSE(fs::exists(dataDir() / "picker-demo"));
     EXPECT_FALSE(fs::exists(dataDir() / "extra-wallets"));

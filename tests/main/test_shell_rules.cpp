@@ -3,6 +3,8 @@
 // timing with an injected clock, and the display-scale change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -198,6 +200,55 @@ TEST(ShellFrameLoop, MinimisedDelta) {
     EXPECT_DOUBLE_EQ(minimizedDeltaSeconds(5200, 5000), 0.2);
     EXPECT_DOUBLE_EQ(minimizedDeltaSeconds(5000, 5000), 0.001);
     EXPECT_DOUBLE_EQ(minimizedDeltaSeconds(4000, 5000), 0.001);
+}
+
+TEST(ShellFramePacing, IntervalFromTheDisplayRate) {
+    const struct {
+        double hz;
+        std::int64_t ns;
+    } cases[] = {
+        {60.0, 16'666'667}, {144.0, 6'944'444}, {59.94, 16'683'350}, {30.0, 33'333'333},
+        {0.0, 16'666'667},  // Xvfb and other displays that report no rate
+        {-1.0, 16'666'667}, {std::nan(""), 16'666'667}, {5000.0, 16'666'667},
+    };
+    for (const auto& c : cases) EXPECT_EQ(displayFrameIntervalNs(c.hz), c.ns) << c.hz;
+}
+
+TEST(ShellFramePacing, AnimatedThemeRestsWhileNobodyWatches) {
+    const struct {
+        const char* what;
+        PaceFacts facts;
+        FramePace pace;
+    } cases[] = {
+        {"effects, focused", {false, false, true, true, false}, FramePace::Display},
+        {"effects, unfocused", {false, false, true, false, false}, FramePace::Resting},
+        {"effects, covered", {false, false, true, true, true}, FramePace::Resting},
+        {"effects, unfocused, but the mouse moves", {true, false, true, false, false}, FramePace::Display},
+        {"effects, unfocused, but a send is in flight", {false, true, true, false, false}, FramePace::Display},
+        {"unfocused, something else busy", {false, true, false, false, false}, FramePace::Display},
+    };
+    for (const auto& c : cases) EXPECT_EQ(chooseFramePace(c.facts), c.pace) << c.what;
+    EXPECT_EQ(paceIntervalNs(FramePace::Display, 16'666'667), 16'666'667);
+    EXPECT_EQ(paceIntervalNs(FramePace::Resting, 16'666'667), 100'000'000);
+    EXPECT_EQ(paceIntervalNs(FramePace::Resting, 200'000'000), 200'000'000) << "never faster than the display";
+}
+
+TEST(ShellFramePacing, DeadlinesKeepTheGridAndNeverBurst) {
+    constexpr std::int64_t kInterval = 16'000'000;
+    // On time or a little late: the next deadline stays on the grid.
+    EXPECT_EQ(nextFrameDeadline(100'000'000, 105'000'000, kInterval), 116'000'000);
+    EXPECT_EQ(nextFrameDeadline(100'000'000, 115'900'000, kInterval), 116'000'000);
+    // A frame that overran its interval: start again from now, no catching up.
+    EXPECT_EQ(nextFrameDeadline(100'000'000, 150'000'000, kInterval), 150'000'000);
+    // Whatever the frame times, never more frames than intervals.
+    std::int64_t deadline = 0, now = 0;
+    int frames = 0;
+    while (now < 1'000'000'000) {
+        now = std::max(now, deadline) + (frames % 7 == 0 ? 20'000'000 : 3'000'000);  // start, draw
+        ++frames;
+        deadline = nextFrameDeadline(deadline, now, kInterval);
+    }
+    EXPECT_LE(frames, 1'000'000'000 / kInterval + 1);
 }
 
 TEST(ShellCursor, HandHoldsForTwoFramesOfArrow) {

@@ -193,6 +193,44 @@ TEST(ViewportEffects, VignetteBandsAreSolidAtTheEdges) {
     }
 }
 
+// The frame cache keeps still window-wide rectangles in its picture and
+// blends a moving one while copying: each is marked where it was drawn.
+TEST(ViewportEffects, WindowWideRectanglesAreMarkedStillOrMoving) {
+    EffectsCanvas canvas;
+    ThemeEffects fx;
+    fx.viewportWashEnabled = true;
+    fx.viewportWashAlpha = 0.05f;
+    fx.viewportVignetteEnabled = true;
+    std::vector<int> starts;
+    std::vector<bool> still;
+    const auto draw = [&] {
+        canvas.harness().runFrame([&] {
+            fx.beginFrame();
+            ImDrawList* dl = ImGui::GetForegroundDrawList();
+            dl->AddCircleFilled(ImVec2(5, 5), 2.0f, IM_COL32_WHITE, 6);  // whatever came before
+            const int first = dl->IdxBuffer.Size;
+            fx.drawViewportOverlay(dl);
+            const ScreenOverlayMarks& m = fx.screenOverlayMarks();
+            EXPECT_EQ(m.list, dl);
+            starts.clear();
+            still.clear();
+            for (int i = 0; i < m.count; ++i) {
+                starts.push_back(m.indexStarts[i] - first);
+                still.push_back(m.still[i]);
+            }
+        });
+    };
+    draw();
+    EXPECT_EQ(starts, (std::vector<int>{0, 6, 12, 18, 24})) << "the wash, then four bands";
+    EXPECT_EQ(still, (std::vector<bool>{true, true, true, true, true})) << "a wash that neither turns nor pulses";
+    fx.viewportWashPulse = 0.2f;
+    draw();
+    EXPECT_EQ(still, (std::vector<bool>{false, true, true, true, true}));
+    fx.viewportWashAlpha = 0.0f;  // no wash drawn, none marked
+    draw();
+    EXPECT_EQ(starts, (std::vector<int>{0, 6, 12, 18}));
+}
+
 TEST(ViewportEffects, TheMainWindowDrawsEachWhenItsSwitchIsOn) {
     EffectsCanvas canvas;
     ThemeEffects fx;

@@ -131,24 +131,77 @@ void TextCentered(std::string_view text, ImU32 colour) {
     ImGui::PopStyleColor();
 }
 
-std::vector<TextLine> wrapTextLines(std::string_view text, ImFont* font, float fontSize, float wrapWidth) {
+std::vector<TextLine> breakTextLines(std::string_view text, float wrapWidth,
+                                     const std::function<float(std::string_view)>& width) {
     std::vector<TextLine> lines;
-    const char* base = text.data();
-    const char* end = base + text.size();
-    const char* s = base;
-    while (s < end && isLineGap(*s)) ++s;
-    while (s < end) {
-        const char* lineEnd = font ? font->CalcWordWrapPosition(fontSize, s, end, wrapWidth) : end;
-        if (const void* nl = std::memchr(s, '\n', static_cast<std::size_t>(lineEnd - s)))
-            lineEnd = static_cast<const char*>(nl);
-        if (lineEnd <= s) lineEnd = s + 1;
-        const char* trimmed = lineEnd;
-        while (trimmed > s && isLineGap(trimmed[-1])) --trimmed;
-        lines.push_back(TextLine{static_cast<std::size_t>(s - base), static_cast<std::size_t>(trimmed - base)});
-        s = lineEnd;
-        while (s < end && isLineGap(*s)) ++s;
+    const std::size_t n = text.size();
+    auto utf8Next = [&](std::size_t at) {
+        std::size_t next = at + 1;
+        while (next < n && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+        return next;
+    };
+    std::size_t pos = 0;
+    while (pos < n && isLineGap(text[pos])) ++pos;
+    while (pos < n) {
+        std::size_t lineEnd = pos;  // end of the last word that fits
+        std::size_t word = pos;
+        while (true) {
+            std::size_t wordEnd = word;
+            while (wordEnd < n && !isLineGap(text[wordEnd])) ++wordEnd;
+            if (width(text.substr(pos, wordEnd - pos)) > wrapWidth) {
+                if (lineEnd == pos) {
+                    // The line's first word alone is too wide: cut it.
+                    lineEnd = utf8Next(pos);
+                    for (std::size_t next = utf8Next(lineEnd); lineEnd < wordEnd; next = utf8Next(lineEnd)) {
+                        if (width(text.substr(pos, next - pos)) > wrapWidth) break;
+                        lineEnd = next;
+                    }
+                }
+                break;
+            }
+            lineEnd = wordEnd;
+            std::size_t after = wordEnd;
+            bool newline = false;
+            while (after < n && isLineGap(text[after])) newline |= text[after++] == '\n';
+            if (newline || after >= n) break;
+            word = after;
+        }
+        lines.push_back(TextLine{pos, lineEnd});
+        pos = lineEnd;
+        while (pos < n && isLineGap(text[pos])) ++pos;
     }
     return lines;
+}
+
+std::vector<TextLine> wrapTextLines(std::string_view text, ImFont* font, float fontSize, float wrapWidth) {
+    return breakTextLines(text, wrapWidth, [&](std::string_view piece) { return textWidth(font, fontSize, piece); });
+}
+
+std::string wrapWholeWords(std::string_view text, ImFont* font, float fontSize, float wrapWidth) {
+    std::string out;
+    out.reserve(text.size() + 16);
+    // Paragraph by paragraph, so an empty line between two stays.
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t newline = text.find('\n', start);
+        const std::string_view paragraph = text.substr(start, newline == std::string_view::npos ? text.npos : newline - start);
+        if (start > 0) out += '\n';
+        bool first = true;
+        for (const TextLine& line : wrapTextLines(paragraph, font, fontSize, wrapWidth)) {
+            if (!first) out += '\n';
+            first = false;
+            out.append(paragraph.substr(line.begin, line.end - line.begin));
+        }
+        if (newline == std::string_view::npos) break;
+        start = newline + 1;
+    }
+    return out;
+}
+
+void TextWrappedWhole(std::string_view text) {
+    const float wrapWidth = std::max(1.0f, ImGui::GetContentRegionAvail().x);
+    const std::string wrapped = wrapWholeWords(text, ImGui::GetFont(), ImGui::GetFontSize(), wrapWidth);
+    ImGui::TextUnformatted(wrapped.data(), wrapped.data() + wrapped.size());
 }
 
 bool CopyableTextBox(const char* id, const char* text, float width, float minHeight, bool centred) {

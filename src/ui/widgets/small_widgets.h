@@ -4,6 +4,7 @@
 // two text helpers (middle truncation, grouping with spaces). Sizes scale by
 // the effective scale unless noted. Main thread only, inside an ImGui frame.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,13 +50,24 @@ std::string insertSpacesEvery(std::string_view text, std::size_t n);
 // doubled), for a slider's shown value.
 std::string asSliderFormat(std::string_view text);
 
-// Where the lines of centred wrapping end: each line breaks between words
-// (a word too long for a line is cut, at least one byte per line); the
-// spaces and newlines between lines are dropped. Offsets into text.
+// Where the lines of wrapped text end: a line breaks only at blanks and at
+// newlines, never after a dot or comma inside a word, so a host name
+// ("mirror.quorvex.example") stays whole; a word too long for a line is cut
+// between characters (at least one per line). The blanks and newlines
+// between lines are dropped. Offsets into text; width measures a piece.
 struct TextLine {
     std::size_t begin = 0;
     std::size_t end = 0;
 };
+std::vector<TextLine> breakTextLines(std::string_view text, float wrapWidth,
+                                     const std::function<float(std::string_view)>& width);
 std::vector<TextLine> wrapTextLines(std::string_view text, ImFont* font, float fontSize, float wrapWidth);
+// The text with its lines joined by "\n", ready to draw without wrapping;
+// its own newlines stay, empty lines too.
+std::string wrapWholeWords(std::string_view text, ImFont* font, float fontSize, float wrapWidth);
+
+// Text wrapped at the window's edge like ImGui::TextWrapped, with the line
+// breaks of wrapTextLines; the current font and text colour.
+void TextWrappedWhole(std::string_view text);
 
 }  // namespace quorvex::ui

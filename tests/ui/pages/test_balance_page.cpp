@@ -92,6 +92,7 @@ TEST(Easing, ApproachesWithoutOvershootAndLands) {
     const std::vector<Case> cases = {
         {"a half-second frame is capped at the target", 8.0, 0.5, false, 1.0},
         {"reduced motion snaps", 8.0, 1.0 / 60.0, true, 1.0},
+        {"reduced motion snaps in the shortest frame", 8.0, 1.0 / 5000.0, true, 1.0},
         {"speed 0 counts as absent, not as frozen", 0.0, 1.0 / 60.0, false, 8.0 / 60.0},
         {"a negative speed counts as absent", -3.0, 1.0 / 60.0, false, 8.0 / 60.0},
         {"a theme speed is used", 2.0, 0.25, false, 0.5},

@@ -258,6 +258,40 @@ TEST_F(BootstrapDialogTest, ADataFolderThatCannotBeCreatedShowsTheFailure) {
     EXPECT_EQ(requestsTo(util::hosts::kBootstrapHost), 0u);
 }
 
+TEST_F(BootstrapDialogTest, EscapeClosesItLikeEveryOtherDialog) {
+    open();
+    imgui_.pressKey(ImGuiKey_Escape, [this] { frame(); });
+    EXPECT_FALSE(BootstrapDialog::isOpen());
+    EXPECT_FALSE(app_.bootstrapInProgress);
+}
+
+TEST_F(BootstrapDialogTest, TheSweepsScreensLeaveARealRunAlone) {
+    serve({{"rate", 40000}});
+    open();
+    press("download");
+    ASSERT_EQ(BootstrapDialog::screen(), Screen::Progress);
+
+    for (const Screen shown : {Screen::Intro, Screen::Progress, Screen::Success, Screen::Failed}) {
+        BootstrapDialog::showDemo(&app_, shown);
+        frames(3);
+        EXPECT_TRUE(BootstrapDialog::demoShown());
+        EXPECT_EQ(BootstrapDialog::screen(), shown);
+        // Its buttons start nothing.
+        if (shown == Screen::Intro) press("download");
+        if (shown == Screen::Failed) press("retry");
+        EXPECT_EQ(BootstrapDialog::screen(), shown);
+        BootstrapDialog::endDemo();
+    }
+    EXPECT_FALSE(BootstrapDialog::demoShown());
+    EXPECT_EQ(BootstrapDialog::screen(), Screen::Progress);
+    EXPECT_TRUE(BootstrapDialog::isOpen());
+    EXPECT_TRUE(BootstrapDialog::hasRun());
+    EXPECT_TRUE(app_.bootstrapInProgress);
+    EXPECT_EQ(requestsTo(util::hosts::kBootstrapMirrorHost), 0u);
+    ASSERT_TRUE(runToResult());
+    EXPECT_EQ(BootstrapDialog::screen(), Screen::Success);
+}
+
 TEST_F(BootstrapDialogTest, CancelOnTheIntroOnlyCloses) {
     open();
     press("cancel");

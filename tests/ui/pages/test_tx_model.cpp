@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -460,6 +461,43 @@ TEST(TxModelCache, FiltersAgainOnlyWhenRowsFilterSearchOrChatChange) {
     state.transactions.push_back(tx("c", "receive", 1.0, 30, 0, "t1"));
     EXPECT_EQ(frame(TransactionFilterChat, ""), (Ids{"c", "c"})) << "new rows";
     EXPECT_EQ(cache.filterPasses(), 6u);
+}
+
+// A steady frame must not hash every entry: the cache hashes the whole list
+// again only when its quick look (buffer, size, change time, the entries at
+// both ends) moved, and then agrees with the full fingerprint.
+TEST(TxModelCache, HashesTheWholeListOnlyWhenItsQuickLookMoves) {
+    WalletState state;
+    for (int i = 0; i < 200; ++i)
+        state.transactions.push_back(tx("t" + std::to_string(i), "receive", 1.0, 1000 - i, i + 1, "zs1"));
+    state.transactions.reserve(400);  // room to grow in place
+    state.lastTransactionUpdate = 1000;
+    TransactionModelCache cache;
+    EXPECT_EQ(cache.fingerprint(state), transactionListFingerprint(state));
+    EXPECT_EQ(cache.fingerprint(state), transactionListFingerprint(state));
+    EXPECT_EQ(cache.fingerprintPasses(), 1u) << "an unchanged list is hashed once";
+
+    struct Case {
+        const char* what;
+        std::function<void(WalletState&)> change;
+    };
+    const Case cases[] = {
+        {"a new entry on top",
+         [](WalletState& w) { w.transactions.insert(w.transactions.begin(), tx("n", "receive", 2.0, 2000, 0, "t1")); }},
+        {"a confirmation at the head", [](WalletState& w) { w.transactions[3].confirmations += 1; }},
+        {"a pending send promoted at the tail", [](WalletState& w) { w.transactions.back().txid = "promoted"; }},
+        {"an entry removed", [](WalletState& w) { w.transactions.erase(w.transactions.begin() + 100); }},
+        {"the change time", [](WalletState& w) { w.lastTransactionUpdate += 1; }},
+        {"a new buffer", [](WalletState& w) { w.transactions = std::vector<TransactionInfo>(w.transactions); }},
+    };
+    std::uint64_t passes = cache.fingerprintPasses();
+    for (const Case& c : cases) {
+        c.change(state);
+        EXPECT_EQ(cache.fingerprint(state), transactionListFingerprint(state)) << c.what;
+        EXPECT_EQ(cache.fingerprintPasses(), ++passes) << c.what;
+        cache.fingerprint(state);
+        EXPECT_EQ(cache.fingerprintPasses(), passes) << c.what << ", then steady";
+    }
 }
 
 TEST(TxModelCache, TheProcessWideCacheIsOne) {

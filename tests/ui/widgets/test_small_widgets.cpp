@@ -128,8 +128,28 @@ INSTANTIATE_TEST_SUITE_P(
                       WrapCase{"newline_breaks", "ab\n\n  cd", 20, {"ab", "cd"}},
                       WrapCase{"long_word_is_cut", "abcdefghij", 4, {"abcd", "efgh", "ij"}},
                       WrapCase{"no_room_still_one_byte", "abc", 0, {"a", "b", "c"}},
-                      WrapCase{"only_gaps", "  \n ", 10, {}}),
+                      WrapCase{"only_gaps", "  \n ", 10, {}},
+                      // ImGui would break after a dot: "see mirror.quorvex." / "example".
+                      WrapCase{"host_name_stays_whole", "see mirror.quorvex.example now", 24,
+                               {"see", "mirror.quorvex.example", "now"}},
+                      WrapCase{"after_a_comma_only_at_a_blank", "ab,cd ef", 4, {"ab,c", "d ef"}},
+                      WrapCase{"multibyte_never_split", "\xC3\xA9\xC3\xA9\xC3\xA9", 2,
+                               {"\xC3\xA9\xC3\xA9", "\xC3\xA9"}}),
     [](const ::testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SmallWidgetsTest, WholeWordWrappingKeepsParagraphsAndHostNames) {
+    std::string wide, narrow;
+    h.runFrame([&] {
+        ImFont* font = ImGui::GetFont();
+        const float size = ImGui::GetFontSize();
+        const auto chars = [&](int n) { return font->CalcTextSizeA(size, FLT_MAX, 0.0f, std::string(n, 'x').c_str()).x; };
+        const char* text = "Download it.\n\nOnly from bootstrap.quorvex.example or mirror.quorvex.example.";
+        wide = ui::wrapWholeWords(text, font, size, chars(200));
+        narrow = ui::wrapWholeWords(text, font, size, chars(30));
+    });
+    EXPECT_EQ(wide, "Download it.\n\nOnly from bootstrap.quorvex.example or mirror.quorvex.example.");
+    EXPECT_EQ(narrow, "Download it.\n\nOnly from\nbootstrap.quorvex.example or\nmirror.quorvex.example.");
+}
 
 TEST_F(SmallWidgetsTest, CopyValueFieldShowsGroupsAndCopiesTheValueItself) {
     ImVec2 centre;

@@ -17,6 +17,8 @@
 #include "ui/theme/theme_materials.h"
 #include "ui/theme/ui_schema.h"
 #include "ui/widgets/backend_hooks.h"
+#include "ui/widgets/layout_tokens.h"
+#include "ui/widgets/overlay_dialog.h"
 #include "ui/widgets/glass.h"
 #include "log_capture.h"
 
@@ -35,6 +37,15 @@ inline void resetWidgetGlobals(const std::string& schemaText = {}) {
         ASSERT_TRUE(schema.loadFromString(ui::builtinUiSchemaText(), "embedded"));
     else
         ASSERT_TRUE(schema.loadFromString(schemaText, "test"));
+}
+
+// The widget globals, the layout tokens and the overlay records: where a
+// frame of the whole main window starts from.
+inline void resetMainWindowGlobals() {
+    resetWidgetGlobals();
+    ui::Layout::resetTokens();
+    ui::Layout::refreshTokens();
+    ui::detail::ResetOverlayState();
 }
 
 // Vertices a painter appended to a window draw list, in draw order, and the

@@ -38,8 +38,8 @@ std::string currentLayoutId(const std::string& setting, const std::string& defau
 }
 
 double easeFactor(double schemaSpeed, double dt, bool reduceMotion) {
-    double speed = schemaSpeed > 0.0 ? schemaSpeed : kDefaultLerpSpeed;
-    if (reduceMotion) speed = 999.0;
+    if (reduceMotion) return 1.0;  // however short the frame
+    const double speed = schemaSpeed > 0.0 ? schemaSpeed : kDefaultLerpSpeed;
     return std::min(1.0, speed * std::max(0.0, dt));
 }
 

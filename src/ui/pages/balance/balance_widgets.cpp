@@ -45,7 +45,7 @@ BalanceScale balanceScale(const ImVec2& avail) {
 void RenderAnimatedBalance(App* app) {
     if (!app) return;
     const double speed = UISchema::instance().get("tabs.balance", "balance-lerp-speed").size;
-    const bool reduce = app->settings && app->settings->reduce_motion;
+    const bool reduce = app->motionReduced();
     const double k = br::easeFactor(speed, ImGui::GetIO().DeltaTime, reduce);
     DisplayedBalanceValues& d = DisplayedBalances();
     const WalletState& w = app->walletState;

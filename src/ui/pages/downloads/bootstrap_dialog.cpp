@@ -38,19 +38,48 @@ struct DialogState {
     std::string errorText;
     bool cancelRequested = false;
     bool nodeWasRunning = false;
-    std::function<void(const char*)> itemObserver;
 };
 
-DialogState& state() {
+std::function<void(const char*)>& itemObserver() {
+    static std::function<void(const char*)> observer;
+    return observer;
+}
+
+DialogState& realState() {
     static DialogState s;
     return s;
+}
+
+// The sweep's pictures draw from a state of their own, so a real run is
+// never touched by them.
+DialogState& demoState() {
+    static DialogState s;
+    return s;
+}
+
+bool& demoActive() {
+    static bool active = false;
+    return active;
+}
+
+DialogState& state() { return demoActive() ? demoState() : realState(); }
+
+// What the demonstration's progress screen shows: a download under way.
+util::Bootstrap::Progress demoProgress() {
+    util::Bootstrap::Progress p;
+    p.state = util::Bootstrap::State::Downloading;
+    p.downloaded = 1288490188.8;  // 1.20 GB
+    p.total = 3113851289.6;       // 2.90 GB
+    p.percent = 41.4f;  // as the run computes it from the two
+    p.status = util::Bootstrap::formatBytes(p.downloaded) + " / " + util::Bootstrap::formatBytes(p.total);
+    return p;
 }
 
 constexpr const char* kWarningIcon = "\xEE\x80\x82";  // U+E002
 constexpr const char* kShieldIcon = "\xEE\xA3\xA8";   // U+E8E8
 
 void observe(const char* name) {
-    if (state().itemObserver) state().itemObserver(name);
+    if (itemObserver()) itemObserver()(name);
 }
 
 // The dialog's own buttons: an ImGui button in the Button style with the
@@ -107,9 +136,36 @@ void BootstrapDialog::show(App* app) {
 
 void BootstrapDialog::close() { state().open = false; }
 
+void BootstrapDialog::showDemo(App* app, Screen screen) {
+    demoActive() = true;
+    DialogState& s = demoState();
+    s.app = app;
+    s.open = true;
+    s.screen = screen;
+    s.cancelRequested = false;
+    s.nodeWasRunning = screen == Screen::Success;  // the success screen offers the restart
+    // The failure a run reports most: the download broke off.
+    s.errorText = screen == Screen::Failed ? std::string("Download failed \xE2\x80\x94 check your internet connection")
+                                           : std::string();
+    if (screen != Screen::Progress) {
+        s.bootstrap.reset();
+    } else if (!s.bootstrap) {
+        // Never started: it only holds the snapshot the screen reads.
+        s.bootstrap = std::make_unique<util::Bootstrap>();
+        s.bootstrap->setProgressForTesting(demoProgress());
+    }
+}
+
+void BootstrapDialog::endDemo() {
+    demoState() = DialogState{};
+    demoActive() = false;
+}
+
+bool BootstrapDialog::demoShown() { return demoActive(); }
+
 void BootstrapDialog::startDownload(const std::string& url) {
     DialogState& s = state();
-    if (!s.app) return;
+    if (!s.app || demoActive()) return;
     s.nodeWasRunning = s.app->stopDaemonForBootstrap();
     s.app->bootstrapInProgress = true;
     s.bootstrap = std::make_unique<util::Bootstrap>();
@@ -146,7 +202,7 @@ bool BootstrapDialog::hasRun() { return state().bootstrap != nullptr; }
 bool BootstrapDialog::runFinished() { return state().bootstrap && state().bootstrap->isDone(); }
 
 void BootstrapDialog::setItemObserverForTesting(std::function<void(const char*)> observer) {
-    state().itemObserver = std::move(observer);
+    itemObserver() = std::move(observer);
 }
 
 void BootstrapDialog::render(App* app) {
@@ -167,6 +223,8 @@ void BootstrapDialog::render(App* app) {
     spec.provisionalHeight = 0.94f;
     spec.idSuffix = "bootstrap";
     if (!BeginOverlayDialog(spec)) return;
+    // Escape closes it like the overlay's close control.
+    if (ImGui::IsKeyPressed(ImGuiKey_Escape)) s.open = false;
 
     const float scale = Layout::currentEffectiveScale();
     switch (s.screen) {
@@ -212,7 +270,7 @@ void BootstrapDialog::renderIntro(float s) {
     ImGui::PopStyleColor();
     ImGui::SameLine();
     pushColour(scheme.onSurfaceMedium);
-    ImGui::TextWrapped("%s", tr("bootstrap_trust_warning"));
+    TextWrappedWhole(tr("bootstrap_trust_warning"));  // the host names stay whole
     ImGui::PopStyleColor();
 
     ImGui::Spacing();
@@ -322,7 +380,7 @@ void BootstrapDialog::renderSuccess(float s) {
         const std::string label = std::string(tr("bootstrap_restart_daemon")) + "##bootstrap_restart";
         const bool restart = DialogButton(label.c_str(), ImVec2(140.0f * s, 0.0f));
         observe("restart");
-        if (restart) {
+        if (restart && !demoActive()) {
             st.app->bootstrapInProgress = false;
             (void)st.app->startEmbeddedDaemon();
             st.open = false;

@@ -31,6 +31,14 @@ public:
     // stays for a later resume.
     static void cancelRun();
 
+    // The screenshot sweep: the dialog open on one screen with fixed
+    // demonstration values, in a state of its own. Nothing is downloaded, no
+    // node is stopped or started, and a real run and its dialog state are
+    // left as they are; endDemo() returns to them.
+    static void showDemo(App* app, Screen screen);
+    static void endDemo();
+    static bool demoShown();
+
     static bool isOpen();
     static Screen screen();
     static const std::string& errorText();

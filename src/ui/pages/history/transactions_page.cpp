@@ -354,7 +354,7 @@ void RenderTransactionsTab(App* app) {
     // 3.-5.
     const WalletState& w = app->walletState;
     TransactionModelCache& cache = transactionModelCache();
-    const std::uint64_t fingerprint = transactionListFingerprint(w);
+    const std::uint64_t fingerprint = cache.fingerprint(w);
     renderSummaryStrip(cache.summary(fingerprint, w.transactions), availX, sc, st.typeFilter, layout);
     renderControls(app, st, loading, availX, sc, layout);
 

@@ -25,6 +25,16 @@ struct Fold {
     }
 };
 
+// The fields a fingerprint covers, of one entry.
+void foldEntry(Fold& f, const TransactionInfo& t) {
+    f.text(t.txid);
+    f.value(std::bit_cast<std::uint64_t>(t.amount));
+    f.signedValue(t.confirmations);
+    f.signedValue(t.timestamp);
+    f.text(t.type);
+    f.text(t.address);
+}
+
 using Groups = std::unordered_map<std::string_view, std::vector<int>>;
 
 // Entry indices by txid, each list in list order. Views point into the list.
@@ -86,14 +96,7 @@ std::uint64_t transactionListFingerprint(const std::vector<TransactionInfo>& tra
     Fold f;
     f.value(transactions.size());
     f.signedValue(changedAt);
-    for (const TransactionInfo& t : transactions) {
-        f.text(t.txid);
-        f.value(std::bit_cast<std::uint64_t>(t.amount));
-        f.signedValue(t.confirmations);
-        f.signedValue(t.timestamp);
-        f.text(t.type);
-        f.text(t.address);
-    }
+    for (const TransactionInfo& t : transactions) foldEntry(f, t);
     return f.h;
 }
 
@@ -277,6 +280,41 @@ TransactionPageView pageTransactionRows(int& page, int& signature, int filteredC
 }
 
 // ---- Caches ----
+
+namespace {
+
+// Entries at each end of the list that the quick look hashes in full.
+constexpr std::size_t kGlanceEntries = 16;
+
+std::uint64_t glanceAt(const std::vector<TransactionInfo>& transactions, std::int64_t changedAt) {
+    Fold f;
+    f.value(reinterpret_cast<std::uintptr_t>(transactions.data()));
+    f.value(transactions.size());
+    f.signedValue(changedAt);
+    const std::size_t n = transactions.size();
+    const std::size_t head = std::min(n, kGlanceEntries);
+    for (std::size_t i = 0; i < head; ++i) foldEntry(f, transactions[i]);
+    for (std::size_t i = std::max(head, n - std::min(n, kGlanceEntries)); i < n; ++i) foldEntry(f, transactions[i]);
+    return f.h;
+}
+
+}  // namespace
+
+std::uint64_t TransactionModelCache::fingerprint(const std::vector<TransactionInfo>& transactions,
+                                                 std::int64_t changedAt) {
+    const std::uint64_t glance = glanceAt(transactions, changedAt);
+    if (!fingerprintKnown_ || glance != glance_) {
+        fingerprint_ = transactionListFingerprint(transactions, changedAt);
+        glance_ = glance;
+        fingerprintKnown_ = true;
+        ++fingerprintPasses_;
+    }
+    return fingerprint_;
+}
+
+std::uint64_t TransactionModelCache::fingerprint(const WalletState& state) {
+    return fingerprint(state.transactions, state.lastTransactionUpdate);
+}
 
 const TransactionSummary& TransactionModelCache::summary(std::uint64_t fingerprint,
                                                          const std::vector<TransactionInfo>& transactions) {

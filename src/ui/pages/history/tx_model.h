@@ -134,6 +134,12 @@ TransactionPageView pageTransactionRows(int& page, int& signature, int filteredC
 // The summary and the sorted rows, each rebuilt only when its key moved.
 class TransactionModelCache {
 public:
+    // The list's fingerprint, hashed again only when a quick look at the list
+    // moved: its buffer, size and change time and its first and last entries
+    // (where new, pending and promoted entries sit). Hashing every entry
+    // costs milliseconds per frame at 100,000 entries.
+    std::uint64_t fingerprint(const std::vector<TransactionInfo>& transactions, std::int64_t changedAt);
+    std::uint64_t fingerprint(const WalletState& state);
     const TransactionSummary& summary(std::uint64_t fingerprint, const std::vector<TransactionInfo>& transactions);
     const std::vector<TransactionRow>& rows(std::uint64_t fingerprint, int sortOrder,
                                             const std::vector<TransactionInfo>& transactions);
@@ -149,8 +155,13 @@ public:
     std::uint64_t summaryBuilds() const { return summaryBuilds_; }
     std::uint64_t rowBuilds() const { return rowBuilds_; }
     std::uint64_t filterPasses() const { return filterPasses_; }
+    std::uint64_t fingerprintPasses() const { return fingerprintPasses_; }
 
 private:
+    std::uint64_t glance_ = 0;
+    bool fingerprintKnown_ = false;
+    std::uint64_t fingerprint_ = 0;
+    std::uint64_t fingerprintPasses_ = 0;
     TransactionSummary summary_;
     std::uint64_t summaryFingerprint_ = 0;
     bool summaryBuilt_ = false;

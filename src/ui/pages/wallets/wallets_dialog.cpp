@@ -11,6 +11,7 @@
 #include "ui/widgets/notifications.h"
 #include "ui/widgets/overlay_dialog.h"
 #include "ui/widgets/small_widgets.h"
+#include "ui/widgets/sort_orders.h"
 #include "util/platform.h"
 #include "util/settings.h"
 #include "util/signal_stack.h"
@@ -60,7 +61,7 @@ struct DialogState {
     bool rescanRequested = false;
     WalletsDialog::SortKey sortKey = WalletsDialog::SortKey::Created;
     bool sortDescending = true;
-    std::vector<std::size_t> order;
+    std::vector<int> order;  // row indices in display order
     char newName[kNameSize] = {};
     std::vector<WalletRow> rows;
     std::shared_ptr<ProbeBatch> batch;
@@ -482,13 +483,15 @@ void WalletsDialog::render() {
     // Display order from this frame's results.
     const std::vector<ProbeResult> results = WalletsDialog::results();
     std::vector<std::int64_t> values(s.rows.size(), 0);
-    std::vector<bool> active(s.rows.size(), false);
+    std::vector<std::uint8_t> active(s.rows.size(), 0);
     for (std::size_t i = 0; i < s.rows.size(); ++i) {
         const ProbeResult r = i < results.size() ? results[i] : ProbeResult{};
         values[i] = sortValue(app, s.rows[i], hasResult(r), r, s.sortKey);
-        active[i] = isActiveRow(app, s.rows[i]);
+        active[i] = isActiveRow(app, s.rows[i]) ? 1 : 0;
     }
-    s.order = w::displayOrder(values, active, s.sortDescending);
+    s.order.resize(s.rows.size());
+    for (std::size_t i = 0; i < s.order.size(); ++i) s.order[i] = static_cast<int>(i);
+    stableSortWalletRows(s.order, active, values, s.sortDescending);
 
     const float cardHeight = 64.0f * sc;
     const float gap = 8.0f * sc;
@@ -503,9 +506,10 @@ void WalletsDialog::render() {
         SmoothScrollCurrentWindow(12.0f);
         const float width = ImGui::GetContentRegionAvail().x;
         const WalletSeedStatus status = app->walletSeedStatus;
-        for (const std::size_t i : s.order) {
+        for (const int row : s.order) {
+            const auto i = static_cast<std::size_t>(row);
             const ProbeResult r = i < results.size() ? results[i] : ProbeResult{};
-            drawCard(app, s.rows[i], r, active[i], status, width, cardHeight, i);
+            drawCard(app, s.rows[i], r, active[i] != 0, status, width, cardHeight, i);
             ImGui::Dummy(ImVec2(0.0f, gap - ImGui::GetStyle().ItemSpacing.y));
             if (!s.open) break;  // an Open closed the dialog; the rows stay valid
         }

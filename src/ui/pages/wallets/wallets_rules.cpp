@@ -193,17 +193,4 @@ std::string cutFrontToWidth(const std::string& text, float maxWidth,
     return cut;
 }
 
-std::vector<std::size_t> displayOrder(const std::vector<std::int64_t>& values, const std::vector<bool>& active,
-                                      bool descending) {
-    std::vector<std::size_t> order(values.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const bool activeA = a < active.size() && active[a];
-        const bool activeB = b < active.size() && active[b];
-        if (activeA != activeB) return activeA;
-        return descending ? values[a] > values[b] : values[a] < values[b];
-    });
-    return order;
-}
-
 }  // namespace quorvex::ui::wallets

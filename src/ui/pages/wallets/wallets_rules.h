@@ -90,8 +90,5 @@ std::string cutToWidth(const std::string& text, float maxWidth, const std::funct
 std::string cutFrontToWidth(const std::string& text, float maxWidth,
                             const std::function<float(std::string_view)>& width);
 
-// Row indices: active rows first, then by value in the direction, ties in listing order.
-std::vector<std::size_t> displayOrder(const std::vector<std::int64_t>& values, const std::vector<bool>& active,
-                                      bool descending);
 
 }  // namespace quorvex::ui::wallets

@@ -164,14 +164,5 @@ TEST(WalletsRules, CutsKeepWholeCharacters) {
     EXPECT_EQ(cutFrontToWidth("/a/b/c/d", 6, width), "\xE2\x80\xA6" "c/d");
 }
 
-TEST(WalletsRules, RowOrder) {
-    // Values 5, 0 (no result), 9, 0, 5; row 2 active.
-    const std::vector<std::int64_t> values = {5, 0, 9, 0, 5};
-    const std::vector<bool> active = {false, false, true, false, false};
-    EXPECT_EQ(displayOrder(values, active, false), (std::vector<std::size_t>{2, 1, 3, 0, 4}));
-    EXPECT_EQ(displayOrder(values, active, true), (std::vector<std::size_t>{2, 0, 4, 1, 3}));
-    EXPECT_EQ(displayOrder({}, {}, true), std::vector<std::size_t>{});
-}
-
 }  // namespace
 }  // namespace quorvex::ui::wallets
