@@ -6,6 +6,7 @@
 #include "ui/pages/balance/balance_page.h"
 #include "ui/pages/contacts/contacts_page.h"
 #include "ui/pages/history/transactions_page.h"
+#include "ui/pages/lite/lite_servers_page.h"
 #include "ui/pages/receive/receive_page.h"
 #include "ui/pages/send/send_page.h"
 #include "ui/pages/settings/settings_page.h"
@@ -39,7 +40,7 @@ void renderPage(App& app, NavPage page) {
             app.renderConsolePage();
             break;
         case NavPage::Network: break;      // ui::RenderPeersTab
-        case NavPage::LiteServers: break;  // ui::RenderLiteServersPage
+        case NavPage::LiteServers: ui::RenderLiteServersPage(&app); break;
         case NavPage::Explorer: break;     // ui::RenderExplorerTab
         case NavPage::Settings: ui::RenderSettingsPage(&app); break;
     }

@@ -101,6 +101,7 @@ const std::array<SurfaceRow, kSurfaceCount> kSurfaceTable = {{
     {"overview-minimal", NavPage::Overview, N},
     {"settings-wallet", NavPage::Settings, N},
     {"settings-backup", NavPage::Settings, N},
+    {"lite-servers", NavPage::LiteServers, N},
 }};
 
 const SurfaceRow* findSurfaceRow(std::string_view id) {

@@ -281,7 +281,7 @@ TEST(SweepRules, SurfaceTableIdsAndSettleFrames) {
         "modal-console-commands", "modal-debug-gate", "modal-daemon-update", "modal-xmrig-update",
         "modal-folder-picker", "overview-donut", "overview-consolidated", "overview-dashboard",
         "overview-vertical-stack", "overview-vertical-2x2", "overview-shield", "overview-timeline", "overview-two-row",
-        "overview-minimal", "settings-wallet", "settings-backup"};
+        "overview-minimal", "settings-wallet", "settings-backup", "lite-servers"};
     ASSERT_EQ(sweep_rules::kSurfaceTable.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const auto& row = sweep_rules::kSurfaceTable[i];
