@@ -6,16 +6,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "util/bounded_json.h"
+
 namespace quorvex::wallet {
 
 using json = nlohmann::json;
 
 namespace {
 
-// The replies nest three levels at most; anything far deeper or bigger than
-// a long history is refused before the JSON reader builds it.
+// Far beyond the longest history; nesting is bounded by the shared reader.
 constexpr std::size_t kMaxReplyBytes = 256u * 1024u * 1024u;
-constexpr int kMaxDepth = 32;
 
 constexpr const char* kNotJson = "response is not valid JSON";
 constexpr const char* kExpectedObject = "expected a JSON object";
@@ -36,32 +36,10 @@ void succeed(LiteParseResult& r) {
     r.error = {};
 }
 
-// Brackets outside strings, counted without building anything.
-bool nestsTooDeep(std::string_view text) {
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxDepth) return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
-}
-
 // Parses the whole text as one value, or records invalid_json.
 bool parseRoot(std::string_view text, LiteParseResult& r, json& root) {
-    if (text.size() > kMaxReplyBytes || nestsTooDeep(text))
-        return failLiteParse(r, LiteParseErrorCode::InvalidJson, "$", kNotJson);
-    root = json::parse(text.begin(), text.end(), nullptr, false, false);
+    if (text.size() > kMaxReplyBytes) return failLiteParse(r, LiteParseErrorCode::InvalidJson, "$", kNotJson);
+    root = util::parseJsonBoundedOrDiscarded(text);
     if (root.is_discarded()) return failLiteParse(r, LiteParseErrorCode::InvalidJson, "$", kNotJson);
     return true;
 }

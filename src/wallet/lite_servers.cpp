@@ -46,13 +46,6 @@ bool isDottedLoopback(std::string_view host) {
     return parts == 4;
 }
 
-LiteStatus status(LiteStatusCode code, std::string message) {
-    LiteStatus s;
-    s.code = code;
-    s.message = std::move(message);
-    return s;
-}
-
 LiteServerEndpoint endpointOf(const LiteServerChoice& choice) {
     if (!choice.ok) return {};
     return {choice.url, choice.label, choice.enabled, choice.index, choice.custom};
@@ -164,21 +157,21 @@ LiteStatus LiteConnectionService::makeStatus(LiteAvailability availability, cons
     const auto orElse = [&](const std::string& fallback) { return message.empty() ? fallback : message; };
     switch (availability) {
         case LiteAvailability::Ready:
-            return status(LiteStatusCode::Ready,
+            return liteStatus(LiteStatusCode::Ready,
                           orElse("lite connection scaffold ready; wallet lifecycle is not implemented"));
-        case LiteAvailability::UnsupportedBuild: return status(LiteStatusCode::Unavailable, kUnsupportedBuild);
+        case LiteAvailability::UnsupportedBuild: return liteStatus(LiteStatusCode::Unavailable, kUnsupportedBuild);
         case LiteAvailability::BackendUnavailable:
-            return status(LiteStatusCode::Unavailable, orElse(LiteClientBridge::kNotLinked));
-        case LiteAvailability::BridgeUnavailable: return status(LiteStatusCode::Unavailable, orElse(bridge_.message()));
-        case LiteAvailability::NoUsableServer: return status(LiteStatusCode::Failed, orElse(kNoUsableLiteServers));
+            return liteStatus(LiteStatusCode::Unavailable, orElse(LiteClientBridge::kNotLinked));
+        case LiteAvailability::BridgeUnavailable: return liteStatus(LiteStatusCode::Unavailable, orElse(bridge_.message()));
+        case LiteAvailability::NoUsableServer: return liteStatus(LiteStatusCode::Failed, orElse(kNoUsableLiteServers));
     }
-    return status(LiteStatusCode::Unavailable, "unknown lite connection state");
+    return liteStatus(LiteStatusCode::Unavailable, "unknown lite connection state");
 }
 
 LiteStatus LiteConnectionService::statusReport() const {
-    if (!build_.isLiteBuild()) return status(LiteStatusCode::Unavailable, kUnsupportedBuild);
-    if (!build_.backendPresent) return status(LiteStatusCode::Unavailable, LiteClientBridge::kNotLinked);
-    if (!bridge_.isUsable()) return status(LiteStatusCode::Unavailable, bridge_.message());
+    if (!build_.isLiteBuild()) return liteStatus(LiteStatusCode::Unavailable, kUnsupportedBuild);
+    if (!build_.backendPresent) return liteStatus(LiteStatusCode::Unavailable, LiteClientBridge::kNotLinked);
+    if (!bridge_.isUsable()) return liteStatus(LiteStatusCode::Unavailable, bridge_.message());
     return makeStatus(LiteAvailability::Ready, {});
 }
 
@@ -186,7 +179,7 @@ LiteStatus LiteConnectionService::connectionStatus() const {
     LiteStatus s = statusReport();
     if (s.code != LiteStatusCode::Ready) return s;
     const LiteServerChoice choice = select();
-    if (!choice.ok) return status(LiteStatusCode::Failed, choice.error.empty() ? kNoUsableLiteServers : choice.error);
+    if (!choice.ok) return liteStatus(LiteStatusCode::Failed, choice.error.empty() ? kNoUsableLiteServers : choice.error);
     return s;
 }
 

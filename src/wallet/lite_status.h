@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace quorvex::wallet {
 
@@ -33,5 +34,13 @@ struct LiteStatus {
     std::optional<std::int32_t> totalBlocks;
     double progress = 0.0;  // 0..1; 0 unless from a sync status
 };
+
+// A status without sync figures.
+inline LiteStatus liteStatus(LiteStatusCode code, std::string message) {
+    LiteStatus s;
+    s.code = code;
+    s.message = std::move(message);
+    return s;
+}
 
 }  // namespace quorvex::wallet

@@ -11,13 +11,6 @@ namespace {
 constexpr const char* kUnusableUrl = "lite sync server URL is not usable";
 constexpr std::uint64_t kMaxCount = 2147483647;
 
-LiteStatus status(LiteStatusCode code, std::string message) {
-    LiteStatus s;
-    s.code = code;
-    s.message = std::move(message);
-    return s;
-}
-
 template <std::size_t N>
 const char* nameIn(const std::array<const char*, N>& names, std::int32_t value) {
     return value >= 0 && static_cast<std::size_t>(value) < N ? names[static_cast<std::size_t>(value)] : "Unknown";
@@ -85,26 +78,26 @@ LiteStatus LiteSyncDriver::statusForAvailability(LiteSyncAvailability value, con
     const auto orElse = [&](const char* fallback) { return message.empty() ? std::string(fallback) : message; };
     switch (value) {
         case LiteSyncAvailability::Ready:
-            return status(LiteStatusCode::Ready, orElse("lite sync scaffold ready; sync is not started"));
+            return liteStatus(LiteStatusCode::Ready, orElse("lite sync scaffold ready; sync is not started"));
         case LiteSyncAvailability::UnsupportedBuild:
-            return status(LiteStatusCode::Unavailable, "lite sync service is unsupported in full-node builds");
+            return liteStatus(LiteStatusCode::Unavailable, "lite sync service is unsupported in full-node builds");
         case LiteSyncAvailability::BackendUnavailable:
-            return status(LiteStatusCode::Unavailable, LiteClientBridge::kNotLinked);
+            return liteStatus(LiteStatusCode::Unavailable, LiteClientBridge::kNotLinked);
         case LiteSyncAvailability::BridgeUnavailable:
-            if (!message.empty()) return status(LiteStatusCode::Unavailable, message);
-            return status(LiteStatusCode::Unavailable, bridge ? bridge->message() : "lite bridge is unavailable");
+            if (!message.empty()) return liteStatus(LiteStatusCode::Unavailable, message);
+            return liteStatus(LiteStatusCode::Unavailable, bridge ? bridge->message() : "lite bridge is unavailable");
         case LiteSyncAvailability::BridgeCallsDisabled:
-            return status(LiteStatusCode::Unavailable, "lite syncstatus bridge calls are disabled");
-        case LiteSyncAvailability::NoUsableServer: return status(LiteStatusCode::Failed, orElse(kNoUsableLiteServers));
+            return liteStatus(LiteStatusCode::Unavailable, "lite syncstatus bridge calls are disabled");
+        case LiteSyncAvailability::NoUsableServer: return liteStatus(LiteStatusCode::Failed, orElse(kNoUsableLiteServers));
     }
-    return status(LiteStatusCode::Unavailable, "unknown lite sync state");
+    return liteStatus(LiteStatusCode::Unavailable, "unknown lite sync state");
 }
 
 LiteStatus LiteSyncDriver::currentStatus() const {
     const LiteSyncAvailability value = availability();
     if (value == LiteSyncAvailability::NoUsableServer) {
         const LiteServerChoice choice = selectLiteServer(serverConfig);
-        return status(LiteStatusCode::Failed, choice.error.empty() ? kNoUsableLiteServers : choice.error);
+        return liteStatus(LiteStatusCode::Failed, choice.error.empty() ? kNoUsableLiteServers : choice.error);
     }
     return statusForAvailability(value, {});
 }
@@ -145,7 +138,7 @@ LiteSyncStartResult LiteSyncDriver::startSync(const LiteSyncStartOptions& option
     LiteSyncStartResult r;
     r.request = buildStartRequest(options);
     if (!r.request.ok) {
-        r.status = status(LiteStatusCode::Failed, r.request.error);
+        r.status = liteStatus(LiteStatusCode::Failed, r.request.error);
         r.error = r.request.error;
         return r;
     }
@@ -159,13 +152,13 @@ LiteSyncStartResult LiteSyncDriver::startSync(const LiteSyncStartOptions& option
     r.callAttempted = true;
     const LiteBridgeResult call = bridge->execute(r.request.command, r.request.arguments);
     if (!call.ok) {
-        r.status = status(LiteStatusCode::Failed, "lite sync start bridge call failed");
+        r.status = liteStatus(LiteStatusCode::Failed, "lite sync start bridge call failed");
         r.error = r.status.message;
         return r;
     }
     r.started = true;
     r.callSucceeded = true;
-    r.status = status(LiteStatusCode::Syncing, "lite sync started");
+    r.status = liteStatus(LiteStatusCode::Syncing, "lite sync started");
     return r;
 }
 
@@ -174,7 +167,7 @@ LiteSyncPollResult LiteSyncDriver::pollSyncStatus(const std::string& serverUrl) 
     r.request = buildPollRequest(serverUrl);
     r.responseText = "<empty>";
     if (!r.request.ok) {
-        r.status = status(LiteStatusCode::Failed, r.request.error);
+        r.status = liteStatus(LiteStatusCode::Failed, r.request.error);
         r.error = r.request.error;
         return r;
     }
@@ -187,7 +180,7 @@ LiteSyncPollResult LiteSyncDriver::pollSyncStatus(const std::string& serverUrl) 
     const LiteBridgeResult call = bridge->execute(r.request.command, r.request.arguments);
     r.responseText = call.ok || !call.error.empty() ? "<redacted>" : "<empty>";
     if (!call.ok) {
-        r.status = status(LiteStatusCode::Failed, "lite syncstatus bridge call failed");
+        r.status = liteStatus(LiteStatusCode::Failed, "lite syncstatus bridge call failed");
         r.error = r.status.message;
         return r;
     }
@@ -195,7 +188,7 @@ LiteSyncPollResult LiteSyncDriver::pollSyncStatus(const std::string& serverUrl) 
     const LiteSyncStatusResult parsed = parseLiteSyncStatus(call.output);
     if (!parsed.ok) {
         r.parseError = parsed.error.code;
-        r.status = status(LiteStatusCode::Failed, "lite syncstatus response could not be parsed");
+        r.status = liteStatus(LiteStatusCode::Failed, "lite syncstatus response could not be parsed");
         r.error = r.status.message;
         return r;
     }
@@ -210,8 +203,8 @@ LiteSyncPollResult LiteSyncDriver::pollSyncStatus(const std::string& serverUrl) 
 
 LiteStatus liteStatusFromSyncStatus(std::uint64_t syncedBlocks, std::uint64_t totalBlocks, double progress,
                                     bool complete) {
-    LiteStatus s = complete ? status(LiteStatusCode::Synced, "lite syncstatus reports sync complete")
-                            : status(LiteStatusCode::Syncing, "lite syncstatus reports sync in progress");
+    LiteStatus s = complete ? liteStatus(LiteStatusCode::Synced, "lite syncstatus reports sync complete")
+                            : liteStatus(LiteStatusCode::Syncing, "lite syncstatus reports sync in progress");
     s.syncedBlocks = static_cast<std::int32_t>(std::min(syncedBlocks, kMaxCount));
     s.totalBlocks = static_cast<std::int32_t>(std::min(totalBlocks, kMaxCount));
     s.progress = progress;
