@@ -29,6 +29,8 @@
 #include "app/wallet_recovery_rules.h"
 #include "app/wallet_switch_rules.h"
 #include "app/wallet_state.h"
+#include "chat/chat_rules.h"
+#include "chat/chat_state.h"
 #include "rpc/connection.h"
 #include "services/market_refresh_rules.h"
 #include "services/network_refresh_service.h"
@@ -563,6 +565,49 @@ public:
     // Ends a note split once nothing of the chat's or the wallet's is pending.
     void clearChatBufferPending();
 
+    // ---- Memo chat (app_chat.cpp, app_chat_receive.cpp, app_chat_demo.cpp), main thread ----
+    // Each frame: resets the chat when the wallet is locked, else fetches
+    // the wallet's chat secret on the RPC worker once the chat can start.
+    void maybeProvisionChatIdentity();
+    // Derives the identity from the secret (trimmed), unlocks the store with
+    // it and loads the stored messages as read. Every copy is wiped.
+    void provisionChatIdentityFromSecret(std::string secret);
+    // Another wallet, a lock or a new seed wallet: the chat forgets all and
+    // its generation moves on, so work still on its way is ignored.
+    void resetChatState();
+    // The shielded address chat memos are received on (a new choice is
+    // saved in the settings); empty without a shielded address.
+    std::string chatReplyAddress();
+    // The spendable shielded address chat sends are paid from, holding at
+    // least minimumCoins; empty when none does.
+    std::string chatFundingAddress(double minimumCoins);
+    // Incoming messages after their conversation's read mark, muted and
+    // hidden conversations left out; recounted on a list change or after
+    // 0.25 s of UI time.
+    std::int32_t chatUnreadCount() const;
+    // A timestamp of 0 or less is ignored.
+    void markChatRead(const std::string& cid, std::int64_t timestamp);
+    // The note budget of the chat's sends is unknown again.
+    void forgetChatNoteBudget();
+    // The refresh step: the fast-scan timer by dt, the scan when it expires.
+    void advanceChatFastScan(float dt);
+    // Asks the node for the reply address's notes, unconfirmed included,
+    // while the chat page is shown; a slow node is asked less often.
+    void fastScanChatMemos();
+    void handleFastScanResult(chat::FastScanAnswer& answer);
+    // A light-wallet refresh update's received memos; false while the
+    // identity is not ready. Nothing calls it without a light-wallet backend.
+    bool harvestChatMemos(const std::vector<chat::LiteChatTransaction>& transactions);
+    // A transaction result's chat messages: opened and stored, their hidden
+    // conversations shown again, one toast off the chat page.
+    void harvestTransactionChat(const std::vector<TransactionInfo>& transactions,
+                                std::vector<chat::IncomingChatMemo>&& messages);
+    // Three demonstration conversations, with a throwaway identity when
+    // none is ready; a second call adds nothing.
+    void seedDemoChat();
+    // prefix and the hex digits of bytes random bytes.
+    static std::string randomHexId(const std::string& prefix, std::size_t bytes);
+
     // ---- Transaction refresh steps (app_refresh_transactions.cpp), main thread ----
     // A transaction result: chat harvest, the list and details, the scan
     // state (its completeness only after a full run) and the history store.
@@ -1067,7 +1112,8 @@ public:
     std::string liteOpenError;
 
     // ---- Memo chat state ----
-    bool chatReady = false;  // the chat identity is derived
+    // Store, context, provisioning, read marks and fast scan (src/chat).
+    chat::ChatState chat;
 
     // ---- Sidebar count cache of the main-window render ----
     int pendingTxCount = 0;  // History badge

@@ -41,13 +41,7 @@ void App::resetConnectionState(const std::string& reason) {
     coreRefreshFailures = 0;
     sendSubmitting = false;
     pendingOperations = 0;
-    chatNotesKnown = false;
-    chatSpendableNotes = 0;
-    chatUsableNotes = 0;
-    chatSpendableValue = 0;
-    chatNotesUpdatedAt = 0.0;
-    chatSplitPending = false;
-    chatSplitStartedAt = 0.0;
+    forgetChatNoteBudget();
     // The pending chat send is reset here.
 
     // Results still on their way belong to the old connection: dropped.

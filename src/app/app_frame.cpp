@@ -88,9 +88,10 @@ void App::update() {
     // backend it never exists.
     tasks.reapFinished();
 
-    // The chat pumps, the seed reminders and probes, the seed-migration and
-    // wallet-recovery results, and the sweep-status poll of the seed
-    // migration run here.
+    // The chat pumps, then the seed reminders and probes, the seed-migration
+    // and wallet-recovery results, and the sweep-status poll of the seed
+    // migration.
+    maybeProvisionChatIdentity();
     // Wallet steps in their order: the seed-backup reminder, then these two,
     // then the seed-status probe and migration results, then the recovery
     // results.
@@ -112,6 +113,7 @@ void App::update() {
     }
 
     runRefreshStep(dt);
+    advanceChatFastScan(dt);
 
     // The pending appearance toggles are applied here.
 }

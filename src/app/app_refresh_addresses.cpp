@@ -84,7 +84,7 @@ void App::applyAddressRefreshResult(AddressRefreshResult&& result, std::size_t c
     walletState.applyAddressRefresh(std::move(result));
 
     // No light-wallet controller exists in this build: the node's notes count.
-    if (chatReady) updateChatNoteBudget(notes);
+    if (chat.ready) updateChatNoteBudget(notes);
     if (listsOk) walletState.lastAddressRefresh = unixNow();
     // The pending outgoing sends stay taken off the fresh per-address balances.
     reapplyPendingSendAdjustments(false);

@@ -64,29 +64,6 @@ bool postTransactionJob(App& app, services::TransactionSnapshot&& snapshot, bool
     return ticket.accepted;
 }
 
-// New chat messages of a result: un-hide their conversations and raise one
-// toast. Without a ready chat identity they are dropped.
-void harvestChat(App& app, std::vector<services::ReceivedChatMemos>&& messages) {
-    if (!app.chatReady || messages.empty()) return;
-    services::ChatHarvestFacts facts;
-    // The memo chat's store joins here: it decrypts, de-duplicates and keeps
-    // the messages and names the conversation of each new one. Until it
-    // exists no message is new.
-    messages.clear();
-    facts.haveSettings = app.settings != nullptr;
-    if (app.settings) {
-        facts.hidden = app.settings->hidden_chat_cids;
-        facts.muted = app.settings->muted_chat_cids;
-    }
-    facts.onChatPage = app.currentPage == NavPage::Chat;
-    const services::ChatHarvestPlan plan = services::decideChatHarvest(facts);
-    if (plan.saveSettings && app.settings) {
-        app.settings->hidden_chat_cids = plan.hidden;
-        app.settings->save();
-    }
-    if (plan.toast) ui::NotificationManager::instance().info(util::tr("chat_new_message_toast"), -1.0f);
-}
-
 }  // namespace
 
 void App::refreshTransactionData() {
@@ -116,7 +93,7 @@ void App::refreshRecentTransactionData() {
 
 void App::applyTransactionRefreshResult(TransactionRefreshResult&& result, bool fullRefresh) {
     if (fullRefresh && result.durationMs > 0.0) lastTransactionRefreshMs = result.durationMs;
-    harvestChat(*this, std::move(result.chatMessages));
+    harvestTransactionChat(result.transactions, std::move(result.chatMessages));
     walletState.applyTransactions(transactionDetailCache, sendsBeingEnriched, lastTransactionCount, result, unixNow());
     // Sends still running stay shown, whatever the listing knew of them.
     pending_send_rules::restoreOptimisticRows(walletState.transactions, pendingSends, pendingOperationIds);

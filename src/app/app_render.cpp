@@ -211,7 +211,7 @@ void App::render() {
     status.pendingTxCount = pendingTxCount;
     status.miningActive = walletState.generate || walletState.poolMining;
     status.peerCount = static_cast<int>(walletState.peers.size());
-    status.chatUnread = 0;  // App::chatUnreadCount joins here with the memo chat.
+    status.chatUnread = chatUnreadCount();
     status.logoTexture = headerLogoTexture;
     status.logoWidth = headerLogoTexture != ImTextureID_Invalid ? headerLogoWidth : 0;
     status.logoHeight = headerLogoTexture != ImTextureID_Invalid ? headerLogoHeight : 0;

@@ -404,7 +404,7 @@ void App::beginAdoptSeedWallet() {
     daemonRestartInProgress.store(true);
     if (rpcClient && rpcClient->isConnected()) rpcClient->disconnect();
     resetConnectionState(rules::kAdoptReason);
-    // Memo chat: resetChatState() belongs here once the chat exists.
+    resetChatState();
     // The vault's passphrase belongs to the old wallet.
     if (vault) vault->remove();
     // The task sets the one-shot rescan on it.

@@ -1,8 +1,6 @@
 // The open wallet's scope key: what ties a contact to one wallet file.
 #include "app/app.h"
 
-#include <sodium.h>
-
 #include "util/settings.h"
 
 namespace quorvex {
@@ -13,12 +11,8 @@ std::string App::walletScopeKey() {
     if (const WalletIndexEntry* stored = walletIndex.find(file); stored && !stored->scopeId.empty())
         return stored->scopeId;
 
-    if (sodium_init() < 0) return {};
-    unsigned char bytes[16];
-    randombytes_buf(bytes, sizeof bytes);
-    char hex[2 * sizeof bytes + 1];
-    sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
-    const std::string key = std::string("w:") + hex;
+    const std::string key = randomHexId("w:", 16);
+    if (key.empty()) return {};
     WalletIndexEntry entry;
     if (const WalletIndexEntry* stored = walletIndex.find(file)) entry = *stored;
     entry.file = file;

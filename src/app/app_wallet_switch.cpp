@@ -189,7 +189,7 @@ void App::switchToWallet(const std::string& walletFile, bool confirmed, bool sal
     daemonRestartInProgress.store(true);
     if (rpcClient && rpcClient->isConnected()) rpcClient->disconnect();
     resetConnectionState("Switching wallet");
-    // Memo chat: resetChatState() belongs here once the chat exists.
+    resetChatState();
 
     switchFailureText.clear();
     switchStartTime = 0.0;

@@ -202,10 +202,14 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
-void collectChatMemos(std::vector<ReceivedChatMemos>& messages, const std::string& txid,
+void collectChatMemos(std::vector<chat::IncomingChatMemo>& messages, const std::string& txid,
                       const std::vector<std::pair<std::int64_t, std::string>>& memos) {
     if (txid.empty() || memos.empty()) return;
-    messages.push_back(ReceivedChatMemos{txid, memos});
+    chat::ChatMemoBatch batch{txid, {}};
+    batch.memos.reserve(memos.size());
+    for (const auto& [index, text] : memos) batch.memos.push_back({static_cast<std::uint64_t>(index), text});
+    chat::ChatParseResult parsed = chat::parseChatMemos(batch);
+    for (chat::IncomingChatMemo& m : parsed.messages) messages.push_back(std::move(m));
 }
 
 TransactionRefreshResult NetworkRefreshService::fetchTransactions(RefreshRpcGateway& gateway,

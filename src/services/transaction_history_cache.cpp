@@ -4,6 +4,7 @@
 #include "util/logger.h"
 #include "util/platform.h"
 #include "util/private_file.h"
+#include "util/sqlite_db.h"
 
 #include <nlohmann/json.hpp>
 #include <sodium.h>
@@ -29,38 +30,7 @@ constexpr int kSchemaVersion = 1;
 constexpr unsigned long long kArgonOps = 2;
 constexpr std::size_t kArgonMemory = 64ull * 1024 * 1024;
 
-// One prepared statement, finalized with the scope.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    explicit operator bool() const { return stmt_ != nullptr; }
-    sqlite3_stmt* get() const { return stmt_; }
-    bool text(int i, const std::string& s) {
-        return sqlite3_bind_text(stmt_, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT) == SQLITE_OK;
-    }
-    bool blob(int i, const std::vector<unsigned char>& b) {
-        return sqlite3_bind_blob(stmt_, i, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT) == SQLITE_OK;
-    }
-    bool int32(int i, int v) { return sqlite3_bind_int(stmt_, i, v) == SQLITE_OK; }
-    bool int64(int i, std::int64_t v) { return sqlite3_bind_int64(stmt_, i, v) == SQLITE_OK; }
-    int step() { return sqlite3_step(stmt_); }
-
-private:
-    sqlite3_stmt* stmt_ = nullptr;
-};
-
-std::vector<unsigned char> readBlobColumn(sqlite3_stmt* stmt, int column) {
-    const auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, column));
-    const int size = sqlite3_column_bytes(stmt, column);
-    if (!data || size <= 0) return {};
-    return std::vector<unsigned char>(data, data + size);
-}
+using Statement = util::SqliteStatement;
 
 // Runs one statement whose only parameter is the wallet hash; errors ignored.
 void runWithHash(sqlite3* db, const char* sql, const std::string& hash) {
@@ -145,39 +115,15 @@ std::string TransactionHistoryCache::additionalData(const std::string& walletHas
 // ---- File ----
 
 bool TransactionHistoryCache::logSqlError(const char* sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) == SQLITE_OK) return true;
-    QLOG("Transaction history cache SQL error: %s\n", error ? error : sqlite3_errmsg(db_));
-    sqlite3_free(error);
-    return false;
+    return util::execLogged(db_, sql, "Transaction history cache");
 }
 
 bool TransactionHistoryCache::createTables() { return logSqlError(kKeysTable) && logSqlError(kSnapshotsTable); }
 
 bool TransactionHistoryCache::open() {
     if (db_) return true;
-    const std::filesystem::path parent = std::filesystem::path(path_).parent_path();
-    if (!parent.empty()) {
-        std::string error;
-        if (!util::Platform::ensureDirectory(parent.string(), &error)) {
-            QLOG("Failed to create transaction history cache directory: %s\n", error.c_str());
-            return false;
-        }
-    }
-    // Owner-only before SQLite first touches it: the -wal and -shm files take
-    // the database file's mode.
-    if (!util::makeFilePrivate(path_)) {
-        QLOG("Failed to open transaction history cache: %s\n", "cannot make the file private");
-        return false;
-    }
-    sqlite3* db = nullptr;
-    if (sqlite3_open(path_.c_str(), &db) != SQLITE_OK) {
-        QLOG("Failed to open transaction history cache: %s\n", db ? sqlite3_errmsg(db) : "unknown error");
-        if (db) sqlite3_close(db);
-        return false;
-    }
-    db_ = db;
-    sqlite3_busy_timeout(db_, 2000);
+    db_ = util::openPrivateDatabase(path_, "transaction history cache");
+    if (!db_) return false;
     logSqlError("PRAGMA journal_mode=WAL");
     logSqlError("PRAGMA synchronous=NORMAL");
     if (!createTables()) {
@@ -223,7 +169,7 @@ std::vector<unsigned char> TransactionHistoryCache::getOrCreateSalt(const std::s
         if (!st || !st.text(1, hash)) return {};
         const int rc = st.step();
         if (rc == SQLITE_ROW) {
-            std::vector<unsigned char> salt = readBlobColumn(st.get(), 0);
+            std::vector<unsigned char> salt = st.blobColumn(0);
             if (salt.size() == kSaltBytes) return salt;
         } else if (rc != SQLITE_DONE) {
             return {};
@@ -358,8 +304,8 @@ bool TransactionHistoryCache::readRow(const std::string& hash, Row& row) {
     const auto* tip = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1));
     row.tipHash = tip ? std::string(tip, static_cast<std::size_t>(sqlite3_column_bytes(st.get(), 1))) : std::string();
     row.updatedAt = sqlite3_column_int64(st.get(), 2);
-    row.nonce = readBlobColumn(st.get(), 3);
-    row.ciphertext = readBlobColumn(st.get(), 4);
+    row.nonce = st.blobColumn(3);
+    row.ciphertext = st.blobColumn(4);
     return !row.nonce.empty() && !row.ciphertext.empty();
 }
 

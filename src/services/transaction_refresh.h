@@ -2,6 +2,7 @@
 // What a transaction refresh run reads and what it hands back. The snapshot is
 // copied on the main thread and moved into the job, so the worker never looks
 // at the App; the result comes back by value to the main-thread step.
+#include "chat/chat_memo.h"
 #include "services/transaction_detail.h"
 #include "services/wallet_records.h"
 
@@ -22,18 +23,10 @@ using TransactionDetailCache = std::unordered_map<std::string, TransactionDetail
 // Per shielded address, the chain height it was last scanned at.
 using ShieldedScanHeights = std::unordered_map<std::string, int>;
 
-// The memos one transaction received, in the form the chat's memo parser
-// takes them. Until the memo chat exists they travel unparsed.
-struct ReceivedChatMemos {
-    std::string txid;
-    std::vector<std::pair<std::int64_t, std::string>> memos;  // (output index, memo text)
-
-    bool operator==(const ReceivedChatMemos&) const = default;
-};
-
-// Hands one transaction's received memos to the chat. The memo chat's parser
-// joins here; until then the memos are passed on as they came.
-void collectChatMemos(std::vector<ReceivedChatMemos>& messages, const std::string& txid,
+// Reads one transaction's received memos (output index, memo text) with the
+// chat's memo reader and appends the chat messages found; what is not a
+// chat message is dropped.
+void collectChatMemos(std::vector<chat::IncomingChatMemo>& messages, const std::string& txid,
                       const std::vector<std::pair<std::int64_t, std::string>>& memos);
 
 struct TransactionSnapshot {
@@ -55,7 +48,7 @@ struct TransactionSnapshot {
 
 struct TransactionRefreshResult {
     std::vector<TransactionInfo> transactions;  // newest first
-    std::vector<services::ReceivedChatMemos> chatMessages;
+    std::vector<chat::IncomingChatMemo> chatMessages;  // read on the worker, not yet opened
     int tipHeight = -1;
     services::TransactionDetailCache details;  // fetched in this run
     std::size_t nextScanCursor = 0;

@@ -142,7 +142,7 @@ TEST_F(AddressStep, ChatBudgetOnlyWithAReadyIdentity) {
     apply(r);
     EXPECT_FALSE(app_.chatNotesKnown);
 
-    app_.chatReady = true;
+    app_.chat.ready = true;
     clock_ = 1234.0;
     apply(r);
     EXPECT_TRUE(app_.chatNotesKnown);
@@ -166,7 +166,7 @@ TEST_F(AddressStep, NoteBudgetEndsASplit) {
         {"three notes, over 1200 s", 3, 1000.0 - 1200.5, false},
     };
     for (const Case& c : cases) {
-        app_.chatReady = true;
+        app_.chat.ready = true;
         app_.chatSplitPending = true;
         app_.chatSplitStartedAt = c.startedAt;
         std::vector<ShieldedNote> notes(static_cast<std::size_t>(c.notes), ShieldedNote{1.0, false, 0});

@@ -123,7 +123,12 @@ TEST_F(TransactionStep, DetailsJoinTheCacheAndSendsWaitForOutputs) {
 TEST_F(TransactionStep, ChatMessagesWithoutAReadyIdentityAreDropped) {
     app_.settings->hidden_chat_cids = {"c1"};
     TransactionRefreshResult r;
-    r.chatMessages = {services::ReceivedChatMemos{"t", {{0, "memo"}}}};
+    chat::IncomingChatMemo memo;
+    memo.txid = "t";
+    memo.cid = "c1";
+    memo.kind = chat::ChatMemoKind::Cont;
+    memo.payload = "hi";
+    r.chatMessages = {memo};
     app_.applyTransactionRefreshResult(std::move(r), false);
     EXPECT_EQ(app_.settings->hidden_chat_cids, (std::vector<std::string>{"c1"}));
 }

@@ -296,8 +296,11 @@ TEST_F(FullRun, CompleteScanStandsAlone) {
     s.previousTransactions = {row("gone", "receive", "zs1a", 20), row("opid-1", "send", "R4", 0)};
     s.pendingOperationIds = {"opid-1"};
     g.on("listtransactions", listParams(0), json::array());
+    // A contact request: its header memo at output 0, its text at output 1.
+    const std::string header = chat::composeChatHeader("zs1peer", "c7", "Cont", "", std::string(64, 'b'), 0);
     g.on("z_listreceivedbyaddress", scanParams("zs1a"),
-         json::array({{{"txid", "z1"}, {"amount", 2.0}, {"time", 90}, {"memoStr", "hello"}, {"outindex", 1}}}));
+         json::array({{{"txid", "z1"}, {"amount", 2.0}, {"time", 90}, {"memoStr", "hello"}, {"outindex", 1}},
+                      {{"txid", "z1"}, {"amount", 2.0}, {"time", 90}, {"memoStr", header}, {"outindex", 0}}}));
     g.on("z_listsentbyaddress", scanParams("zs1a"),
          json::array({{{"txid", "s1"},
                        {"blocktime", 80},
@@ -312,8 +315,25 @@ TEST_F(FullRun, CompleteScanStandsAlone) {
     ASSERT_NE(findRow(r, "s1", "send"), nullptr);
     EXPECT_DOUBLE_EQ(findRow(r, "s1", "send")->amount, -0.5);
     ASSERT_EQ(r.chatMessages.size(), 1u);
-    EXPECT_EQ(r.chatMessages[0], (ReceivedChatMemos{"z1", {{1, "hello"}}}));
+    EXPECT_EQ(r.chatMessages[0].txid, "z1");
+    EXPECT_EQ(r.chatMessages[0].kind, chat::ChatMemoKind::Cont);
+    EXPECT_EQ(r.chatMessages[0].cid, "c7");
+    EXPECT_EQ(r.chatMessages[0].payloadPosition, 1u);
+    EXPECT_EQ(r.chatMessages[0].payload, "hello");
     EXPECT_EQ(r.details.size(), 2u);
+}
+
+TEST(ChatMemoCollection, OnlyChatMessagesAreKept) {
+    const std::string header = chat::composeChatHeader("zs1peer", "c7", "Cont", "", std::string(64, 'b'), 0);
+    std::vector<chat::IncomingChatMemo> found;
+    collectChatMemos(found, "t1", {{0, "a plain memo"}});
+    collectChatMemos(found, "", {{0, header}, {1, "hi"}});
+    EXPECT_TRUE(found.empty());
+    collectChatMemos(found, "t2", {{3, "hi"}, {2, header}, {5, "not chat"}});
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].txid, "t2");
+    EXPECT_EQ(found[0].payloadPosition, 3u);
+    EXPECT_EQ(found[0].payload, "hi");
 }
 
 // A spent view of a transaction sent from zs1a to zs9 with a memo.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <set>
 #include <sys/wait.h>
 #include <thread>
@@ -44,20 +45,34 @@ std::string fundShielded(SimNode& n, int blocks = 2) {
     return z;
 }
 
+// Two nodes on one network: a holds shielded funds at za, b has a fresh
+// shielded address zb.
+struct TwoWallets {
+    TempDir tmp;
+    SimNode a{tmp / "a"}, b{tmp / "b"};
+    std::string za, zb;
+
+    void start() {
+        fs::create_directories(tmp / "net");
+        for (SimNode* n : {&a, &b}) {
+            fastWallet(*n);
+            n->env["QUORVEX_SIM_NETWORK"] = (tmp / "net").string();
+        }
+        ASSERT_TRUE(a.start());
+        ASSERT_TRUE(b.start());
+        za = fundShielded(a);
+        zb = b.call("z_getnewaddress").get<std::string>();
+    }
+};
+
 } // namespace
 
 TEST(SimWallet, MemoBetweenTwoNodesOnOneNetwork) {
-    TempDir tmp;
-    fs::create_directories(tmp / "net");
-    SimNode a(tmp / "a"), b(tmp / "b");
-    for (SimNode* n : {&a, &b}) {
-        fastWallet(*n);
-        n->env["QUORVEX_SIM_NETWORK"] = (tmp / "net").string();
-    }
-    ASSERT_TRUE(a.start());
-    ASSERT_TRUE(b.start());
-    std::string za = fundShielded(a);
-    std::string zb = b.call("z_getnewaddress");
+    TwoWallets w;
+    w.start();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    SimNode &a = w.a, &b = w.b;
+    const std::string &za = w.za, &zb = w.zb;
     EXPECT_EQ(b.call("getblockcount"), a.call("getblockcount")); // one chain
 
     json outputs = json::array({{{"address", zb}, {"amount", "1.50000000"}, {"memo", "utf8:hello from a"}}});
@@ -112,6 +127,71 @@ TEST(SimWallet, MemoBetweenTwoNodesOnOneNetwork) {
     bool found = false;
     for (auto& r : b.call("z_listreceivedbyaddress", {zb, 1})) found = found || r.value("memoStr", "") == "direct memo";
     EXPECT_TRUE(found);
+    a.stop();
+    b.stop();
+}
+
+// A chat message is two outputs to one shielded recipient: the other node
+// lists both from the memory pool, header first, each with its output index.
+// A note split sends forty to the sender's own address.
+TEST(SimWallet, SeveralOutputsToOneShieldedAddress) {
+    TwoWallets w;
+    w.start();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    SimNode &a = w.a, &b = w.b;
+    const std::string &za = w.za, &zb = w.zb;
+
+    json outputs = json::array({{{"address", zb}, {"amount", "0.0001"}, {"memo", "utf8:{\"t\":\"Memo\"}"}},
+                                {{"address", zb}, {"amount", "0.0001"}, {"memo", "utf8:0a1b2c"}}});
+    std::string opid = a.call("z_sendmany", {za, outputs, 1, 0.0001});
+    json st = waitOp(a, opid);
+    ASSERT_EQ(st["status"], "success") << st.dump();
+    std::string txid = st["result"]["txid"];
+
+    EXPECT_TRUE(b.call("z_listreceivedbyaddress", {zb, 1}).empty());  // not mined yet
+    json recv = b.call("z_listreceivedbyaddress", {zb, 0});
+    ASSERT_EQ(recv.size(), 2u);
+    std::map<int, std::string> byIndex;
+    for (auto& r : recv) {
+        EXPECT_EQ(r["txid"], txid);
+        EXPECT_EQ(r["confirmations"], 0);
+        EXPECT_EQ(r["amountZat"], 10000);
+        byIndex[r["outindex"].get<int>()] = r["memoStr"];
+    }
+    EXPECT_EQ(byIndex, (std::map<int, std::string>{{0, "{\"t\":\"Memo\"}"}, {1, "0a1b2c"}}));
+    // The change follows the recipients' outputs.
+    for (auto& r : a.call("z_listreceivedbyaddress", {za, 0}))
+        if (r["txid"] == txid) {
+            EXPECT_EQ(r["change"], true);
+            EXPECT_EQ(r["outindex"], 2);
+        }
+
+    // A transparent address may still be given once only.
+    std::string t = b.call("getnewaddress");
+    EXPECT_EQ(a.errorCode("z_sendmany", {za, json::array({{{"address", t}, {"amount", "0.1"}},
+                                                           {{"address", t}, {"amount", "0.1"}}})}),
+              -8);
+
+    // A note split: forty outputs to the sender's own address in one send,
+    // from the change of the message once it is confirmed.
+    a.call("sim_mine", {1});
+    outputs = json::array();
+    for (int i = 0; i < 40; ++i) outputs.push_back({{"address", za}, {"amount", "0.0002"}});
+    opid = a.call("z_sendmany", {za, outputs, 1, 0.0001});
+    st = waitOp(a, opid);
+    ASSERT_EQ(st["status"], "success") << st.dump();
+    const std::string split = st["result"]["txid"];
+    a.call("sim_mine", {1});
+    std::set<int> indexes;
+    int small = 0;
+    for (auto& r : a.call("z_listreceivedbyaddress", {za, 1})) {
+        if (r["txid"] != split) continue;
+        indexes.insert(r["outindex"].get<int>());
+        if (r["amountZat"] == 20000) ++small;  // every note of an own send is marked change
+    }
+    EXPECT_EQ(small, 40);
+    EXPECT_EQ(indexes.size(), 41u);  // the forty, then the change
+    EXPECT_EQ(*indexes.rbegin(), 40);
     a.stop();
     b.stop();
 }

@@ -90,10 +90,13 @@ void SimWallet::registerOperationMethods() {
                   Recipient r;
                   r.address = o["address"].get<std::string>();
                   checkAddress(r.address);
-                  for (auto& prev : recipients)
-                      if (prev.address == r.address)
-                          throw RpcError(RPC_INVALID_PARAMETER, "Invalid parameter, duplicated address: " + r.address);
                   r.shielded = isSaplingAddress(r.address);
+                  // A shielded address may take several outputs (a chat message is two, a note
+                  // split up to 40), each its own note; a transparent one only one.
+                  if (!r.shielded)
+                      for (auto& prev : recipients)
+                          if (prev.address == r.address)
+                              throw RpcError(RPC_INVALID_PARAMETER, "Invalid parameter, duplicated address: " + r.address);
                   if (o.contains("memo") && !o["memo"].is_null()) {
                       if (!o["memo"].is_string()) throw RpcError(RPC_INVALID_PARAMETER, "Memo must be a string");
                       std::string memo = o["memo"].get<std::string>();

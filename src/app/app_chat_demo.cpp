@@ -1,0 +1,83 @@
+// Three fixed demonstration conversations, so the chat page can be shown and
+// captured without a node, a funded wallet or a real peer. They live only in
+// the message list and go with the next chat reset.
+#include "app/app.h"
+
+#include "app/sweep_demo_data.h"
+
+#include <sodium.h>
+
+namespace quorvex {
+
+namespace {
+
+struct DemoMessage {
+    const char* txid;
+    const char* cid;
+    chat::ChatDirection direction;
+    chat::ChatMemoKind kind;
+    int peer;  // 0 Alice, 1 Bob, 2 the peer who has not answered yet
+    const char* body;
+    std::int64_t timestamp;
+};
+
+using D = chat::ChatDirection;
+using K = chat::ChatMemoKind;
+
+// 2025-06-30 12:00, 12:10, 12:20 UTC; 2025-06-29 12:26:40; 2025-06-28 08:40.
+constexpr DemoMessage kDemoMessages[] = {
+    {"demo:a1", "demo-1", D::Incoming, K::Memo, 0, "hey! got the Quorvex wallet running, chat works great", 1751284800},
+    {"demo:a2", "demo-1", D::Outgoing, K::Memo, 0, "nice - this is end-to-end encrypted over shielded memos", 1751285400},
+    {"demo:a3", "demo-1", D::Incoming, K::Memo, 0, "and it survives the daemon's output shuffle now", 1751286000},
+    {"demo:b1", "demo-2", D::Incoming, K::Cont, 1, "hi, add me? - bob", 1751200000},
+    {"demo:c1", "demo-3", D::Outgoing, K::Cont, 2, "hey, let's chat", 1751100000},
+};
+
+std::string demoPeerAddress(int peer) {
+    switch (peer) {
+    case 0: return sweep_demo::padded("zs1demoalice", 62);
+    case 1: return sweep_demo::padded("zs1demobob", 63);
+    default: return "zs1demopeerawaitingtheirfirstreplybeforewecanmessagethemyet00";
+    }
+}
+
+std::string demoPeerKey(int peer) {
+    switch (peer) {
+    case 0: return std::string(64, 'a');
+    case 1: return std::string(64, 'b');
+    default: return {};  // no reply yet, so no key
+    }
+}
+
+}  // namespace
+
+void App::seedDemoChat() {
+    if (!chat.context.identity.ready) {
+        // A throwaway identity; chat.ready stays false, so a wallet's own
+        // provisioning still follows the next reset.
+        std::string secret = randomHexId("demo-chat:", 24);
+        chat::ChatKeyPair keyPair{};
+        if (chat::deriveChatIdentity(secret, keyPair, true).state == chat::ChatIdentityState::Ready)
+            chat.context.identity.setKeys(keyPair);
+        sodium_memzero(keyPair.data(), keyPair.size());
+        chat::wipeText(secret);
+    }
+    // Straight into the list: nothing reaches the store, blocked lists are
+    // not asked, and a second call finds every dedup key known.
+    for (const DemoMessage& d : kDemoMessages) {
+        chat::ChatMessage m;
+        m.direction = d.direction;
+        m.kind = d.kind;
+        m.txid = d.txid;
+        m.cid = d.cid;
+        m.peerAddress = demoPeerAddress(d.peer);
+        m.peerKey = demoPeerKey(d.peer);
+        m.body = d.body;
+        m.timestamp = d.timestamp;
+        m.position = 0;
+        m.delivery = chat::ChatDeliveryState::Sent;
+        chat.context.messages.add(m);
+    }
+}
+
+}  // namespace quorvex

@@ -1,0 +1,143 @@
+#pragma once
+// The chat in memory: one message as it is kept, shown and stored, the list
+// of every message of the open wallet with its conversation views, and the
+// chat context that ties the list to the identity and the encrypted store.
+// storeIncomingChatMessage turns what the memo reader found into opened,
+// de-duplicated, stored messages. Main thread only; nothing throws or logs.
+#include "chat/chat_crypto.h"
+#include "chat/chat_memo.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace quorvex::chat {
+
+class ChatStore;
+
+enum class ChatDirection : std::int32_t { Incoming = 0, Outgoing = 1 };
+enum class ChatDeliveryState : std::int32_t { Sent = 0, Failed = 1, Sending = 2 };
+
+// The stored JSON keys are given after each field.
+struct ChatMessage {
+    ChatDirection direction = ChatDirection::Incoming;  // "d"
+    ChatMemoKind kind = ChatMemoKind::Memo;              // "k"
+    std::string txid;         // "txid"; outgoing: the send path's local id
+    std::string cid;          // "cid"
+    std::string peerAddress;  // "z": the peer's reply address
+    std::string peerKey;      // "p": the peer's public key in hex, as received
+    std::string body;         // "b": the opened text or the contact request's text
+    std::int64_t timestamp = 0;   // "ts", Unix seconds
+    std::uint64_t position = 0;   // "pos": the payload memo's position; outgoing 0
+    ChatDeliveryState delivery = ChatDeliveryState::Sent;  // "dl"
+
+    bool operator==(const ChatMessage&) const = default;
+};
+
+// "<txid>:<position>": two messages with the same key are the same message.
+std::string chatDedupKey(const ChatMessage& message);
+
+class ChatMessageList {
+public:
+    ChatMessageList() = default;
+    // Message bodies are wiped when the list goes.
+    ~ChatMessageList();
+    ChatMessageList(const ChatMessageList&) = delete;
+    ChatMessageList& operator=(const ChatMessageList&) = delete;
+
+    // Appends the message when its dedup key is new.
+    bool add(const ChatMessage& message);
+    // Distinct conversation ids in the order each first occurs.
+    std::vector<std::string> conversations() const;
+    // Copies of one conversation's messages in reading order: by timestamp,
+    // then txid, then position.
+    std::vector<ChatMessage> conversation(const std::string& cid) const;
+    // Incoming messages of conversations not excluded whose timestamp is
+    // after the conversation's last-read time.
+    std::size_t unreadCount(const std::function<bool(const std::string&)>& exclude,
+                            const std::function<std::int64_t(const std::string&)>& lastRead) const;
+    // The first message with the txid gets the state; the changed message,
+    // or none.
+    std::optional<ChatMessage> setDeliveryState(const std::string& txid, ChatDeliveryState state);
+    // Takes the conversation out (its dedup keys too) and returns it in list order.
+    std::vector<ChatMessage> removeConversation(const std::string& cid);
+    void clear();
+
+    // The first non-empty peer key the conversation holds: the key it is
+    // pinned to. Null while it has none.
+    const std::string* pinnedPeerKey(const std::string& cid) const;
+
+    const std::vector<ChatMessage>& messages() const { return messages_; }
+    // Bumped by every change.
+    std::uint64_t revision() const { return revision_; }
+
+private:
+    std::vector<ChatMessage> messages_;  // in the order added
+    std::unordered_set<std::string> seen_;
+    std::unordered_map<std::string, std::string> pinnedKeys_;  // cid -> first non-empty peer key
+    std::uint64_t revision_ = 0;
+};
+
+// The App's chat block: identity, messages, the store it writes through and
+// the blocked-conversation test.
+class ChatContext {
+public:
+    ChatContext() = default;
+    ChatContext(const ChatContext&) = delete;
+    ChatContext& operator=(const ChatContext&) = delete;
+
+    // MissingField while the identity is not ready; otherwise the composers
+    // with the identity's public key.
+    ChatComposeError composeMessage(const std::string& replyAddress, const std::string& peerPublicKeyHex,
+                                    const std::string& recipient, const std::string& cid, const std::string& text,
+                                    OutgoingChatMemos& out) const;
+    ChatComposeError composeContactRequest(const std::string& replyAddress, const std::string& recipient,
+                                           const std::string& cid, const std::string& text,
+                                           OutgoingChatMemos& out) const;
+    // True when new to the list; a new message is also inserted (incoming)
+    // or written over (outgoing) in the store. The store's answer does not
+    // change the result.
+    bool addMessage(const ChatMessage& message);
+    bool addOutgoingMessage(const ChatMessage& message);
+    // The store's answer when a message changed and a store is attached,
+    // else whether a message was found.
+    bool setDeliveryState(const std::string& txid, ChatDeliveryState state);
+    // Every stored message of a conversation that is not blocked.
+    void loadStoredMessages();
+    // Deletes the conversation from the store first (tombstones unless
+    // block), then from the list; a failed store delete leaves it all.
+    bool deleteConversation(const std::string& cid, bool block);
+
+    std::string publicKeyHex() const { return keyToHex(identity.publicKey); }
+    bool blocked(const std::string& cid) const { return isBlocked && isBlocked(cid); }
+
+    ChatIdentity identity;
+    ChatMessageList messages;
+    ChatStore* store = nullptr;  // not owned; null keeps everything in memory
+    std::function<bool(const std::string& cid)> isBlocked;
+};
+
+// A header time more than this after the transaction's is not believed.
+inline constexpr std::int64_t kMaxHeaderTimeLeadSeconds = 3600;
+
+// The message time: the header's unless it is below 1 or more than an hour
+// after the transaction's (when that is known); then the transaction's.
+std::int64_t incomingMessageTime(std::int64_t headerTime, std::int64_t transactionTime);
+
+// Opens, de-duplicates and stores the messages read from received
+// transactions; skips own echoes, blocked and deleted conversations, what
+// does not open, and messages whose key differs from the key their
+// conversation is pinned to. txTimes gives each txid's time (now stands in
+// for a missing one). Each new message's cid joins newConversationIds when
+// given. Returns the number of new messages; 0 while the identity is not
+// ready or the attached store is locked.
+std::size_t storeIncomingChatMessage(ChatContext& context, const std::vector<IncomingChatMemo>& memos,
+                                     const std::unordered_map<std::string, std::int64_t>& txTimes, std::int64_t now,
+                                     std::vector<std::string>* newConversationIds = nullptr);
+
+}  // namespace quorvex::chat

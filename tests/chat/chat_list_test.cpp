@@ -1,0 +1,304 @@
+// The chat in memory: the message list and its views, the chat context over
+// a store, and the incoming path that opens, de-duplicates and stores.
+#include "chat/chat_messages.h"
+#include "chat/chat_store.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace quorvex::chat {
+namespace {
+
+ChatMessage message(const std::string& txid, const std::string& cid, std::int64_t ts, std::uint64_t pos = 0,
+                    ChatDirection direction = ChatDirection::Incoming) {
+    ChatMessage m;
+    m.direction = direction;
+    m.txid = txid;
+    m.cid = cid;
+    m.timestamp = ts;
+    m.position = pos;
+    m.body = "body of " + txid;
+    return m;
+}
+
+std::vector<std::string> txids(const std::vector<ChatMessage>& list) {
+    std::vector<std::string> out;
+    for (const ChatMessage& m : list) out.push_back(m.txid + ":" + std::to_string(m.position));
+    return out;
+}
+
+TEST(ChatMessageList, AddIsOncePerTxidAndPosition) {
+    ChatMessageList list;
+    EXPECT_TRUE(list.add(message("t1", "c1", 10)));
+    const std::uint64_t revision = list.revision();
+    ChatMessage again = message("t1", "c1", 99);
+    again.body = "other";
+    EXPECT_FALSE(list.add(again));
+    EXPECT_EQ(list.revision(), revision);
+    EXPECT_TRUE(list.add(message("t1", "c1", 10, 1)));  // another output of the same transaction
+    EXPECT_EQ(list.messages().size(), 2u);
+    EXPECT_EQ(chatDedupKey(message("abc", "c", 0, 17)), "abc:17");
+}
+
+TEST(ChatMessageList, ReadingOrderAndConversations) {
+    ChatMessageList list;
+    list.add(message("tb", "c1", 50, 2));
+    list.add(message("other", "c2", 1));
+    list.add(message("tb", "c1", 50, 1));
+    list.add(message("ta", "c1", 50, 9));
+    list.add(message("late", "c1", 60));
+    list.add(message("out-early", "c1", 40, 0, ChatDirection::Outgoing));
+    EXPECT_EQ(txids(list.conversation("c1")),
+              (std::vector<std::string>{"out-early:0", "ta:9", "tb:1", "tb:2", "late:0"}));
+    EXPECT_EQ(list.conversations(), (std::vector<std::string>{"c1", "c2"}));
+    EXPECT_TRUE(list.conversation("nope").empty());
+}
+
+TEST(ChatMessageList, UnreadCount) {
+    ChatMessageList list;
+    list.add(message("a", "c1", 100));
+    list.add(message("b", "c1", 101));
+    list.add(message("mine", "c1", 500, 0, ChatDirection::Outgoing));
+    list.add(message("m", "muted", 900));
+    const auto lastRead = [](const std::string& cid) -> std::int64_t { return cid == "c1" ? 100 : 0; };
+    EXPECT_EQ(list.unreadCount({}, lastRead), 2u);  // b and the muted one; "a" equals the mark
+    EXPECT_EQ(list.unreadCount([](const std::string& cid) { return cid == "muted"; }, lastRead), 1u);
+}
+
+TEST(ChatMessageList, DeliveryAndRemoval) {
+    ChatMessageList list;
+    list.add(message("out", "c1", 1, 0, ChatDirection::Outgoing));
+    list.add(message("in", "c2", 2));
+    list.add(message("out", "c1", 3, 5, ChatDirection::Outgoing));
+    list.add(message("in2", "c1", 4));
+    std::uint64_t revision = list.revision();
+    EXPECT_FALSE(list.setDeliveryState("missing", ChatDeliveryState::Failed));
+    EXPECT_EQ(list.revision(), revision);
+    const auto changed = list.setDeliveryState("out", ChatDeliveryState::Failed);
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->position, 0u);  // the first in list order
+    EXPECT_EQ(list.messages()[2].delivery, ChatDeliveryState::Sent);
+    EXPECT_GT(list.revision(), revision);
+
+    revision = list.revision();
+    EXPECT_TRUE(list.removeConversation("none").empty());
+    EXPECT_EQ(list.revision(), revision);
+    const std::vector<ChatMessage> removed = list.removeConversation("c1");
+    EXPECT_EQ(txids(removed), (std::vector<std::string>{"out:0", "out:5", "in2:0"}));
+    EXPECT_EQ(txids(list.messages()), (std::vector<std::string>{"in:0"}));
+    EXPECT_GT(list.revision(), revision);
+    EXPECT_TRUE(list.add(removed[0]));  // its dedup key was freed
+
+    revision = list.revision();
+    list.clear();
+    EXPECT_TRUE(list.messages().empty());
+    EXPECT_GT(list.revision(), revision);
+    EXPECT_TRUE(list.add(message("in", "c2", 2)));
+}
+
+TEST(ChatMessageList, ConversationsArePinnedToTheirFirstKey) {
+    ChatMessageList list;
+    ChatMessage request = message("req", "c1", 1, 0, ChatDirection::Outgoing);  // our contact request: no key yet
+    list.add(request);
+    EXPECT_EQ(list.pinnedPeerKey("c1"), nullptr);
+    ChatMessage reply = message("r1", "c1", 2);
+    reply.peerKey = "aa";
+    list.add(reply);
+    ChatMessage other = message("r2", "c1", 3);
+    other.peerKey = "bb";
+    list.add(other);
+    ASSERT_NE(list.pinnedPeerKey("c1"), nullptr);
+    EXPECT_EQ(*list.pinnedPeerKey("c1"), "aa");
+    list.removeConversation("c1");
+    EXPECT_EQ(list.pinnedPeerKey("c1"), nullptr);
+}
+
+// ---- Two wallets and the incoming path ----
+
+struct Wallet {
+    ChatContext context;
+    std::string key;
+    explicit Wallet(const std::string& secret) {
+        ChatKeyPair pair{};
+        key = deriveChatIdentity(secret, pair, true).publicKeyHex;
+        context.identity.setKeys(pair);
+    }
+};
+
+// A message from `from` to `to` as the memo reader hands it over.
+IncomingChatMemo sealed(const Wallet& from, const Wallet& to, const std::string& txid, const std::string& cid,
+                        const std::string& text, std::int64_t ts = 0) {
+    OutgoingChatMemos out;
+    EXPECT_EQ(from.context.composeMessage("zs1from", to.key, "zs1to", cid, text, out), ChatComposeError::Ok);
+    const ChatParseResult parsed = parseChatMemos({txid, {{0, out.header}, {1, out.payload}}});
+    EXPECT_EQ(parsed.messages.size(), 1u);
+    IncomingChatMemo m = parsed.messages.at(0);
+    m.timestamp = ts;
+    return m;
+}
+
+TEST(ChatContext, ComposersNeedAReadyIdentity) {
+    ChatContext empty;
+    OutgoingChatMemos out;
+    EXPECT_EQ(empty.composeMessage("zs1a", std::string(64, 'a'), "zs1b", "c", "hi", out), ChatComposeError::MissingField);
+    EXPECT_EQ(empty.composeContactRequest("zs1a", "zs1b", "c", "hi", out), ChatComposeError::MissingField);
+    Wallet a("wallet a");
+    ASSERT_EQ(a.context.composeContactRequest("zs1a", "zs1b", "c", "hi", out), ChatComposeError::Ok);
+    EXPECT_NE(out.header.find(a.key), std::string::npos);
+}
+
+TEST(ChatIncoming, Table) {
+    Wallet a("wallet a"), b("wallet b"), c("wallet c");
+    constexpr std::int64_t kTx = 1'700'000'000;
+    constexpr std::int64_t kNow = 1'800'000'000;
+    struct Case {
+        const char* name;
+        IncomingChatMemo memo;
+        bool withTxTime;
+        std::size_t added;
+        std::int64_t time;
+        std::function<void(Wallet&)> prepare;
+    };
+    IncomingChatMemo undecryptable = sealed(a, b, "tu", "c1", "hi");
+    undecryptable.payload = std::string(40, 'e');
+    IncomingChatMemo own = sealed(b, a, "to", "c1", "echo");  // our own message to a, seen on chain
+    IncomingChatMemo request;
+    request.txid = "tr";
+    request.kind = ChatMemoKind::Cont;
+    request.cid = "c9";
+    request.replyAddress = "zs1c";
+    request.publicKey = c.key;
+    request.payload = "hi, add me";
+    const std::vector<Case> cases = {
+        {"ts 0 takes the tx time", sealed(a, b, "t1", "c1", "hi"), true, 1, kTx, {}},
+        {"no tx time takes now", sealed(a, b, "t1", "c1", "hi"), false, 1, kNow, {}},
+        {"two hours ahead takes the tx time", sealed(a, b, "t1", "c1", "hi", kTx + 7200), true, 1, kTx, {}},
+        {"an hour ahead is believed", sealed(a, b, "t1", "c1", "hi", kTx + 3600), true, 1, kTx + 3600, {}},
+        {"two hours back is kept", sealed(a, b, "t1", "c1", "hi", kTx - 7200), true, 1, kTx - 7200, {}},
+        {"negative ts takes the tx time", sealed(a, b, "t1", "c1", "hi", -5), true, 1, kTx, {}},
+        {"contact request carries its text", request, true, 1, kTx, {}},
+        {"own key", own, true, 0, 0, {}},
+        {"undecryptable", undecryptable, true, 0, 0, {}},
+        {"blocked", sealed(a, b, "t1", "c1", "hi"), true, 0, 0,
+         [](Wallet& w) { w.context.isBlocked = [](const std::string& cid) { return cid == "c1"; }; }},
+        {"another key in a pinned conversation", sealed(c, b, "t2", "c1", "i am a too"), true, 0, 0,
+         [&](Wallet& w) {
+             ChatMessage earlier = message("t0", "c1", 5);
+             earlier.peerKey = a.key;
+             w.context.messages.add(earlier);
+         }},
+        {"the pinned key, in upper case", sealed(a, b, "t2", "c1", "hi"), true, 1, kTx,
+         [&](Wallet& w) {
+             ChatMessage earlier = message("t0", "c1", 5);
+             for (char ch : a.key) earlier.peerKey.push_back(static_cast<char>(std::toupper(ch)));
+             w.context.messages.add(earlier);
+         }},
+        {"identity not ready", sealed(a, b, "t1", "c1", "hi"), true, 0, 0,
+         [](Wallet& w) { w.context.identity.reset(); }},
+    };
+    for (const Case& k : cases) {
+        Wallet reader("wallet b");
+        if (k.prepare) k.prepare(reader);
+        const std::size_t before = reader.context.messages.messages().size();
+        std::unordered_map<std::string, std::int64_t> times;
+        if (k.withTxTime) times[k.memo.txid] = kTx;
+        std::vector<std::string> cids;
+        EXPECT_EQ(storeIncomingChatMessage(reader.context, {k.memo}, times, kNow, &cids), k.added) << k.name;
+        EXPECT_EQ(cids.size(), k.added) << k.name;
+        ASSERT_EQ(reader.context.messages.messages().size(), before + k.added) << k.name;
+        if (k.added == 0) continue;
+        const ChatMessage& m = reader.context.messages.messages().back();
+        EXPECT_EQ(m.timestamp, k.time) << k.name;
+        EXPECT_EQ(m.direction, ChatDirection::Incoming) << k.name;
+        EXPECT_EQ(m.delivery, ChatDeliveryState::Sent) << k.name;
+        EXPECT_EQ(m.txid, k.memo.txid) << k.name;
+        EXPECT_EQ(m.cid, k.memo.cid) << k.name;
+        EXPECT_EQ(m.peerAddress, k.memo.replyAddress) << k.name;
+        EXPECT_EQ(m.peerKey, k.memo.publicKey) << k.name;
+        EXPECT_EQ(m.position, k.memo.payloadPosition) << k.name;
+        EXPECT_EQ(m.body, k.memo.kind == ChatMemoKind::Cont ? "hi, add me" : "hi") << k.name;
+    }
+}
+
+TEST(ChatIncoming, DuplicatesCountOnceAndEachNewMessageNamesItsConversation) {
+    Wallet a("wallet a"), b("wallet b");
+    const IncomingChatMemo m1 = sealed(a, b, "t1", "c1", "one");
+    const IncomingChatMemo m2 = sealed(a, b, "t2", "c1", "two");
+    std::vector<std::string> cids;
+    EXPECT_EQ(storeIncomingChatMessage(b.context, {m1, m1, m2}, {}, 5, &cids), 2u);
+    EXPECT_EQ(cids, (std::vector<std::string>{"c1", "c1"}));
+    EXPECT_EQ(storeIncomingChatMessage(b.context, {m2}, {}, 5, nullptr), 0u);
+}
+
+// ---- With a store ----
+
+class ChatStoreBacked : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    ChatStore store{(dir / "chat" / "chat_messages.sqlite").string()};
+    Wallet a{"wallet a"}, b{"wallet b"};
+};
+
+TEST_F(ChatStoreBacked, LockedStoreTakesNothing) {
+    b.context.store = &store;
+    EXPECT_EQ(storeIncomingChatMessage(b.context, {sealed(a, b, "t1", "c1", "hi")}, {}, 5), 0u);
+    EXPECT_TRUE(b.context.messages.messages().empty());
+}
+
+TEST_F(ChatStoreBacked, NewMessagesAreStoredAndTombstonesKeepThemOut) {
+    ASSERT_TRUE(store.unlock("wallet b secret"));
+    b.context.store = &store;
+    ASSERT_EQ(storeIncomingChatMessage(b.context, {sealed(a, b, "t1", "c1", "hi")}, {}, 5), 1u);
+    ASSERT_EQ(store.loadMessages().size(), 1u);
+    EXPECT_EQ(store.loadMessages()[0].body, "hi");
+
+    // A plain delete leaves tombstones: the same memos do not come back.
+    ASSERT_TRUE(b.context.deleteConversation("c1", false));
+    EXPECT_TRUE(b.context.messages.messages().empty());
+    EXPECT_EQ(storeIncomingChatMessage(b.context, {sealed(a, b, "t1", "c1", "hi")}, {}, 5), 0u);
+    // A later message of the same conversation still arrives.
+    EXPECT_EQ(storeIncomingChatMessage(b.context, {sealed(a, b, "t2", "c1", "later")}, {}, 5), 1u);
+}
+
+TEST_F(ChatStoreBacked, ContextWritesThroughTheStore) {
+    ASSERT_TRUE(store.unlock("wallet b secret"));
+    b.context.store = &store;
+    ChatMessage out = message("local-1", "c1", 10, 0, ChatDirection::Outgoing);
+    out.delivery = ChatDeliveryState::Sending;
+    EXPECT_TRUE(b.context.addOutgoingMessage(out));
+    EXPECT_FALSE(b.context.addOutgoingMessage(out));
+    EXPECT_TRUE(b.context.setDeliveryState("local-1", ChatDeliveryState::Sent));
+    EXPECT_FALSE(b.context.setDeliveryState("missing", ChatDeliveryState::Sent));
+    EXPECT_TRUE(b.context.addMessage(message("in-1", "c2", 11)));
+    EXPECT_TRUE(b.context.addMessage(message("in-2", "blocked", 12)));
+    ASSERT_EQ(store.loadMessages().size(), 3u);
+    EXPECT_EQ(store.loadMessages()[0].delivery, ChatDeliveryState::Sent);
+
+    Wallet again("wallet b");
+    again.context.store = &store;
+    again.context.isBlocked = [](const std::string& cid) { return cid == "blocked"; };
+    again.context.loadStoredMessages();
+    EXPECT_EQ(txids(again.context.messages.messages()), (std::vector<std::string>{"local-1:0", "in-1:0"}));
+
+    // Blocking deletes without tombstones: the store would take it again.
+    ASSERT_TRUE(again.context.deleteConversation("c2", true));
+    EXPECT_TRUE(store.insertMessage(message("in-1", "c2", 11)));
+}
+
+TEST_F(ChatStoreBacked, AFailedStoreDeleteKeepsTheConversation) {
+    b.context.store = &store;  // locked: every delete fails
+    b.context.messages.add(message("t1", "c1", 1));
+    EXPECT_FALSE(b.context.deleteConversation("c1", false));
+    EXPECT_EQ(b.context.messages.messages().size(), 1u);
+}
+
+}  // namespace
+}  // namespace quorvex::chat
