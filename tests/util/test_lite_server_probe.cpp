@@ -197,7 +197,7 @@ TEST_F(LiteServerProbeTest, OutsideServersGoThroughTheStandIn) {
     const LiteServerProbe::Result r = probe.results().at(url);
     EXPECT_TRUE(r.reachable) << "mapped to the stand-in on 127.0.0.1";
     EXPECT_EQ(r.primaryIp, "127.0.0.1");
-    EXPECT_EQ(standIn.accepted(), 1);
+    EXPECT_TRUE(waitFor([&] { return standIn.accepted() == 1; }));
 }
 
 TEST_F(LiteServerProbeTest, DestructionStopsARun) {

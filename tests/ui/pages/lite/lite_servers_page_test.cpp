@@ -28,6 +28,14 @@ using Layout = ui::LiteServersPageLayout;
 
 const std::string kOfficial(util::hosts::kBuiltinLiteServers.front().url);
 
+// The kernel completes a connection before the listener's thread accepts it.
+bool acceptedReaches(const test::LoopbackListener& listener, int n) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (listener.accepted() < n && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return listener.accepted() == n;
+}
+
 class LiteServersPage : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -88,16 +96,16 @@ TEST_F(LiteServersPage, ProbesOnTheFirstFrameAndShowsEveryServer) {
     EXPECT_TRUE(results.at(first.url()).reachable);
     ASSERT_EQ(results.count(kOfficial), 1u);
     EXPECT_FALSE(results.at(kOfficial).reachable) << "the stand-in port of the tests is closed";
-    EXPECT_EQ(first.accepted(), 1);
+    EXPECT_TRUE(acceptedReaches(first, 1));
     ASSERT_EQ(ui::liteServersPageLayout().cards.size(), 2u);
     EXPECT_EQ(ui::liteServersPageLayout().cards[0].url, kOfficial);
 
     // Later frames do not probe again; the refresh button does.
     h.runFrames(5, ui());
-    EXPECT_EQ(first.accepted(), 1);
+    EXPECT_TRUE(acceptedReaches(first, 1));
     h.click(ui::liteServersPageLayout().refreshButton.centre(), ui());
     probeToEnd();
-    EXPECT_EQ(first.accepted(), 2);
+    EXPECT_TRUE(acceptedReaches(first, 2));
 }
 
 TEST_F(LiteServersPage, AnAddedLocalServerIsSavedProbedAndCanBePicked) {
@@ -114,7 +122,7 @@ TEST_F(LiteServersPage, AnAddedLocalServerIsSavedProbedAndCanBePicked) {
     const auto results = ui::liteServersProbe().results();
     ASSERT_EQ(results.count(url), 1u);
     EXPECT_TRUE(results.at(url).reachable);
-    EXPECT_EQ(second.accepted(), 1);
+    EXPECT_TRUE(acceptedReaches(second, 1));
     const ui::lite_servers::ProbeLabel label = ui::lite_servers::probeLabel(results, url);
     EXPECT_NE(label.tone, ui::lite_servers::Tone::Disabled);
     EXPECT_NE(label.tone, ui::lite_servers::Tone::Error);
