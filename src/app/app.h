@@ -307,6 +307,8 @@ public:
     bool hasPendingOperations() const;
     // The transaction refresh (job 2 of the refresh service) is running.
     bool isTransactionRefreshInFlight() const;
+    // The peers refresh (job 4) is running, whoever started it.
+    bool isPeerRefreshInFlight() const;
     // Starts the shutdown once; later calls do nothing.
     void beginShutdown();
     bool isShuttingDown() const;

@@ -11,6 +11,7 @@
 #include "ui/pages/dialogs/shield_dialog.h"
 #include "ui/pages/dialogs/validate_address_dialog.h"
 #include "ui/pages/downloads/bootstrap_dialog.h"
+#include "ui/pages/explorer/block_info_dialog.h"
 #include "ui/pages/history/export_transactions_dialog.h"
 #include "ui/pages/history/transaction_details_dialog.h"
 #include "ui/pages/receive/qr_code.h"
@@ -47,7 +48,7 @@ void App::renderDialogsInMainWindow() {
     console.renderCommandReferencePopup(consoleExecutor.get());
     // 5. The page dialogs: ui::KeyExportDialog, TransactionDetailsDialog,
     //    QRPopupDialog, ValidateAddressDialog, ShieldDialog,
-    //    RequestPaymentDialog, BlockInfoDialog and ExportAllKeysDialog join
+    //    RequestPaymentDialog, BlockInfoDialog and ExportAllKeysDialog
     //    before the transactions export; ui::AddressLabelDialog and
     //    ui::AddressTransferDialog after it.
     ui::KeyExportDialog::render(this);
@@ -56,6 +57,7 @@ void App::renderDialogsInMainWindow() {
     ui::ValidateAddressDialog::render(this);
     ui::ShieldDialog::render(this);
     ui::RequestPaymentDialog::render(this);
+    ui::BlockInfoDialog::render(this);
     ui::ExportAllKeysDialog::render(this);
     ui::ExportTransactionsDialog::render(this);
     ui::AddressLabelDialog::render();

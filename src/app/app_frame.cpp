@@ -130,6 +130,10 @@ bool App::hasPendingOperations() const { return !pendingOperationIds.empty(); }
 
 bool App::isTransactionRefreshInFlight() const { return refreshJobInFlight(2); }
 
+bool App::isPeerRefreshInFlight() const {
+    return refreshJobInFlight(static_cast<int>(services::NetworkRefreshService::Job::Peers));
+}
+
 bool App::isShuttingDown() const { return shuttingDown.load(); }
 
 }  // namespace quorvex

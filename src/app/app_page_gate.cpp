@@ -7,6 +7,8 @@
 #include "ui/pages/contacts/contacts_page.h"
 #include "ui/pages/history/transactions_page.h"
 #include "ui/pages/lite/lite_servers_page.h"
+#include "ui/pages/market/market_page.h"
+#include "ui/pages/network/peers_tab.h"
 #include "ui/pages/receive/receive_page.h"
 #include "ui/pages/send/send_page.h"
 #include "ui/pages/settings/settings_page.h"
@@ -33,13 +35,13 @@ void renderPage(App& app, NavPage page) {
         case NavPage::Contacts: ui::RenderContactsTab(&app); break;
         case NavPage::Chat: break;      // ui::RenderChatTab
         case NavPage::Mining: break;    // ui::RenderMiningTab
-        case NavPage::Market: break;    // ui::RenderMarketTab
+        case NavPage::Market: ui::RenderMarketTab(&app); break;
         case NavPage::Console:
         case NavPage::ConsoleAlias:
             // Both rows draw the one console page.
             app.renderConsolePage();
             break;
-        case NavPage::Network: break;      // ui::RenderPeersTab
+        case NavPage::Network: ui::RenderPeersTab(&app); break;
         case NavPage::LiteServers: ui::RenderLiteServersPage(&app); break;
         case NavPage::Explorer: break;     // ui::RenderExplorerTab
         case NavPage::Settings: ui::RenderSettingsPage(&app); break;

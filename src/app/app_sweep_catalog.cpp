@@ -12,8 +12,11 @@
 #include "ui/pages/dialogs/shield_dialog.h"
 #include "ui/pages/dialogs/validate_address_dialog.h"
 #include "ui/pages/downloads/bootstrap_dialog.h"
+#include "ui/pages/explorer/block_info_dialog.h"
 #include "ui/pages/history/export_transactions_dialog.h"
 #include "ui/pages/history/transaction_details_dialog.h"
+#include "ui/pages/market/portfolio_manager.h"
+#include "ui/pages/network/peers_tab.h"
 #include "ui/pages/receive/qr_code.h"
 #include "ui/pages/receive/request_payment_dialog.h"
 #include "ui/pages/send/send_page.h"
@@ -96,6 +99,18 @@ SweepSurfaceActions sweepLayoutSurface(const char* id, const char* layout) {
             },
             [](App& app) {
                 if (app.settings) saved.giveBack(app.settings->balance_layout);
+            }};
+}
+
+// The market page with its portfolio rows in one style; the sweep's
+// demonstration data supplies the entries.
+SweepSurfaceActions sweepPortfolioStyleSurface(const char* id, int style) {
+    return {id,
+            [style](App& app) {
+                if (app.settings) app.settings->portfolio_style = style;
+            },
+            [](App& app) {
+                if (app.settings) app.settings->portfolio_style = 0;
             }};
 }
 
@@ -315,6 +330,17 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
         sweepContactEditorSurface("contacts-edit-icon", 1),
         sweepContactEditorSurface("contacts-edit-badge", 0),
         sweepContactEditorSurface("contacts-edit-image", 2),
+        sweepPortfolioStyleSurface("market-rows-compact", 0),
+        sweepPortfolioStyleSurface("market-rows-detailed", 1),
+        sweepPortfolioStyleSurface("market-rows-featured", 2),
+        {"modal-portfolio-manager",
+         [](App& app) {
+             if (!ui::isPortfolioManagerOpen()) {
+                 ui::openPortfolioManager(&app, ui::firstVisiblePortfolioEntry(&app));
+                 ui::portfolioEditorState().detailTab = 2;
+             }
+         },
+         [](App&) { ui::portfolioEditorState().open = false; }},
         sweepLayoutSurface("overview-donut", "donut"),
         sweepLayoutSurface("overview-consolidated", "consolidated"),
         sweepLayoutSurface("overview-dashboard", "dashboard"),
@@ -334,6 +360,13 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
              ui::KeyExportDialog::setRevealed(true);
          },
          [](App&) { ui::KeyExportDialog::close(); }},
+        {"modal-block-info",
+         [](App& app) {
+             // The tip, filled from demonstration data: the sweep asks the node nothing.
+             ui::BlockInfoDialog::show(app.walletState.blocks);
+             ui::BlockInfoDialog::applyLookup(sweep_demo::tipBlock(app.walletState.blocks), "");
+         },
+         [](App&) { ui::BlockInfoDialog::close(); }},
         {"modal-export-all-keys", [](App&) { ui::ExportAllKeysDialog::show(); },
          [](App&) { ui::ExportAllKeysDialog::close(); }},
         {"modal-address-label",
@@ -409,6 +442,8 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
          [](App&) { ui::settingsPageState().activeTab = 0; }},
         {"settings-backup", [](App&) { ui::settingsPageState().activeTab = 2; },
          [](App&) { ui::settingsPageState().activeTab = 0; }},
+        {"network-banned", [](App&) { ui::peersPageState().showBanned = true; },
+         [](App&) { ui::peersPageState().showBanned = false; }},
         {"modal-seed-backup",
          [](App& app) {
              app.seedBackupDialogOpen = true;

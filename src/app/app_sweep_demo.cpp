@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
@@ -62,6 +63,48 @@ std::vector<double> priceHistory() {
     return points;
 }
 
+void fillMarket(MarketInfo& market, std::int64_t now) {
+    // A smooth walk around the demonstration price, ending on it at now.
+    const auto priceAt = [now](std::int64_t t) {
+        const double days = static_cast<double>(t - now) / 86400.0;
+        return 0.013362 + 0.0016 * std::sin(0.045 * days) + 0.0005 * std::sin(0.21 * days) +
+               0.00025 * std::sin(1.9 * days) + 0.00005 * std::sin(37.0 * days);
+    };
+    const auto candles = [&](std::int64_t step, int count) {
+        std::vector<PriceCandle> out;
+        out.reserve(static_cast<std::size_t>(count));
+        const std::int64_t last = now / step * step;
+        for (int i = count - 1; i >= 0; --i) {
+            const std::int64_t t = last - static_cast<std::int64_t>(i) * step;
+            const double open = priceAt(t - step), close = priceAt(t), mid = priceAt(t - step / 2);
+            out.push_back({t, open, std::max({open, close, mid}) * 1.003, std::min({open, close, mid}) * 0.997, close});
+        }
+        return out;
+    };
+    const auto closes = [](const std::vector<PriceCandle>& list) {
+        std::vector<PricePoint> out;
+        out.reserve(list.size());
+        for (const PriceCandle& k : list) out.push_back({k.time, k.close});
+        return out;
+    };
+    market.volume24h = 14250.4;
+    market.marketCap = 1820000.0;
+    market.exchangeCandles5m = candles(300, 288);
+    market.exchangeCandlesDaily = candles(86400, 60);
+    market.exchangeCloses5m = closes(market.exchangeCandles5m);
+    market.exchangeClosesDaily = closes(market.exchangeCandlesDaily);
+    market.exchangeChartLoaded = true;
+    // The price service's series, which the portfolio's trend lines read.
+    market.chartDay = market.exchangeCloses5m;
+    market.chartYear = closes(candles(86400, 365));
+    market.chartLoaded = true;
+    char updated[32] = "";
+    const std::time_t t = static_cast<std::time_t>(now);
+    std::tm tm{};
+    if (gmtime_r(&t, &tm)) std::strftime(updated, sizeof updated, "%Y-%m-%d %H:%M:%S", &tm);
+    market.lastUpdated = updated;
+}
+
 std::vector<Settings::PortfolioEntry> portfolio() {
     auto entry = [](const char* label, const char* icon, std::uint32_t colour, std::string address, bool details) {
         Settings::PortfolioEntry e;
@@ -88,6 +131,47 @@ std::vector<Settings::PortfolioEntry> portfolio() {
     return {entry("Savings", "savings", 0xFFFF9D4Fu, primaryShielded(), true),
             entry("Mining rewards", "pickaxe", 0xFF3DB0FFu, transparentAddress(), true),
             entry("Cold storage", "diamond", 0xFFFF7BB0u, secondaryShielded(), false)};
+}
+
+std::vector<PeerInfo> peers(int height) {
+    std::vector<PeerInfo> out;
+    for (int i = 0; i < 3; ++i) {
+        PeerInfo p;
+        p.id = i + 1;
+        p.inbound = i == 2;
+        p.addr = "198.51.100." + std::to_string(10 + i) + (p.inbound ? ":50312" : ":21770");
+        p.subver = "/Velmora:1.0.4/";
+        p.services = "0000000070000005";
+        p.version = 170010;
+        p.conntime = 1751280000 - 60 * (i + 1);
+        p.bytessent = 1'450'000 + 620'000LL * i;
+        p.bytesrecv = 4'800'000 + 2'300'000LL * i;
+        p.pingtime = 0.021 + 0.013 * i;
+        p.startingheight = height;
+        p.synced_headers = height;
+        p.synced_blocks = height;
+        if (i != 1) {
+            p.tls_cipher = "TLS_AES_256_GCM_SHA384";
+            p.tls_verified = true;
+        }
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+std::vector<BannedPeer> bans() { return {{"198.51.100.16/32", 1751372400}, {"203.0.113.0/24", 1751545200}}; }
+
+nlohmann::json tipBlock(int height) {
+    return {{"hash", demoHash()},
+            {"height", height},
+            {"confirmations", 1},
+            {"size", 2841},
+            {"time", 1751371800},
+            {"difficulty", 412345.6789},
+            {"bits", "1d0a3c4f"},
+            {"merkleroot", "9c4e2a7f1b3d5e6c8a0f2b4d6e8a1c3e5f7b9d0a2c4e6f8b1d3a5c7e9f0b2d4a"},
+            {"previousblockhash", "0b7d5e3c1a9f8e6d4c2b0a1f3e5d7c9b8a6f4e2d0c1b3a5f7e9d8c6b4a2f0e1d"},
+            {"tx", {txid("a1b2c3d4e5f6"), txid("c0ffee")}}};
 }
 
 void showDemoSeedPhrase(std::string& text) {
@@ -166,6 +250,15 @@ void copyDemoFields(const WalletState& from, WalletState& to) {
     to.verificationProgress = from.verificationProgress;
     to.syncing = from.syncing;
     to.bestBlockHash = from.bestBlockHash;
+    to.version = from.version;
+    to.protocolVersion = from.protocolVersion;
+    to.p2pPort = from.p2pPort;
+    to.networkHashrate = from.networkHashrate;
+    to.difficulty = from.difficulty;
+    to.miningBlocks = from.miningBlocks;
+    to.nodeMemoryMB = from.nodeMemoryMB;
+    to.peers = from.peers;
+    to.bannedPeers = from.bannedPeers;
     to.shieldedBalance = from.shieldedBalance;
     to.transparentBalance = from.transparentBalance;
     to.totalBalance = from.totalBalance;
@@ -174,9 +267,7 @@ void copyDemoFields(const WalletState& from, WalletState& to) {
     to.zAddresses = from.zAddresses;
     to.tAddresses = from.tAddresses;
     to.transactions = from.transactions;
-    to.market.usd = from.market.usd;
-    to.market.change24h = from.market.change24h;
-    to.market.priceHistory = from.market.priceHistory;
+    to.market = from.market;
 }
 
 AddressInfo demoAddress(std::string address, const char* type, double balance, const char* label) {
@@ -243,13 +334,29 @@ void App::installSweepDemoData() {
     w.headers = 3124322;
     w.verificationProgress = 1.0;
     w.syncing = false;
+    w.longestChain = w.blocks;
+    w.notarized = w.blocks - 12;
+    w.bestBlockHash = demo::demoHash();
+    w.version = 1'000'450;
+    w.protocolVersion = 170010;
+    w.p2pPort = 21770;
+    w.networkHashrate = 18'400'000.0;
+    w.difficulty = 412345.6789;
+    w.miningBlocks = w.blocks;
+    w.nodeMemoryMB = 812.4;
+    w.peers = demo::peers(w.blocks);
+    w.bannedPeers = demo::bans();
 
     wizardPhase = WizardPhase::None;
     walletSeedStatus = WalletSeedStatus::Legacy;
 
+    // The whole record comes back afterwards: none of the user's tickers,
+    // errors or loading state shows in a picture.
+    w.market = MarketInfo{};
     w.market.usd = 0.013362;
     w.market.change24h = 5.24;
     w.market.priceHistory = demo::priceHistory();
+    demo::fillMarket(w.market, static_cast<std::int64_t>(std::time(nullptr)));
 
     w.zAddresses = {demoAddress(demo::primaryShielded(), "shielded", 12.0, "Savings"),
                     demoAddress(demo::secondaryShielded(), "shielded", 0.5, "")};

@@ -2,9 +2,13 @@
 // The fixed, offline demonstration values of a full screenshot sweep:
 // placeholder addresses, ids and texts whose form is fixed (never real chain
 // data), the price history and the portfolio.
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "services/wallet_records.h"
 #include "util/settings.h"
 
 namespace quorvex::sweep_demo {
@@ -29,7 +33,19 @@ std::string txid(const char* word);
 
 // 48 points, the first 0.0125.
 std::vector<double> priceHistory();
+// Volume, capitalisation, exchange candles (288 of five minutes, 60 daily)
+// and the price service's day and year series, ending at now on the
+// demonstration price.
+void fillMarket(MarketInfo& market, std::int64_t now);
 std::vector<Settings::PortfolioEntry> portfolio();
+
+// The network page's node: three peers of the seed range (two with TLS, the
+// third inbound) and two bans ending at fixed times.
+std::vector<PeerInfo> peers(int height);
+std::vector<BannedPeer> bans();
+// getblock's answer for the tip at height: the demonstration hash, two
+// transactions, no next block.
+nlohmann::json tipBlock(int height);
 
 // The texts of the warm-up overlay and of the migration's failure screen.
 const char* warmupStatusText();

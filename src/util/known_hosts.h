@@ -65,4 +65,11 @@ inline constexpr std::array<BuiltinLiteServer, 8> kBuiltinLiteServers{{
     {"https://lite7.quorvex.example", "Quorvex Lite 7"},
 }};
 
+// The network's seed nodes (IPv4, no port); the network page marks a peer
+// whose host is one of them. Documentation addresses stand in for them.
+inline constexpr std::array<std::string_view, 8> kSeedNodeHosts{{
+    "198.51.100.10", "198.51.100.11", "198.51.100.12", "198.51.100.13",
+    "198.51.100.14", "198.51.100.15", "198.51.100.16", "198.51.100.17",
+}};
+
 } // namespace quorvex::util::hosts

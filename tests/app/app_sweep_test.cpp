@@ -23,6 +23,7 @@
 #include "log_capture.h"
 #include "test_support.h"
 #include "util/platform.h"
+#include "util/exchange_data.h"
 #include "util/settings.h"
 
 namespace quorvex {
@@ -281,7 +282,8 @@ TEST(SweepRules, SurfaceTableIdsAndSettleFrames) {
         "modal-console-commands", "modal-debug-gate", "modal-daemon-update", "modal-xmrig-update",
         "modal-folder-picker", "overview-donut", "overview-consolidated", "overview-dashboard",
         "overview-vertical-stack", "overview-vertical-2x2", "overview-shield", "overview-timeline", "overview-two-row",
-        "overview-minimal", "settings-wallet", "settings-backup", "lite-servers"};
+        "overview-minimal", "settings-wallet", "settings-backup", "modal-portfolio-manager", "network-banned",
+        "modal-block-info", "lite-servers"};
     ASSERT_EQ(sweep_rules::kSurfaceTable.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const auto& row = sweep_rules::kSurfaceTable[i];
@@ -689,6 +691,31 @@ TEST(SweepDemo, FixedValuesHaveTheirForm) {
     EXPECT_DOUBLE_EQ(prices[0], 0.0125);
 }
 
+TEST(SweepDemo, MarketCandlesEndAtNowOnThePrice) {
+    MarketInfo m;
+    const std::int64_t now = 1751286000 + 123;
+    sweep_demo::fillMarket(m, now);
+    ASSERT_EQ(m.exchangeCandles5m.size(), 288u);
+    ASSERT_EQ(m.exchangeCandlesDaily.size(), 60u);
+    EXPECT_TRUE(m.exchangeChartLoaded);
+    EXPECT_EQ(m.exchangeCloses5m.size(), 288u);
+    EXPECT_EQ(m.exchangeCloses5m.back().price, m.exchangeCandles5m.back().close);
+    EXPECT_EQ(m.exchangeCandles5m.back().time, now / 300 * 300);
+    EXPECT_EQ(m.exchangeCandlesDaily.back().time, now / 86400 * 86400);
+    EXPECT_EQ(m.exchangeCandlesDaily[1].time - m.exchangeCandlesDaily[0].time, 86400);
+    for (const PriceCandle& k : m.exchangeCandlesDaily) {
+        EXPECT_GE(k.high, std::max(k.open, k.close));
+        EXPECT_LE(k.low, std::min(k.open, k.close));
+    }
+    EXPECT_NEAR(m.exchangeCandles5m.back().close, 0.013362, 0.0002);
+    EXPECT_EQ(m.chartDay.size(), 288u);
+    EXPECT_EQ(m.chartYear.size(), 365u);
+    EXPECT_TRUE(m.chartLoaded);
+    EXPECT_GT(m.marketCap, 0.0);
+    EXPECT_GT(m.volume24h, 0.0);
+    EXPECT_EQ(m.lastUpdated, "2025-06-30 12:22:03");
+}
+
 TEST(SweepDemo, ASeedSurfaceNeverShowsARealPhrase) {
     std::string text = "real words of the user";
     sweep_demo::showDemoSeedPhrase(text);
@@ -747,6 +774,8 @@ TEST_F(SweepDemoFiles, RoundTripLeavesTheUsersStateAndFilesAsTheyWere) {
     app.walletState.bestBlockHash = "beef";
     app.walletState.market.usd = 0.5;
     app.walletState.market.priceHistory = {0.4, 0.5};
+    app.walletState.market.exchanges = exchangeRegistry();  // the fetched tickers come back too
+    app.walletState.market.priceError = "HTTP 503";
     app.walletState.zAddresses = {AddressInfo("zs1real")};
     app.walletState.rebuildAddressList();
     app.walletState.peers = {PeerInfo{}};
@@ -767,6 +796,9 @@ TEST_F(SweepDemoFiles, RoundTripLeavesTheUsersStateAndFilesAsTheyWere) {
     EXPECT_EQ(app.connectionStatus, "Connected");
     EXPECT_EQ(app.walletSeedStatus, WalletSeedStatus::Legacy);
     EXPECT_EQ(app.walletState.market.priceHistory.size(), 48u);
+    EXPECT_TRUE(app.walletState.market.exchangeChartLoaded);
+    EXPECT_TRUE(app.walletState.market.exchanges.empty()) << "none of the user's market data shows";
+    EXPECT_TRUE(app.walletState.market.priceError.empty());
     EXPECT_EQ(app.settings->portfolio_entries.size(), 3u);
     for (int frame = 0; frame < 3; ++frame) app.installSweepDemoContacts();
     EXPECT_EQ(app.addressBook.entries.size(), 3u);

@@ -44,3 +44,25 @@ TEST(Utf8Text, CutKeepsWholeCharacters) {
     EXPECT_EQ(cutUtf8("ab\xC3\xA9z", 4), "ab\xC3\xA9\xE2\x80\xA6");
     EXPECT_TRUE(isValidUtf8(cutUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x91\x8D", 6)));
 }
+
+TEST(Utf8Text, CutLengthNeverSplitsACharacter) {
+    struct Case {
+        std::string text;
+        std::size_t limit;
+        std::size_t boundary;
+    };
+    const Case cases[] = {
+        {"short", 10, 5},
+        {"abcdef", 3, 3},
+        {"ab\xC3\xA9z", 3, 2},                   // inside "é"
+        {"ab\xC3\xA9z", 4, 4},
+        {"\xE8\xB3\x87\xE7\x94\xA3", 4, 3},      // two three-byte characters
+        {"\xE8\xB3\x87\xE7\x94\xA3", 2, 0},
+        {"\xF0\x9F\x91\x8D", 3, 0},
+        {"", 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(utf8CutLength(c.text, c.limit), c.boundary) << testing::PrintToString(c.text) << " " << c.limit;
+        EXPECT_TRUE(isValidUtf8(c.text.substr(0, utf8CutLength(c.text, c.limit))));
+    }
+}

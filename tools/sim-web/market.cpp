@@ -29,6 +29,8 @@ constexpr double kPriceUsd = 0.0421;
 constexpr double kChange24h = 3.25;
 constexpr double kVolume24hUsd = 18250.5;
 constexpr double kMarketCapUsd = 2875000.0;
+// Tradeport's QRVX/USDC pair trades this much above the USDT one.
+constexpr double kUsdcScale = 1.004;
 
 double round8(double v) { return std::round(v * 1e8) / 1e8; }
 
@@ -81,10 +83,11 @@ struct Candle {
     double open, high, low, close, volume;
 };
 
-Candle candleAt(std::int64_t t, std::int64_t seconds) {
-    const double open = priceAt(t);
-    const double close = priceAt(t + seconds);
-    const double mid = priceAt(t + seconds / 2);
+// scale sets a pair's own level (a USDC pair trades a little apart).
+Candle candleAt(std::int64_t t, std::int64_t seconds, double scale = 1.0) {
+    const double open = round8(priceAt(t) * scale);
+    const double close = round8(priceAt(t + seconds) * scale);
+    const double mid = round8(priceAt(t + seconds / 2) * scale);
     return Candle{t,
                   open,
                   round8(std::max({open, close, mid}) * 1.002),
@@ -95,10 +98,10 @@ Candle candleAt(std::int64_t t, std::int64_t seconds) {
 
 // ---------------------------------------------------------------- CoinGecko
 
-ojson tickerFor(const char* market, const char* identifier, const char* tradeUrl, double last, double volume,
-                std::int64_t now) {
+ojson tickerFor(const char* market, const char* identifier, const char* target, const char* tradeUrl, double last,
+                double volume, std::int64_t now) {
     return ojson{{"base", "QRVX"},
-                 {"target", "USDT"},
+                 {"target", target},
                  {"market", {{"name", market}, {"identifier", identifier}, {"has_trading_incentive", false}}},
                  {"last", last},
                  {"volume", round8(volume / last)},
@@ -113,7 +116,7 @@ ojson tickerFor(const char* market, const char* identifier, const char* tradeUrl
                  {"trade_url", tradeUrl},
                  {"token_info_url", nullptr},
                  {"coin_id", kCoinId},
-                 {"target_coin_id", "tether"}};
+                 {"target_coin_id", std::string(target) == "USDC" ? "usd-coin" : "tether"}};
 }
 
 std::optional<Answer> simplePrice(const HostRequest& r) {
@@ -180,10 +183,12 @@ std::optional<Answer> coinGecko(const HostRequest& r) {
     if (what == "/market_chart") return marketChart(r);
     return json200({{"name", kCoinName},
                     {"tickers",
-                     {tickerFor("Tradeport", "tradeport", "https://tradeport.quorvex.example/market/QRVX_USDT", 0.04215,
-                                11250.75, r.now),
-                      tickerFor("OurBit", "ourbit", "https://ourbit.quorvex.example/exchange/QRVX_USDT", 0.04198,
-                                7000.25, r.now)}}});
+                     {tickerFor("Tradeport", "tradeport", "USDT", "https://tradeport.quorvex.example/market/QRVX_USDT",
+                                0.04215, 11250.75, r.now),
+                      tickerFor("OurBit", "ourbit", "USDT", "https://ourbit.quorvex.example/exchange/QRVX_USDT",
+                                0.04198, 7000.25, r.now),
+                      tickerFor("Tradeport", "tradeport", "USDC", "https://tradeport.quorvex.example/market/QRVX_USDC",
+                                0.04227, 2480.5, r.now)}}});
 }
 
 // ---------------------------------------------------------------- OurBit
@@ -214,7 +219,9 @@ std::optional<Answer> ourBit(const HostRequest& r) {
 
 std::optional<Answer> tradeport(const HostRequest& r) {
     if (r.path != "/api/v2/market/candles") return std::nullopt;
-    if (r.param("symbol") != "QRVX_USDT") return jsonError(400, {{"error", "unknown symbol"}});
+    const std::string symbol = r.param("symbol");
+    if (symbol != "QRVX_USDT" && symbol != "QRVX_USDC") return jsonError(400, {{"error", "unknown symbol"}});
+    const double scale = symbol == "QRVX_USDC" ? kUsdcScale : 1.0;
     std::int64_t resolution = 0, from = 0, to = 0;
     if (!parseInt(r.param("resolution"), resolution) ||
         (resolution != 1 && resolution != 5 && resolution != 15 && resolution != 30 && resolution != 60 &&
@@ -229,7 +236,7 @@ std::optional<Answer> tradeport(const HostRequest& r) {
     ojson bars = ojson::array();
     // Newest first, at most 1000 bars, as the exchange sends them.
     for (std::int64_t t = newest; t >= from && bars.size() < 1000; t -= step) {
-        const Candle c = candleAt(t, step);
+        const Candle c = candleAt(t, step, scale);
         bars.push_back({{"time", t * 1000},
                         {"open", c.open},
                         {"high", c.high},
@@ -237,7 +244,7 @@ std::optional<Answer> tradeport(const HostRequest& r) {
                         {"close", c.close},
                         {"volume", c.volume}});
     }
-    return json200({{"symbol", "QRVX_USDT"}, {"resolution", std::to_string(resolution)}, {"bars", bars}});
+    return json200({{"symbol", symbol}, {"resolution", std::to_string(resolution)}, {"bars", bars}});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ui/widgets/picker_common.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <filesystem>
 #include <system_error>
@@ -116,14 +117,18 @@ std::string fitTextFromFront(std::string_view text, ImFont* font, float fontSize
     return std::string(kEllipsis) + std::string(text.substr(start));
 }
 
-std::string fitTextFromEnd(std::string_view text, ImFont* font, float fontSize, float maxWidth) {
+std::string fitTextFromEnd(std::string_view text, ImFont* font, float fontSize, float maxWidth, std::size_t minChars) {
     if (textWidth(font, fontSize, text) <= maxWidth) return std::string(text);
+    std::size_t chars = 0;
+    for (std::size_t pos = 0; pos < text.size(); pos = nextCharStart(text, pos)) ++chars;
+    const std::size_t keep = std::max<std::size_t>(minChars, 1);
+    // Too short to cut: it stays whole, without an ellipsis.
+    if (chars <= keep) return std::string(text);
     const float ellipsis = textWidth(font, fontSize, kEllipsis);
     std::size_t end = text.size();
-    for (;;) {
-        const std::size_t start = lastCharStart(text, end);
-        if (start == 0) break;
-        end = start;
+    while (chars > keep) {
+        end = lastCharStart(text, end);
+        --chars;
         if (textWidth(font, fontSize, text.substr(0, end)) + ellipsis <= maxWidth) break;
     }
     return std::string(text.substr(0, end)) + kEllipsis;

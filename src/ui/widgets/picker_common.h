@@ -54,8 +54,10 @@ FolderListing listFolder(const std::string& dir, std::size_t maxEntries, bool hi
 // fit maxWidth (one character stays at least); text that fits is returned as
 // it is.
 std::string fitTextFromFront(std::string_view text, ImFont* font, float fontSize, float maxWidth);
-// The same from the end, the ellipsis appended.
-std::string fitTextFromEnd(std::string_view text, ImFont* font, float fontSize, float maxWidth);
+// The same from the end, the ellipsis appended; at least minChars characters
+// stay, and a text of no more characters than that is returned whole.
+std::string fitTextFromEnd(std::string_view text, ImFont* font, float fontSize, float maxWidth,
+                           std::size_t minChars = 1);
 
 // ---- Drawing ----
 

@@ -37,13 +37,18 @@ TEST_F(WalletReadersOnSimWeb, TickersReadIntoTheRegistrysExchanges) {
         SCOPED_TRACE(registry[i].name);
         EXPECT_EQ(exchanges[i].name, registry[i].name);
         EXPECT_EQ(exchanges[i].siteUrl, registry[i].siteUrl);
-        ASSERT_EQ(exchanges[i].tickers.size(), 1u);
+        ASSERT_GE(exchanges[i].tickers.size(), 1u);
         EXPECT_EQ(exchanges[i].tickers[0].pair, registry[i].tickers[0].pair);
         EXPECT_EQ(exchanges[i].tickers[0].tradeUrl, registry[i].tickers[0].tradeUrl);
         EXPECT_EQ(exchanges[i].tickers[0].identifier, registry[i].tickers[0].identifier);
         EXPECT_GT(exchanges[i].tickers[0].last, 0.0);
         EXPECT_GT(exchanges[i].tickers[0].volume, 0.0);
     }
+    // Tradeport also trades QRVX/USDC, listed after its first pair.
+    ASSERT_EQ(exchanges[0].tickers.size(), 2u);
+    EXPECT_EQ(exchanges[0].tickers[1].pair, "QRVX/USDC");
+    EXPECT_EQ(exchanges[0].tickers[1].identifier, exchanges[0].tickers[0].identifier);
+    EXPECT_EQ(exchanges[1].tickers.size(), 1u);
     auto seen = web_.requestsFor(std::string(util::hosts::kMarketPriceHost), "/api/v3/coins/quorvex-2/tickers");
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0]["user_agent"], "Corvalune/1.0");
@@ -77,4 +82,21 @@ TEST_F(WalletReadersOnSimWeb, CandlesOfBothExchangesReadOldestFirst) {
             EXPECT_LE(k.low, std::min(k.open, k.close));
         }
     }
+}
+
+TEST_F(WalletReadersOnSimWeb, TradeportsSecondPairHasItsOwnCandles) {
+    for (const bool daily : {false, true}) {
+        const auto usdt = parseExchangeCandles(
+            "tradeport", util::httpGet(buildCandleUrl("tradeport", "QRVX", "USDT", daily, kNow), "[test]"));
+        const auto usdc = parseExchangeCandles(
+            "tradeport", util::httpGet(buildCandleUrl("tradeport", "QRVX", "USDC", daily, kNow), "[test]"));
+        ASSERT_EQ(usdc.size(), usdt.size()) << daily;
+        ASSERT_FALSE(usdc.empty());
+        EXPECT_EQ(usdc.back().time, usdt.back().time);
+        EXPECT_GT(usdc.back().close, usdt.back().close) << "the USDC pair trades a little above";
+    }
+    EXPECT_TRUE(parseExchangeCandles("ourbit", util::httpGet(buildCandleUrl("ourbit", "QRVX", "USDC", false, kNow),
+                                                             "[test]"))
+                    .empty())
+        << "OurBit lists no USDC pair";
 }

@@ -226,13 +226,14 @@ TEST(SimWebMarket, PriceChartsTickersAndCandlesFollowTheFixedClock) {
     EXPECT_EQ(httpRequest("GET", gecko + "/coins/bitcoin/market_chart?vs_currency=usd&days=1").status, 404);
 
     json tickers = httpRequest("GET", gecko + "/coins/quorvex-2/tickers").doc()["tickers"];
-    ASSERT_EQ(tickers.size(), 2u);
+    ASSERT_EQ(tickers.size(), 3u);
     EXPECT_EQ(tickers[0]["market"]["identifier"], "tradeport");
     EXPECT_EQ(tickers[1]["market"]["identifier"], "ourbit");
-    for (const auto& t : tickers) {
-        EXPECT_EQ(t["base"], "QRVX");
-        EXPECT_EQ(t["target"], "USDT");
-    }
+    EXPECT_EQ(tickers[2]["market"]["identifier"], "tradeport");
+    for (const auto& t : tickers) EXPECT_EQ(t["base"], "QRVX");
+    EXPECT_EQ(tickers[0]["target"], "USDT");
+    EXPECT_EQ(tickers[1]["target"], "USDT");
+    EXPECT_EQ(tickers[2]["target"], "USDC") << "one more pair";
 
     struct Klines {
         const char* interval;

@@ -9,7 +9,16 @@
 namespace quorvex::simnode {
 
 namespace {
-std::string peerIp(int i) { return "198.51.100." + std::to_string(10 + i); }
+// The first eight peers are the network's seed nodes (198.51.100.10 to .17);
+// the rest come from another documentation range.
+std::string peerIp(int i) {
+    if (i < 8) return "198.51.100." + std::to_string(10 + i);
+    return "203.0.113." + std::to_string(1 + (i - 8) % 254);
+}
+
+// An inbound peer shows the ephemeral port it connected from, an outbound one
+// the P2P port it was reached on.
+int peerPort(int i, bool inbound, int p2pPort) { return inbound ? 49152 + (i * 7919) % 16000 : p2pPort; }
 
 // True when ip lies inside subnet ("a.b.c.d/n" or an IPv6 form).
 bool inSubnet(const std::string& ip, const std::string& subnet) {
@@ -81,8 +90,9 @@ json Network::peerInfo(int chainHeight) {
         std::string ip = peerIp(i);
         if (isBanned(ip)) continue;
         int64_t age = now - startTime_;
+        const bool inbound = i % 3 == 2;
         out.push_back({{"id", i + 1},
-                       {"addr", ip + ":" + std::to_string(p2pPort_)},
+                       {"addr", ip + ":" + std::to_string(peerPort(i, inbound, p2pPort_))},
                        {"addrlocal", "192.0.2.1:" + std::to_string(p2pPort_)},
                        {"services", "0000000070000005"},
                        {"lastsend", now - 1},
@@ -94,7 +104,7 @@ json Network::peerInfo(int chainHeight) {
                        {"pingtime", 0.021 + 0.013 * i},
                        {"version", 170010},
                        {"subver", "/Velmora:1.0.4/"},
-                       {"inbound", i % 3 == 2},
+                       {"inbound", inbound},
                        {"startingheight", chainHeight},
                        {"banscore", 0},
                        {"synced_headers", chainHeight},

@@ -1,5 +1,7 @@
 #include "ui/pages/balance/balance_rules.h"
 
+#include "ui/pages/market/market_rules.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -79,15 +81,7 @@ std::string formatUsdCaption(double total, double price) {
 
 std::string formatMarketPrice(double price) {
     if (!(price > 0.0)) return "$--.--";
-    char buf[64];
-    if (price >= 0.01) {
-        std::snprintf(buf, sizeof buf, "$%.4f", price);
-    } else if (price >= 0.0001) {
-        std::snprintf(buf, sizeof buf, "$%.6f", price);
-    } else {
-        std::snprintf(buf, sizeof buf, "$%.8f", price);
-    }
-    return buf;
+    return formatPrice(price);
 }
 
 const char* changeSign(double change24h) { return change24h >= 0.0 ? "+" : ""; }

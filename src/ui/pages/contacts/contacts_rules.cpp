@@ -9,6 +9,7 @@
 #include "ui/widgets/address_label_dialog.h"
 #include "util/fnv1a.h"
 #include "util/time_format.h"
+#include "util/utf8_text.h"
 
 namespace quorvex::ui::contacts {
 
@@ -37,14 +38,6 @@ void stableOrder(std::vector<std::int64_t>& indexes, const std::vector<AddressBo
         return descending ? b.first < a.first : a.first < b.first;
     });
     for (std::size_t k = 0; k < keyed.size(); ++k) indexes[k] = keyed[k].second;
-}
-
-// Bytes of the UTF-8 text that end on a character boundary at most limit.
-std::size_t boundaryAtMost(const std::string& text, std::size_t limit) {
-    if (text.size() <= limit) return text.size();
-    std::size_t cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    return cut;
 }
 
 }  // namespace
@@ -171,7 +164,7 @@ std::string avatarCopyName(const std::string& pickedPath) {
     const std::string extension = p.extension().string();
     char hash[16];
     std::snprintf(hash, sizeof hash, "%08x", static_cast<unsigned>(util::fnv1a64(pickedPath) & 0xFFFFFFFFu));
-    return stem.substr(0, boundaryAtMost(stem, 40)) + "-" + hash + extension;
+    return stem.substr(0, util::utf8CutLength(stem, 40)) + "-" + hash + extension;
 }
 
 bool saveEnabled(std::string_view label, std::string_view address) {

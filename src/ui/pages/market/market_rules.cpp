@@ -1,0 +1,234 @@
+#include "ui/pages/market/market_rules.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+#include "services/market_refresh_rules.h"
+
+namespace quorvex::ui {
+
+std::string formatPrice(double price) {
+    char buf[64];
+    if (price >= 0.01) {
+        std::snprintf(buf, sizeof buf, "$%.4f", price);
+    } else if (price >= 0.0001) {
+        std::snprintf(buf, sizeof buf, "$%.6f", price);
+    } else {
+        std::snprintf(buf, sizeof buf, "$%.8f", price);
+    }
+    return buf;
+}
+
+std::string formatCompactUsd(double value) {
+    char buf[64];
+    if (value >= 1e9) {
+        std::snprintf(buf, sizeof buf, "$%.2fB", value / 1e9);
+    } else if (value >= 1e6) {
+        std::snprintf(buf, sizeof buf, "$%.2fM", value / 1e6);
+    } else if (value >= 1000.0) {
+        std::snprintf(buf, sizeof buf, "$%.2fK", value / 1000.0);
+    } else {
+        std::snprintf(buf, sizeof buf, "$%.2f", value);
+    }
+    return buf;
+}
+
+namespace market_rules {
+
+namespace {
+
+constexpr std::array<IntervalRow, kIntervalCount> kIntervals = {{
+    {"market_iv_live", 0, 0, 0, "24h"},
+    {"market_iv_1h", 1, 3600, 1, "1h"},
+    {"market_iv_1d", 1, 86400, 2, "24h"},
+    {"market_iv_1w", 2, 604800, 3, "7d"},
+    {"market_iv_1m", 2, 2592000, 3, "30d"},
+}};
+
+// Merges runs of the same hour in place; the vector keeps its capacity.
+void mergeHourlyInPlace(std::vector<PriceCandle>& candles) {
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < candles.size(); ++i) {
+        const PriceCandle c = candles[i];
+        const std::int64_t hour = c.time / 3600 * 3600;
+        if (out > 0 && candles[out - 1].time == hour) {
+            PriceCandle& m = candles[out - 1];
+            m.high = std::max(m.high, c.high);
+            m.low = std::min(m.low, c.low);
+            m.close = c.close;
+            continue;
+        }
+        candles[out] = c;
+        candles[out].time = hour;
+        ++out;
+    }
+    candles.resize(out);
+}
+
+}  // namespace
+
+const IntervalRow& intervalRow(int interval) {
+    if (interval < 0 || interval >= kIntervalCount) interval = kIntervalCount - 1;
+    return kIntervals[static_cast<std::size_t>(interval)];
+}
+
+std::vector<PriceCandle> mergeHourly(const std::vector<PriceCandle>& candles) {
+    std::vector<PriceCandle> out = candles;
+    mergeHourlyInPlace(out);
+    return out;
+}
+
+void prepareChart(int interval, const MarketInfo& market, std::int64_t now, PreparedChart& out) {
+    out.values.clear();
+    out.times.clear();
+    out.candles.clear();
+    const IntervalRow& row = intervalRow(interval);
+    const bool exchange = market.exchangeChartLoaded;
+    const std::int64_t start = now - row.window;
+
+    if (row.series != 0) {
+        const std::vector<PricePoint>& series = row.series == 1 ? (exchange ? market.exchangeCloses5m : market.chartDay)
+                                                                : (exchange ? market.exchangeClosesDaily : market.chartYear);
+        for (const PricePoint& p : series) {
+            if (p.time < start) continue;
+            out.values.push_back(p.price);
+            out.times.push_back(p.time);
+        }
+        if (out.values.size() < 2) {
+            out.values.clear();
+            out.times.clear();
+        }
+    }
+    if (out.values.empty()) {
+        const std::vector<double>& history = market.priceHistory;
+        const std::int64_t n = static_cast<std::int64_t>(history.size());
+        for (std::int64_t i = 0; i < n; ++i) {
+            out.values.push_back(history[static_cast<std::size_t>(i)]);
+            out.times.push_back(now - (n - 1 - i) * kLiveSpacing);
+        }
+    }
+
+    if (exchange && row.candles != 0) {
+        const std::vector<PriceCandle>& source = row.candles == 3 ? market.exchangeCandlesDaily : market.exchangeCandles5m;
+        for (const PriceCandle& c : source) {
+            if (c.time >= start) out.candles.push_back(c);
+        }
+        if (row.candles == 2) mergeHourlyInPlace(out.candles);
+    }
+
+    const bool computed = interval >= 1 && interval <= 4 && out.values.size() >= 2 && out.values.front() > 0.0;
+    out.changePercent = computed ? (out.values.back() - out.values.front()) / out.values.front() * 100.0
+                                 : market.change24h;
+    out.changePositive = out.changePercent >= 0.0;
+    out.changeLabel = row.changeLabel;
+}
+
+std::string ageLabel(double a, const char* nowText) {
+    char buf[64];
+    if (a < 45.0) return nowText ? nowText : "";
+    if (a < 5400.0) {
+        std::snprintf(buf, sizeof buf, "~%.0fm", a / 60.0);
+    } else if (a < 172800.0) {
+        std::snprintf(buf, sizeof buf, "~%.0fh", a / 3600.0);
+    } else if (a < 1209600.0) {
+        std::snprintf(buf, sizeof buf, "~%.0fd", a / 86400.0);
+    } else if (a >= 7776000.0) {
+        std::snprintf(buf, sizeof buf, "~%.0fmo", a / 2592000.0);
+    } else {
+        std::snprintf(buf, sizeof buf, "~%.0fw", a / 604800.0);
+    }
+    return buf;
+}
+
+std::string changePillText(double changePercent, const std::string& label) {
+    // A negative zero or a non-number prints as +0.00.
+    const double change = std::isfinite(changePercent) && changePercent != 0.0 ? changePercent : 0.0;
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%s%.2f%% %s", change >= 0.0 ? "+" : "", change, label.c_str());
+    return buf;
+}
+
+PairSelection findPairSelection(const std::vector<ExchangeInfo>& exchanges, const std::string& selectedExchange,
+                                const std::string& selectedPair) {
+    const ExchangeTicker* ticker = services::pickChartTicker(exchanges, selectedExchange, selectedPair);
+    if (!ticker) return {};
+    for (std::size_t e = 0; e < exchanges.size(); ++e) {
+        const std::vector<ExchangeTicker>& pairs = exchanges[e].tickers;
+        for (std::size_t p = 0; p < pairs.size(); ++p) {
+            if (&pairs[p] == ticker) return {static_cast<int>(e), static_cast<int>(p)};
+        }
+    }
+    return {};
+}
+
+PairSelection clampPairSelection(const std::vector<ExchangeInfo>& exchanges, PairSelection selection) {
+    if (selection.exchange < 0 || static_cast<std::size_t>(selection.exchange) >= exchanges.size()) {
+        selection.exchange = 0;
+    }
+    const std::size_t pairs =
+        exchanges.empty() ? 0 : exchanges[static_cast<std::size_t>(selection.exchange)].tickers.size();
+    if (selection.pair < 0 || static_cast<std::size_t>(selection.pair) >= pairs) selection.pair = 0;
+    return selection;
+}
+
+std::vector<std::string> pairListKeys(const std::vector<ExchangeInfo>& exchanges) {
+    std::vector<std::string> keys;
+    for (const ExchangeInfo& e : exchanges) {
+        for (const ExchangeTicker& t : e.tickers) keys.push_back(e.name + "\n" + t.pair);
+    }
+    return keys;
+}
+
+bool pairListMatches(const std::vector<ExchangeInfo>& exchanges, const std::vector<std::string>& keys) {
+    std::size_t k = 0;
+    for (const ExchangeInfo& e : exchanges) {
+        for (const ExchangeTicker& t : e.tickers) {
+            if (k >= keys.size()) return false;
+            const std::string& key = keys[k++];
+            if (key.size() != e.name.size() + 1 + t.pair.size() || key.compare(0, e.name.size(), e.name) != 0 ||
+                key[e.name.size()] != '\n' || key.compare(e.name.size() + 1, std::string::npos, t.pair) != 0) {
+                return false;
+            }
+        }
+    }
+    return k == keys.size();
+}
+
+bool refreshDue(double lastAsked, double now) {
+    return lastAsked < 0.0 || now < lastAsked || now - lastAsked >= kRefreshSpacingSeconds;
+}
+
+bool askCandlesNow(const CandleAskFacts& f) {
+    if (f.wantedKey.empty() || f.wantedKey == f.chartedKey || f.inFlight) return false;
+    return f.wantedKey != f.askedKey || refreshDue(f.askedAt, f.now);
+}
+
+int storedChartInterval(int stored, int current) { return stored >= 0 && stored <= 4 ? stored : current; }
+
+int storedChartStyle(int stored, int current) { return stored == 0 || stored == 1 ? stored : current; }
+
+int nextPortfolioStyle(const StyleKeyFacts& f) {
+    if (!f.haveSettings || f.managerOpen || f.textInput || f.ctrlHeld) return -1;
+    const int style = f.style >= 0 && f.style <= 2 ? f.style : 0;
+    if (f.right) return (style + 1) % 3;
+    if (f.left) return (style + 2) % 3;
+    return -1;
+}
+
+RowMetrics portfolioRowMetrics(int style, float s, float smD, float captionSize) {
+    if (style == 0) return {48.0f * s, 2.0f * s, 8.0f * s + captionSize};
+    if (style == 1) return {68.0f * s, smD, 0.0f};
+    return {92.0f * s, smD, 0.0f};
+}
+
+float portfolioBlockHeight(int n, const RowMetrics& m) {
+    if (n <= 0) return 0.0f;
+    const int rows = std::min(n, 4);
+    return static_cast<float>(rows - 1) * m.gap + m.head + static_cast<float>(rows) * m.row + m.gap;
+}
+
+}  // namespace market_rules
+
+}  // namespace quorvex::ui

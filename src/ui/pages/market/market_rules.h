@@ -1,0 +1,146 @@
+#pragma once
+// What the market page decides without drawing: price texts, the chart's
+// intervals and the points, candles and change it plots, the time axis
+// labels, which exchange pair is selected, the portfolio style keys and the
+// height reserved for the portfolio rows. Pure functions.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "services/wallet_records.h"
+#include "util/exchange_data.h"
+
+namespace quorvex::ui {
+
+// "$%.4f" from 0.01, "$%.6f" from 0.0001, else "$%.8f" (0, negatives, NaN).
+std::string formatPrice(double price);
+// "$%.2fB", "$%.2fM", "$%.2fK" from 1e9, 1e6 and 1000, else "$%.2f".
+std::string formatCompactUsd(double value);
+
+namespace market_rules {
+
+// ---- Chart intervals ----
+
+inline constexpr int kIntervalCount = 5;  // live, 1H, 1D, 1W, 1M
+
+struct IntervalRow {
+    const char* labelKey;
+    int series;              // 0 none (live), 1 the day series, 2 the year series
+    std::int64_t window;     // seconds before now
+    int candles;             // 0 none, 1 five-minute, 2 five-minute merged into hours, 3 daily
+    const char* changeLabel;
+};
+// The row of an interval; an interval outside 0..4 reads as 4.
+const IntervalRow& intervalRow(int interval);
+
+// What the chart plots for one frame. The vectors keep their capacity from
+// frame to frame.
+struct PreparedChart {
+    std::vector<double> values;
+    std::vector<std::int64_t> times;
+    std::vector<PriceCandle> candles;
+    double changePercent = 0.0;
+    bool changePositive = true;
+    const char* changeLabel = "24h";
+};
+
+// Live points are this many seconds apart (one price fetch a minute).
+inline constexpr std::int64_t kLiveSpacing = 60;
+
+// The interval's series inside its window when two or more points are there
+// (exchange closes when the market record has exchange data, else the
+// service's series), otherwise the price history as the live series; the
+// window's candles (exchange data only; interval 2 merged per hour); the
+// change from the plotted values for intervals 1 to 4, else the 24-hour one.
+void prepareChart(int interval, const MarketInfo& market, std::int64_t now, PreparedChart& out);
+
+// Consecutive candles of one hour (time / 3600) as one candle.
+std::vector<PriceCandle> mergeHourly(const std::vector<PriceCandle>& candles);
+
+// A time axis label for an age in seconds: nowText below 45 s, then "~%.0fm",
+// "~%.0fh", "~%.0fd", "~%.0fw" and from 90 days "~%.0fmo".
+std::string ageLabel(double ageSeconds, const char* nowText);
+
+// The change pill: "+" (for 0 too) or the number's own minus, two decimals,
+// "%" and the label.
+std::string changePillText(double changePercent, const std::string& label);
+
+// ---- Exchange pairs ----
+
+struct PairSelection {
+    int exchange = 0;
+    int pair = 0;
+    bool operator==(const PairSelection&) const = default;
+};
+
+// The chip positions of the pair the chart follows, found by the stored
+// names the way the App's candle refresh finds it; 0, 0 when none.
+PairSelection findPairSelection(const std::vector<ExchangeInfo>& exchanges, const std::string& selectedExchange,
+                                const std::string& selectedPair);
+
+// Positions out of the list's range go back to 0.
+PairSelection clampPairSelection(const std::vector<ExchangeInfo>& exchanges, PairSelection selection);
+
+// One text per chip ("name\npair"), to see when the list changed.
+std::vector<std::string> pairListKeys(const std::vector<ExchangeInfo>& exchanges);
+
+// Whether keys (pairListKeys) still describe the list.
+bool pairListMatches(const std::vector<ExchangeInfo>& exchanges, const std::vector<std::string>& keys);
+
+// The page asks the App's market refreshes (which decide for themselves
+// whether to fetch) at most this often: a failing service is not asked
+// again every frame. lastAsked below 0 means never.
+inline constexpr double kRefreshSpacingSeconds = 15.0;
+bool refreshDue(double lastAsked, double now);
+
+// Between the spaced refreshes the page still asks for the selected pair's
+// candles at once when the chart shows another pair, unless that pair was
+// asked for within the spacing (a failing exchange waits like the rest).
+struct CandleAskFacts {
+    std::string wantedKey;   // the selected pair's key; empty without a candle interface
+    std::string chartedKey;  // the pair the App's chart holds
+    bool inFlight = false;
+    std::string askedKey;    // the pair last asked for this way
+    double askedAt = -1.0;
+    double now = 0.0;
+};
+bool askCandlesNow(const CandleAskFacts& facts);
+
+// The stored chart interval (0..4) and style (0..1); other values keep the
+// current ones.
+int storedChartInterval(int stored, int current);
+int storedChartStyle(int stored, int current);
+
+// ---- Portfolio style keys ----
+
+struct StyleKeyFacts {
+    bool haveSettings = false;
+    bool managerOpen = false;
+    bool textInput = false;  // a text field takes the keys
+    bool ctrlHeld = false;
+    bool left = false;       // pressed this frame (repeats count)
+    bool right = false;
+    int style = 0;           // portfolio_style now
+};
+// The new style, or -1 for none. Right wins when both were pressed.
+int nextPortfolioStyle(const StyleKeyFacts& facts);
+
+// ---- Portfolio rows ----
+
+struct RowMetrics {
+    float row = 0.0f;
+    float gap = 0.0f;
+    float head = 0.0f;  // the table's header row
+};
+// Table (0): rows 48 s, gaps 2 s, header 8 s + caption; cards (1): 68 s and
+// sm·d; spotlight (2 and anything else): 92 s and sm·d, no header.
+RowMetrics portfolioRowMetrics(int style, float s, float smD, float captionSize);
+
+// The height the page reserves for the rows panel: up to four rows with the
+// gaps between them, the header and one gap more; 0 without entries.
+float portfolioBlockHeight(int visibleEntries, const RowMetrics& metrics);
+
+}  // namespace market_rules
+
+}  // namespace quorvex::ui
