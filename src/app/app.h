@@ -1115,6 +1115,9 @@ public:
     std::unique_ptr<Settings> settings;
 
     // ---- Light wallet ----
+    // The last failed light-wallet open; empty while no light wallet exists
+    // (this program builds none). The servers page shows it when not connected.
+    std::string liteOpenError;
 
     // ---- Memo chat state ----
     // Store, context, provisioning, read marks and fast scan (src/chat).

@@ -7,6 +7,7 @@
 #include "ui/pages/contacts/contacts_page.h"
 #include "ui/pages/explorer/explorer_page.h"
 #include "ui/pages/history/transactions_page.h"
+#include "ui/pages/lite/lite_servers_page.h"
 #include "ui/pages/market/market_page.h"
 #include "ui/pages/network/peers_tab.h"
 #include "ui/pages/receive/receive_page.h"
@@ -42,7 +43,7 @@ void renderPage(App& app, NavPage page) {
             app.renderConsolePage();
             break;
         case NavPage::Network: ui::RenderPeersTab(&app); break;
-        case NavPage::LiteServers: break;  // ui::RenderLiteServersPage
+        case NavPage::LiteServers: ui::RenderLiteServersPage(&app); break;
         case NavPage::Explorer: ui::RenderExplorerTab(&app); break;
         case NavPage::Settings: ui::RenderSettingsPage(&app); break;
     }

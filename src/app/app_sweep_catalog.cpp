@@ -538,6 +538,9 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
              ui::FolderPicker::onPicked = {};
              ui::WalletsDialog::close();
          }},
+        // The light-wallet servers page draws the settings' server list and
+        // the probe's results as they stand: nothing to set up.
+        {"lite-servers", [](App&) {}, [](App&) {}},
     };
     return surfaces;
 }

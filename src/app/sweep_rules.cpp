@@ -110,6 +110,7 @@ const std::array<SurfaceRow, kSurfaceCount> kSurfaceTable = {{
     {"modal-block-info", NavPage::Explorer, N},
     {"explorer-block-detail", NavPage::Explorer, N},
     {"explorer-filter", NavPage::Explorer, N},
+    {"lite-servers", NavPage::LiteServers, N},
 }};
 
 const SurfaceRow* findSurfaceRow(std::string_view id) {

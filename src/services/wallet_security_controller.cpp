@@ -1,6 +1,7 @@
 #include "services/wallet_security_controller.h"
 
 #include "util/amount_address.h"
+#include "wallet/secure_clear.h"
 #include "wallet/secure_vault.h"
 
 #include <cstdint>
@@ -10,6 +11,8 @@
 
 namespace quorvex::services {
 
+using wallet::secureClear;
+
 namespace {
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
@@ -17,14 +20,6 @@ bool startsWith(std::string_view text, std::string_view prefix) { return text.su
 constexpr std::string_view kSaplingSpendingKeyPrefix = "secret-extended-key-";
 
 }  // namespace
-
-void secureClear(std::string& text) {
-    // Growing to the capacity never reallocates and reaches the bytes a
-    // shorter earlier content left behind.
-    text.resize(text.capacity());
-    SecureVault::secureZero(text.data(), text.size());
-    text.clear();
-}
 
 // ---- Records ----
 

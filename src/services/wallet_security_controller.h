@@ -130,7 +130,4 @@ bool isRecognizedKey(const std::string& key);
 // The result line of a key import: kind 1 is shielded, anything else transparent.
 const char* importSuccessMessage(int keyKind);
 
-// Wipes the string's bytes and empties it.
-void secureClear(std::string& text);
-
 }  // namespace quorvex::services

@@ -1,5 +1,6 @@
 #include "wallet/activity_log.h"
 
+#include <array>
 #include <cstdio>
 
 namespace quorvex::wallet {
@@ -43,6 +44,16 @@ std::uint64_t ActivityLog::lineCounter() const {
 ActivityLog::Snapshot ActivityLog::snapshot() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return {counter_, {lines_.begin(), lines_.end()}};
+}
+
+bool classifyDaemonWarmup(std::string_view text) {
+    static constexpr std::array<std::string_view, 6> kPhrases = {
+        "-28", "Activating best chain", "warming up", "Loading block", "Verifying blocks", "Rescanning",
+    };
+    for (std::string_view phrase : kPhrases) {
+        if (text.find(phrase) != std::string_view::npos) return true;
+    }
+    return false;
 }
 
 }  // namespace quorvex::wallet

@@ -8,6 +8,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvex::wallet {
@@ -51,5 +52,10 @@ private:
     std::deque<std::string> lines_;
     std::uint64_t counter_ = 0;
 };
+
+// A node, or a light-wallet server in front of one, still starting: the text
+// holds (exact case) "-28", "Activating best chain", "warming up",
+// "Loading block", "Verifying blocks" or "Rescanning".
+bool classifyDaemonWarmup(std::string_view text);
 
 }  // namespace quorvex::wallet

@@ -11,6 +11,7 @@
 #include "sim_node_harness.h"
 #include "test_support.h"
 #include "util/platform.h"
+#include "wallet/secure_clear.h"
 #include "wallet/secure_vault.h"
 
 #include <gtest/gtest.h>
@@ -137,7 +138,7 @@ TEST_F(SecurityAdapters, EncryptStoresTheVaultAndTheStoredPassphraseUnlocks) {
     EXPECT_TRUE(decrypt.unlockWallet(stored, 600, error));
     EXPECT_TRUE(trace.saw(security_tags::kDecryptWorkflow, "walletpassphrase"));
     EXPECT_FALSE(decrypt.unlockWallet("not the passphrase", 600, error));
-    services::secureClear(stored);
+    wallet::secureClear(stored);
 }
 
 TEST_F(SecurityAdapters, RefusedEncryptionLeavesNoVault) {

@@ -310,14 +310,5 @@ TEST(KeyKinds, ImportMessages) {
     EXPECT_STREQ(importSuccessMessage(7), "T-address key imported successfully. Wallet is rescanning.");
 }
 
-TEST(SecureClear, EmptiesTheString) {
-    std::string s = kPassphrase;
-    secureClear(s);
-    EXPECT_TRUE(s.empty());
-    std::string empty;
-    secureClear(empty);
-    EXPECT_TRUE(empty.empty());
-}
-
 }  // namespace
 }  // namespace quorvex::services

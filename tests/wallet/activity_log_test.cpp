@@ -57,6 +57,24 @@ TEST(ActivityLog, AppendStampsTheLocalTime) {
     EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\d\d:\d\d:\d\d  Rescan started)"))) << lines[0];
 }
 
+TEST(ActivityLog, WarmupPhrases) {
+    const std::vector<std::pair<const char*, bool>> cases = {
+        {"error code: -28", true},
+        {"x-280y", true},
+        {"Activating best chain...", true},
+        {"Node is warming up", true},
+        {"Loading block index...", true},
+        {"Verifying blocks...", true},
+        {"Rescanning...", true},
+        {"loading block index", false},
+        {"rescanning...", false},
+        {"Warming up", false},
+        {"-2 8", false},
+        {"", false},
+    };
+    for (const auto& [text, warming] : cases) EXPECT_EQ(classifyDaemonWarmup(text), warming) << text;
+}
+
 TEST(ActivityLog, ProcessWideLogTakesAppendsFromManyThreads) {
     ActivityLog& log = ActivityLog::instance();
     EXPECT_EQ(&log, &ActivityLog::instance());

@@ -14,7 +14,7 @@
 #include "rpc/rpc_client.h"
 #include "rpc/rpc_worker.h"
 #include "rpc/wipe.h"
-#include "services/wallet_security_controller.h"
+#include "wallet/secure_clear.h"
 #include "ui/pages/dialogs/key_export_rules.h"
 #include "ui/pages/receive/qr_code.h"
 #include "ui/theme/color_scheme.h"
@@ -59,11 +59,11 @@ DialogState& state() {
 void releaseQr(DialogState& s) {
     if (s.qrTexture != ImTextureID_Invalid) releaseQRTexture(s.qrTexture);
     s.qrTexture = ImTextureID_Invalid;
-    services::secureClear(s.qrText);
+    wallet::secureClear(s.qrText);
 }
 
 void dropSecrets(DialogState& s) {
-    services::secureClear(s.key);
+    wallet::secureClear(s.key);
     s.revealed = false;
     releaseQr(s);
 }
@@ -95,7 +95,7 @@ void startFetch(App* app) {
             rpc::ScopedCallSource source(label);
             std::string key = client->callString(method, nlohmann::json::array({address}));
             secret->text.swap(key);
-            services::secureClear(key);
+            wallet::secureClear(key);
         } catch (const std::exception& e) {
             error = e.what();
             if (error.empty()) error = "unknown error";
@@ -110,7 +110,7 @@ void startFetch(App* app) {
 void drawKey(App* app, DialogState& s, float scale) {
     std::string display = s.revealed ? s.key : ke::maskedKey(s.key);
     std::string grouped = ke::groupKeyDisplay(display);
-    services::secureClear(display);
+    wallet::secureClear(display);
 
     const float avail = ImGui::GetContentRegionAvail().x;
     const float side = std::min(340.0f * scale, std::max(200.0f * scale, 0.3f * avail));
@@ -121,7 +121,7 @@ void drawKey(App* app, DialogState& s, float scale) {
 
     ImGui::BeginGroup();
     const bool copy = CopyableTextBox("##keycopy", grouped.c_str(), boxWidth, 0.0f, true);
-    services::secureClear(grouped);
+    wallet::secureClear(grouped);
     s.hits.keyMin = ImGui::GetItemRectMin();
     s.hits.keyMax = ImGui::GetItemRectMax();
     if (copy && app) app->copyToClipboardWithAutoClear(s.key);
@@ -202,7 +202,7 @@ void KeyExportDialog::applyFetchResult(unsigned fetchNumber, std::string& key, c
         }
         s.fetching = false;
     }
-    services::secureClear(key);
+    wallet::secureClear(key);
 }
 
 void KeyExportDialog::render(App* app) {

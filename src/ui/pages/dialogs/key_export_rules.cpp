@@ -2,7 +2,7 @@
 
 #include "app/key_rules.h"
 #include "i18n/i18n.h"
-#include "services/wallet_security_controller.h"
+#include "wallet/secure_clear.h"
 #include "ui/widgets/small_widgets.h"
 
 #include <cstdio>
@@ -79,7 +79,7 @@ void KeyFileText::addKey(const std::string& address, const std::string& key) {
     ++exported_;
 }
 
-void KeyFileText::wipe() { services::secureClear(text_); }
+void KeyFileText::wipe() { wallet::secureClear(text_); }
 
 void appendKeySections(KeyFileText& file, const KeyFetch& fetch, const std::vector<std::string>& shielded,
                        const std::vector<std::string>& transparent) {
@@ -95,7 +95,7 @@ void appendKeySections(KeyFileText& file, const KeyFetch& fetch, const std::vect
                 continue;  // no spending key, or locked: counted as missing
             }
             file.addKey(address, key);
-            services::secureClear(key);
+            wallet::secureClear(key);
         }
     };
     section(shielded, true);

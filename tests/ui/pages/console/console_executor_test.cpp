@@ -177,6 +177,7 @@ TEST(ConsoleExecutorRules, FirstActivityLine) {
     };
     const std::vector<Case> cases = {
         {-1, 0, 0, 0}, {-1, 503, 500, 0}, {10, 12, 12, 10}, {500, 503, 500, 497}, {2, 900, 500, 0}, {3, 503, 500, 0},
+        {10, 700, 500, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(firstActivityLineToEmit(c.cursor, c.counter, c.retained), c.first) << c.cursor << " " << c.counter;
