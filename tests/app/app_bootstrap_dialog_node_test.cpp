@@ -19,6 +19,8 @@
 #include "util/platform.h"
 #include "util/settings.h"
 
+#include "test_wait.h"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -43,14 +45,7 @@ using qt::bootstrap::ZipEntry;
 using qt::bootstrap::addTree;
 using ui::BootstrapDialog;
 
-bool waitUntil(const std::function<bool()>& done, int seconds = 60) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return done();
-}
+using quorvex::test::waitUntil;
 
 bool processGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 

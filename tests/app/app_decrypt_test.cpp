@@ -15,6 +15,8 @@
 #include "util/platform.h"
 #include "util/settings.h"
 
+#include "test_wait.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -32,14 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace qt = quorvex::test;
 
-bool waitUntil(const std::function<bool()>& done, int seconds = 30) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return done();
-}
+using quorvex::test::waitUntil;
 
 bool allZero(const char* buf, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i)

@@ -18,6 +18,8 @@
 #include "util/outside_url.h"
 #include "util/settings.h"
 
+#include "test_wait.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -37,14 +39,7 @@ using daemon::EmbeddedDaemon;
 using ui::DaemonUpdateDialog;
 using util::UpdaterState;
 
-bool waitUntil(const std::function<bool()>& done, int seconds = 60) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return done();
-}
+using quorvex::test::waitUntil;
 
 bool nodeAnswers() {
     const rpc::ConnectionConfig config = rpc::Connection::autoDetectConfig();

@@ -14,6 +14,8 @@
 #include "util/platform.h"
 #include "wizard_test_support.h"
 
+#include "test_wait.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -78,14 +80,7 @@ private:
     std::thread acceptor_;
 };
 
-bool waitUntil(const std::function<bool()>& done, int seconds = 60) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return done();
-}
+using quorvex::test::waitUntil;
 
 class WizardExternalNode : public qt::WizardHarnessTest {
 public:

@@ -3,6 +3,7 @@
 // condition with a generous deadline, and capturing the program's log.
 #include "rpc/rpc_client.h"
 #include "test_support.h"
+#include "test_wait.h"
 #include "util/logger.h"
 
 #include <arpa/inet.h>
@@ -69,16 +70,6 @@ private:
     int fd_ = -1;
     bool ok_ = false;
 };
-
-// Polls until pred holds; false when the deadline passed first.
-inline bool waitUntil(const std::function<bool()>& pred, int seconds = 60) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return pred();
-}
 
 // Collects the messages written to the program's log while it lives.
 class LogCapture {

@@ -12,6 +12,11 @@ namespace quorvex::test {
 // Asks done every 20 ms until it holds or the limit has passed; its last answer.
 bool pollUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
+// The same with the limit in whole seconds.
+inline bool waitUntil(const std::function<bool()>& done, int seconds = 60) {
+    return pollUntil(done, std::chrono::seconds(seconds));
+}
+
 // One line from fd, without its newline, within timeoutMs; empty on time-out or end.
 std::string readLineWithin(int fd, int timeoutMs);
 

@@ -11,6 +11,8 @@
 #include "util/outside_url.h"
 #include "util/sha256_hex.h"
 
+#include "test_wait.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -34,14 +36,7 @@ using State = UpdaterState;
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, int seconds = 60) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
-}
+using quorvex::test::waitUntil;
 
 UpdaterStatus finish(ReleaseUpdater& u) {
     EXPECT_TRUE(waitUntil([&] { return !u.isBusy(); }));
