@@ -49,6 +49,11 @@ constexpr const char* kGlyphBuild = "\xEE\xA8\xBC";      // U+EA3C
 
 std::string g_reportedMinerVersion;  // the last version the miner reported
 
+MiningControlsLayout& layoutRecord() {
+    static MiningControlsLayout layout;
+    return layout;
+}
+
 float schemaSize(const char* section, const char* key, float fallback) {
     const float v = UISchema::instance().get(section, key).size;
     return v >= 0.0f ? v : fallback;
@@ -189,6 +194,8 @@ float drawIdleControls(const Ctx& c, float right) {
     bool flip = false;
     float x = iconToggle(c, "##IdleMining", right, st.mine_when_idle, kGlyphSchedule, c.cs->primary,
                          c.cs->onSurfaceDisabled, 60, "mining_idle_on_tooltip", "mining_idle_off_tooltip", flip);
+    layoutRecord().idleToggleMin = ImGui::GetItemRectMin();
+    layoutRecord().idleToggleMax = ImGui::GetItemRectMax();
     if (flip) {
         st.mine_when_idle = !st.mine_when_idle;
         saveSettings(*c.app);
@@ -231,7 +238,10 @@ float drawBenchmarkItem(Ctx& c, float right, float leftLimit) {
     const float s = v.s;
 
     if (bench.isRunning()) {
-        const float barW = std::max(0.0f, std::min(right - leftLimit - 10.0f * s, 180.0f * v.hScale));
+        // The cancel button sits left of the bar, inside the same free width.
+        const float side = c.iconSmallSize + 4.0f * s;
+        const float free = right - leftLimit - side - 4.0f * s;
+        const float barW = std::max(0.0f, std::min(free - 10.0f * s, 180.0f * v.hScale));
         const float barH = 4.0f * s;
         const float barX = right - barW;
         const float barY = c.rowTop + c.rowHeight - barH;
@@ -241,13 +251,21 @@ float drawBenchmarkItem(Ctx& c, float right, float leftLimit) {
             c.dl->AddRectFilled(ImVec2(barX, barY), ImVec2(barX + filled, barY + barH), c.cs->primary, 2.0f * s);
         const std::string text = benchmarkProgressText(bench, tr(benchmarkLabelKey(bench)));
         const float tw = textWidth(v.caption, c.captionSize, text.c_str());
-        c.dl->AddText(v.caption, c.captionSize, ImVec2(barX + (barW - tw) * 0.5f, barY - 2.0f * s - c.captionSize),
-                      c.cs->onSurfaceMedium, text.c_str());
+        // Centred over the bar; on a crowded row it keeps clear of the
+        // cancel button and is cut short of the switches on its right.
+        const float textLeft = barX - 4.0f * s;
+        const float tx = std::max(std::min(barX + (barW - tw) * 0.5f, right - tw), textLeft);
+        const float ty = barY - 2.0f * s - c.captionSize;
+        c.dl->PushClipRect(ImVec2(textLeft, ty), ImVec2(right, ty + c.captionSize + 2.0f * s), true);
+        c.dl->AddText(v.caption, c.captionSize, ImVec2(tx, ty), c.cs->onSurfaceMedium, text.c_str());
+        c.dl->PopClipRect();
 
-        const float side = c.iconSmallSize + 4.0f * s;
         const ImVec2 min(barX - 4.0f * s - side, c.rowMid() - side * 0.5f);
         const ImVec2 max(min.x + side, min.y + side);
         const Hit h = hitArea("##BenchCancel", min, max);
+        layoutRecord().benchButtonMin = min;
+        layoutRecord().benchButtonMax = max;
+        layoutRecord().benchText = text;
         drawGlyph(c, ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f), c.cs->onSurfaceMedium, kGlyphClose);
         if (h.hovered) {
             ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
@@ -275,6 +293,8 @@ float drawBenchmarkItem(Ctx& c, float right, float leftLimit) {
         const ImVec2 min(tx - 4.0f * s - side, c.rowMid() - side * 0.5f);
         const ImVec2 max(min.x + side, min.y + side);
         const Hit h = hitArea("##BenchDismiss", min, max);
+        layoutRecord().benchButtonMin = min;
+        layoutRecord().benchButtonMax = max;
         drawGlyph(c, ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f), withAlpha(c.cs->success, 200),
                   kGlyphCheck);
         if (h.hovered) {
@@ -290,6 +310,8 @@ float drawBenchmarkItem(Ctx& c, float right, float leftLimit) {
     const ImVec2 min(right - side, c.rowMid() - side * 0.5f);
     const ImVec2 max(right, min.y + side);
     const Hit h = hitArea("##BenchStart", min, max);
+    layoutRecord().benchButtonMin = min;
+    layoutRecord().benchButtonMax = max;
     const ImVec2 centre((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f);
     if (h.hovered) {
         c.dl->AddCircleFilled(centre, side * 0.5f, c.cs->hoverOverlay);
@@ -343,6 +365,8 @@ float drawMinerUpdateItem(const Ctx& c, float right) {
     const ImVec2 min(right - w, c.rowMid() - h * 0.5f);
     const ImVec2 max(right, min.y + h);
     const Hit hit = hitArea("##XmrigUpdateBtn", min, max);
+    layoutRecord().updateMin = min;
+    layoutRecord().updateMax = max;
     const ImU32 fill = minerRuns ? withAlpha(c.cs->onSurface, 12)
                                  : (hit.hovered ? c.cs->hoverOverlay : withAlpha(c.cs->onSurface, 28));
     c.dl->AddRectFilled(min, max, fill, 0.3f * h);
@@ -392,6 +416,9 @@ bool stepperButton(const Ctx& c, const char* id, ImVec2 min, float side, bool en
                    const char* tooltipKey) {
     const ImVec2 max(min.x + side, min.y + side);
     const Hit h = hitArea(id, min, max);
+    const bool minus = std::string(id) == "##ThreadMinus";
+    (minus ? layoutRecord().minusMin : layoutRecord().plusMin) = min;
+    (minus ? layoutRecord().minusMax : layoutRecord().plusMax) = max;
     const bool hot = h.hovered && enabled;
     const float rounding = miningSize("cell-rounding", 4.0f);
     c.dl->AddRectFilled(min, max, withAlpha(c.cs->onSurface, hot ? 25 : 8), rounding);
@@ -438,6 +465,8 @@ float drawStepper(const Ctx& c, float cardX, float cardW) {
     int typed = selected;
     const bool entered = ImGui::InputInt("##ThreadCountInput", &typed, 0, 0, ImGuiInputTextFlags_EnterReturnsTrue);
     ImGui::PopStyleVar();
+    layoutRecord().fieldMin = ImGui::GetItemRectMin();
+    layoutRecord().fieldMax = ImGui::GetItemRectMax();
     if (ImGui::IsItemHovered()) Tooltip("%s", tr("mining_threads_input_tooltip"));
     if (entered) {
         const int n = std::clamp(typed, 1, hw);
@@ -563,6 +592,10 @@ void drawThreadGrid(Ctx& c, float cardX, float gridTop, float gridWidth, const G
                           miningSize("active-cell-border-thickness", 1.5f));
             textColour = onPrimary;
         }
+        MiningControlsLayout& rec = layoutRecord();
+        rec.cellCount.push_back(n);
+        rec.cellMin.push_back(min);
+        rec.cellMax.push_back(max);
         char label[16];
         std::snprintf(label, sizeof(label), "%d", n);
         const float tw = textWidth(v.caption, c.captionSize, label);
@@ -600,6 +633,8 @@ void drawStartStopBlock(Ctx& c, ImVec2 min, ImVec2 max) {
     const bool disabled = cr::startStopDisabled(f);
 
     const Hit h = hitArea("##MiningStartStop", min, max);
+    layoutRecord().blockMin = min;
+    layoutRecord().blockMax = max;
     const bool hovered = h.hovered;
     const bool clicked = hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
 
@@ -728,6 +763,8 @@ std::string shownMinerVersion(App& app) {
 
 void resetMinerVersionCacheForTesting() { g_reportedMinerVersion.clear(); }
 
+const MiningControlsLayout& lastMiningControlsLayout() { return layoutRecord(); }
+
 void renderMiningControls(App& app, const MiningControlsView& v) {
     if (!v.benchmark || !v.selectedThreads || !v.gridDragActive || !v.benchmarkArmed || !app.settings) return;
     Ctx c;
@@ -761,6 +798,11 @@ void renderMiningControls(App& app, const MiningControlsView& v) {
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const ImVec2 cardMin = origin;
     const ImVec2 cardMax(origin.x + cardW, origin.y + cardH);
+    MiningControlsLayout& rec = layoutRecord();
+    rec = MiningControlsLayout{};
+    rec.cardMin = cardMin;
+    rec.cardMax = cardMax;
+    rec.columns = g.columns;
     DrawGlassPanel(c.dl, cardMin, cardMax, v.cardStyle);
 
     // 2. Header row, left.

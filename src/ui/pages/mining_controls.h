@@ -5,6 +5,7 @@
 // through the App's mining actions (mining_benchmark.h) and the settings.
 // Main thread only.
 #include <string>
+#include <vector>
 
 #include <imgui.h>
 
@@ -45,6 +46,23 @@ struct MiningControlsView {
     bool* gridDragActive = nullptr;
     bool* benchmarkArmed = nullptr;
 };
+
+// Where the last frame drew the card's parts (tests and the screenshot
+// sweep read it).
+struct MiningControlsLayout {
+    ImVec2 cardMin, cardMax;
+    ImVec2 blockMin, blockMax;  // start/stop
+    ImVec2 minusMin, minusMax, plusMin, plusMax, fieldMin, fieldMax;
+    std::vector<int> cellCount;
+    std::vector<ImVec2> cellMin, cellMax;
+    int columns = 0;
+    // The benchmark item's button (start, cancel or dismiss; zero when none).
+    ImVec2 benchButtonMin, benchButtonMax;
+    std::string benchText;  // the running item's text, empty when not running
+    ImVec2 updateMin, updateMax;  // the miner update button; zero when not shown
+    ImVec2 idleToggleMin, idleToggleMax;
+};
+const MiningControlsLayout& lastMiningControlsLayout();
 
 // The view from the page state, the current window's available size and the
 // schema's layout tokens (the page frame's layout quantities).
