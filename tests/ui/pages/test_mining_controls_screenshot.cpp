@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -13,9 +14,11 @@
 #include "app/app.h"
 #include "ui/pages/mining_benchmark.h"
 #include "ui/pages/mining_controls.h"
+#include "ui/pages/mining_earnings.h"
 #include "ui/pages/mining_page_state.h"
 #include "ui/pages/mining_texts.h"
 #include "ui/theme/color_scheme.h"
+#include "ui/theme/typography.h"
 #include "util/settings.h"
 
 namespace {
@@ -86,6 +89,54 @@ TEST(MiningControlsScreenshot, RunningBenchmark) {
     EXPECT_GT(detail(rgba, 1280, l.cellMin[0], l.cellMax[0]), 20) << "a selected cell with its count";
     EXPECT_GT(detail(rgba, 1280, l.blockMin, l.blockMax), 200) << "the start/stop block";
     EXPECT_GT(detail(rgba, 1280, l.cardMin, ImVec2(l.cardMax.x, l.cellMin[0].y)), 2000) << "the header row";
+}
+
+TEST(MiningControlsScreenshot, Earnings) {
+    test::GlTestWindow window;
+    if (!window.open(1000, 420, "mining earnings")) GTEST_SKIP() << "no OpenGL 3.3 core context: " << window.error();
+    ASSERT_TRUE(test::loadWalletLook(window));
+
+    App app;
+    app.settings = std::make_unique<Settings>();
+    WalletState& w = app.walletState;
+    w.difficulty = 412345.6789;
+    w.miningBlocks = 3124310;
+    w.localHashrate = 1000.0;
+    w.networkHashrate = 100000.0;
+    w.addresses = {AddressInfo("RKmQ4x7bT2yVf8nLpW3cZs9hJd6aEu5rGq")};
+    const auto now = static_cast<std::int64_t>(std::time(nullptr));
+    for (int i = 0; i < 3; ++i) {
+        TransactionInfo t;
+        t.type = i == 0 ? "immature" : "mined";
+        t.amount = 1.5625;
+        t.timestamp = now - 50 - i * 40000;
+        t.confirmations = i == 0 ? 12 : 150;
+        t.txid = "ab" + std::to_string(i);
+        w.transactions.push_back(t);
+    }
+
+    const auto rgba = test::renderAndSaveShot(window, 6, "mining_earnings.png", [&] {
+        ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(1000, 420),
+                                                      ui::GetColorScheme().background | IM_COL32_A_MASK);
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(1000, 420));
+        ImGui::Begin("##PageContent", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+        const ui::Typography& typo = ui::Typography::instance();
+        ui::MiningEarningsView v;
+        v.drawList = ImGui::GetWindowDrawList();
+        v.caption = typo.getFont(ui::TypeStyle::Caption);
+        v.subtitle1 = typo.getFont(ui::TypeStyle::Subtitle1);
+        v.overline = typo.getFont(ui::TypeStyle::Overline);
+        v.width = ImGui::GetContentRegionAvail().x;
+        v.miningActive = true;
+        v.glass.rounding = 8.0f;
+        ui::renderMiningEarnings(app, v);
+        ImGui::End();
+    });
+    const ui::MiningEarningsLayout& l = ui::lastMiningEarningsLayout();
+    EXPECT_EQ(l.estimateText, "~9.0000");
+    EXPECT_EQ(l.recentRows, 3);
+    EXPECT_GT(detail(rgba, 1000, l.firstRowMin, l.firstRowMax), 200) << "the first recent row";
 }
 
 }  // namespace
