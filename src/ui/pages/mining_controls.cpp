@@ -4,13 +4,13 @@
 #include "ui/pages/mining_controls.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
+#include "ui/pages/mining_draw.h"
 #include "i18n/i18n.h"
 #include "ui/pages/mining_benchmark.h"
 #include "ui/pages/mining_controls_rules.h"
@@ -32,6 +32,10 @@ namespace quorvex::ui {
 namespace {
 
 using util::tr;
+using mining_draw::schemaSize;
+using mining_draw::sizeOf;
+using mining_draw::textWidth;
+using mining_draw::withAlpha;
 namespace cr = controls_rules;
 
 constexpr const char* kSection = "tabs.mining";
@@ -54,22 +58,7 @@ MiningControlsLayout& layoutRecord() {
     return layout;
 }
 
-float schemaSize(const char* section, const char* key, float fallback) {
-    const float v = UISchema::instance().get(section, key).size;
-    return v >= 0.0f ? v : fallback;
-}
 float miningSize(const char* key, float fallback) { return schemaSize(kSection, key, fallback); }
-
-float sizeOf(ImFont* font) { return font ? font->LegacySize : ImGui::GetFontSize(); }
-
-float textWidth(ImFont* font, float size, const char* text) {
-    if (!font) return ImGui::CalcTextSize(text).x;
-    return font->CalcTextSizeA(size, FLT_MAX, 0.0f, text).x;
-}
-
-ImU32 withAlpha(ImU32 colour, int alpha) {
-    return (colour & ~IM_COL32_A_MASK) | (static_cast<ImU32>(std::clamp(alpha, 0, 255)) << IM_COL32_A_SHIFT);
-}
 
 bool anyPopupOpen() { return ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel); }
 
@@ -110,17 +99,22 @@ void drawGlyph(const Ctx& c, ImVec2 centre, ImU32 colour, const char* glyph, ImF
     c.dl->AddText(f, sz, ImVec2(centre.x - w * 0.5f, centre.y - sz * 0.5f), colour, glyph);
 }
 
-// An invisible button over a rectangle; reports hover the unblocked way.
+// An invisible button over a rectangle; reports hover the unblocked way and,
+// with a tooltip key, shows the hand cursor and the tooltip on hover.
 struct Hit {
     bool hovered = false;
     bool clicked = false;
 };
-Hit hitArea(const char* id, ImVec2 min, ImVec2 max) {
+Hit hitArea(const char* id, ImVec2 min, ImVec2 max, const char* tooltipKey = nullptr) {
     ImGui::SetCursorScreenPos(min);
     Hit h;
     h.clicked = ImGui::InvisibleButton(id, ImVec2(std::max(1.0f, max.x - min.x), std::max(1.0f, max.y - min.y)));
     h.hovered = hoverable(min, max);
     if (!h.hovered) h.clicked = false;
+    if (h.hovered && tooltipKey) {
+        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+        Tooltip("%s", tr(tooltipKey));
+    }
     return h;
 }
 
@@ -130,13 +124,9 @@ float iconToggle(const Ctx& c, const char* id, float right, bool on, const char*
     const float side = c.iconSmallSize + 8.0f * c.v->s;
     const ImVec2 min(right - side, c.rowMid() - side * 0.5f);
     const ImVec2 max(right, min.y + side);
-    const Hit h = hitArea(id, min, max);
+    const Hit h = hitArea(id, min, max, on ? tooltipOn : tooltipOff);
     if (on && pillAlpha > 0) c.dl->AddRectFilled(min, max, withAlpha(c.cs->primary, pillAlpha), side * 0.5f);
     drawGlyph(c, ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f), on ? onColour : offColour, glyph);
-    if (h.hovered) {
-        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-        Tooltip("%s", tr(on ? tooltipOn : tooltipOff));
-    }
     flip = h.clicked;
     return min.x;
 }
@@ -229,6 +219,20 @@ float drawIdleControls(const Ctx& c, float right) {
                             "mining_idle_threads_active_tooltip");
 }
 
+// One of the benchmark item's square glyph buttons, its right edge at right.
+Hit benchButton(const Ctx& c, const char* id, float right, float side, const char* glyph, ImU32 colour,
+                const char* tooltipKey, bool hoverDisc = false) {
+    const ImVec2 min(right - side, c.rowMid() - side * 0.5f);
+    const ImVec2 max(right, min.y + side);
+    const Hit h = hitArea(id, min, max, tooltipKey);
+    layoutRecord().benchButtonMin = min;
+    layoutRecord().benchButtonMax = max;
+    const ImVec2 centre((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f);
+    if (h.hovered && hoverDisc) c.dl->AddCircleFilled(centre, side * 0.5f, c.cs->hoverOverlay);
+    drawGlyph(c, centre, colour, glyph);
+    return h;
+}
+
 // The benchmark item, right-aligned at right; leftLimit is where the row's
 // left part ends. Returns its left edge.
 float drawBenchmarkItem(Ctx& c, float right, float leftLimit) {
@@ -260,17 +264,9 @@ float drawBenchmarkItem(Ctx& c, float right, float leftLimit) {
         c.dl->AddText(v.caption, c.captionSize, ImVec2(tx, ty), c.cs->onSurfaceMedium, text.c_str());
         c.dl->PopClipRect();
 
-        const ImVec2 min(barX - 4.0f * s - side, c.rowMid() - side * 0.5f);
-        const ImVec2 max(min.x + side, min.y + side);
-        const Hit h = hitArea("##BenchCancel", min, max);
-        layoutRecord().benchButtonMin = min;
-        layoutRecord().benchButtonMax = max;
         layoutRecord().benchText = text;
-        drawGlyph(c, ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f), c.cs->onSurfaceMedium, kGlyphClose);
-        if (h.hovered) {
-            ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-            Tooltip("%s", tr("mining_benchmark_cancel"));
-        }
+        const Hit h = benchButton(c, "##BenchCancel", barX - 4.0f * s, side, kGlyphClose, c.cs->onSurfaceMedium,
+                                  "mining_benchmark_cancel");
         if (h.clicked) {
             const bool restart = bench.wasPoolMining;
             const int saved = bench.savedThreads;
@@ -278,7 +274,7 @@ float drawBenchmarkItem(Ctx& c, float right, float leftLimit) {
             if (restart) startPoolMining(app, saved);
             bench.reset();
         }
-        return min.x;
+        return barX - 4.0f * s - side;
     }
 
     if (bench.phase == MiningBenchmark::Done && bench.bestThreads >= 1) {
@@ -290,35 +286,16 @@ float drawBenchmarkItem(Ctx& c, float right, float leftLimit) {
         c.dl->AddText(v.caption, c.captionSize, ImVec2(tx, c.rowMid() - c.captionSize * 0.5f),
                       withAlpha(c.cs->success, 220), text);
         const float side = c.iconSmallSize + 4.0f * s;
-        const ImVec2 min(tx - 4.0f * s - side, c.rowMid() - side * 0.5f);
-        const ImVec2 max(min.x + side, min.y + side);
-        const Hit h = hitArea("##BenchDismiss", min, max);
-        layoutRecord().benchButtonMin = min;
-        layoutRecord().benchButtonMax = max;
-        drawGlyph(c, ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f), withAlpha(c.cs->success, 200),
-                  kGlyphCheck);
-        if (h.hovered) {
-            ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-            Tooltip("%s", tr("mining_benchmark_dismiss"));
-        }
+        const Hit h = benchButton(c, "##BenchDismiss", tx - 4.0f * s, side, kGlyphCheck,
+                                  withAlpha(c.cs->success, 200), "mining_benchmark_dismiss");
         if (h.clicked) bench.reset();
-        return min.x;
+        return tx - 4.0f * s - side;
     }
 
     if (!v.poolMode) return right;
     const float side = c.iconSmallSize + 8.0f * s;
-    const ImVec2 min(right - side, c.rowMid() - side * 0.5f);
-    const ImVec2 max(right, min.y + side);
-    const Hit h = hitArea("##BenchStart", min, max);
-    layoutRecord().benchButtonMin = min;
-    layoutRecord().benchButtonMax = max;
-    const ImVec2 centre((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f);
-    if (h.hovered) {
-        c.dl->AddCircleFilled(centre, side * 0.5f, c.cs->hoverOverlay);
-        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-        Tooltip("%s", tr("mining_benchmark_tooltip"));
-    }
-    drawGlyph(c, centre, c.cs->onSurfaceMedium, kGlyphSpeed);
+    const Hit h = benchButton(c, "##BenchStart", right, side, kGlyphSpeed, c.cs->onSurfaceMedium,
+                              "mining_benchmark_tooltip", true);
     if (h.clicked && !v.payout.empty()) {
         bool& armed = *v.benchmarkArmed;
         if (!armed) {
@@ -337,7 +314,7 @@ float drawBenchmarkItem(Ctx& c, float right, float leftLimit) {
             if (app.walletState.generate) stopSoloMining(app);
         }
     }
-    return min.x;
+    return right - side;
 }
 
 // Miner update item (pool mode, no benchmark); returns its left edge.
@@ -364,7 +341,7 @@ float drawMinerUpdateItem(const Ctx& c, float right) {
     const float h = c.captionSize + 6.0f * s;
     const ImVec2 min(right - w, c.rowMid() - h * 0.5f);
     const ImVec2 max(right, min.y + h);
-    const Hit hit = hitArea("##XmrigUpdateBtn", min, max);
+    const Hit hit = hitArea("##XmrigUpdateBtn", min, max, minerRuns ? "xmrig_stop_mining_first" : "xmrig_update_title");
     layoutRecord().updateMin = min;
     layoutRecord().updateMax = max;
     const ImU32 fill = minerRuns ? withAlpha(c.cs->onSurface, 12)
@@ -376,10 +353,6 @@ float drawMinerUpdateItem(const Ctx& c, float right) {
                                                                    : c.cs->onSurfaceMedium;
     c.dl->AddText(v.caption, c.captionSize, ImVec2(min.x + 8.0f * s, c.rowMid() - c.captionSize * 0.5f), textColour,
                   label);
-    if (hit.hovered) {
-        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-        Tooltip("%s", tr(minerRuns ? "xmrig_stop_mining_first" : "xmrig_update_title"));
-    }
     if (hit.clicked && !minerRuns) {
         XmrigUpdateDialog::show(&app, app.settings ? app.settings->xmrig_version : std::string());
     }

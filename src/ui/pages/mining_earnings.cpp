@@ -3,7 +3,6 @@
 #include "ui/pages/mining_earnings.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cstdio>
 #include <ctime>
 #include <initializer_list>
@@ -11,6 +10,7 @@
 #include <utility>
 
 #include "app/app.h"
+#include "ui/pages/mining_draw.h"
 #include "i18n/i18n.h"
 #include "ui/pages/mining_earnings_rules.h"
 #include "ui/pages/mining_texts.h"
@@ -31,6 +31,10 @@ namespace quorvex::ui {
 namespace {
 
 using util::tr;
+using mining_draw::schemaSize;
+using mining_draw::sizeOf;
+using mining_draw::textWidth;
+using mining_draw::withAlpha;
 namespace er = earnings_rules;
 
 constexpr const char* kSection = "tabs.mining";
@@ -48,21 +52,6 @@ MiningEarningsLayout& layoutRecord() {
     return layout;
 }
 
-float sizeOf(ImFont* font) { return font ? font->LegacySize : ImGui::GetFontSize(); }
-
-float textWidth(ImFont* font, float size, const char* text) {
-    if (!font) return ImGui::CalcTextSize(text).x;
-    return font->CalcTextSizeA(size, FLT_MAX, 0.0f, text).x;
-}
-
-ImU32 withAlpha(ImU32 colour, int alpha) {
-    return (colour & ~IM_COL32_A_MASK) | (static_cast<ImU32>(std::clamp(alpha, 0, 255)) << IM_COL32_A_SHIFT);
-}
-
-float schemaSize(const char* section, const char* key, float fallback) {
-    const float v = UISchema::instance().get(section, key).size;
-    return v >= 0.0f ? v : fallback;
-}
 
 struct Ctx {
     App* app = nullptr;
