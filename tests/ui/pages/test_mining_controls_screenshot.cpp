@@ -91,6 +91,47 @@ TEST(MiningControlsScreenshot, RunningBenchmark) {
     EXPECT_GT(detail(rgba, 1280, l.cardMin, ImVec2(l.cardMax.x, l.cellMin[0].y)), 2000) << "the header row";
 }
 
+// The card without a benchmark: in pool mode with a miner update offered, and
+// while the node mines solo (heated cells, the activity dot).
+TEST(MiningControlsScreenshot, PoolUpdateAndSolo) {
+    test::GlTestWindow window;
+    if (!window.open(1280, 140, "mining controls")) GTEST_SKIP() << "no OpenGL 3.3 core context: " << window.error();
+    ASSERT_TRUE(test::loadWalletLook(window));
+    App app;
+    app.settings = std::make_unique<Settings>();
+    app.settings->savesHeld = true;
+    app.walletState.connected = true;
+    app.walletState.minerVersion = "6.25.3";
+    app.setUiClockForTesting([] { return 3.0; });
+    ui::MiningPageState page;
+    page.selectedThreads = 6;
+    std::strcpy(page.payoutBuffer, "x");
+    page.latestMinerVersion = "v6.25.10";
+
+    auto shoot = [&](const char* name, bool pool) {
+        page.poolMode = pool;
+        app.walletState.generate = !pool;
+        return test::renderAndSaveShot(window, 4, name, [&] {
+            ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(1280, 140),
+                                                          ui::GetColorScheme().background | IM_COL32_A_MASK);
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(1280, 140));
+            ImGui::Begin("##PageContent", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+            const ImVec2 avail(ImGui::GetContentRegionAvail().x, 700.0f);
+            ui::MiningControlsView v = ui::miningControlsView(app, page, avail, 12);
+            v.miningActive = ui::isMiningActive(pool, false, !pool);
+            ui::renderMiningControls(app, v);
+            ImGui::End();
+        });
+    };
+    const auto poolShot = shoot("mining_controls_pool.png", true);
+    const ui::MiningControlsLayout& l = ui::lastMiningControlsLayout();
+    EXPECT_GT(detail(poolShot, 1280, l.updateMin, l.updateMax), 30) << "the update button";
+    const auto soloShot = shoot("mining_controls_solo.png", false);
+    EXPECT_EQ(l.updateMax.x, 0.0f) << "no update button in solo mode";
+    EXPECT_GT(detail(soloShot, 1280, l.cellMin[5], l.cellMax[5]), 20) << "a heated cell";
+}
+
 TEST(MiningControlsScreenshot, Earnings) {
     test::GlTestWindow window;
     if (!window.open(1000, 420, "mining earnings")) GTEST_SKIP() << "no OpenGL 3.3 core context: " << window.error();
