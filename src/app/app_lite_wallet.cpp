@@ -11,6 +11,27 @@
 
 namespace quorvex {
 
+namespace {
+
+// What the chat reads of a light wallet's history.
+std::vector<chat::LiteChatTransaction> chatTransactions(const wallet::LiteWalletModel& model) {
+    std::vector<chat::LiteChatTransaction> out;
+    out.reserve(model.transactions.size());
+    for (const wallet::LiteBundleTransaction& t : model.transactions) {
+        chat::LiteChatTransaction c;
+        c.txid = t.txid;
+        c.received = t.kind == wallet::LiteTxKind::Receive;
+        c.time = t.datetime;
+        c.unconfirmed = t.unconfirmed;
+        c.memo = t.memo;
+        if (t.position && *t.position >= 0) c.position = static_cast<std::uint64_t>(*t.position);
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+}  // namespace
+
 void App::updateLiteWallet() {
     wallet::LiteWalletController& c = *liteController;
     c.handleOpenResult();
@@ -29,7 +50,10 @@ void App::updateLiteWallet() {
     }
 
     wallet::LiteWalletModel model;
-    if (c.takeRefreshUpdate(model)) services::buildWalletSnapshot(model, walletState);
+    if (c.takeRefreshUpdate(model)) {
+        services::buildWalletSnapshot(model, walletState);
+        if (model.hasTransactions) harvestChatMemos(chatTransactions(model));
+    }
 
     wallet::LiteBroadcastResult outcome;
     if (c.takeBroadcastResult(outcome)) {
