@@ -14,6 +14,8 @@
 #include "ui/pages/chat/chat_compose.h"
 #include "ui/pages/chat/chat_send_bridge.h"
 #include "ui/pages/chat/chat_thread.h"
+#include "ui/widgets/glass.h"
+#include "ui/widgets/layout_tokens.h"
 #include "util/settings.h"
 
 namespace quorvex::test {
@@ -79,6 +81,14 @@ public:
         }
         const float area = ui::advanceChatCompose(state, target);
         const ImVec2 avail = ImGui::GetContentRegionAvail();
+        if (panels) {
+            const ImVec2 at = ImGui::GetCursorScreenPos();
+            ui::GlassPanelSpec glass;
+            glass.rounding = ui::Layout::glassRounding();
+            glass.fillAlpha = 12;
+            glass.borderAlpha = 34;
+            ui::DrawGlassPanel(ImGui::GetWindowDrawList(), at, ImVec2(at.x + avail.x, at.y + avail.y - area), glass);
+        }
         ImGui::BeginChild("##ChatThread", ImVec2(avail.x, avail.y - area), ImGuiChildFlags_AlwaysUseWindowPadding,
                           ImGuiWindowFlags_NoBackground);
         ui::renderChatThread(&app, state, target);
@@ -92,6 +102,7 @@ public:
     std::vector<chat::ChatMessage> conversation() const { return app.chat.context.messages.conversation("demo-1"); }
 
     App app;
+    bool panels = false;  // the page's glass panels behind the thread, for screenshots
     ui::ChatThreadState state;
     ui::ChatThreadTarget target;
     std::vector<SentChat> sent;
