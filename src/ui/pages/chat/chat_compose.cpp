@@ -46,12 +46,12 @@ float singleLineHeight(float s) { return 16.0f * s + ImGui::GetTextLineHeight();
 
 bool enterSends(const App* app) { return !app || !app->settings || app->settings->chat_enter_sends; }
 
-void wipeCompose(ChatThreadState& st) {
+void wipeCompose(ChatPageState& st) {
     sodium_memzero(st.composeText, sizeof st.composeText);
     st.composeCursor = -1;
 }
 
-void insertIntoCompose(ChatThreadState& st, std::string_view e) {
+void insertIntoCompose(ChatPageState& st, std::string_view e) {
     insertChatEmoji(st.composeText, kFieldBuffer, st.composeCursor, e);
 }
 
@@ -80,7 +80,7 @@ const ChatComposeFrame& lastChatComposeFrame() { return g_compose; }
 const ChatEmojiPickerFrame& lastChatEmojiPickerFrame() { return g_picker; }
 
 int chatComposeCallback(ImGuiInputTextCallbackData* data) {
-    auto* st = static_cast<ChatThreadState*>(data->UserData);
+    auto* st = static_cast<ChatPageState*>(data->UserData);
     const ImGuiIO& io = ImGui::GetIO();
     // Shift+Enter is ours: the field's own line feed (or Enter-sends) is held back.
     if (data->EventFlag == ImGuiInputTextFlags_CallbackCharFilter)
@@ -96,7 +96,7 @@ int chatComposeCallback(ImGuiInputTextCallbackData* data) {
     return 0;
 }
 
-float advanceChatCompose(ChatThreadState& st, const ChatThreadTarget& target) {
+float advanceChatCompose(ChatPageState& st, const ChatConversationSummary& target) {
     const float s = layoutScale();
     const float h1 = singleLineHeight(s);
     if (target.peerKey.empty()) st.composeTargetHeight = h1;
@@ -105,7 +105,7 @@ float advanceChatCompose(ChatThreadState& st, const ChatThreadTarget& target) {
     return 10.0f * s + st.composeHeight;
 }
 
-void renderChatCompose(App* app, ChatThreadState& st, const ChatThreadTarget& target, float panelLeft,
+void renderChatCompose(App* app, ChatPageState& st, const ChatConversationSummary& target, float panelLeft,
                        float panelBottom, float panelWidth) {
     g_compose = ChatComposeFrame{};
     if (!app) return;
@@ -223,7 +223,7 @@ void renderChatCompose(App* app, ChatThreadState& st, const ChatThreadTarget& ta
     }
 }
 
-void renderChatEmojiPicker(App* app, ChatThreadState& st) {
+void renderChatEmojiPicker(App* app, ChatPageState& st) {
     g_picker = ChatEmojiPickerFrame{};
     const ColorScheme& cs = GetColorScheme();
     const float s = layoutScale();

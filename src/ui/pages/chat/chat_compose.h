@@ -5,15 +5,15 @@
 // conversation list while open. Main thread only.
 //
 // The page, each frame with a conversation open:
-//   const float composeArea = advanceChatCompose(state, target);  // before laying out
+//   const float composeArea = advanceChatCompose(state, open);  // before laying out
 //   ... thread panel of (available height - composeArea) ...
-//   renderChatCompose(app, state, target, threadPanelMin.x, threadPanelMax.y, threadPanelWidth);
+//   renderChatCompose(app, state, open, threadPanelMin.x, threadPanelMax.y, threadPanelWidth);
 // and, in the list panel while state.emojiPickerOpen, renderChatEmojiPicker(app, state).
 #include <vector>
 
 #include <imgui.h>
 
-#include "ui/pages/chat/chat_thread_state.h"
+#include "ui/pages/chat/chat_page_state.h"
 
 namespace quorvex {
 class App;
@@ -23,18 +23,18 @@ namespace quorvex::ui {
 
 // Steps the field's height animation and returns the height the compose
 // area takes below the thread panel (10 + the field's height).
-float advanceChatCompose(ChatThreadState& state, const ChatThreadTarget& target);
+float advanceChatCompose(ChatPageState& state, const ChatConversationSummary& open);
 
 // Draws the compose box (or, without the peer's key, the waiting hint) below
 // the thread panel whose left edge, bottom and width are given.
-void renderChatCompose(App* app, ChatThreadState& state, const ChatThreadTarget& target, float panelLeft,
+void renderChatCompose(App* app, ChatPageState& state, const ChatConversationSummary& open, float panelLeft,
                        float panelBottom, float panelWidth);
 
 // The field's callback: keeps the cursor and breaks the line on Shift+Enter.
 int chatComposeCallback(ImGuiInputTextCallbackData* data);
 
 // The picker: search, the coin tile and the emoji grid.
-void renderChatEmojiPicker(App* app, ChatThreadState& state);
+void renderChatEmojiPicker(App* app, ChatPageState& state);
 
 // Where the last frame drew, for tests.
 struct ChatComposeFrame {

@@ -43,9 +43,9 @@ void drawText(ImDrawList* dl, ImFont* font, float size, ImVec2 pos, ImU32 colour
     if (!text.empty()) dl->AddText(font, size, pos, colour, text.data(), text.data() + text.size());
 }
 
-std::string groupHeader(const ChatMessage& m, const ChatThreadTarget& t) {
+std::string groupHeader(const ChatMessage& m, const ChatConversationSummary& t, bool use12Hour) {
     std::string header = m.direction == ChatDirection::Outgoing ? tr("chat_you") : t.displayName;
-    const std::string time = formatChatTime(m.timestamp, t.use12Hour);
+    const std::string time = formatChatTime(m.timestamp, use12Hour);
     if (!time.empty()) header += "  " + time;
     if (m.kind == chat::ChatMemoKind::Cont) header += std::string("  [") + tr("chat_contact_request") + "]";
     return header;
@@ -111,7 +111,7 @@ ChatAppearance currentChatAppearance(const Settings* settings) {
 
 const ChatThreadFrame& lastChatThreadFrame() { return g_frame; }
 
-void renderChatThread(App* app, ChatThreadState& st, const ChatThreadTarget& t) {
+void renderChatThread(App* app, ChatPageState& st, const ChatConversationSummary& t) {
     g_frame = ChatThreadFrame{};
     if (!app) return;
     const ColorScheme& cs = GetColorScheme();
@@ -204,7 +204,7 @@ void renderChatThread(App* app, ChatThreadState& st, const ChatThreadTarget& t) 
         }
 
         if (first) {
-            rec.header = groupHeader(m, t);
+            rec.header = groupHeader(m, t, st.use12Hour);
             const float w = textWidth(caption, captionSize, rec.header);
             const float y = ImGui::GetCursorScreenPos().y;
             const float x = outgoing ? left + avail - w : left + 28.0f * s;
@@ -307,7 +307,7 @@ void renderChatThread(App* app, ChatThreadState& st, const ChatThreadTarget& t) 
         // The time beside a hovered bubble (past the copy button when both
         // stand on that side), and the message menu.
         if (hovered) {
-            const std::string time = formatChatTime(m.timestamp, t.use12Hour);
+            const std::string time = formatChatTime(m.timestamp, st.use12Hour);
             const float w = textWidth(caption, captionSize, time);
             const float skip = copyShown ? copySide + 4.0f * s : 0.0f;
             const float x = outgoing ? bx - 6.0f * s - skip - w : bx + bw + 6.0f * s + skip;

@@ -9,7 +9,7 @@
 #include <imgui.h>
 
 #include "ui/pages/chat/chat_thread_rules.h"
-#include "ui/pages/chat/chat_thread_state.h"
+#include "ui/pages/chat/chat_page_state.h"
 
 namespace quorvex {
 class App;
@@ -22,9 +22,9 @@ namespace quorvex::ui {
 // same for the thread and the settings preview.
 ChatAppearance currentChatAppearance(const Settings* settings);
 
-// Draws the thread in the rest of the current window (a child
-// "##ChatMessages"); the thread panel calls it below the header.
-void renderChatThread(App* app, ChatThreadState& state, const ChatThreadTarget& target);
+// Draws the open conversation's thread in the rest of the current window (a
+// child "##ChatMessages"); the thread panel calls it below the header.
+void renderChatThread(App* app, ChatPageState& state, const ChatConversationSummary& open);
 
 // What the last frame of the thread drew, for tests and the sweep.
 struct ChatThreadBubble {

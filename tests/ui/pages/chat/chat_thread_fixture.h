@@ -103,8 +103,8 @@ public:
 
     App app;
     bool panels = false;  // the page's glass panels behind the thread, for screenshots
-    ui::ChatThreadState state;
-    ui::ChatThreadTarget target;
+    ui::ChatPageState state;
+    ui::ChatConversationSummary target;
     std::vector<SentChat> sent;
 
 private:

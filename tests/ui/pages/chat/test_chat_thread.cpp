@@ -153,7 +153,7 @@ TEST_F(ChatThreadTest, DragAcrossTwoWrappedLinesCopiesExactlyTheSelection) {
     h.moveMouse(up, ui());
     h.mouseUp(0, ui());
 
-    const ChatThreadState& st = scene.state;
+    const ChatPageState& st = scene.state;
     EXPECT_EQ(st.selectionCid, "demo-1");
     EXPECT_EQ(st.selectionMessage, 3);
     EXPECT_FALSE(st.selectionDragging);
