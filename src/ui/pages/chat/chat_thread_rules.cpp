@@ -323,3 +323,12 @@ ChatEmojiGrid chatEmojiGrid(float availableWidth, float tile, float minGap) {
 }
 
 }  // namespace quorvex::ui
+
+namespace quorvex::ui {
+
+ChatPreviewTimes chatPreviewTimes(int chatTimeFormat, int globalTimeFormat) {
+    const bool twelve = chatTimeFormat == 2 || (chatTimeFormat != 1 && globalTimeFormat == 1);
+    return twelve ? ChatPreviewTimes{"9:41 AM", "9:42 AM"} : ChatPreviewTimes{"09:41", "09:42"};
+}
+
+}  // namespace quorvex::ui

@@ -108,3 +108,21 @@ struct ChatEmojiGrid {
 ChatEmojiGrid chatEmojiGrid(float availableWidth, float tile, float minGap);
 
 }  // namespace quorvex::ui
+
+namespace quorvex::ui {
+
+// ---- Chat settings panel ----
+
+// Two columns only when the content is wider than 760 s.
+inline bool chatSettingsTwoColumns(float contentWidth, float scale) { return contentWidth > 760.0f * scale; }
+// A chosen index outside [0, count) stores 0.
+inline int chatOptionIndex(int index, int count) { return index >= 0 && index < count ? index : 0; }
+
+struct ChatPreviewTimes {
+    const char* first;
+    const char* second;
+};
+// chat_time_format 2: 12-hour, 1: 24-hour, 0: the app-wide clock (1 = 12-hour).
+ChatPreviewTimes chatPreviewTimes(int chatTimeFormat, int globalTimeFormat);
+
+}  // namespace quorvex::ui
