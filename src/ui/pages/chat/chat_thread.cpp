@@ -231,7 +231,9 @@ void renderChatThread(App* app, ChatPageState& st, const ChatConversationSummary
         const bool failed = outgoing && m.delivery == ChatDeliveryState::Failed;
         rec.fill = failed ? chatWithAlpha(cs.error, 0x28) : outgoing ? a.outgoingFill : a.incomingFill;
         rec.corners = chatBubbleCorners(outgoing, first, last, a.square);
-        dl->AddRectFilled(rec.min, rec.max, rec.fill, a.radius, rec.corners);
+        // Off-screen bubbles are measured (for the scroll height) but not drawn.
+        const bool shown = ImGui::IsRectVisible(rec.min, rec.max);
+        if (shown) dl->AddRectFilled(rec.min, rec.max, rec.fill, a.radius, rec.corners);
 
         const bool hovered = windowHovered && !pillHovered && IsMouseHoveringRectUnblocked(rec.min, rec.max);
         bool holds = st.selectionCid == t.cid && st.selectionMessage == static_cast<std::int32_t>(i);
@@ -280,19 +282,21 @@ void renderChatThread(App* app, ChatPageState& st, const ChatConversationSummary
                 else
                     st.selectionDragging = false;
             }
-            if (holds && st.selectionAnchor != st.selectionCaret) {
+            if (shown && holds && st.selectionAnchor != st.selectionCaret) {
                 const auto lo = static_cast<std::size_t>(std::clamp(std::min(st.selectionAnchor, st.selectionCaret), 0, bodyEnd));
                 const auto hi = static_cast<std::size_t>(std::clamp(std::max(st.selectionAnchor, st.selectionCaret), 0, bodyEnd));
                 drawSelection(dl, bodyFont, a, m.body, wrap, rec.textOrigin, lo, hi, chatWithAlpha(cs.primary, 0x50));
             }
-            layoutChatBodyPlain(dl, bodyFont, a.textSize, m.body, wrap, a.paragraphGap, rec.textOrigin, cs.onSurface);
-        } else {
+            if (shown)
+                layoutChatBodyPlain(dl, bodyFont, a.textSize, m.body, wrap, a.paragraphGap, rec.textOrigin,
+                                    cs.onSurface);
+        } else if (shown) {
             layoutChatBodyRich(dl, bodyFont, a.textSize, m.body, wrap, a.paragraphGap, rec.textOrigin, cs.onSurface,
                                app->headerLogoTexture);
         }
 
         // Avatar on the last incoming message of a group.
-        if (!outgoing && last) {
+        if (shown && !outgoing && last) {
             const float r = 11.0f * s;
             const ImVec2 c(left + r, top + bh - r);
             dl->AddCircleFilled(c, r, chatAvatarColor(t.cid), 20);
