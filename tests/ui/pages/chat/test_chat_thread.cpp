@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include <imgui_internal.h>
+
 #include "chat_thread_fixture.h"
 #include "harness/imgui_harness.h"
 #include "i18n/i18n.h"
@@ -180,6 +182,18 @@ TEST_F(ChatThreadTest, DragAcrossTwoWrappedLinesCopiesExactlyTheSelection) {
     EXPECT_TRUE(scene.state.selectionCid.empty());
 }
 
+TEST_F(ChatThreadTest, RightClickMenuCopiesTheWholeBody) {
+    h.runFrames(3, ui());
+    const ChatThreadBubble b = lastChatThreadFrame().bubbles[2];
+    h.click(centre(b.min, b.max), ui(), 1);
+    ImGuiWindow* menu = test::drawnWindow("##Popup_");
+    ASSERT_NE(menu, nullptr);
+    const ImVec2 padding = ImGui::GetStyle().WindowPadding;
+    ImGui::SetClipboardText("");
+    h.click(ImVec2(menu->Pos.x + padding.x + 8.0f, menu->Pos.y + padding.y + ImGui::GetFontSize() * 0.5f), ui());
+    EXPECT_EQ(std::string(ImGui::GetClipboardText()), "and it survives the daemon's output shuffle now");
+}
+
 TEST_F(ChatThreadTest, BodyWithTheCoinTokenCannotBeSelected) {
     scene.addMessage("coin", ChatDirection::Incoming, "paid :qrvx:", 1751286100);
     h.runFrames(3, ui());
@@ -257,8 +271,12 @@ TEST_F(ChatThreadTest, ShiftEnterBreaksTheLineAndTheFieldGrows) {
     EXPECT_TRUE(scene.sent.empty());
     h.pressKey(ImGuiKey_KeypadEnter, ui(), ImGuiMod_Shift);
     EXPECT_EQ(composed(), "first\nsecond\n");
+    h.typeText("third", ui());
+    h.pressKey(ImGuiKey_Enter, ui(), ImGuiMod_Ctrl);  // Ctrl+Enter breaks the line too
+    EXPECT_EQ(composed(), "first\nsecond\nthird\n");
+    EXPECT_TRUE(scene.sent.empty());
     h.runFrames(30, ui());
-    EXPECT_FLOAT_EQ(scene.state.composeHeight, oneLine + 2.0f * ImGui::GetFontSize());
+    EXPECT_FLOAT_EQ(scene.state.composeHeight, oneLine + 3.0f * ImGui::GetFontSize());
 }
 
 TEST_F(ChatThreadTest, WithEnterSendsOffEnterBreaksTheLine) {
