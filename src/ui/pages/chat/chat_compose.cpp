@@ -20,6 +20,7 @@
 #include "ui/widgets/glass.h"
 #include "ui/widgets/layout_tokens.h"
 #include "ui/widgets/overlay_dialog.h"
+#include "ui/widgets/secret_input.h"
 #include "ui/widgets/small_widgets.h"
 #include "ui/widgets/widget_fonts.h"
 #include "util/settings.h"
@@ -47,7 +48,7 @@ float singleLineHeight(float s) { return 16.0f * s + ImGui::GetTextLineHeight();
 bool enterSends(const App* app) { return !app || !app->settings || app->settings->chat_enter_sends; }
 
 void wipeCompose(ChatPageState& st) {
-    sodium_memzero(st.composeText, sizeof st.composeText);
+    WipeSecretInput(st.composeText, sizeof st.composeText);
     st.composeCursor = -1;
 }
 
@@ -174,9 +175,10 @@ void renderChatCompose(App* app, ChatPageState& st, const ChatConversationSummar
         ImGui::SetKeyboardFocusHere();
         g_refocus = false;
     }
-    const bool entered = ImGui::InputTextMultiline("##compose", st.composeText, kFieldBuffer,
-                                                   ImVec2(std::max(fieldWidth - room, 40.0f * s), height), flags,
-                                                   chatComposeCallback, &st);
+    // Typed messages are private: the field's copies are wiped with the text.
+    const bool entered = SecretInputTextMultiline("##compose", st.composeText, kFieldBuffer,
+                                                  ImVec2(std::max(fieldWidth - room, 40.0f * s), height), flags,
+                                                  chatComposeCallback, &st);
     ImGui::PopStyleVar();
     ImGui::PopStyleColor(3);
     g_compose.fieldShown = true;

@@ -292,6 +292,7 @@ TEST_F(ChatThreadTest, WithEnterSendsOffEnterBreaksTheLine) {
     ASSERT_EQ(scene.sent.size(), 1u);
     EXPECT_EQ(scene.sent[0].text, "one\ntwo");
     h.runFrame(ui());
+    EXPECT_EQ(composed(), "");  // nothing of the sent text comes back
     EXPECT_EQ(scene.state.scrollRequestCid, "");  // taken by the thread's scroll
     EXPECT_NEAR(lastChatThreadFrame().scrollY, lastChatThreadFrame().scrollMaxY, 1.0f);
 }
