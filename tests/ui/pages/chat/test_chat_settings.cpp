@@ -4,16 +4,20 @@
 // range, and every change saved at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "app/app.h"
 #include "harness/imgui_harness.h"
 #include "i18n/i18n.h"
+#include "log_capture.h"
 #include "ui/pages/chat/chat_settings_panel.h"
 #include "ui/pages/chat/chat_thread.h"
 #include "ui/theme/builtin_ui_schema.h"
 #include "ui/theme/color_scheme.h"
+#include "ui/theme/typography.h"
 #include "ui/theme/ui_schema.h"
 #include "ui/widgets/layout_tokens.h"
 #include "ui/widgets/overlay_dialog.h"
@@ -108,6 +112,16 @@ TEST_F(ChatSettingsTest, ColourEmojiRebuildsTheFontOnlyOnAChange) {
     EXPECT_TRUE(app.settings->chat_emoji_color);
     EXPECT_TRUE(saved().chat_emoji_color);
     EXPECT_TRUE(app.fontRebuildRequested);
+
+    // The App's next frame rebuilds the atlas once, in colour.
+    ASSERT_TRUE(Typography::instance().reload(h.io(), 1.0f));
+    test::LogCapture log;
+    app.preFrame();
+    app.preFrame();
+    const std::vector<std::string> lines = log.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "App: Font atlas rebuilt on request (chat emoji style)\n"), 1);
+    EXPECT_TRUE(Typography::instance().colorEmoji);
+    EXPECT_FALSE(app.fontRebuildRequested);
 }
 
 TEST_F(ChatSettingsTest, TwentyFourHourSegmentChangesThePreviewAtOnce) {
