@@ -103,6 +103,7 @@ float advanceChatCompose(ChatPageState& st, const ChatConversationSummary& targe
     if (target.peerKey.empty()) st.composeTargetHeight = h1;
     st.composeHeight =
         chatComposeHeightStep(st.composeHeight, st.composeTargetHeight, h1, ImGui::GetIO().DeltaTime);
+    if (st.composeTargetHeight > 0.0f && st.composeHeight != st.composeTargetHeight) SetAnimationFlag();
     return 10.0f * s + st.composeHeight;
 }
 

@@ -375,6 +375,9 @@ void renderChatThread(App* app, ChatPageState& st, const ChatConversationSummary
     }
 
     if (st.scrollRequestCid == t.cid || (st.stickToBottom && wasAtBottom)) {
+        // The scroll lands next frame: ask for it when the end is out of view.
+        const float visibleEnd = ImGui::GetScrollY() + ImGui::GetWindowHeight() - ImGui::GetStyle().WindowPadding.y;
+        if (ImGui::GetCursorPosY() > visibleEnd + 1.0f) SetAnimationFlag();
         ImGui::SetScrollHereY(1.0f);
         if (st.scrollRequestCid == t.cid) st.scrollRequestCid.clear();
     }

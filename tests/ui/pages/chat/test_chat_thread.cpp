@@ -66,6 +66,27 @@ TEST_F(ChatThreadTest, DemoConversationShowsBubblesHeadersAndMarks) {
     EXPECT_FALSE(lastChatComposeFrame().sendEnabled);
 }
 
+TEST_F(ChatThreadTest, AnIdleThreadAsksForNoFurtherFrames) {
+    for (int i = 0; i < 40; ++i)
+        scene.addMessage("m" + std::to_string(i), ChatDirection::Incoming, "filler " + std::to_string(i),
+                         1751286100 + 60 * i);
+    h.runFrames(40, ui());
+    ClearAnimationFlag();
+    h.runFrame(ui());
+    EXPECT_FALSE(AnimationFlagSet());
+
+    // A new message at the end: frames follow until the view reaches it.
+    scene.addMessage("late", ChatDirection::Incoming, "one more", 1751286100 + 60 * 41);
+    ClearAnimationFlag();
+    h.runFrame(ui());
+    EXPECT_TRUE(AnimationFlagSet());
+    h.runFrames(3, ui());
+    ClearAnimationFlag();
+    h.runFrame(ui());
+    EXPECT_FALSE(AnimationFlagSet());
+    EXPECT_NEAR(lastChatThreadFrame().scrollY, lastChatThreadFrame().scrollMaxY, 1.0f);
+}
+
 TEST_F(ChatThreadTest, RunOfSentMessagesMarksOnlyTheLastAndEverySending) {
     scene.addMessage("r1", ChatDirection::Outgoing, "one", 1751286060);
     scene.addMessage("r2", ChatDirection::Outgoing, "two", 1751286120, ChatDeliveryState::Sending);
