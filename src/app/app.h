@@ -1139,6 +1139,8 @@ public:
         int pendingKind = 0;
         SendCompletion pendingCompletion;
         bool encryptionSeen = false;  // the first encrypted sighting was handled
+        bool openTried = false;       // the frame has tried to open the existing wallet
+        double lastOpenTry = 0.0;     // seconds of UI time
     };
     LiteSession liteSession;
 
