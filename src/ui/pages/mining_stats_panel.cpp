@@ -372,11 +372,18 @@ void renderHashrateChart(ImDrawList* dl, ImVec2 topLeft, ImVec2 bottomRight, con
     const ColorScheme& cs = GetColorScheme();
     const float thickness = schemaSize("chart-line-thickness", 1.5f);
     const int n = static_cast<int>(g.polyline.size());
-    const ImVec2 first = g.polyline.front();
-    const ImVec2 last = g.polyline.back();
-    g.polyline.emplace_back(last.x, g.plotBottom);
-    g.polyline.emplace_back(first.x, g.plotBottom);
-    dl->AddConcavePolyFilled(g.polyline.data(), n + 2, withAlpha(cs.success, 25));
+    // The area under the curve as one strip of quads down to the plot's
+    // bottom: exact shared edges, so no anti-aliased seams or sliver
+    // artefacts of a concave polygon with hundreds of points.
+    const ImU32 fill = withAlpha(cs.success, 25);
+    const ImDrawListFlags flags = dl->Flags;
+    dl->Flags &= ~ImDrawListFlags_AntiAliasedFill;
+    for (int i = 0; i + 1 < n; ++i) {
+        const ImVec2& a = g.polyline[static_cast<std::size_t>(i)];
+        const ImVec2& b = g.polyline[static_cast<std::size_t>(i) + 1];
+        dl->AddQuadFilled(a, b, ImVec2(b.x, g.plotBottom), ImVec2(a.x, g.plotBottom), fill);
+    }
+    dl->Flags = flags;
     dl->AddPolyline(g.polyline.data(), n, withAlpha(cs.success, 200), ImDrawFlags_None, thickness);
 
     const ImU32 label = cs.onSurfaceDisabled;
