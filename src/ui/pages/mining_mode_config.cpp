@@ -80,6 +80,19 @@ bool iconButton(const Row& r, const char* id, const char* glyph, ImU32 colour, c
     return clicked && enabled;
 }
 
+// A field's save button: filled bookmark once the text is in the list;
+// a click appends a text that may be saved and stores the settings.
+void saveButton(const Row& r, const char* id, std::vector<std::string>& list, const char* text, bool payoutList,
+                const char* saveTip, bool enabled, ImVec2& min, ImVec2& max) {
+    const bool already = listContainsText(list, text);
+    if (iconButton(r, id, already ? kIconBookmark : kIconBookmarkBorder, already ? r.cs->primary : r.cs->onSurfaceMedium,
+                   already ? "mining_already_saved" : saveTip, enabled, min, max) &&
+        rules::canSaveText(list, text, payoutList)) {
+        list.emplace_back(text);
+        save(r.settings);
+    }
+}
+
 // The "No saved ..." line and the "Click [bookmark] to save" hint under it.
 void emptyListHint(const Row& r, const char* key) {
     ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -343,19 +356,9 @@ void fieldRow(Row& r, ImVec2 switchMin, ImVec2 switchMax) {
                    out.poolMenuMin, out.poolMenuMax))
         ImGui::OpenPopup("##SavedPoolsPopup");
     ImGui::SameLine(0.0f, 0.0f);
-    {
-        const std::vector<std::string> none;
-        const std::vector<std::string>& saved = settings ? settings->saved_pool_urls : none;
-        const bool already = listContainsText(saved, st.poolUrlBuffer);
-        if (iconButton(r, "##SavePoolUrl", already ? kIconBookmark : kIconBookmarkBorder,
-                       already ? r.cs->primary : r.cs->onSurfaceMedium,
-                       already ? "mining_already_saved" : "mining_save_pool_url", !automatic, out.savePoolMin,
-                       out.savePoolMax) &&
-            settings && rules::canSaveText(settings->saved_pool_urls, st.poolUrlBuffer, false)) {
-            settings->saved_pool_urls.emplace_back(st.poolUrlBuffer);
-            save(settings);
-        }
-    }
+    std::vector<std::string> noSettings;  // the buttons stay in place, inert
+    saveButton(r, "##SavePoolUrl", settings ? settings->saved_pool_urls : noSettings, st.poolUrlBuffer, false,
+               "mining_save_pool_url", !automatic && settings, out.savePoolMin, out.savePoolMax);
     ImGui::EndDisabled();
     poolsMenu(r, automatic, widths.pool + 2.0f * r.frame);
 
@@ -373,19 +376,8 @@ void fieldRow(Row& r, ImVec2 switchMin, ImVec2 switchMax) {
                    out.workerMenuMin, out.workerMenuMax))
         ImGui::OpenPopup("##SavedWorkersPopup");
     ImGui::SameLine(0.0f, 0.0f);
-    {
-        const std::vector<std::string> none;
-        const std::vector<std::string>& saved = settings ? settings->saved_pool_workers : none;
-        const bool already = listContainsText(saved, st.payoutBuffer);
-        if (iconButton(r, "##SaveWorkerAddr", already ? kIconBookmark : kIconBookmarkBorder,
-                       already ? r.cs->primary : r.cs->onSurfaceMedium,
-                       already ? "mining_already_saved" : "mining_save_payout_address", true, out.saveWorkerMin,
-                       out.saveWorkerMax) &&
-            settings && rules::canSaveText(settings->saved_pool_workers, st.payoutBuffer, true)) {
-            settings->saved_pool_workers.emplace_back(st.payoutBuffer);
-            save(settings);
-        }
-    }
+    saveButton(r, "##SaveWorkerAddr", settings ? settings->saved_pool_workers : noSettings, st.payoutBuffer, true,
+               "mining_save_payout_address", settings != nullptr, out.saveWorkerMin, out.saveWorkerMax);
     const float menuWidth =
         std::min(640.0f * r.s, std::max(0.55f * r.layout->contentWidth, 2.0f * r.frame + widths.payout));
     workersMenu(r, menuWidth);
