@@ -65,7 +65,8 @@ LiteWalletController::LiteWalletController(LiteBuildInfo buildInfo_, const LiteS
       consoleSlot(std::make_shared<Slot<LiteConsoleResult>>()),
       openSlot(std::make_shared<Slot<OpenOutcome>>()),
       requestSlot(std::make_shared<Slot<LiteWalletLifecycleResult>>()),
-      workerPeriod(workerPeriod_) {}
+      workerPeriod(workerPeriod_),
+      refreshPass([this] { return refreshOnce(); }) {}
 
 LiteWalletController::~LiteWalletController() {
     stopWorker();

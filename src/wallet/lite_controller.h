@@ -63,7 +63,7 @@ public:
     // ---- worker and hand-over ----
     void startWorker();
     void stopWorker();
-    // Replaces the worker's pass; only while the worker is stopped.
+    // Replaces the worker's pass (refreshOnce); only while the worker is stopped.
     void setRefreshPass(RefreshPass pass);
     bool walletExists() const;
     bool save() const;
@@ -83,6 +83,28 @@ public:
     void handleOpenResult();
     void applyLifecycleResult(const LiteWalletLifecycleResult& result);
     static void saveAfterStateChange(const LiteClientBridge* bridge);
+
+    // ---- wallet operations (the calling thread, except the two broadcasts) ----
+    LiteNewAddressResult newAddress(bool shielded) const;
+    bool sendTransaction(const LiteSendRequest& request);
+    LiteBroadcastResult sendTransactionNow(const LiteSendRequest& request) const;
+    LiteBroadcastResult shieldFundsNow(const std::string& address) const;
+    // The key and passphrase arguments are wiped on every path.
+    LiteImportResult importKey(std::string& key) const;
+    LiteImportResult importKeyWith(const char* command, const std::string& key) const;
+    LiteKeyResult exportKey(const std::string& address) const;
+    LiteSeedResult exportSeed() const;
+    LiteEncryptionStatus encryptionStatus() const;
+    LiteCommandOutcome encrypt(std::string& passphrase) const;
+    LiteCommandOutcome decrypt(std::string& passphrase) const;
+    bool unlock(std::string& passphrase) const;
+    bool lock() const;
+
+    // ---- refresh pass ----
+    // One pass on the calling thread (the worker's): sync poll, encryption
+    // status, then once the initial sync is done the six reads, the bundle
+    // and the height correction. No model when there is nothing new.
+    std::optional<LiteWalletModel> refreshOnce() const;
 
     // ---- observable state ----
     bool walletOpen() const { return hasOpenWallet.load(); }
@@ -134,6 +156,8 @@ private:
         }
     };
 
+    bool gateOpen() const { return hasOpenWallet.load() && bridge != nullptr; }
+    LiteCommandOutcome encryptOrDecrypt(const char* command, std::string& passphrase, const char* saveFailed) const;
     void workerLoop();
     // The wallet became open: the initial sync once, then the worker.
     void becomeOpen();
