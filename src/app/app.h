@@ -1139,6 +1139,9 @@ public:
         int pendingKind = 0;
         SendCompletion pendingCompletion;
         bool encryptionSeen = false;  // the first encrypted sighting was handled
+        bool openTried = false;       // the frame has tried to open the existing wallet
+        double lastOpenTry = 0.0;     // seconds of UI time
+        char unlockPass[128] = {};    // the passphrase prompt's field
     };
     LiteSession liteSession;
 
@@ -1240,6 +1243,14 @@ public:
     // ---- Antivirus help dialog ----
     bool antivirusHelpOpen = false;
     void renderAntivirusHelp();  // app_antivirus_help.cpp
+    // app_small_dialogs.cpp: the carried-node update prompt (saves the size it
+    // asked about however it closes), the block-database rebuild confirmation
+    // and the light wallet's passphrase prompt (only with a controller).
+    void renderDaemonUpdatePrompt();
+    void renderReindexConfirm();
+    void renderLiteUnlock();
+    // Told each control of these small dialogs right after it is drawn (tests aim at them).
+    std::function<void(const char*)> appDialogItemObserver;
 
     // ---- Node and wallet picture ----
     WalletState walletState;
