@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "ui/pages/mining_draw.h"
+#include "ui/pages/mining_panel_draw.h"
 #include "i18n/i18n.h"
 #include "ui/pages/mining_benchmark.h"
 #include "ui/pages/mining_controls_rules.h"
@@ -33,12 +33,12 @@ namespace {
 
 using util::tr;
 using mining_draw::schemaSize;
+using mining_draw::sectionSize;
 using mining_draw::sizeOf;
 using mining_draw::textWidth;
 using mining_draw::withAlpha;
 namespace cr = controls_rules;
 
-constexpr const char* kSection = "tabs.mining";
 constexpr const char* kGlyphRemove = "\xEE\x85\x9B";     // U+E15B
 constexpr const char* kGlyphAdd = "\xEE\x85\x85";        // U+E145
 constexpr const char* kGlyphSchedule = "\xEE\xA2\xB5";   // U+E8B5
@@ -58,7 +58,6 @@ MiningControlsLayout& layoutRecord() {
     return layout;
 }
 
-float miningSize(const char* key, float fallback) { return schemaSize(kSection, key, fallback); }
 
 bool anyPopupOpen() { return ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel); }
 
@@ -67,10 +66,10 @@ bool hoverable(ImVec2 min, ImVec2 max) { return !anyPopupOpen() && IsMouseHoveri
 
 // The pulse of the activity dot and of the active block's glyph.
 float normalPulse(double t, bool lowSpec) {
-    const float base = schemaSize("animations", "pulse-base-normal", 0.6f);
+    const float base = sectionSize("animations", "pulse-base-normal", 0.6f);
     if (lowSpec) return base;
-    return base + schemaSize("animations", "pulse-amp-normal", 0.4f) *
-                      std::sin(schemaSize("animations", "pulse-speed-normal", 3.0f) * static_cast<float>(t));
+    return base + sectionSize("animations", "pulse-amp-normal", 0.4f) *
+                      std::sin(sectionSize("animations", "pulse-speed-normal", 3.0f) * static_cast<float>(t));
 }
 
 // Everything the drawing helpers share within one frame.
@@ -138,7 +137,7 @@ void saveSettings(App& app) {
 // A combo without arrow ending at right, centred on the row; returns its left.
 template <typename Fill>
 float rowCombo(const Ctx& c, const char* id, float right, const char* preview, const char* tooltipKey, Fill fill) {
-    const float w = schemaSize("components.settings-page", "idle-combo-width", 64.0f) * c.v->s;
+    const float w = sectionSize("components.settings-page", "idle-combo-width", 64.0f) * c.v->s;
     const float x = right - w;
     ImGui::SetCursorScreenPos(ImVec2(x, c.rowMid() - ImGui::GetFrameHeight() * 0.5f));
     ImGui::SetNextItemWidth(w);
@@ -372,7 +371,7 @@ float drawMinerUpdateItem(const Ctx& c, float right) {
 // The solo activity dot and its label; returns the left edge.
 float drawActivityItem(Ctx& c, float right) {
     const MiningControlsView& v = *c.v;
-    const float r = miningSize("active-dot-radius", 3.0f) + 2.0f * v.hScale;
+    const float r = schemaSize("active-dot-radius", 3.0f) + 2.0f * v.hScale;
     const float pulse = normalPulse(c.t, c.lowSpec);
     if (!c.lowSpec) c.animate = true;
     const ImVec2 centre(right - r, c.rowMid());
@@ -393,7 +392,7 @@ bool stepperButton(const Ctx& c, const char* id, ImVec2 min, float side, bool en
     (minus ? layoutRecord().minusMin : layoutRecord().plusMin) = min;
     (minus ? layoutRecord().minusMax : layoutRecord().plusMax) = max;
     const bool hot = h.hovered && enabled;
-    const float rounding = miningSize("cell-rounding", 4.0f);
+    const float rounding = schemaSize("cell-rounding", 4.0f);
     c.dl->AddRectFilled(min, max, withAlpha(c.cs->onSurface, hot ? 25 : 8), rounding);
     c.dl->AddRect(min, max, withAlpha(c.cs->onSurface, !enabled ? 15 : (h.hovered ? 80 : 35)), rounding, 0, 1.0f);
     drawGlyph(c, ImVec2(min.x + side * 0.5f, min.y + side * 0.5f),
@@ -471,9 +470,9 @@ struct GridGeometry {
 GridGeometry gridGeometry(const MiningControlsView& v, float gridWidth, int cells) {
     GridGeometry g;
     const float s = v.s;
-    g.cell = std::clamp(miningSize("cell-size", 26.0f) * v.vScale, miningSize("cell-min-size", 18.0f) * s,
-                        miningSize("cell-max-size", 42.0f) * s);
-    g.cellGap = std::max(miningSize("cell-gap-ratio", 0.2f) * g.cell, miningSize("cell-gap-min", 2.0f));
+    g.cell = std::clamp(schemaSize("cell-size", 26.0f) * v.vScale, schemaSize("cell-min-size", 18.0f) * s,
+                        schemaSize("cell-max-size", 42.0f) * s);
+    g.cellGap = std::max(schemaSize("cell-gap-ratio", 0.2f) * g.cell, schemaSize("cell-gap-min", 2.0f));
     const int fit = static_cast<int>(std::floor(gridWidth / (g.cell + g.cellGap)));
     g.columns = std::max(1, std::min(fit, cells));
     g.rows = (cells + g.columns - 1) / g.columns;
@@ -527,11 +526,11 @@ void drawThreadGrid(Ctx& c, float cardX, float gridTop, float gridWidth, const G
         applyThreadCount(app, selected, v.poolMode);
     }
 
-    const float rounding = miningSize("cell-rounding", 4.0f);
+    const float rounding = schemaSize("cell-rounding", 4.0f);
     const ImU32 heatBase = UISchema::instance().resolveColor("var(--mining-heat-glow)", c.cs->primary);
     const ImU32 onPrimary = UISchema::instance().resolveColor("var(--on-primary)", IM_COL32(255, 255, 255, 230));
-    const float heatSpeed = schemaSize("animations", "heat-glow-speed", 2.5f);
-    const float heatPhase = schemaSize("animations", "heat-glow-phase-offset", 0.4f);
+    const float heatSpeed = sectionSize("animations", "heat-glow-speed", 2.5f);
+    const float heatPhase = sectionSize("animations", "heat-glow-phase-offset", 0.4f);
     if (solo && !c.lowSpec) c.animate = true;
     for (int i = 0; i < count; ++i) {
         const int n = cells[static_cast<std::size_t>(i)];
@@ -546,7 +545,7 @@ void drawThreadGrid(Ctx& c, float cardX, float gridTop, float gridWidth, const G
         } else if (!solo) {
             c.dl->AddRectFilled(min, max, withAlpha(c.cs->primary, hot ? 220 : 180), rounding);
             c.dl->AddRect(min, max, withAlpha(c.cs->primary, 255), rounding, 0,
-                          miningSize("cell-border-thickness", 1.0f));
+                          schemaSize("cell-border-thickness", 1.0f));
             textColour = onPrimary;
         } else {
             const float h = c.lowSpec ? 0.5f
@@ -562,7 +561,7 @@ void drawThreadGrid(Ctx& c, float cardX, float gridTop, float gridWidth, const G
                                (static_cast<ImU32>(180.0f + 60.0f * h) << IM_COL32_A_SHIFT);
             c.dl->AddRectFilled(min, max, fill, rounding);
             c.dl->AddRect(min, max, withAlpha(c.cs->primary, static_cast<int>(160.0f + 60.0f * h)), rounding, 0,
-                          miningSize("active-cell-border-thickness", 1.5f));
+                          schemaSize("active-cell-border-thickness", 1.5f));
             textColour = onPrimary;
         }
         MiningControlsLayout& rec = layoutRecord();
@@ -616,10 +615,10 @@ void drawStartStopBlock(Ctx& c, ImVec2 min, ImVec2 max) {
         spec.fillAlpha =
             c.lowSpec ? 27 : static_cast<int>(15.0f + 25.0f * (std::sin(4.0f * static_cast<float>(c.t)) * 0.5f + 0.5f));
     } else if (active) {
-        const float base = schemaSize("animations", "pulse-base-glow", 0.5f);
+        const float base = sectionSize("animations", "pulse-base-glow", 0.5f);
         const float glow = c.lowSpec ? base
-                                     : base + schemaSize("animations", "pulse-amp-glow", 0.5f) *
-                                                  std::sin(schemaSize("animations", "pulse-speed-slow", 2.0f) *
+                                     : base + sectionSize("animations", "pulse-amp-glow", 0.5f) *
+                                                  std::sin(sectionSize("animations", "pulse-speed-slow", 2.0f) *
                                                            static_cast<float>(c.t));
         spec.fillAlpha = static_cast<int>(20.0f + 30.0f * glow);
     } else {
@@ -633,8 +632,8 @@ void drawStartStopBlock(Ctx& c, ImVec2 min, ImVec2 max) {
 
     const float bw = max.x - min.x;
     const float bh = max.y - min.y;
-    const ImVec2 iconCentre(min.x + bw * 0.5f, min.y + bh * miningSize("button-icon-y-ratio", 0.42f));
-    const float labelTop = min.y + bh * miningSize("button-label-y-ratio", 0.72f);
+    const ImVec2 iconCentre(min.x + bw * 0.5f, min.y + bh * schemaSize("button-icon-y-ratio", 0.42f));
+    const float labelTop = min.y + bh * schemaSize("button-label-y-ratio", 0.72f);
     const char* label = nullptr;
     ImU32 labelColour = 0;
     if (f.inFlight) {
@@ -701,7 +700,7 @@ MiningControlsView miningControlsView(App& app, MiningPageState& page, ImVec2 av
     const float section = 2.0f * style.ItemSpacing.y + LayoutTokens::spacingXs * v.density + sizeOf(v.overline);
     const float budget =
         std::max(available.y - 3.0f * (section + style.ItemSpacing.y + v.gap) - (style.ItemSpacing.y + v.gap),
-                 miningSize("card-budget-min", 200.0f));
+                 schemaSize("card-budget-min", 200.0f));
     v.maxHeight = std::max(80.0f * v.s * v.s, 0.26f * budget);
     v.hardwareThreads = std::max(hardwareThreads, 1);
     v.poolMode = page.poolMode;
@@ -757,14 +756,14 @@ void renderMiningControls(App& app, const MiningControlsView& v) {
 
     // 1. Geometry.
     const std::vector<int> cells = cr::threadGridCells(v.hardwareThreads);
-    const float ratio = miningSize("btn-max-width-ratio", 0.35f);
-    const float gridWidth = W - std::min(ratio * W, miningSize("button-max-width-clamp", 120.0f) * s) - v.gap - 2.0f * v.pad;
+    const float ratio = schemaSize("btn-max-width-ratio", 0.35f);
+    const float gridWidth = W - std::min(ratio * W, schemaSize("button-max-width-clamp", 120.0f) * s) - v.gap - 2.0f * v.pad;
     const GridGeometry g = gridGeometry(v, gridWidth, static_cast<int>(cells.size()));
     const float headerH = c.captionSize + LayoutTokens::spacingXs * v.density;
     const float lg = LayoutTokens::spacingLg * v.density;
     float cardH = 2.0f * v.pad + headerH + lg + static_cast<float>(g.rows) * g.cell +
                   static_cast<float>(g.rows - 1) * g.cellGap;
-    cardH = std::max(cardH, miningSize("control-card-min-height", 60.0f));
+    cardH = std::max(cardH, schemaSize("control-card-min-height", 60.0f));
     cardH = std::min(cardH, v.maxHeight);
     const float blockW = ratio * W < v.gap + cardH ? ratio * W : cardH;
     const float cardW = W - blockW - v.gap;

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "app/app.h"
-#include "ui/pages/mining_draw.h"
+#include "ui/pages/mining_panel_draw.h"
 #include "i18n/i18n.h"
 #include "ui/pages/mining_earnings_rules.h"
 #include "ui/pages/mining_texts.h"
@@ -32,12 +32,12 @@ namespace {
 
 using util::tr;
 using mining_draw::schemaSize;
+using mining_draw::sectionSize;
 using mining_draw::sizeOf;
 using mining_draw::textWidth;
 using mining_draw::withAlpha;
 namespace er = earnings_rules;
 
-constexpr const char* kSection = "tabs.mining";
 constexpr const char* kGlyphAll = "\xEE\x89\x8A";      // U+E24A
 constexpr const char* kGlyphSolo = "\xEE\x8C\xA2";     // U+E322
 constexpr const char* kGlyphPool = "\xEE\x8A\xBD";     // U+E2BD
@@ -251,7 +251,7 @@ void detailsCard(Ctx& c, const er::EarningsSummary& sum, double estimate, bool e
     const float W = v.width;
     const float pad = v.padding;
     const float statsH = c.xs + c.overlineSize + c.subtitleSize + 1.5f * pad;
-    const float cardH = std::max(schemaSize(kSection, "details-card-min-height", 50.0f) + statsH,
+    const float cardH = std::max(schemaSize("details-card-min-height", 50.0f) + statsH,
                                  statsH + c.captionSize + pad + c.captionSize + 2.0f * c.md + pad);
     const ImVec2 tl = ImGui::GetCursorScreenPos();
     const float x = tl.x;
@@ -282,7 +282,7 @@ void detailsCard(Ctx& c, const er::EarningsSummary& sum, double estimate, bool e
 
     // Details row.
     const float rowY = div1 + pad * 0.5f;
-    const float offset = W * schemaSize(kSection, "stats-col1-value-x-ratio", 0.12f);
+    const float offset = W * schemaSize("stats-col1-value-x-ratio", 0.12f);
     std::string diff;
     if (w.difficulty > 0.0) diff = signedCoins("", w.difficulty);
     std::string height;
@@ -327,8 +327,8 @@ void recentCard(Ctx& c, const std::vector<RecentEarning>& recent) {
                                        tr(v.poolMode ? "mining_recent_payouts" : "mining_recent_blocks"));
     ImGui::Dummy(ImVec2(0.0f, c.xs));
 
-    const float rowH = std::max(schemaSize(kSection, "recent-row-height", 24.0f) * v.rowScale,
-                                schemaSize(kSection, "recent-row-min-height", 18.0f));
+    const float rowH = std::max(schemaSize("recent-row-height", 24.0f) * v.rowScale,
+                                schemaSize("recent-row-min-height", 18.0f));
     const int rows = recent.empty() ? 2 : static_cast<int>(recent.size());
     const float wanted = 2.5f * pad + static_cast<float>(rows) * rowH;
     ImFont* iconMedium = IconFont(IconSize::Medium);

@@ -1,20 +1,28 @@
 #pragma once
-// The mining page's own state: what must survive leaving and re-entering the
-// page (the edit buffers, the thread count, the benchmark). One instance for
-// the whole process, never reset on disconnect or wallet switch. Main thread
-// only.
+// The mining page's state for the whole run and the layout quantities its
+// frame hands to each panel. One instance lives as long as the process and
+// is touched only on the main thread; leaving the page resets nothing (a
+// running benchmark excepted, which is cancelled).
 #include <string>
 
+#include <imgui.h>
+
 #include "ui/pages/mining_benchmark.h"
+#include "ui/pages/mining_panel_rules.h"
+#include "ui/pages/mining_texts.h"
+#include "ui/widgets/glass.h"
 
 namespace quorvex::ui {
 
 struct MiningPageState {
-    bool initialised = false;  // poolMode and the buffers came from the settings
-    bool poolMode = false;
-    char poolUrlBuffer[256] = {};
-    char payoutBuffer[256] = "x";
-    bool settingsDirty = false;  // a buffer changed and is not saved yet
+    MiningPageState() { mining_panel_rules::copyToBuffer(poolUrlBuffer, sizeof poolUrlBuffer, defaultPoolUrl()); }
+
+    bool initialised = false;      // poolMode and the buffers came from the settings
+    bool poolMode = false;         // the switch: true shows pool mining
+    char poolUrlBuffer[256] = {};  // edit buffer of pool_url
+    char payoutBuffer[256] = "x";  // edit buffer of pool_worker
+    // Either buffer changed and waits for the frame to store it.
+    bool settingsDirty = false;
     bool payoutDefaulted = false;
     bool releaseCheckStarted = false;
     std::string latestMinerVersion;
@@ -26,8 +34,23 @@ struct MiningPageState {
     bool benchmarkArmed = false;
 };
 
-// The process's one instance; the pool address buffer starts with the
-// built-in pool.
+// The process's one instance.
 MiningPageState& miningPageState();
+
+// What the frame computes once per frame for the panels.
+struct MiningPanelLayout {
+    ImDrawList* drawList = nullptr;  // the page window's
+    ImFont* caption = nullptr;
+    ImFont* subtitle = nullptr;
+    ImFont* overline = nullptr;
+    float s = 1.0f;       // display scale x user font scale
+    float hScale = 1.0f;  // width-following factor
+    float density = 1.0f;
+    float gap = 8.0f;
+    float pad = 12.0f;
+    float contentWidth = 0.0f;
+    float logHeight = 60.0f;
+    GlassPanelSpec card;
+};
 
 }  // namespace quorvex::ui
