@@ -111,6 +111,9 @@ const std::array<SurfaceRow, kSurfaceCount> kSurfaceTable = {{
     {"explorer-block-detail", NavPage::Explorer, N},
     {"explorer-filter", NavPage::Explorer, N},
     {"lite-servers", NavPage::LiteServers, N},
+    {"modal-chat-new", NavPage::Chat, N},
+    {"modal-chat-blocked", NavPage::Chat, N},
+    {"modal-chat-delete", NavPage::Chat, N},
 }};
 
 const SurfaceRow* findSurfaceRow(std::string_view id) {

@@ -286,7 +286,8 @@ TEST(SweepRules, SurfaceTableIdsAndSettleFrames) {
         "overview-dashboard",
         "overview-vertical-stack", "overview-vertical-2x2", "overview-shield", "overview-timeline", "overview-two-row",
         "overview-minimal", "settings-wallet", "settings-backup", "modal-portfolio-manager", "network-banned",
-        "modal-block-info", "explorer-block-detail", "explorer-filter", "lite-servers"};
+        "modal-block-info", "explorer-block-detail", "explorer-filter", "lite-servers",
+        "modal-chat-new", "modal-chat-blocked", "modal-chat-delete"};
     ASSERT_EQ(sweep_rules::kSurfaceTable.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const auto& row = sweep_rules::kSurfaceTable[i];
@@ -828,6 +829,9 @@ TEST_F(SweepDemoFiles, RoundTripLeavesTheUsersStateAndFilesAsTheyWere) {
     EXPECT_EQ(app.getAddressLabel(sweep_demo::primaryShielded()), "Savings");
     EXPECT_EQ(app.getAddressLabel(sweep_demo::transparentAddress()), "Mining payouts");
     EXPECT_EQ(app.getAddressLabel(sweep_demo::secondaryShielded()), "");
+    // The chat page has the demonstration conversations.
+    EXPECT_EQ(app.chat.context.messages.conversations().size(), 3u);
+    EXPECT_TRUE(app.chat.context.identity.ready);
     for (int frame = 0; frame < 3; ++frame) app.installSweepDemoContacts();
     EXPECT_EQ(app.addressBook.entries.size(), 3u);
     app.settings->contacts_view_mode = 1;
@@ -856,6 +860,8 @@ TEST_F(SweepDemoFiles, RoundTripLeavesTheUsersStateAndFilesAsTheyWere) {
 
     app.restoreSweepState();
     EXPECT_EQ(app.walletState, stateBefore);
+    EXPECT_TRUE(app.chat.context.messages.messages().empty()) << "the demonstration chat went";
+    EXPECT_FALSE(app.chat.context.identity.ready) << "with its throwaway identity";
     EXPECT_EQ(app.connectionStatus, "Connecting to daemon...");
     EXPECT_EQ(app.walletSeedStatus, WalletSeedStatus::NotProbed);  // probed again
     EXPECT_EQ(app.addressBook.entries, bookBefore);
