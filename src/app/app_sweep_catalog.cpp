@@ -32,6 +32,7 @@
 #include "util/settings.h"
 
 #include <cstring>
+#include <optional>
 #include <type_traits>
 
 namespace quorvex {
@@ -240,9 +241,10 @@ SweepSurfaceActions sweepUpdateSurface(const char* id, util::UpdaterState state)
             [](App&) { Dialog::close(); }};
 }
 
-// The blocked list as it stood before the blocked dialog's demonstration.
-std::vector<Settings::BlockedConversation>& sweepSavedBlockedChats() {
-    static std::vector<Settings::BlockedConversation> saved;
+// The blocked list as it stood before the blocked dialog's demonstration;
+// empty while none is saved. Set-ups run every frame: saved once.
+std::optional<std::vector<Settings::BlockedConversation>>& sweepSavedBlockedChats() {
+    static std::optional<std::vector<Settings::BlockedConversation>> saved;
     return saved;
 }
 
@@ -259,8 +261,10 @@ SweepSurfaceActions sweepChatSurface(const char* id, void (*open)(App&, ui::Chat
                 st.newChatOpen = st.blockedOpen = st.deleteOpen = false;
                 st.deleteCid.clear();
                 st.deleteName.clear();
-                if (std::string_view(id) == "modal-chat-blocked" && app.settings)
-                    app.settings->blocked_chat_convs = std::move(sweepSavedBlockedChats());
+                auto& saved = sweepSavedBlockedChats();
+                if (std::string_view(id) == "modal-chat-blocked" && saved && app.settings)
+                    app.settings->blocked_chat_convs = std::move(*saved);
+                saved.reset();
             }};
 }
 
@@ -570,7 +574,7 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
         sweepChatSurface("modal-chat-blocked",
                          [](App& app, ui::ChatPageState& st) {
                              if (!app.settings) return;
-                             sweepSavedBlockedChats() = app.settings->blocked_chat_convs;
+                             if (!sweepSavedBlockedChats()) sweepSavedBlockedChats() = app.settings->blocked_chat_convs;
                              app.settings->blocked_chat_convs = {{"demo-blocked-1", "Mallory"},
                                                                  {"demo-blocked-2", ""}};
                              st.blockedOpen = true;

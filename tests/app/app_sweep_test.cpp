@@ -16,6 +16,7 @@
 #include "app/app.h"
 #include "app/sweep_demo_data.h"
 #include "ui/pages/balance/address_transfer_dialog.h"
+#include "ui/pages/chat/chat_page_state.h"
 #include "ui/pages/contacts/contact_editor.h"
 #include "ui/pages/downloads/bootstrap_dialog.h"
 #include "ui/pages/wallets/wallets_dialog.h"
@@ -520,6 +521,31 @@ TEST_F(SweepSurfaces, TheStatusBarsTwoSidesReadOneStateOnEveryOverlay) {
             EXPECT_TRUE(app.walletState.connected);
             EXPECT_EQ(app.connectionStatus, "Connected");
         });
+}
+
+TEST_F(SweepSurfaces, ChatDialogsOpenOverTheDemonstrationAndGiveTheBlockedListBack) {
+    const std::vector<Settings::BlockedConversation> mine = {{"real-cid", "Eve"}};
+    app.settings->blocked_chat_convs = mine;
+    const ui::ChatPageState& st = ui::chatPageState();
+    runSurface(
+        app, "modal-chat-blocked",
+        [&] {
+            EXPECT_TRUE(st.blockedOpen);
+            EXPECT_EQ(app.settings->blocked_chat_convs.size(), 2u) << "the demonstration entries";
+        },
+        [&] {
+            EXPECT_FALSE(st.blockedOpen);
+            EXPECT_EQ(app.settings->blocked_chat_convs, mine) << "set up twice, given back once";
+        });
+    runSurface(
+        app, "modal-chat-delete",
+        [&] {
+            EXPECT_TRUE(st.deleteOpen);
+            EXPECT_EQ(st.deleteCid, "demo-3") << "the oldest demonstration conversation";
+            EXPECT_EQ(app.chat.context.messages.conversations().size(), 3u);
+        },
+        [&] { EXPECT_FALSE(st.deleteOpen || !st.deleteCid.empty()); });
+    runSurface(app, "modal-chat-new", [&] { EXPECT_TRUE(st.newChatOpen); }, [&] { EXPECT_FALSE(st.newChatOpen); });
 }
 
 TEST_F(SweepSurfaces, SetUpsShowTheDemonstrationValues) {
