@@ -251,13 +251,7 @@ void drawHeader(App* app, const ChatConversationSummary& c, float s) {
 
 void drawDeleteDialog(App* app) {
     ChatPageState& st = chatPageState();
-    OverlayDialogSpec spec;
-    spec.title = tr("chat_delete_title");
-    spec.open = &st.deleteOpen;
-    spec.maxWidth = 500.0f;
-    spec.idSuffix = "chatdelete";
-    if (!BeginOverlayDialog(spec)) return;
-    if (ImGui::IsKeyPressed(ImGuiKey_Escape)) st.deleteOpen = false;
+    if (!beginChatDialog("chat_delete_title", &st.deleteOpen, 500.0f, "chatdelete")) return;
     const ColorScheme& cs = GetColorScheme();
     const float density = Layout::densityScale();
     const std::string body = std::string(tr("chat_delete_body_prefix")) + st.deleteName + tr("chat_delete_body_suffix");
@@ -297,13 +291,7 @@ void drawDeleteDialog(App* app) {
 
 void drawSettingsDialog(App* app) {
     ChatPageState& st = chatPageState();
-    OverlayDialogSpec spec;
-    spec.title = tr("chat_settings_title");
-    spec.open = &st.settingsOpen;
-    spec.maxWidth = 800.0f;
-    spec.idSuffix = "chatsettings";
-    if (!BeginOverlayDialog(spec)) return;
-    if (ImGui::IsKeyPressed(ImGuiKey_Escape)) st.settingsOpen = false;
+    if (!beginChatDialog("chat_settings_title", &st.settingsOpen, 800.0f, "chatsettings")) return;
     const float s = std::max(0.01f, Layout::currentEffectiveScale());
     const float avail = ImGui::GetContentRegionAvail().x;
     const float left = std::clamp(0.4f * avail, 240.0f * s, 340.0f * s);

@@ -62,13 +62,7 @@ void drawContactPick(App* app, ChatPageState& st) {
 
 void drawNewChatDialog(App* app, float s) {
     ChatPageState& st = chatPageState();
-    OverlayDialogSpec spec;
-    spec.title = tr("chat_new_title");
-    spec.open = &st.newChatOpen;
-    spec.maxWidth = 520.0f;
-    spec.idSuffix = "chatnewconvo";
-    if (!BeginOverlayDialog(spec)) return;
-    if (ImGui::IsKeyPressed(ImGuiKey_Escape)) st.newChatOpen = false;
+    if (!beginChatDialog("chat_new_title", &st.newChatOpen, 520.0f, "chatnewconvo")) return;
     const ColorScheme& cs = GetColorScheme();
     const float density = Layout::densityScale();
     ImGui::TextUnformatted(tr("chat_new_zaddr"));
@@ -111,13 +105,7 @@ void drawBlockedDialog(App* app) {
         st.blockedOpen = false;
         return;
     }
-    OverlayDialogSpec spec;
-    spec.title = tr("chat_blocked_title");
-    spec.open = &st.blockedOpen;
-    spec.maxWidth = 500.0f;
-    spec.idSuffix = "chatblocked";
-    if (!BeginOverlayDialog(spec)) return;
-    if (ImGui::IsKeyPressed(ImGuiKey_Escape)) st.blockedOpen = false;
+    if (!beginChatDialog("chat_blocked_title", &st.blockedOpen, 500.0f, "chatblocked")) return;
     const ColorScheme& cs = GetColorScheme();
     ImGui::PushStyleColor(ImGuiCol_Text, colour(cs.onSurfaceMedium));
     ImGui::TextWrapped("%s", tr("chat_blocked_desc"));

@@ -252,6 +252,17 @@ void chat_parts::pushButtonColours(ImU32 base) {
     ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImGui::ColorConvertU32ToFloat4(withAlphaByte(base, 0xEB)));
 }
 
+bool chat_parts::beginChatDialog(const char* titleKey, bool* open, float width, const char* idSuffix) {
+    OverlayDialogSpec spec;
+    spec.title = tr(titleKey);
+    spec.open = open;
+    spec.maxWidth = width;
+    spec.idSuffix = idSuffix;
+    if (!BeginOverlayDialog(spec)) return false;
+    if (ImGui::IsKeyPressed(ImGuiKey_Escape)) *open = false;
+    return true;
+}
+
 const ChatConversationSummary* selectedChatConversation() {
     const ChatPageState& st = chatPageState();
     const int i = rules::findConversation(st.conversations, st.selectedCid);

@@ -28,6 +28,10 @@ inline constexpr const char* kGlyphSettings = "\xEE\xA2\xB8";       // U+E8B8 se
 // 0xEB); the caller pops three.
 void pushButtonColours(ImU32 base);
 
+// Opens one of the page's overlay dialogs (Escape closes it); on true the
+// caller draws the content and calls EndOverlayDialog.
+bool beginChatDialog(const char* titleKey, bool* open, float width, const char* idSuffix);
+
 // The open conversation's header at the cursor, full width; s is the
 // layout scale. Leaves the cursor below it.
 void drawHeader(App* app, const ChatConversationSummary& summary, float s);

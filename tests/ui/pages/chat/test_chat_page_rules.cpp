@@ -3,11 +3,11 @@
 // tooltip, the clock format and the export file's name and text.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "test_support.h"
 #include "ui/pages/chat/chat_page_rules.h"
 
 namespace {
@@ -49,27 +49,14 @@ AddressBook bookWithAlice() {
     return book;
 }
 
-// Runs the checks in UTC, then restores TZ.
-class UtcZone {
-public:
-    UtcZone() {
-        const char* tz = std::getenv("TZ");
-        had_ = tz != nullptr;
-        if (tz) saved_ = tz;
-        setenv("TZ", "UTC0", 1);
-        tzset();
-    }
-    ~UtcZone() {
-        if (had_)
-            setenv("TZ", saved_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool had_ = false;
-    std::string saved_;
+// Runs the checks in UTC; TZ comes back before the zone is read again.
+struct TzRead {
+    ~TzRead() { tzset(); }
+};
+struct UtcZone {
+    TzRead reread;
+    test::ScopedEnv tz{"TZ", "UTC0"};
+    UtcZone() { tzset(); }
 };
 
 TEST(ChatPageRules, ListIsNamedFromTheBookOrElidedAndNewestFirst) {
