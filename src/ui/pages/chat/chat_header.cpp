@@ -71,7 +71,7 @@ void drawAddressLine(const ChatConversationSummary& c, const AddressLine& line, 
         const ImVec2 size = CalcTextSizeIn(icon, kGlyphLock);
         const ImVec2 at(x, pos.y + (h - size.y) * 0.5f);
         dl->AddText(icon, FontDrawSize(icon), at, withAlphaByte(cs.primary, 0xDC), kGlyphLock);
-        if (ImGui::IsMouseHoveringRect(at, ImVec2(at.x + size.x, at.y + size.y)) && ImGui::IsWindowHovered()) {
+        if (IsMouseHoveringRectUnblocked(at, ImVec2(at.x + size.x, at.y + size.y))) {
             const std::string groups = chat_page::keyTooltipGroups(c.peerKey);
             Tooltip("%s\n%s", tr("chat_verify_key"), groups.c_str());
         }

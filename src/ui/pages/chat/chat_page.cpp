@@ -69,7 +69,7 @@ void wipeCompose(ChatPageState& st) { WipeSecretInput(st.composeText, sizeof st.
 
 // ---- list panel ----
 
-void drawTopRow(App* app, ChatPageState& st) {
+void drawTopRow(ChatPageState& st) {
     const ColorScheme& cs = GetColorScheme();
     const float full = ImGui::GetContentRegionAvail().x;
     std::string toggle;
@@ -100,7 +100,6 @@ void drawTopRow(App* app, ChatPageState& st) {
             st.showHidden = !st.showHidden;
         }
     }
-    (void)app;
 }
 
 void drawRow(const ChatConversationSummary& c, bool selected, std::int64_t now, float s) {
@@ -179,7 +178,7 @@ void drawHintText(const char* text) {
 void drawListPanel(App* app, ImVec2 size, float s) {
     ChatPageState& st = chatPageState();
     if (beginGlassChild("##ChatList", size, 20, s)) {
-        drawTopRow(app, st);
+        drawTopRow(st);
         if (!st.conversations.empty() || st.hiddenCount >= 1) {
             ImGui::SetNextItemWidth(-FLT_MIN);
             ImGui::InputTextWithHint("##chatsearch", tr("chat_search"), st.listSearch, sizeof st.listSearch);
@@ -238,7 +237,7 @@ void drawThreadPanel(App* app, ImVec2 size, float s) {
     }
     ImGui::EndChild();
     if (open) {
-        ImGui::Dummy(ImVec2(0.0f, kPanelGap * s - ImGui::GetStyle().ItemSpacing.y));
+        ImGui::Dummy(ImVec2(0.0f, std::max(0.0f, kPanelGap * s - ImGui::GetStyle().ItemSpacing.y)));
         drawComposeSlot(app, *open, size.x);
     }
     ImGui::EndGroup();
