@@ -111,6 +111,7 @@ const std::array<SurfaceRow, kSurfaceCount> kSurfaceTable = {{
     {"explorer-block-detail", NavPage::Explorer, N},
     {"explorer-filter", NavPage::Explorer, N},
     {"lite-servers", NavPage::LiteServers, N},
+    {"modal-block-db-reindex", NavPage::Overview, N},
     {"modal-chat-new", NavPage::Chat, N},
     {"modal-chat-blocked", NavPage::Chat, N},
     {"modal-chat-delete", NavPage::Chat, N},
