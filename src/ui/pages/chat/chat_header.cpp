@@ -11,6 +11,7 @@
 #include "ui/pages/chat/chat_page.h"
 #include "ui/pages/chat/chat_page_parts.h"
 #include "ui/pages/chat/chat_page_rules.h"
+#include "ui/pages/chat/chat_settings_panel.h"
 #include "ui/pages/chat/chat_text.h"
 #include "ui/theme/color_scheme.h"
 #include "ui/theme/typography.h"
@@ -129,11 +130,6 @@ void startRename(App* app, const ChatConversationSummary& c) {
     st.renameCid = c.cid;
     st.renameFocusRequest = true;
 }
-
-// The settings panel and its preview draw in these two columns once they
-// exist; until then the columns stay empty.
-void drawChatPreviewSlot(App*, float) {}
-void drawChatSettingsSlot(App*) {}
 
 }  // namespace
 
@@ -298,10 +294,10 @@ void drawSettingsDialog(App* app) {
     const float right = std::max(avail - left - 16.0f * s, 300.0f * s);
     const ImGuiChildFlags grow = ImGuiChildFlags_AutoResizeY;
     const ImGuiWindowFlags still = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
-    if (ImGui::BeginChild("##chatPreviewCol", ImVec2(left, 0.0f), grow, still)) drawChatPreviewSlot(app, left);
+    if (ImGui::BeginChild("##chatPreviewCol", ImVec2(left, 0.0f), grow, still)) renderChatPreview(app, left);
     ImGui::EndChild();
     ImGui::SameLine(0.0f, 16.0f * s);
-    if (ImGui::BeginChild("##chatControlsCol", ImVec2(right, 0.0f), grow, still)) drawChatSettingsSlot(app);
+    if (ImGui::BeginChild("##chatControlsCol", ImVec2(right, 0.0f), grow, still)) RenderChatSettings(app, 0.0f, false);
     ImGui::EndChild();
     ImGui::Dummy(ImVec2(0.0f, 8.0f * s));
     {

@@ -12,9 +12,11 @@
 
 #include "app/app.h"
 #include "i18n/i18n.h"
+#include "ui/pages/chat/chat_compose.h"
 #include "ui/pages/chat/chat_page_parts.h"
 #include "ui/pages/chat/chat_page_rules.h"
 #include "ui/pages/chat/chat_text.h"
+#include "ui/pages/chat/chat_thread.h"
 #include "ui/theme/color_scheme.h"
 #include "ui/theme/typography.h"
 #include "ui/widgets/buttons.h"
@@ -205,21 +207,18 @@ void drawListPanel(App* app, ImVec2 size, float s) {
     ImGui::EndChild();
 }
 
-// ---- the places of the thread, the compose box and the emoji picker ----
-// The message thread and the compose box draw here once they exist; until
-// then the thread's place stays empty and the compose box takes no height.
-
-void drawThreadSlot(App*, const ChatConversationSummary&) {}
-void drawComposeSlot(App*, const ChatConversationSummary&, float) {}
-// True when the picker drew in the list's place.
-bool drawEmojiPickerSlot(App*, ImVec2) { return false; }
+// The emoji picker in the list's place, on the list's panel.
+void drawEmojiPickerPanel(App* app, ImVec2 size, float s) {
+    if (beginGlassChild("##ChatList", size, 20, s)) renderChatEmojiPicker(app, chatPageState());
+    ImGui::EndChild();
+}
 
 // ---- thread panel ----
 
 void drawThreadPanel(App* app, ImVec2 size, float s) {
     ChatPageState& st = chatPageState();
     const ChatConversationSummary* open = selectedChatConversation();
-    const float composeArea = open ? kPanelGap * s + st.composeHeight : 0.0f;
+    const float composeArea = open ? advanceChatCompose(st, *open) : 0.0f;
     ImGui::BeginGroup();
     if (beginGlassChild("##ChatThread", ImVec2(size.x, std::max(1.0f, size.y - composeArea)), 12, s)) {
         if (!open) {
@@ -232,13 +231,14 @@ void drawThreadPanel(App* app, ImVec2 size, float s) {
             drawHeader(app, *open, s);
             ImGui::Dummy(ImVec2(0.0f, 4.0f * s));
             ImGui::Separator();
-            drawThreadSlot(app, *open);
+            renderChatThread(app, st, *open);
         }
     }
     ImGui::EndChild();
     if (open) {
-        ImGui::Dummy(ImVec2(0.0f, std::max(0.0f, kPanelGap * s - ImGui::GetStyle().ItemSpacing.y)));
-        drawComposeSlot(app, *open, size.x);
+        const ImVec2 min = ImGui::GetItemRectMin();
+        const ImVec2 max = ImGui::GetItemRectMax();
+        renderChatCompose(app, st, *open, min.x, max.y, max.x - min.x);
     }
     ImGui::EndGroup();
 }
@@ -316,7 +316,10 @@ void RenderChatTab(App* app) {
     const float share = 0.32f * avail.x;
     const float listWidth = kListMinWidth * s > share ? kListMinWidth * s : std::min(kListMaxWidth * s, share);
     const ImVec2 listSize(listWidth, std::max(1.0f, avail.y));
-    if (!(st.emojiPickerOpen && drawEmojiPickerSlot(app, listSize))) drawListPanel(app, listSize, s);
+    if (st.emojiPickerOpen)
+        drawEmojiPickerPanel(app, listSize, s);
+    else
+        drawListPanel(app, listSize, s);
     ImGui::SameLine(0.0f, kPanelGap * s);
     drawThreadPanel(app, ImVec2(std::max(1.0f, avail.x - listWidth - kPanelGap * s), std::max(1.0f, avail.y)), s);
 
