@@ -191,6 +191,7 @@ TEST_F(AppIdleMining, GpuQueryRunsOffTheFrameAndOneReadingServesFiveSeconds) {
     ASSERT_TRUE(framesUntil([&] { return app.idleGpuReading.percent == 9; }));
     EXPECT_EQ(calls, 2);
     EXPECT_TRUE(log.has("[App] Idle mining started after 100 seconds idle\n"));
+    app.tasks.joinAll();  // the probe reads this test's counters
 }
 
 TEST_F(AppIdleMining, AutoBalanceMovesACustomPoolToTheBuiltInOneAndRestartsTheMiner) {

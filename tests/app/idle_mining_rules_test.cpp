@@ -25,6 +25,15 @@ IdleFacts enabled(bool poolMode) {
     return f;
 }
 
+// Scaling form with mining running at threads.
+IdleFacts scalingMiner(bool poolMode, int threads) {
+    IdleFacts f = enabled(poolMode);
+    f.threadScaling = true;
+    (poolMode ? f.poolMinerRunning : f.soloGenerating) = true;
+    (poolMode ? f.poolMinerThreads : f.soloThreads) = threads;
+    return f;
+}
+
 // Feeds each evaluation's state into the next, as the App does.
 IdleActions step(IdleFacts& f) {
     const IdleActions a = evaluateIdleMining(f);
@@ -155,10 +164,7 @@ TEST(IdleMiningRules, SwitchingTheFeatureOffStopsWhatItStarted) {
 TEST(IdleMiningRules, ScalingRaisesAndLowersTheThreadCount) {
     for (bool pool : {true, false}) {
         SCOPED_TRACE(pool ? "pool" : "solo");
-        IdleFacts f = enabled(pool);
-        f.threadScaling = true;
-        (pool ? f.poolMinerRunning : f.soloGenerating) = true;
-        (pool ? f.poolMinerThreads : f.soloThreads) = 4;
+        IdleFacts f = scalingMiner(pool, 4);
         f.idleSeconds = 300;
         const IdleActions up = step(f);
         EXPECT_EQ(pool ? up.startPool : up.startSolo, 8);
@@ -180,12 +186,9 @@ TEST(IdleMiningRules, ScalingRaisesAndLowersTheThreadCount) {
 }
 
 TEST(IdleMiningRules, ScalingUsesTheConfiguredCountsClampedToTheMachine) {
-    IdleFacts f = enabled(true);
-    f.threadScaling = true;
+    IdleFacts f = scalingMiner(true, 2);
     f.threadsActive = 2;
     f.threadsIdle = 64;
-    f.poolMinerRunning = true;
-    f.poolMinerThreads = 2;
     f.idleSeconds = 300;
     const IdleActions up = step(f);
     EXPECT_EQ(up.startPool, 8);
@@ -204,10 +207,7 @@ TEST(IdleMiningRules, ScalingNeverStartsMining) {
 }
 
 TEST(IdleMiningRules, InitialCorrectionPostsOnePairUntilTheRestartHappened) {
-    IdleFacts f = enabled(true);
-    f.threadScaling = true;
-    f.poolMinerRunning = true;
-    f.poolMinerThreads = 6;
+    IdleFacts f = scalingMiner(true, 6);
     f.idleSeconds = 3;
     int stops = 0, starts = 0;
     std::vector<std::string> lines;
@@ -235,10 +235,7 @@ TEST(IdleMiningRules, InitialCorrectionPostsOnePairUntilTheRestartHappened) {
 }
 
 TEST(IdleMiningRules, InitialCorrectionAfterAFailedRestartIsTriedAgain) {
-    IdleFacts f = enabled(true);
-    f.threadScaling = true;
-    f.poolMinerRunning = true;
-    f.poolMinerThreads = 6;
+    IdleFacts f = scalingMiner(true, 6);
     ASSERT_EQ(step(f).startPool, 4);
     f.poolMinerRunning = false;  // the restart failed: the miner is down
     EXPECT_TRUE(quiet(step(f)));
@@ -248,10 +245,7 @@ TEST(IdleMiningRules, InitialCorrectionAfterAFailedRestartIsTriedAgain) {
 }
 
 TEST(IdleMiningRules, SoloInitialCorrectionWaitsForTheRequest) {
-    IdleFacts f = enabled(false);
-    f.threadScaling = true;
-    f.soloGenerating = true;
-    f.soloThreads = 6;
+    IdleFacts f = scalingMiner(false, 6);
     const IdleActions a = step(f);
     EXPECT_EQ(a.startSolo, 4);
     EXPECT_EQ(a.logLine, "[App] Idle thread scaling: initial 6 -> 4 threads (active)\n");
@@ -351,10 +345,7 @@ TEST(IdleMiningRules, RunningBenchmarkBlocksEverything) {
     IdleFacts returned = enabled(true);
     returned.state.miningStarted = true;
     returned.poolMinerRunning = true;
-    IdleFacts scaling = enabled(true);
-    scaling.threadScaling = true;
-    scaling.poolMinerRunning = true;
-    scaling.poolMinerThreads = 6;
+    const IdleFacts scaling = scalingMiner(true, 6);
     for (IdleFacts f : {idle, returned, scaling}) {
         f.benchmarkRunning = true;
         const IdleFacts before = f;
