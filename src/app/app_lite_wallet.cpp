@@ -2,6 +2,7 @@
 // and the lock. Nothing creates a controller in this build, so these run
 // only in tests that give the App one.
 #include "app/app.h"
+#include "app/lite_wallet_rules.h"
 
 #include "i18n/i18n.h"
 #include "services/lite_wallet_snapshot.h"
@@ -35,6 +36,22 @@ std::vector<chat::LiteChatTransaction> chatTransactions(const wallet::LiteWallet
 void App::updateLiteWallet() {
     wallet::LiteWalletController& c = *liteController;
     c.handleOpenResult();
+    c.applyPendingLifecycleResult();
+
+    lite_wallet_rules::OpenRetryFacts retry;
+    retry.walletOpen = c.walletOpen();
+    retry.busy = c.opening() || c.requesting();
+    retry.triedBefore = liteSession.openTried;
+    retry.now = uiTime();
+    retry.lastTry = liteSession.lastOpenTry;
+    retry.lastFailureWarmup = c.openErrorIsWarmup();
+    // Asked last: the probe is a backend call.
+    retry.walletExists = !retry.walletOpen && !retry.busy && c.walletExists();
+    if (lite_wallet_rules::openAttemptDue(retry)) {
+        liteSession.openTried = true;
+        liteSession.lastOpenTry = retry.now;
+        c.beginOpenLifecycle();
+    }
 
     walletState.connected = c.walletOpen();
     if (walletState.connected) {
@@ -60,7 +77,8 @@ void App::updateLiteWallet() {
         if (!outcome.ok) wallet::ActivityLog::instance().append("Send/shield failed: " + outcome.error);
         const int kind = liteSession.pendingKind;
         SendCompletion completion = std::move(liteSession.pendingCompletion);
-        liteSession = LiteSession{0, {}, liteSession.encryptionSeen};
+        liteSession.pendingKind = 0;
+        liteSession.pendingCompletion = nullptr;
         // Chat sends (1, 2) report through the chat's own path; 3 wants nothing.
         if (kind == 0 && completion) completion(outcome.ok, outcome.ok ? outcome.txid : outcome.error);
     }

@@ -44,9 +44,9 @@ LiteNewAddressResult LiteWalletController::newAddress(bool shielded) const {
 
 bool LiteWalletController::sendTransaction(const LiteSendRequest& request) {
     if (!gateOpen()) return false;
-    return startBroadcast([b = bridge, recipients = request.recipients] {
+    return startBroadcast([b = bridge, l = &log, recipients = request.recipients] {
         LiteBroadcastResult r = sendLiteRecipients(*b, recipients);
-        if (r.ok) saveAfterStateChange(b.get());
+        if (r.ok) saveAfterStateChange(b.get(), *l);
         return r;
     });
 }
@@ -54,14 +54,14 @@ bool LiteWalletController::sendTransaction(const LiteSendRequest& request) {
 LiteBroadcastResult LiteWalletController::sendTransactionNow(const LiteSendRequest& request) const {
     if (!gateOpen()) return {false, "", kNoWallet};
     LiteBroadcastResult r = sendLiteRecipients(*bridge, request.recipients);
-    if (r.ok) saveAfterStateChange(bridge.get());
+    if (r.ok) saveAfterStateChange(bridge.get(), log);
     return r;
 }
 
 LiteBroadcastResult LiteWalletController::shieldFundsNow(const std::string& address) const {
     if (!gateOpen()) return {false, "", kNoWallet};
     LiteBroadcastResult r = mapLiteBroadcastReply(bridge->execute("shield", address));
-    if (r.ok) saveAfterStateChange(bridge.get());
+    if (r.ok) saveAfterStateChange(bridge.get(), log);
     return r;
 }
 
@@ -104,7 +104,7 @@ LiteImportResult LiteWalletController::importKey(std::string& key) const {
         if (other.ok) {
             r = std::move(other);
         } else {
-            ActivityLog::instance().append("Key import failed: " + r.error);
+            log.append("Key import failed: " + r.error);
         }
     }
     secureClear(key);

@@ -3,6 +3,7 @@
 // addresses through the controller, the lock, the first locked sighting,
 // and the key a light-wallet export answer holds.
 #include "app/app.h"
+#include "app/lite_wallet_rules.h"
 #include "harness/imgui_harness.h"
 #include "lite_fake_backend.h"
 #include "test_wait.h"
@@ -152,6 +153,72 @@ TEST_F(AppLiteWallet, LockAndTheFirstLockedSighting) {
 
     App plain;
     EXPECT_FALSE(plain.lockLiteWallet()) << "no controller";
+}
+
+TEST_F(AppLiteWallet, TheFrameOpensAnExistingWalletOnItsCadence) {
+    // One server, so each attempt is one call.
+    wallet::LiteServerConfig one;
+    one.servers = {{"https://lite.example", "L", true}};
+    one.stickyServerUrl = "https://lite.example";
+    app.liteController = std::make_unique<wallet::LiteWalletController>(
+        kLiteBuild, one, wallet::LiteClientBridge(FakeLiteBackend::api()), wallet::LiteControllerGate{}, 10ms);
+    bridge = app.liteController->bridge;
+    double now = 100.0;
+    app.setUiClockForTesting([&] { return now; });
+    app.updateLiteWallet();
+    EXPECT_TRUE(FakeLiteBackend::callsTo("open").empty()) << "no wallet on this machine";
+    FakeLiteBackend::walletExists("main", true);
+    FakeLiteBackend::reply("open", "Error: -28 Loading block index");
+    FakeLiteBackend::reply("open", R"({"opened":true})");
+    app.updateLiteWallet();
+    ASSERT_TRUE(test::waitUntil([&] { return !app.liteController->opening(); }, 20));
+    app.updateLiteWallet();
+    EXPECT_FALSE(app.walletState.connected);
+    EXPECT_EQ(app.liteOpenError, "Error: -28 Loading block index");
+    const std::size_t attempts = FakeLiteBackend::callsTo("open").size();
+    now += 4.0;
+    app.updateLiteWallet();
+    EXPECT_EQ(FakeLiteBackend::callsTo("open").size(), attempts) << "4 s after a warm-up failure is not yet";
+    now += 0.1;
+    app.updateLiteWallet();
+    ASSERT_TRUE(test::waitUntil([&] { return !app.liteController->opening(); }, 20));
+    ASSERT_TRUE(frameUntil([&] { return app.walletState.connected; }));
+    EXPECT_EQ(app.liteOpenError, "");
+}
+
+TEST(LiteOpenRetry, Cadence) {
+    using lite_wallet_rules::OpenRetryFacts;
+    struct Case {
+        const char* name;
+        OpenRetryFacts f;
+        bool due;
+    };
+    const auto facts = [](bool tried, double since, bool warmup) {
+        OpenRetryFacts f;
+        f.walletExists = true;
+        f.triedBefore = tried;
+        f.lastTry = 10.0;
+        f.now = 10.0 + since;
+        f.lastFailureWarmup = warmup;
+        return f;
+    };
+    OpenRetryFacts open = facts(false, 0, false);
+    open.walletOpen = true;
+    OpenRetryFacts busy = facts(false, 0, false);
+    busy.busy = true;
+    OpenRetryFacts none = facts(false, 0, false);
+    none.walletExists = false;
+    const std::vector<Case> cases = {
+        {"first at once", facts(false, 0.0, false), true},
+        {"warm-up, 4.0 s", facts(true, 4.0, true), false},
+        {"warm-up, 4.1 s", facts(true, 4.1, true), true},
+        {"other, 20.0 s", facts(true, 20.0, false), false},
+        {"other, 20.1 s", facts(true, 20.1, false), true},
+        {"open", open, false},
+        {"busy", busy, false},
+        {"no wallet", none, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lite_wallet_rules::openAttemptDue(c.f), c.due) << c.name;
 }
 
 TEST(LiteKeyExport, TheKeyOfTheDialogsAddress) {
