@@ -216,9 +216,11 @@ TEST_F(ChatApp, ResetForgetsEverything) {
     app.chat.scanInFlight = true;
     app.chat.provisioning = true;
     app.chat.secretUnavailable = true;
-    app.chatQueuedSends = 2;
-    app.chatNotesKnown = true;
-    app.chatSplitPending = true;
+    app.chat.sendQueue.resize(2);
+    app.chat.inFlight.kind = chat::ChatSendKind::Message;
+    app.chat.budgetKnown = true;
+    app.chat.splitPending = true;
+    app.chat.verifiedNotes = 4;
     int composeResets = 0;
     app.chat.resetCompose = [&] { ++composeResets; };
     const std::int32_t generation = app.chat.generation;
@@ -231,8 +233,10 @@ TEST_F(ChatApp, ResetForgetsEverything) {
     EXPECT_TRUE(app.chat.lastRead.empty());
     EXPECT_FALSE(app.chat.store.isUnlocked());
     EXPECT_FALSE(app.chat.scanInFlight || app.chat.provisioning || app.chat.secretUnavailable);
-    EXPECT_EQ(app.chatQueuedSends, 0);
-    EXPECT_FALSE(app.chatNotesKnown || app.chatSplitPending);
+    EXPECT_TRUE(app.chat.sendQueue.empty());
+    EXPECT_EQ(app.chat.inFlight.kind, chat::ChatSendKind::None);
+    EXPECT_FALSE(app.chat.budgetKnown || app.chat.splitPending);
+    EXPECT_EQ(app.chat.verifiedNotes, 0);
     EXPECT_EQ(composeResets, 1);
 }
 
