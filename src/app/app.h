@@ -605,6 +605,9 @@ public:
     // Asks the node for the reply address's notes, unconfirmed included,
     // while the chat page is shown; a slow node is asked less often.
     void fastScanChatMemos();
+    // What the chat's node reads (fast scan, note budget) start from, with
+    // the read's own in-flight flag, last start and duration.
+    chat::FastScanFacts chatNodeReadFacts(bool inFlight, double lastStart, double lastDurationMs) const;
     void handleFastScanResult(chat::FastScanAnswer& answer);
     // A light-wallet refresh update's received memos; false while the
     // identity is not ready. Nothing calls it without a light-wallet backend.
@@ -646,6 +649,9 @@ public:
     bool broadcastSelfSplitNode(int count);
     bool broadcastSelfSplitLite(int count);
     std::int32_t chatMinConfirmations() const;
+    // Another send is on its way: the send path's submissions or polled
+    // operations, or the light wallet's broadcast.
+    bool chatSendPathBusy() const;
 
     // ---- Transaction refresh steps (app_refresh_transactions.cpp), main thread ----
     // A transaction result: chat harvest, the list and details, the scan

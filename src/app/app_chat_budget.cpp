@@ -11,10 +11,10 @@
 #include "rpc/rpc_worker.h"
 #include "util/amount_address.h"
 #include "wallet/activity_log.h"
+#include "wallet/lite_controller.h"
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <memory>
 
 namespace quorvex {
@@ -56,19 +56,7 @@ BudgetAnswer countNotesOnNode(rpc::RPCClient& client, std::int32_t generation) {
 void App::refreshChatNoteBudgetNode() {
     if (walletState.encrypted && walletState.locked) return;
     // The fast scan's conditions, with a floor of four seconds between runs.
-    chat::FastScanFacts f;
-    f.identityReady = chat.context.identity.ready;
-    f.connected = walletState.connected;
-    f.haveClient = rpcClient != nullptr;
-    f.haveWorker = rpcWorker != nullptr;
-    f.inFlight = chat.budgetInFlight;
-    f.syncing = walletState.syncing;
-    f.unixNow = static_cast<std::int64_t>(std::time(nullptr));
-    f.backoffUntil = refreshBackoffUntil;
-    f.onChatPage = currentPage == NavPage::Chat;
-    f.now = uiTime();
-    f.lastStart = chat.budgetStartTime;
-    f.lastDurationMs = chat.budgetDurationMs;
+    const chat::FastScanFacts f = chatNodeReadFacts(chat.budgetInFlight, chat.budgetStartTime, chat.budgetDurationMs);
     if (!chat::shouldStartFastScan(f) || f.now - f.lastStart < chat::kChatBudgetIntervalSeconds) return;
     chat.budgetInFlight = true;
     chat.budgetStartTime = f.now;
@@ -98,6 +86,7 @@ void App::applyChatNoteBudget(const services::ChatNoteBudget& budget, bool count
 }
 
 void App::refreshChatNoteBudgetLite(const chat::LiteChatBudgetUpdate& update) {
+    if (!liteController) return;
     if (const std::optional<std::int64_t> height = chat::liteChatHeight(update)) chat.liteHeight = *height;
     if (update.notes) {
         chat.budgetKnown = true;
@@ -115,7 +104,7 @@ bool App::chatNoteSplitDue() const {
     f.connected = walletState.connected;
     f.walletLocked = walletState.encrypted && walletState.locked;
     f.inFlight = chat.inFlight.kind != ChatSendKind::None;
-    f.sendPathBusy = pendingOperations > 0 || !pendingOperationIds.empty();
+    f.sendPathBusy = chatSendPathBusy();
     f.splitPending = chat.splitPending;
     f.budgetKnown = chat.budgetKnown;
     f.noteCount = chat.noteCount;
@@ -128,7 +117,7 @@ bool App::chatNoteSplitDue() const {
 void App::splitChatNotes() {
     if (!chatNoteSplitDue()) return;
     const std::int32_t count = chat::chatSplitCount(chat.noteCount, chat.spendableBalance);
-    if (count <= 0 || !broadcastSelfSplitNode(count)) return;
+    if (count <= 0 || !(liteController ? broadcastSelfSplitLite(count) : broadcastSelfSplitNode(count))) return;
     const double now = uiTime();
     chat.inFlight = {ChatSendKind::NoteSplit, "", chat.generation, now};
     chat.splitPending = true;
@@ -136,7 +125,7 @@ void App::splitChatNotes() {
 }
 
 bool App::broadcastSelfSplitNode(int count) {
-    if (count < 1 || !walletState.connected || !rpcClient || !rpcWorker) return false;
+    if (liteController || count < 1 || !walletState.connected || !rpcClient || !rpcWorker) return false;
     const std::string replyAddress = chatReplyAddress();
     const std::string from = chatFundingAddress(chat::kChatFeeCoins);
     if (replyAddress.empty() || from.empty()) return false;
@@ -163,12 +152,11 @@ bool App::broadcastSelfSplitNode(int count) {
     return true;
 }
 
-// No light-wallet controller exists in this build to broadcast with.
+// The light-wallet controller takes no split sends yet.
 bool App::broadcastSelfSplitLite(int) { return false; }
 
 std::int32_t App::chatMinConfirmations() const {
-    // Five with a light-wallet controller, which this build never has.
-    return chat::kChatNodeConfirmations;
+    return liteController ? chat::kChatLiteConfirmations : chat::kChatNodeConfirmations;
 }
 
 }  // namespace quorvex

@@ -8,6 +8,7 @@
 #include "ui/widgets/notifications.h"
 #include "util/amount_address.h"
 #include "wallet/activity_log.h"
+#include "wallet/lite_controller.h"
 
 #include <ctime>
 
@@ -113,8 +114,7 @@ void App::pumpChatSendQueue() {
     f.connected = walletState.connected;
     f.walletLocked = walletState.encrypted && walletState.locked;
     f.inFlight = chat.inFlight.kind != ChatSendKind::None;
-    // This build has no light-wallet controller: the send path is the node's.
-    f.sendPathBusy = pendingOperations > 0 || !pendingOperationIds.empty();
+    f.sendPathBusy = chatSendPathBusy();
     f.queueEmpty = chat.sendQueue.empty();
     f.headStale = !f.queueEmpty && chat.sendQueue.front().generation != chat.generation;
     f.verifiedNotes = chat.verifiedNotes;
@@ -126,7 +126,7 @@ void App::pumpChatSendQueue() {
     }
     // The head stays queued until its outcome arrives.
     const ChatQueueEntry& head = chat.sendQueue.front();
-    if (!broadcastChatMemos(head.memos, head.localId)) return;
+    if (!(liteController ? broadcastChatMemosLite(head.memos) : broadcastChatMemos(head.memos, head.localId))) return;
     chat.inFlight = {head.kind, head.localId, head.generation, uiTime()};
     --chat.verifiedNotes;
 }
@@ -151,8 +151,14 @@ bool App::broadcastChatMemos(const chat::OutgoingChatMemos& memos, const std::st
     return true;
 }
 
-// No light-wallet controller exists in this build to hand the memos to.
+// The light-wallet controller takes no memo sends yet: the message stays
+// queued while one is open.
 bool App::broadcastChatMemosLite(const chat::OutgoingChatMemos&) { return false; }
+
+bool App::chatSendPathBusy() const {
+    if (liteController) return liteController->broadcasting();
+    return pendingOperations > 0 || !pendingOperationIds.empty();
+}
 
 void App::handleChatSendResult(const ChatInFlightSend& record, bool ok, const std::string& text) {
     chat::ChatOutcomeFacts f;
