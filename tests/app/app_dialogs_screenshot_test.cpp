@@ -66,6 +66,8 @@ protected:
                 app.renderSeedBackupDialog();
                 app.renderSeedMigrationDialog();
                 app.renderAntivirusHelp();
+                app.renderReindexConfirm();
+                app.renderDaemonUpdatePrompt();
             });
         }
         const std::vector<std::uint8_t> rgba = window.readBackBuffer();
@@ -173,6 +175,21 @@ TEST_F(DialogShots, AntivirusHelp) {
         return;
     }
     ADD_FAILURE() << "no modal-antivirus surface";
+}
+
+// The block-database rebuild confirmation as the sweep opens it, and the
+// carried-node update prompt.
+TEST_F(DialogShots, ReindexConfirmAndNodeUpdatePrompt) {
+    for (const SweepSurfaceActions& surface : App::namedSweepSurfaces()) {
+        if (std::string(surface.id) != "modal-block-db-reindex") continue;
+        surface.setup(app);
+        EXPECT_GT(shoot("reindex_confirm.png"), 400);
+        surface.teardown(app);
+        EXPECT_FALSE(app.reindexPromptOpen);
+    }
+    app.daemonUpdatePromptOpen = true;
+    EXPECT_GT(shoot("node_update_prompt.png"), 400);
+    app.daemonUpdatePromptOpen = false;
 }
 
 // The screenshot sweep's seed surfaces, each set up as the sweep does it.
