@@ -34,6 +34,11 @@ struct BudgetAnswer {
     double elapsedMs = 0.0;
 };
 
+void logSplit(int outputs) {
+    wallet::ActivityLog::instance().append("Chat buffer: splitting funds into " + std::to_string(outputs) +
+                                           " notes (self-send) so messages can be sent back-to-back");
+}
+
 BudgetAnswer countNotesOnNode(rpc::RPCClient& client, std::int32_t generation) {
     rpc::ScopedCallSource source(kScanSource);
     const auto started = std::chrono::steady_clock::now();
@@ -147,13 +152,23 @@ bool App::broadcastSelfSplitNode(int count) {
             wallet::ActivityLog::instance().append("Chat buffer: split failed (" + text + "); next try in 30 s");
         },
         true);
-    wallet::ActivityLog::instance().append("Chat buffer: splitting funds into " + std::to_string(outputs) +
-                                           " notes (self-send) so messages can be sent back-to-back");
+    logSplit(outputs);
     return true;
 }
 
-// The light-wallet controller takes no split sends yet.
-bool App::broadcastSelfSplitLite(int) { return false; }
+bool App::broadcastSelfSplitLite(int count) {
+    if (!liteController || count < 1) return false;
+    const std::string replyAddress = chatReplyAddress();
+    if (replyAddress.empty()) return false;
+    wallet::LiteSendRequest request;
+    request.recipients.assign(static_cast<std::size_t>(count), {replyAddress, chat::kChatSplitNoteUnits, ""});
+    if (!liteController->sendTransaction(request)) return false;
+    // A split's outcome only ends the in-flight record.
+    liteSession.pendingKind = static_cast<int>(ChatSendKind::NoteSplit);
+    liteSession.pendingCompletion = nullptr;
+    logSplit(count);
+    return true;
+}
 
 std::int32_t App::chatMinConfirmations() const {
     return liteController ? chat::kChatLiteConfirmations : chat::kChatNodeConfirmations;

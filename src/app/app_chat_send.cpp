@@ -126,7 +126,14 @@ void App::pumpChatSendQueue() {
     }
     // The head stays queued until its outcome arrives.
     const ChatQueueEntry& head = chat.sendQueue.front();
-    if (!(liteController ? broadcastChatMemosLite(head.memos) : broadcastChatMemos(head.memos, head.localId))) return;
+    if (liteController) {
+        if (!broadcastChatMemosLite(head.memos)) return;
+        // The light wallet's outcome comes back through the frame's step.
+        liteSession.pendingKind = static_cast<int>(head.kind);
+        liteSession.pendingCompletion = nullptr;
+    } else if (!broadcastChatMemos(head.memos, head.localId)) {
+        return;
+    }
     chat.inFlight = {head.kind, head.localId, head.generation, uiTime()};
     --chat.verifiedNotes;
 }
@@ -151,9 +158,12 @@ bool App::broadcastChatMemos(const chat::OutgoingChatMemos& memos, const std::st
     return true;
 }
 
-// The light-wallet controller takes no memo sends yet: the message stays
-// queued while one is open.
-bool App::broadcastChatMemosLite(const chat::OutgoingChatMemos&) { return false; }
+bool App::broadcastChatMemosLite(const chat::OutgoingChatMemos& memos) {
+    if (!liteController) return false;
+    wallet::LiteSendRequest request;
+    for (const chat::ChatMemoOutput& o : chat::encodeMemoText(memos, false)) request.recipients.push_back({o.address, 0, o.memo});
+    return liteController->sendTransaction(request);
+}
 
 bool App::chatSendPathBusy() const {
     if (liteController) return liteController->broadcasting();

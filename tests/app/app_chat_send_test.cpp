@@ -7,10 +7,14 @@
 
 #include "app_sim_fixture.h"
 #include "chat/chat_send_rules.h"
+#include "harness/imgui_harness.h"
+#include "lite_fake_backend.h"
+#include "test_wait.h"
 #include "rpc/rpc_client.h"
 #include "rpc/rpc_worker.h"
 #include "services/network_refresh_service.h"
 #include "wallet/activity_log.h"
+#include "wallet/lite_controller.h"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +228,93 @@ TEST(ChatNoteCount, NodeNotesAsCounted) {
     EXPECT_EQ(budget.noteCount, 3);
     EXPECT_EQ(budget.verifiedNotes, 1);
     EXPECT_EQ(budget.spendableBalance, 10000u);
+}
+
+// ---- With a light-wallet controller over the fake backend ----
+
+class ChatLite : public ::testing::Test {
+protected:
+    void SetUp() override {
+        using namespace std::chrono_literals;
+        using test::lite::FakeLiteBackend;
+        FakeLiteBackend::defaultReply({"{}", false, 0});
+        FakeLiteBackend::reply("syncstatus", R"({"syncing":"false"})");
+        FakeLiteBackend::reply("encryptionstatus", R"({"encrypted":false,"locked":false})");
+        FakeLiteBackend::reply("balance", R"({"tbalance":0,"zbalance":250000,"unconfirmed":0,)"
+                                          R"("verified_zbalance":250000,"spendable_zbalance":250000})");
+        FakeLiteBackend::reply("addresses", R"({"z_addresses":["zs1alpha"],"t_addresses":[]})");
+        // Five confirmations at 100, four, and one too small.
+        FakeLiteBackend::reply("notes", R"({"unspent_notes":[)"
+                                        R"({"address":"zs1alpha","created_in_txid":"aa","created_in_block":96,"value":150000},)"
+                                        R"({"address":"zs1alpha","created_in_txid":"bb","created_in_block":97,"value":100000},)"
+                                        R"({"address":"zs1alpha","created_in_txid":"cc","created_in_block":10,"value":9999}],)"
+                                        R"("utxos":[],"pending_notes":[],"pending_utxos":[]})");
+        FakeLiteBackend::reply("height", R"({"height":100})");
+        app.settings = std::make_unique<Settings>();
+        app.liteController = std::make_unique<wallet::LiteWalletController>(
+            wallet::LiteBuildInfo{1, true}, wallet::defaultLiteServerConfig(),
+            wallet::LiteClientBridge(FakeLiteBackend::api()), wallet::LiteControllerGate{}, 10ms);
+        bridge = app.liteController->bridge;
+        wallet::LiteWalletLifecycleResult ready;
+        ready.operation = wallet::LiteLifecycleOperation::OpenExisting;
+        ready.succeeded = ready.bridgeCalled = ready.bridgeCallOk = ready.walletReady = true;
+        app.liteController->applyLifecycleResult(ready);
+        ASSERT_TRUE(test::waitUntil([&] { return app.liteController->syncDone(); }, 20));
+        app.provisionChatIdentityFromSecret("light wallet secret");
+    }
+    void TearDown() override {
+        app.liteController.reset();
+        ASSERT_TRUE(test::waitUntil([&] { return bridge.expired(); }, 20));
+    }
+    bool frameUntil(const std::function<bool()>& done) {
+        return test::waitUntil([&] {
+            app.updateLiteWallet();
+            return done();
+        }, 20);
+    }
+
+    test::TempDir home;
+    test::ScopedHome scopedHome{home.path()};
+    test::lite::LiteFakeBackendScope scope;
+    test::ImGuiHarness harness;
+    App app;
+    std::weak_ptr<wallet::LiteClientBridge> bridge;
+};
+
+TEST_F(ChatLite, BudgetMessageAndSplitGoThroughTheController) {
+    using test::lite::FakeLiteBackend;
+    ASSERT_TRUE(frameUntil([&] { return app.chat.budgetKnown && app.walletState.connected; }));
+    EXPECT_EQ(app.chat.liteHeight, 100);
+    EXPECT_EQ(app.chat.verifiedNotes, 1);
+    EXPECT_EQ(app.chat.noteCount, 2);
+    EXPECT_EQ(app.chat.spendableBalance, 250000u);
+    EXPECT_EQ(app.chatMinConfirmations(), 5);
+
+    Peer("a peer's chat secret").writeTo(app, "cid-peer", "zs1peerreply");
+    app.sendChatMessage("cid-peer", "over the light wallet");
+    ASSERT_EQ(app.chat.sendQueue.size(), 1u);
+    const chat::OutgoingChatMemos memos = app.chat.sendQueue.front().memos;
+    const std::string id = app.chat.sendQueue.front().localId;
+    FakeLiteBackend::replyWith("send", {R"({"txid":"beef"})", false, 100});
+    app.pumpChatSendQueue();
+    EXPECT_EQ(app.chat.inFlight.kind, ChatSendKind::Message);
+    ASSERT_TRUE(frameUntil([&] { return app.chat.inFlight.kind == ChatSendKind::None; }));
+    EXPECT_EQ(findMessage(app, id)->delivery, ChatDeliveryState::Sent);
+    EXPECT_TRUE(app.chat.sendQueue.empty());
+    ASSERT_EQ(FakeLiteBackend::callsTo("send").size(), 1u);
+    const json sent = json::parse(FakeLiteBackend::callsTo("send")[0].arguments);
+    EXPECT_EQ(sent, json::array({{{"address", "zs1peerreply"}, {"amount", 0}, {"memo", memos.header}},
+                                 {{"address", "zs1peerreply"}, {"amount", 0}, {"memo", memos.payload}}}));
+
+    // Two notes in stock: a split of min(10 - 2, (250000 - 10000) / 100000) = 2.
+    FakeLiteBackend::replyWith("send", {R"({"txid":"cafe"})", false, 100});
+    app.pumpChatSendQueue();
+    EXPECT_EQ(app.chat.inFlight.kind, ChatSendKind::NoteSplit);
+    EXPECT_TRUE(app.chat.splitPending);
+    ASSERT_TRUE(frameUntil([&] { return app.chat.inFlight.kind == ChatSendKind::None; }));
+    ASSERT_EQ(FakeLiteBackend::callsTo("send").size(), 2u);
+    EXPECT_EQ(json::parse(FakeLiteBackend::callsTo("send")[1].arguments),
+              json::array({{{"address", "zs1alpha"}, {"amount", 100000}}, {{"address", "zs1alpha"}, {"amount", 100000}}}));
 }
 
 // ---- Against simulated nodes ----
