@@ -91,6 +91,7 @@ class ConsoleCommandExecutor;
 
 namespace wallet {
 class LiteWalletController;
+class LiteWalletPort;
 } // namespace wallet
 
 class App {
@@ -1272,6 +1273,14 @@ public:
     void renderDaemonUpdatePrompt();
     void renderReindexConfirm();
     void renderLiteUnlock();
+    // app_lite_first_run.cpp: the light-wallet first run (create and confirm
+    // the phrase, or restore), only with a controller; the With form takes
+    // any implementation of the controller's port (tests give a fake).
+    void renderLiteFirstRun();
+    void renderLiteFirstRunWith(wallet::LiteWalletPort& lite);
+    // Finishes the first run in every way out: secrets wiped, state cleared,
+    // and it stays closed for the rest of this run of the program.
+    void resetLiteFirstRunState();
     // Told each control of these small dialogs right after it is drawn (tests aim at them).
     std::function<void(const char*)> appDialogItemObserver;
 

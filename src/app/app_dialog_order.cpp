@@ -38,6 +38,7 @@ void App::renderDialogsInMainWindow() {
     //    then the seed backup and seed migration dialogs (each draws only
     //    while its flag is set), and, unless a screenshot sweep runs,
     //    renderDaemonUpdatePrompt.
+    renderLiteFirstRun();
     renderLiteUnlock();
     renderImportKeyDialog();
     renderExportKeyDialog();
