@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <map>
 #include <string>
 
@@ -30,9 +29,6 @@ struct ChatState {
     // UI time of the last fetch that came back without a secret (transport
     // failure, an answer without one); below 0 none.
     double lastFetchFailure = -1.0;
-
-    // Clears the chat page's compose box on a reset; set by the page.
-    std::function<void()> resetCompose;
 
     // ---- Read marks and the unread count ----
     std::map<std::string, std::int64_t> lastRead;  // cid -> newest timestamp counted as read
