@@ -33,6 +33,7 @@
 #include "chat/chat_rules.h"
 #include "chat/chat_state.h"
 #include "rpc/connection.h"
+#include "services/address_refresh_rules.h"
 #include "services/market_refresh_rules.h"
 #include "services/network_refresh_service.h"
 #include "services/peer_bans.h"
@@ -124,6 +125,9 @@ public:
     using SendCompletion = std::function<void(bool ok, const std::string& text)>;
     using PendingSend = quorvex::PendingSend;
     using SeedMigrationStep = quorvex::SeedMigrationStep;
+    using ChatSendKind = chat::ChatSendKind;
+    using ChatQueueEntry = chat::ChatQueueEntry;
+    using ChatInFlightSend = chat::ChatInFlightSend;
 
     // What the seed wallet's creation task leaves for the main thread.
     struct SeedMigrationCreateResult {
@@ -603,6 +607,9 @@ public:
     // Asks the node for the reply address's notes, unconfirmed included,
     // while the chat page is shown; a slow node is asked less often.
     void fastScanChatMemos();
+    // What the chat's node reads (fast scan, note budget) start from, with
+    // the read's own in-flight flag, last start and duration.
+    chat::FastScanFacts chatNodeReadFacts(bool inFlight, double lastStart, double lastDurationMs) const;
     void handleFastScanResult(chat::FastScanAnswer& answer);
     // A light-wallet refresh update's received memos; false while the
     // identity is not ready. Nothing calls it without a light-wallet backend.
@@ -617,8 +624,39 @@ public:
     // Takes the demonstration conversations out again, and the throwaway
     // identity when the wallet's own is not in place.
     void clearDemoChat();
-    // prefix and the hex digits of bytes random bytes.
+    // prefix and the hex digits of bytes random bytes (8 when bytes is 0).
     static std::string randomHexId(const std::string& prefix, std::size_t bytes);
+
+    // ---- Memo chat sending (app_chat_send.cpp, app_chat_budget.cpp), main thread ----
+    // The chat page's three ways to send; each reports refusals by toast
+    // and shows the message as Sending at once.
+    void sendChatMessage(const std::string& cid, const std::string& text);
+    void sendChatContactRequest(const std::string& cid, const std::string& recipient, const std::string& text);
+    void startChatConversation(const std::string& recipient, const std::string& text);
+    void queueChatMessage(ChatSendKind kind, const chat::OutgoingChatMemos& memos, const std::string& localId);
+    // Each frame after the budget refresh: the queue's head goes out when a
+    // verified note is free, else the note split runs.
+    void pumpChatSendQueue();
+    // One message as z_sendmany through the send path; true when handed over.
+    bool broadcastChatMemos(const chat::OutgoingChatMemos& memos, const std::string& localId);
+    bool broadcastChatMemosLite(const chat::OutgoingChatMemos& memos);
+    // One send's outcome: text is the txid or the error.
+    void handleChatSendResult(const ChatInFlightSend& record, bool ok, const std::string& text);
+    // Each frame on the chat page: the wallet's notes counted on the RPC worker.
+    void refreshChatNoteBudgetNode();
+    void refreshChatNoteBudgetLite(const chat::LiteChatBudgetUpdate& update);
+    // Takes a counted budget (unless counted is false); a pending split ends
+    // once its notes show or its time is up.
+    void applyChatNoteBudget(const services::ChatNoteBudget& budget, bool counted = true);
+    bool chatNoteSplitDue() const;
+    // The split step of the pump: small notes to the reply address.
+    void splitChatNotes();
+    bool broadcastSelfSplitNode(int count);
+    bool broadcastSelfSplitLite(int count);
+    std::int32_t chatMinConfirmations() const;
+    // Another send is on its way: the send path's submissions or polled
+    // operations, or the light wallet's broadcast.
+    bool chatSendPathBusy() const;
 
     // ---- Transaction refresh steps (app_refresh_transactions.cpp), main thread ----
     // A transaction result: chat harvest, the list and details, the scan
@@ -1162,18 +1200,6 @@ public:
     // ---- Node memory cache ----
     double daemonMemoryCacheMB = 0.0;
     double daemonMemorySampleTime = 0.0;  // seconds of UI time
-
-    // ---- Memo chat sending state ----
-    // The spendable shielded notes, as the last address result counted them.
-    bool chatNotesKnown = false;
-    std::int32_t chatSpendableNotes = 0;  // usable and confirmed
-    std::int32_t chatUsableNotes = 0;     // at least 0.0001, unlocked
-    std::int64_t chatSpendableValue = 0;  // base units
-    double chatNotesUpdatedAt = 0.0;      // seconds of UI time
-    // A note-splitting self-send is under way since chatSplitStartedAt (UI time).
-    bool chatSplitPending = false;
-    double chatSplitStartedAt = 0.0;
-    int chatQueuedSends = 0;  // chat messages waiting to be sent
 
     // ---- Requests consumed by the frame ----
     bool fontRebuildRequested = false;
