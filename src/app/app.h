@@ -19,6 +19,7 @@
 #include "app/callback_gate.h"
 #include "app/connect_rules.h"
 #include "app/debug_gate.h"
+#include "app/idle_mining_rules.h"
 #include "app/lock_rules.h"
 #include "app/main_window_rules.h"
 #include "app/node_rules.h"
@@ -32,6 +33,7 @@
 #include "chat/chat_rules.h"
 #include "chat/chat_state.h"
 #include "rpc/connection.h"
+#include "services/address_refresh_rules.h"
 #include "services/market_refresh_rules.h"
 #include "services/network_refresh_service.h"
 #include "services/peer_bans.h"
@@ -123,6 +125,9 @@ public:
     using SendCompletion = std::function<void(bool ok, const std::string& text)>;
     using PendingSend = quorvex::PendingSend;
     using SeedMigrationStep = quorvex::SeedMigrationStep;
+    using ChatSendKind = chat::ChatSendKind;
+    using ChatQueueEntry = chat::ChatQueueEntry;
+    using ChatInFlightSend = chat::ChatInFlightSend;
 
     // What the seed wallet's creation task leaves for the main thread.
     struct SeedMigrationCreateResult {
@@ -602,6 +607,9 @@ public:
     // Asks the node for the reply address's notes, unconfirmed included,
     // while the chat page is shown; a slow node is asked less often.
     void fastScanChatMemos();
+    // What the chat's node reads (fast scan, note budget) start from, with
+    // the read's own in-flight flag, last start and duration.
+    chat::FastScanFacts chatNodeReadFacts(bool inFlight, double lastStart, double lastDurationMs) const;
     void handleFastScanResult(chat::FastScanAnswer& answer);
     // A light-wallet refresh update's received memos; false while the
     // identity is not ready. Nothing calls it without a light-wallet backend.
@@ -613,8 +621,42 @@ public:
     // Three demonstration conversations, with a throwaway identity when
     // none is ready; a second call adds nothing.
     void seedDemoChat();
-    // prefix and the hex digits of bytes random bytes.
+    // Takes the demonstration conversations out again, and the throwaway
+    // identity when the wallet's own is not in place.
+    void clearDemoChat();
+    // prefix and the hex digits of bytes random bytes (8 when bytes is 0).
     static std::string randomHexId(const std::string& prefix, std::size_t bytes);
+
+    // ---- Memo chat sending (app_chat_send.cpp, app_chat_budget.cpp), main thread ----
+    // The chat page's three ways to send; each reports refusals by toast
+    // and shows the message as Sending at once.
+    void sendChatMessage(const std::string& cid, const std::string& text);
+    void sendChatContactRequest(const std::string& cid, const std::string& recipient, const std::string& text);
+    void startChatConversation(const std::string& recipient, const std::string& text);
+    void queueChatMessage(ChatSendKind kind, const chat::OutgoingChatMemos& memos, const std::string& localId);
+    // Each frame after the budget refresh: the queue's head goes out when a
+    // verified note is free, else the note split runs.
+    void pumpChatSendQueue();
+    // One message as z_sendmany through the send path; true when handed over.
+    bool broadcastChatMemos(const chat::OutgoingChatMemos& memos, const std::string& localId);
+    bool broadcastChatMemosLite(const chat::OutgoingChatMemos& memos);
+    // One send's outcome: text is the txid or the error.
+    void handleChatSendResult(const ChatInFlightSend& record, bool ok, const std::string& text);
+    // Each frame on the chat page: the wallet's notes counted on the RPC worker.
+    void refreshChatNoteBudgetNode();
+    void refreshChatNoteBudgetLite(const chat::LiteChatBudgetUpdate& update);
+    // Takes a counted budget (unless counted is false); a pending split ends
+    // once its notes show or its time is up.
+    void applyChatNoteBudget(const services::ChatNoteBudget& budget, bool counted = true);
+    bool chatNoteSplitDue() const;
+    // The split step of the pump: small notes to the reply address.
+    void splitChatNotes();
+    bool broadcastSelfSplitNode(int count);
+    bool broadcastSelfSplitLite(int count);
+    std::int32_t chatMinConfirmations() const;
+    // Another send is on its way: the send path's submissions or polled
+    // operations, or the light wallet's broadcast.
+    bool chatSendPathBusy() const;
 
     // ---- Transaction refresh steps (app_refresh_transactions.cpp), main thread ----
     // A transaction result: chat harvest, the list and details, the scan
@@ -1159,18 +1201,6 @@ public:
     double daemonMemoryCacheMB = 0.0;
     double daemonMemorySampleTime = 0.0;  // seconds of UI time
 
-    // ---- Memo chat sending state ----
-    // The spendable shielded notes, as the last address result counted them.
-    bool chatNotesKnown = false;
-    std::int32_t chatSpendableNotes = 0;  // usable and confirmed
-    std::int32_t chatUsableNotes = 0;     // at least 0.0001, unlocked
-    std::int64_t chatSpendableValue = 0;  // base units
-    double chatNotesUpdatedAt = 0.0;      // seconds of UI time
-    // A note-splitting self-send is under way since chatSplitStartedAt (UI time).
-    bool chatSplitPending = false;
-    double chatSplitStartedAt = 0.0;
-    int chatQueuedSends = 0;  // chat messages waiting to be sent
-
     // ---- Requests consumed by the frame ----
     bool fontRebuildRequested = false;
     bool addressListChanged = false;  // zAddresses/tAddresses changed: rebuild addresses
@@ -1229,6 +1259,8 @@ public:
     // Set by the pool list (its refresh button, a switch to automatic choice):
     // the automatic pool choice reads the statistics again and clears it.
     bool poolStatsRefreshRequested = false;
+    std::int64_t poolStatsStartedMs = 0;  // monotonic start of the last pass; 0 never
+    bool poolStatsApplied = false;        // that pass's results were used
 
     // ---- Market and exchange refresh state ----
     bool marketChartInFlight = false;
@@ -1769,7 +1801,27 @@ public:
     // ---- User activity ----
     std::chrono::steady_clock::time_point lastActivityTime;
 
-    // ---- Idle mining ----
+    // ---- Idle mining (app_idle_mining.cpp) ----
+    // Starts and stops mining around the user's idle time, or scales the
+    // thread count of mining that runs; once per frame.
+    void updateIdleMining();
+    // The automatic pool choice: a statistics pass every 30 minutes or on
+    // request, then one weighted move of pool_url per pass; once a second.
+    void updatePoolAutoSelection();
+    void autoBalancePool(const util::PoolStatsSnapshot& snapshot);
+    // The mining page's thread benchmark drives the miner; both controllers
+    // hold off meanwhile. The benchmark is not built yet: false.
+    bool isMiningBenchmarkRunning() const { return false; }
+    idle_mining_rules::IdleState idleMining;
+    idle_mining_rules::GpuReading idleGpuReading;
+    // The answer slot of the GPU query running in the background; null when none runs.
+    std::shared_ptr<std::atomic<int>> idleGpuAnswer;
+    // Where the idle evaluation reads its inputs; empty ones use the platform.
+    struct IdleMiningProbes {
+        std::function<int()> idleSeconds;
+        std::function<int()> gpuUtilization;
+        std::function<int()> hardwareThreads;
+    } idleProbes;
 
 private:
     // Whether a job of the refresh service is running (its Job number).

@@ -91,6 +91,7 @@ bool listed(const std::vector<std::string>& list, const std::string& cid) {
 
 std::string App::randomHexId(const std::string& prefix, std::size_t bytes) {
     if (sodium_init() < 0) return {};
+    if (bytes < 1) bytes = 8;
     std::vector<unsigned char> random(bytes);
     randombytes_buf(random.data(), random.size());
     std::string hex(2 * bytes + 1, '\0');
@@ -182,20 +183,22 @@ void App::provisionChatIdentityFromSecret(std::string secret) {
 }
 
 void App::forgetChatNoteBudget() {
-    chatNotesKnown = false;
-    chatSpendableNotes = 0;
-    chatUsableNotes = 0;
-    chatSpendableValue = 0;
-    chatNotesUpdatedAt = 0.0;
-    chatSplitPending = false;
-    chatSplitStartedAt = 0.0;
+    chat.verifiedNotes = 0;
+    chat.noteCount = 0;
+    chat.spendableBalance = 0;
+    chat.budgetKnown = false;
+    chat.splitPending = false;
+    chat.splitTime = 0.0;
+    chat.budgetInFlight = false;
 }
 
 void App::resetChatState() {
     // The send queue and the note budget go first, so whatever follows
     // finds the chat emptied.
-    chatQueuedSends = 0;
+    chat.sendQueue.clear();
+    chat.inFlight = {};
     forgetChatNoteBudget();
+    chat.splitRetryAfter = 0.0;
     chat.context.identity.reset();
     chat.context.messages.clear();
     chat.lastRead.clear();

@@ -87,20 +87,26 @@ void App::advanceChatFastScan(float dt) {
     fastScanChatMemos();
 }
 
-void App::fastScanChatMemos() {
+chat::FastScanFacts App::chatNodeReadFacts(bool inFlight, double lastStart, double lastDurationMs) const {
     chat::FastScanFacts f;
+    f.liteController = liteController != nullptr;
     f.identityReady = chat.context.identity.ready;
     f.connected = walletState.connected;
     f.haveClient = rpcClient != nullptr;
     f.haveWorker = rpcWorker != nullptr;
-    f.inFlight = chat.scanInFlight;
+    f.inFlight = inFlight;
     f.syncing = walletState.syncing;
     f.unixNow = unixNow();
     f.backoffUntil = refreshBackoffUntil;
     f.onChatPage = currentPage == NavPage::Chat;
     f.now = uiTime();
-    f.lastStart = chat.scanStartTime;
-    f.lastDurationMs = chat.scanDurationMs;
+    f.lastStart = lastStart;
+    f.lastDurationMs = lastDurationMs;
+    return f;
+}
+
+void App::fastScanChatMemos() {
+    const chat::FastScanFacts f = chatNodeReadFacts(chat.scanInFlight, chat.scanStartTime, chat.scanDurationMs);
     if (!chat::shouldStartFastScan(f)) return;
     const std::string replyAddress = chatReplyAddress();
     if (replyAddress.empty()) return;

@@ -42,7 +42,8 @@ void App::resetConnectionState(const std::string& reason) {
     sendSubmitting = false;
     pendingOperations = 0;
     forgetChatNoteBudget();
-    // The pending chat send is reset here.
+    // Its completion was answered above; nothing of the chat is on its way.
+    chat.inFlight = {};
 
     // Results still on their way belong to the old connection: dropped.
     refreshService.invalidateAll();

@@ -95,6 +95,8 @@ void App::update() {
     // and wallet-recovery results, and the sweep-status poll of the seed
     // migration.
     maybeProvisionChatIdentity();
+    refreshChatNoteBudgetNode();
+    pumpChatSendQueue();
     // Wallet steps in their order: the seed-backup reminder, then these two,
     // then the seed-status probe and migration results, then the recovery
     // results.
@@ -108,7 +110,7 @@ void App::update() {
 
     if (walletState.connected && walletState.encrypted && !walletState.locked) checkAutoLock();
 
-    // Idle mining runs here.
+    updateIdleMining();
 
     if (addressListChanged) {
         addressListChanged = false;

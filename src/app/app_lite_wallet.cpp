@@ -10,6 +10,8 @@
 #include "wallet/activity_log.h"
 #include "wallet/lite_controller.h"
 
+#include <utility>
+
 namespace quorvex {
 
 namespace {
@@ -29,6 +31,25 @@ std::vector<chat::LiteChatTransaction> chatTransactions(const wallet::LiteWallet
         out.push_back(std::move(c));
     }
     return out;
+}
+
+// What the chat's note budget reads of a light wallet's picture.
+chat::LiteChatBudgetUpdate chatBudgetUpdate(const wallet::LiteWalletModel& model) {
+    chat::LiteChatBudgetUpdate u;
+    u.height = model.latestBlockHeight;
+    if (model.hasHeight) u.fallbackHeight = model.height;
+    if (model.hasBalance) u.balance = model.spendableZbalance;
+    if (model.hasNotes) {
+        std::vector<chat::LiteChatNote> notes;
+        notes.reserve(model.notes.size());
+        for (const wallet::LiteNote& n : model.notes) {
+            const bool pendingNote = n.kind == wallet::LiteNoteKind::PendingNote;
+            notes.push_back({n.kind == wallet::LiteNoteKind::UnspentNote || pendingNote, n.value, n.createdInBlock,
+                             n.spent, n.unconfirmedSpent, n.pending || pendingNote});
+        }
+        u.notes = std::move(notes);
+    }
+    return u;
 }
 
 }  // namespace
@@ -70,6 +91,7 @@ void App::updateLiteWallet() {
     if (c.takeRefreshUpdate(model)) {
         services::buildWalletSnapshot(model, walletState);
         if (model.hasTransactions) harvestChatMemos(chatTransactions(model));
+        refreshChatNoteBudgetLite(chatBudgetUpdate(model));
     }
 
     wallet::LiteBroadcastResult outcome;
@@ -79,8 +101,14 @@ void App::updateLiteWallet() {
         SendCompletion completion = std::move(liteSession.pendingCompletion);
         liteSession.pendingKind = 0;
         liteSession.pendingCompletion = nullptr;
-        // Chat sends (1, 2) report through the chat's own path; 3 wants nothing.
+        // Chat sends (1, 2) report through the chat's own path; 3 (a note
+        // split) only ends the chat's in-flight record.
         if (kind == 0 && completion) completion(outcome.ok, outcome.ok ? outcome.txid : outcome.error);
+        if (kind != 0) {
+            const ChatInFlightSend record = std::exchange(chat.inFlight, {});
+            if (kind == static_cast<int>(ChatSendKind::Message) || kind == static_cast<int>(ChatSendKind::ContactRequest))
+                handleChatSendResult(record, outcome.ok, outcome.ok ? outcome.txid : outcome.error);
+        }
     }
 
     if (walletState.encrypted && !liteSession.encryptionSeen) {

@@ -134,23 +134,15 @@ void App::updateWalletIndexEntry(bool touchLastOpened) {
 }
 
 void App::updateChatNoteBudget(const std::vector<ShieldedNote>& notes) {
-    const services::ChatNoteBudget budget = services::countChatNotes(notes);
-    chatSpendableNotes = budget.spendableNotes;
-    chatUsableNotes = budget.usableNotes;
-    chatSpendableValue = budget.spendableValue;
-    chatNotesKnown = true;
-    chatNotesUpdatedAt = uiTime();
-    if (chatSplitPending && services::chatSplitSettled(chatUsableNotes, chatNotesUpdatedAt, chatSplitStartedAt)) {
-        chatSplitPending = false;
-    }
+    applyChatNoteBudget(services::countChatNotes(notes));
 }
 
 void App::clearChatBufferPending() {
-    if (!chatSplitPending || chatQueuedSends > 0 || !pendingOperationIds.empty() || addressRefreshRequested ||
+    if (!chat.splitPending || !chat.sendQueue.empty() || !pendingOperationIds.empty() || addressRefreshRequested ||
         refreshJobInFlight(static_cast<int>(Job::Addresses))) {
         return;
     }
-    chatSplitPending = false;
+    chat.splitPending = false;
 }
 
 }  // namespace quorvex

@@ -2,11 +2,14 @@
 // The App's whole memo chat state in one object: the encrypted store, the
 // chat context that points to it, the provisioning of the identity with its
 // wallet generation, the read marks with the cached unread count, and the
-// fast scan's bookkeeping. Main thread only.
+// fast scan's bookkeeping, the send queue and the note budget. Main thread
+// only.
 #include "chat/chat_messages.h"
+#include "chat/chat_send_rules.h"
 #include "chat/chat_store.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 
@@ -40,6 +43,23 @@ struct ChatState {
     double scanStartTime = 0.0;   // UI time the last scan was posted
     double scanDurationMs = 0.0;  // how long the last scan took on the worker
     std::int32_t scanSeenLogged = 0;  // memo-note count of the last "sees" line
+
+    // ---- Sending: first in, first out; one transaction on its way ----
+    std::deque<ChatQueueEntry> sendQueue;
+    ChatInFlightSend inFlight;
+
+    // ---- Note budget ----
+    std::int32_t verifiedNotes = 0;  // chat-usable and confirmed: what the pump may spend
+    std::int32_t noteCount = 0;      // chat-usable, any confirmation count
+    std::uint64_t spendableBalance = 0;  // base units
+    bool budgetKnown = false;            // read since the last reset
+    bool splitPending = false;           // a split went out and its notes have not shown yet
+    double splitTime = 0.0;              // UI seconds of the last split broadcast
+    bool budgetInFlight = false;         // a budget refresh is on the RPC worker
+    double budgetStartTime = 0.0;        // UI seconds it was posted
+    double budgetDurationMs = 0.0;       // how long the last one took on the worker
+    std::int64_t liteHeight = 0;         // chain height of the last light-wallet update
+    double splitRetryAfter = 0.0;        // UI seconds: no split before, after a failed one
 };
 
 }  // namespace quorvex::chat

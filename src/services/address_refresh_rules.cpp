@@ -8,17 +8,13 @@ ChatNoteBudget countChatNotes(const std::vector<ShieldedNote>& notes) {
         if (note.locked) continue;
         const std::int64_t units = toBaseUnits(note.amount);
         if (units < kChatNoteMinimum) continue;
-        ++budget.usableNotes;
-        if (note.confirmations > 0) {
-            ++budget.spendableNotes;
-            budget.spendableValue += units;
+        ++budget.noteCount;
+        if (note.confirmations >= chat::kChatNodeConfirmations) {
+            ++budget.verifiedNotes;
+            budget.spendableBalance += static_cast<std::uint64_t>(units);
         }
     }
     return budget;
-}
-
-bool chatSplitSettled(std::int32_t usableNotes, double now, double startedAt) {
-    return usableNotes > kChatSplitDoneNotes || now - startedAt > kChatSplitTimeoutSeconds;
 }
 
 bool addressSetChanged(std::size_t countBefore, const std::string& identityBefore, std::size_t countAfter,

@@ -2,6 +2,7 @@
 // The decisions of the address job's main-thread step, over small facts: the
 // chat note budget, the test for a changed address set, what a change means
 // for the transaction history, and the wallet index entry.
+#include "chat/chat_send_rules.h"
 #include "services/refresh_results.h"
 #include "util/amount_address.h"
 #include "util/wallet_index.h"
@@ -14,28 +15,24 @@
 
 namespace quorvex::services {
 
-// The least note value that carries a chat message: 0.0001 QRVX.
-inline constexpr std::int64_t kChatNoteMinimum = 10000;
-// A note split counts as done once more usable notes than this exist...
-inline constexpr std::int32_t kChatSplitDoneNotes = 3;
-// ...or after this many seconds.
-inline constexpr double kChatSplitTimeoutSeconds = 1200.0;
+// The chat owns its note budget's limits and the end of a pending split.
+using chat::chatSplitSettled;
+using chat::kChatNoteMinimum;
+using chat::kChatSplitDoneNotes;
+using chat::kChatSplitTimeoutSeconds;
 
 using util::toBaseUnits;
 
 struct ChatNoteBudget {
-    std::int32_t spendableNotes = 0;  // usable and confirmed
-    std::int32_t usableNotes = 0;     // unlocked and at least the minimum
-    std::int64_t spendableValue = 0;  // base units of the spendable notes
+    std::int32_t verifiedNotes = 0;     // chat-usable with at least one confirmation
+    std::int32_t noteCount = 0;         // unlocked and at least the minimum
+    std::uint64_t spendableBalance = 0;  // base units of the verified notes
 
     bool operator==(const ChatNoteBudget&) const = default;
 };
 
+// Locked notes and notes below the minimum are left out.
 ChatNoteBudget countChatNotes(const std::vector<ShieldedNote>& notes);
-
-// Whether a pending note split is over: more than three usable notes, or
-// more than 1200 s since it started (both in seconds of the same clock).
-bool chatSplitSettled(std::int32_t usableNotes, double now, double startedAt);
 
 // The address set changed: another count, or the same count with another
 // identity.

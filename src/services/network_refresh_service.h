@@ -194,6 +194,9 @@ public:
     // array: entries need an "address" text and a numeric "amount"; one
     // confirmation or more counts as confirmed. Other replies change nothing.
     static void parseUnspent(std::vector<AddressInfo>& addresses, const nlohmann::json& reply);
+    // The notes of a "z_listunspent" answer (objects only; raw confirmations
+    // preferred); none for another answer.
+    static std::vector<ShieldedNote> parseShieldedNotes(const nlohmann::json& reply);
     // A "getaddressesbyaccount" array as transparent entries; a non-array
     // gives none, an element that is no text throws.
     static std::vector<AddressInfo> parseAddressList(const nlohmann::json& reply);

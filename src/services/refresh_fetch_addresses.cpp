@@ -77,6 +77,15 @@ void NetworkRefreshService::parseUnspent(std::vector<AddressInfo>& addresses, co
     }
 }
 
+std::vector<ShieldedNote> NetworkRefreshService::parseShieldedNotes(const json& reply) {
+    std::vector<ShieldedNote> notes;
+    if (!reply.is_array()) return notes;
+    for (const json& entry : reply) {
+        if (entry.is_object()) notes.push_back(noteFromEntry(entry));
+    }
+    return notes;
+}
+
 std::vector<AddressInfo> NetworkRefreshService::parseAddressList(const json& reply) {
     std::vector<AddressInfo> list;
     if (!reply.is_array()) return list;
@@ -120,11 +129,7 @@ AddressRefreshResult NetworkRefreshService::fetchAddresses(RefreshRpcGateway& ga
     try {
         const json unspent = gateway.call("z_listunspent", json::array({0, 9999999, false}));
         parseUnspent(result.zAddresses, unspent);
-        if (unspent.is_array()) {
-            for (const json& entry : unspent) {
-                if (entry.is_object()) result.shieldedNotes.push_back(noteFromEntry(entry));
-            }
-        }
+        result.shieldedNotes = parseShieldedNotes(unspent);
     } catch (const std::exception& e) {
         QLOG("z_listunspent unavailable (%s), falling back to z_getbalance\n", e.what());
         result.shieldedNotes.clear();

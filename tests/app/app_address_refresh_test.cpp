@@ -140,16 +140,15 @@ TEST_F(AddressStep, ChatBudgetOnlyWithAReadyIdentity) {
     AddressRefreshResult r = resultWith({"zs1a"}, {});
     r.shieldedNotes = {{0.0001, false, 1}, {0.00009999, false, 5}, {2.0, true, 5}, {0.5, false, 0}};
     apply(r);
-    EXPECT_FALSE(app_.chatNotesKnown);
+    EXPECT_FALSE(app_.chat.budgetKnown);
 
     app_.chat.ready = true;
     clock_ = 1234.0;
     apply(r);
-    EXPECT_TRUE(app_.chatNotesKnown);
-    EXPECT_EQ(app_.chatSpendableNotes, 1);
-    EXPECT_EQ(app_.chatUsableNotes, 2);
-    EXPECT_EQ(app_.chatSpendableValue, 10000);
-    EXPECT_DOUBLE_EQ(app_.chatNotesUpdatedAt, 1234.0);
+    EXPECT_TRUE(app_.chat.budgetKnown);
+    EXPECT_EQ(app_.chat.verifiedNotes, 1);
+    EXPECT_EQ(app_.chat.noteCount, 2);
+    EXPECT_EQ(app_.chat.spendableBalance, 10000u);
 }
 
 TEST_F(AddressStep, NoteBudgetEndsASplit) {
@@ -167,11 +166,11 @@ TEST_F(AddressStep, NoteBudgetEndsASplit) {
     };
     for (const Case& c : cases) {
         app_.chat.ready = true;
-        app_.chatSplitPending = true;
-        app_.chatSplitStartedAt = c.startedAt;
+        app_.chat.splitPending = true;
+        app_.chat.splitTime = c.startedAt;
         std::vector<ShieldedNote> notes(static_cast<std::size_t>(c.notes), ShieldedNote{1.0, false, 0});
         app_.updateChatNoteBudget(notes);
-        EXPECT_EQ(app_.chatSplitPending, c.stillPending) << c.name;
+        EXPECT_EQ(app_.chat.splitPending, c.stillPending) << c.name;
     }
 }
 
@@ -191,13 +190,13 @@ TEST_F(AddressStep, ChatBufferRelease) {
     };
     for (const Case& c : cases) {
         App app;
-        app.chatSplitPending = true;
-        app.chatQueuedSends = c.queued;
+        app.chat.splitPending = true;
+        app.chat.sendQueue.resize(static_cast<std::size_t>(c.queued));
         if (c.operation) app.pendingOperationIds.push_back("opid-1");
         app.addressRefreshRequested = c.addressesDirty;
         if (c.addressJobRunning) app.refreshService.tryBegin(Job::Addresses);
         app.clearChatBufferPending();
-        EXPECT_EQ(app.chatSplitPending, !c.released) << c.name;
+        EXPECT_EQ(app.chat.splitPending, !c.released) << c.name;
     }
 }
 
@@ -254,13 +253,15 @@ TEST_F(AddressStep, NoAddressesNoHash) {
 }
 
 TEST_F(AddressStep, ResetForgetsTheBudgetAndRevalidates) {
-    app_.chatNotesKnown = true;
-    app_.chatUsableNotes = 5;
-    app_.chatSplitPending = true;
+    app_.chat.budgetKnown = true;
+    app_.chat.noteCount = 5;
+    app_.chat.splitPending = true;
+    app_.chat.inFlight = {chat::ChatSendKind::NoteSplit, "", app_.chat.generation, 5.0};
     app_.resetConnectionState("Connection failed");
-    EXPECT_FALSE(app_.chatNotesKnown);
-    EXPECT_EQ(app_.chatUsableNotes, 0);
-    EXPECT_FALSE(app_.chatSplitPending);
+    EXPECT_EQ(app_.chat.inFlight.kind, chat::ChatSendKind::None);
+    EXPECT_FALSE(app_.chat.budgetKnown);
+    EXPECT_EQ(app_.chat.noteCount, 0);
+    EXPECT_FALSE(app_.chat.splitPending);
     EXPECT_TRUE(app_.revalidateAddressOwnership);
 }
 

@@ -218,9 +218,11 @@ TEST_F(ChatApp, ResetForgetsEverything) {
     app.chat.scanInFlight = true;
     app.chat.provisioning = true;
     app.chat.secretUnavailable = true;
-    app.chatQueuedSends = 2;
-    app.chatNotesKnown = true;
-    app.chatSplitPending = true;
+    app.chat.sendQueue.resize(2);
+    app.chat.inFlight.kind = chat::ChatSendKind::Message;
+    app.chat.budgetKnown = true;
+    app.chat.splitPending = true;
+    app.chat.verifiedNotes = 4;
     ui::ChatPageState& page = ui::chatPageState();
     std::snprintf(page.composeText, sizeof page.composeText, "unsent words");
     std::snprintf(page.newChatMessage, sizeof page.newChatMessage, "first words");
@@ -237,8 +239,10 @@ TEST_F(ChatApp, ResetForgetsEverything) {
     EXPECT_TRUE(app.chat.lastRead.empty());
     EXPECT_FALSE(app.chat.store.isUnlocked());
     EXPECT_FALSE(app.chat.scanInFlight || app.chat.provisioning || app.chat.secretUnavailable);
-    EXPECT_EQ(app.chatQueuedSends, 0);
-    EXPECT_FALSE(app.chatNotesKnown || app.chatSplitPending);
+    EXPECT_TRUE(app.chat.sendQueue.empty());
+    EXPECT_EQ(app.chat.inFlight.kind, chat::ChatSendKind::None);
+    EXPECT_FALSE(app.chat.budgetKnown || app.chat.splitPending);
+    EXPECT_EQ(app.chat.verifiedNotes, 0);
     // The chat page forgets its typed texts and selection with it.
     EXPECT_EQ(page.composeText[0], '\0');
     EXPECT_EQ(page.newChatMessage[0], '\0');

@@ -1,0 +1,582 @@
+// Chat messages going out: the send queue's outcomes, the note buffer's
+// status text and note count without a node; against simulated nodes the
+// broadcast as the node received it, a deferral, two messages on two notes,
+// a failing split asked only every 30 s, and two wallets chatting over two
+// nodes on one network.
+#include "app/app.h"
+
+#include "app_sim_fixture.h"
+#include "chat/chat_send_rules.h"
+#include "harness/imgui_harness.h"
+#include "lite_fake_backend.h"
+#include "test_wait.h"
+#include "rpc/rpc_client.h"
+#include "rpc/rpc_worker.h"
+#include "services/network_refresh_service.h"
+#include "wallet/activity_log.h"
+#include "wallet/lite_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quorvex {
+namespace {
+
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+using chat::ChatDeliveryState;
+using chat::ChatSendKind;
+
+int activityCount(const std::string& part) {
+    const std::vector<std::string> lines = wallet::ActivityLog::instance().lines();
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                          [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+}
+
+// A conversation's bodies in sorted order: messages of one second have no
+// fixed reading order.
+std::vector<std::string> bodies(const App& app, const std::string& cid) {
+    std::vector<std::string> out;
+    for (const chat::ChatMessage& m : app.chat.context.messages.conversation(cid)) out.push_back(m.body);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+const chat::ChatMessage* findMessage(const App& app, const std::string& txid) {
+    for (const chat::ChatMessage& m : app.chat.context.messages.messages())
+        if (m.txid == txid) return &m;
+    return nullptr;
+}
+
+// Someone else's chat identity, to put a peer's message into a conversation.
+struct Peer {
+    chat::ChatContext context;
+    explicit Peer(const std::string& secret) {
+        chat::ChatKeyPair pair{};
+        chat::deriveChatIdentity(secret, pair, true);
+        context.identity.setKeys(pair);
+    }
+    // The peer's contact request as the App stores it on arrival.
+    void writeTo(App& app, const std::string& cid, const std::string& peerAddress) const {
+        chat::OutgoingChatMemos out;
+        ASSERT_EQ(context.composeContactRequest(peerAddress, "zs1app", cid, "hello there", out),
+                  chat::ChatComposeError::Ok);
+        const auto parsed = chat::parseChatMemos({"txid-" + cid, {{0, out.header}, {1, out.payload}}});
+        ASSERT_EQ(parsed.messages.size(), 1u);
+        chat::storeIncomingChatMessage(app.chat.context, parsed.messages, {}, 1700000000, nullptr);
+    }
+};
+
+// ---- Without a node ----
+
+class ChatSend : public ::testing::Test {
+protected:
+    ChatSend() {
+        app.settings = std::make_unique<Settings>();
+        app.setUiClockForTesting([this] { return clock; });
+        app.provisionChatIdentityFromSecret("wallet secret");
+    }
+
+    // A queued message with its local copy, as the send operations leave it.
+    std::string queue(const std::string& id) {
+        chat::ChatMessage m;
+        m.direction = chat::ChatDirection::Outgoing;
+        m.txid = id;
+        m.cid = "cid-1";
+        m.body = "text of " + id;
+        m.delivery = ChatDeliveryState::Sending;
+        app.chat.context.addOutgoingMessage(m);
+        app.queueChatMessage(ChatSendKind::Message, {"zs1peer", "h", "p"}, id);
+        return id;
+    }
+
+    test::TempDir home;
+    test::ScopedHome scopedHome{home.path()};
+    double clock = 10.0;
+    App app;
+};
+
+TEST_F(ChatSend, Outcomes) {
+    struct Case {
+        const char* name;
+        int earlierDeferrals;
+        bool stale, notHead, ok;
+        const char* text;
+        ChatDeliveryState state;
+        std::size_t queued;  // of two
+        const char* line;
+    };
+    const char* const kShort = "Insufficient shielded funds, have 0.00, need 0.0001";
+    const Case cases[] = {
+        {"success", 0, false, false, true, "txid-1", ChatDeliveryState::Sent, 1,
+         "chat: message broadcast (Sent); 1 still queued"},
+        {"short of funds once", 0, false, false, false, kShort, ChatDeliveryState::Sending, 2,
+         "chat: send deferred — funds still confirming (retry 1); message stays 'Sending'"},
+        {"short of funds the 21st time", 20, false, false, false, kShort, ChatDeliveryState::Failed, 1,
+         "chat: send FAILED: Insufficient shielded funds"},
+        {"another error", 0, false, false, false, "bad-txns", ChatDeliveryState::Failed, 1, "chat: send FAILED: bad-txns"},
+        {"stale generation", 0, true, false, true, "txid-1", ChatDeliveryState::Sending, 2, nullptr},
+        {"success, not the head", 0, false, true, true, "txid-1", ChatDeliveryState::Sent, 2,
+         "chat: message broadcast (Sent); 2 still queued"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        app.chat.sendQueue.clear();
+        app.chat.verifiedNotes = 3;
+        const std::string first = queue("out:first" + std::to_string(n));
+        const std::string second = queue("out:second" + std::to_string(n++));
+        app.chat.sendQueue.front().deferrals = c.earlierDeferrals;
+        const std::string& target = c.notHead ? second : first;
+        const int before = c.line ? activityCount(c.line) : 0;
+        const std::int32_t generation = c.stale ? app.chat.generation - 1 : app.chat.generation;
+        app.handleChatSendResult({ChatSendKind::None, target, generation, 0.0}, c.ok, c.text);
+        EXPECT_EQ(findMessage(app, target)->delivery, c.state) << c.name;
+        EXPECT_EQ(app.chat.sendQueue.size(), c.queued) << c.name;
+        if (c.line) {
+            EXPECT_EQ(activityCount(c.line), before + 1) << c.name;
+        }
+        if (c.state == ChatDeliveryState::Sending && !c.stale) {
+            EXPECT_EQ(app.chat.verifiedNotes, 0) << c.name;
+            EXPECT_EQ(app.chat.sendQueue.front().deferrals, 1) << c.name;
+        } else {
+            EXPECT_EQ(app.chat.verifiedNotes, 3) << c.name;
+        }
+        // The other message is untouched.
+        EXPECT_EQ(findMessage(app, c.notHead ? first : second)->delivery, ChatDeliveryState::Sending) << c.name;
+    }
+}
+
+TEST_F(ChatSend, QueueingIsLoggedAndAStaleHeadIsDropped) {
+    app.chat.verifiedNotes = 2;
+    const int before = activityCount("chat: queued outgoing message (queue depth 1, verified notes ~2)");
+    queue("out:a");
+    EXPECT_EQ(activityCount("chat: queued outgoing message (queue depth 1, verified notes ~2)"), before + 1);
+    // Connected: the pump sees the head was queued for another wallet.
+    app.walletState.connected = true;
+    ++app.chat.generation;
+    app.pumpChatSendQueue();
+    EXPECT_TRUE(app.chat.sendQueue.empty());
+    EXPECT_EQ(app.chat.inFlight.kind, ChatSendKind::None);
+}
+
+TEST_F(ChatSend, MessageWithoutThePeersKeyWaits) {
+    ui::NotificationManager::instance().clearHistory();
+    AddressInfo z("zs1own");
+    z.type = "shielded";
+    z.balance = 1.0;
+    app.walletState.zAddresses = {z};
+    app.startChatConversation("zs1peerpeerpeer", "hello");
+    ASSERT_EQ(app.chat.sendQueue.size(), 1u);
+    const std::string cid = app.chat.context.messages.messages()[0].cid;
+    EXPECT_EQ(cid.size(), 32u);
+    EXPECT_EQ(app.chat.sendQueue.front().kind, ChatSendKind::ContactRequest);
+    EXPECT_EQ(app.chat.sendQueue.front().localId.size(), 4u + 16u);
+    EXPECT_EQ(test::toastCount(ui::NotificationType::Success, "Contact request queued."), 1);
+
+    app.sendChatMessage(cid, "are you there?");
+    EXPECT_EQ(app.chat.sendQueue.size(), 1u);
+    EXPECT_EQ(test::toastCount(ui::NotificationType::Info,
+                               "Waiting for the contact to reply before you can message them."),
+              1);
+}
+
+TEST_F(ChatSend, StatusText) {
+    struct Case {
+        const char* name;
+        std::size_t queued;
+        bool splitPending, known;
+        std::int32_t verified;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"one queued", 1, false, true, 2, "Chat: sending 1 message…"},
+        {"three queued", 3, true, true, 2, "Chat: sending 3 messages…"},
+        {"14 verified", 0, false, true, 14, "Chat buffer: 10/10 ready"},
+        {"after a split", 0, true, true, 1, "Chat buffer: preparing 1/10…"},
+        {"page never open", 0, false, false, 0, "Chat buffer: …"},
+    };
+    for (const Case& c : cases) {
+        app.chat.sendQueue.clear();
+        app.chat.sendQueue.resize(c.queued);
+        app.chat.splitPending = c.splitPending;
+        app.chat.budgetKnown = c.known;
+        app.chat.verifiedNotes = c.verified;
+        EXPECT_EQ(app.chatBufferStatusText(), c.text) << c.name;
+    }
+    app.resetChatState();
+    EXPECT_EQ(app.chatBufferStatusText(), "");
+}
+
+TEST(ChatNoteCount, NodeNotesAsCounted) {
+    const json reply = json::parse(R"([
+        {"amount": 0.00009999, "confirmations": 5},
+        {"amount": 0.0001, "confirmations": 5},
+        {"amount": 2.0, "confirmations": 5, "locked": true},
+        {"amount": 0.5, "rawconfirmations": 0, "confirmations": 3},
+        {"amount": 0.25, "confirmations": 0},
+        "not a note"
+    ])");
+    const services::ChatNoteBudget budget =
+        services::countChatNotes(services::NetworkRefreshService::parseShieldedNotes(reply));
+    EXPECT_EQ(budget.noteCount, 3);
+    EXPECT_EQ(budget.verifiedNotes, 1);
+    EXPECT_EQ(budget.spendableBalance, 10000u);
+}
+
+// ---- With a light-wallet controller over the fake backend ----
+
+class ChatLite : public ::testing::Test {
+protected:
+    void SetUp() override {
+        using namespace std::chrono_literals;
+        using test::lite::FakeLiteBackend;
+        FakeLiteBackend::defaultReply({"{}", false, 0});
+        FakeLiteBackend::reply("syncstatus", R"({"syncing":"false"})");
+        FakeLiteBackend::reply("encryptionstatus", R"({"encrypted":false,"locked":false})");
+        FakeLiteBackend::reply("balance", R"({"tbalance":0,"zbalance":250000,"unconfirmed":0,)"
+                                          R"("verified_zbalance":250000,"spendable_zbalance":250000})");
+        FakeLiteBackend::reply("addresses", R"({"z_addresses":["zs1alpha"],"t_addresses":[]})");
+        // Five confirmations at 100, four, and one too small.
+        FakeLiteBackend::reply("notes", R"({"unspent_notes":[)"
+                                        R"({"address":"zs1alpha","created_in_txid":"aa","created_in_block":96,"value":150000},)"
+                                        R"({"address":"zs1alpha","created_in_txid":"bb","created_in_block":97,"value":100000},)"
+                                        R"({"address":"zs1alpha","created_in_txid":"cc","created_in_block":10,"value":9999}],)"
+                                        R"("utxos":[],"pending_notes":[],"pending_utxos":[]})");
+        FakeLiteBackend::reply("height", R"({"height":100})");
+        app.settings = std::make_unique<Settings>();
+        app.liteController = std::make_unique<wallet::LiteWalletController>(
+            wallet::LiteBuildInfo{1, true}, wallet::defaultLiteServerConfig(),
+            wallet::LiteClientBridge(FakeLiteBackend::api()), wallet::LiteControllerGate{}, 10ms);
+        bridge = app.liteController->bridge;
+        wallet::LiteWalletLifecycleResult ready;
+        ready.operation = wallet::LiteLifecycleOperation::OpenExisting;
+        ready.succeeded = ready.bridgeCalled = ready.bridgeCallOk = ready.walletReady = true;
+        app.liteController->applyLifecycleResult(ready);
+        ASSERT_TRUE(test::waitUntil([&] { return app.liteController->syncDone(); }, 20));
+        app.provisionChatIdentityFromSecret("light wallet secret");
+    }
+    void TearDown() override {
+        app.liteController.reset();
+        ASSERT_TRUE(test::waitUntil([&] { return bridge.expired(); }, 20));
+    }
+    bool frameUntil(const std::function<bool()>& done) {
+        return test::waitUntil([&] {
+            app.updateLiteWallet();
+            return done();
+        }, 20);
+    }
+
+    test::TempDir home;
+    test::ScopedHome scopedHome{home.path()};
+    test::lite::LiteFakeBackendScope scope;
+    test::ImGuiHarness harness;
+    App app;
+    std::weak_ptr<wallet::LiteClientBridge> bridge;
+};
+
+TEST_F(ChatLite, BudgetMessageAndSplitGoThroughTheController) {
+    using test::lite::FakeLiteBackend;
+    ASSERT_TRUE(frameUntil([&] { return app.chat.budgetKnown && app.walletState.connected; }));
+    EXPECT_EQ(app.chat.liteHeight, 100);
+    EXPECT_EQ(app.chat.verifiedNotes, 1);
+    EXPECT_EQ(app.chat.noteCount, 2);
+    EXPECT_EQ(app.chat.spendableBalance, 250000u);
+    EXPECT_EQ(app.chatMinConfirmations(), 5);
+
+    Peer("a peer's chat secret").writeTo(app, "cid-peer", "zs1peerreply");
+    app.sendChatMessage("cid-peer", "over the light wallet");
+    ASSERT_EQ(app.chat.sendQueue.size(), 1u);
+    const chat::OutgoingChatMemos memos = app.chat.sendQueue.front().memos;
+    const std::string id = app.chat.sendQueue.front().localId;
+    FakeLiteBackend::replyWith("send", {R"({"txid":"beef"})", false, 100});
+    app.pumpChatSendQueue();
+    EXPECT_EQ(app.chat.inFlight.kind, ChatSendKind::Message);
+    ASSERT_TRUE(frameUntil([&] { return app.chat.inFlight.kind == ChatSendKind::None; }));
+    EXPECT_EQ(findMessage(app, id)->delivery, ChatDeliveryState::Sent);
+    EXPECT_TRUE(app.chat.sendQueue.empty());
+    ASSERT_EQ(FakeLiteBackend::callsTo("send").size(), 1u);
+    const json sent = json::parse(FakeLiteBackend::callsTo("send")[0].arguments);
+    EXPECT_EQ(sent, json::array({{{"address", "zs1peerreply"}, {"amount", 0}, {"memo", memos.header}},
+                                 {{"address", "zs1peerreply"}, {"amount", 0}, {"memo", memos.payload}}}));
+
+    // Two notes in stock: a split of min(10 - 2, (250000 - 10000) / 100000) = 2.
+    FakeLiteBackend::replyWith("send", {R"({"txid":"cafe"})", false, 100});
+    app.pumpChatSendQueue();
+    EXPECT_EQ(app.chat.inFlight.kind, ChatSendKind::NoteSplit);
+    EXPECT_TRUE(app.chat.splitPending);
+    ASSERT_TRUE(frameUntil([&] { return app.chat.inFlight.kind == ChatSendKind::None; }));
+    ASSERT_EQ(FakeLiteBackend::callsTo("send").size(), 2u);
+    EXPECT_EQ(json::parse(FakeLiteBackend::callsTo("send")[1].arguments),
+              json::array({{{"address", "zs1alpha"}, {"amount", 100000}}, {{"address", "zs1alpha"}, {"amount", 100000}}}));
+}
+
+// ---- Against simulated nodes ----
+
+// One wallet of a chat: an App on its own simulated node, in a folder of its
+// own; every App shares the scratch HOME, so the chat database too.
+class ChatWallet {
+public:
+    ChatWallet(const std::string& name, const fs::path& network, bool seedWallet)
+        : base_(network.parent_path() / name), node(base_ / "Velmora" / "QUORVEX") {
+        node.env["QUORVEX_SIM_NETWORK"] = network.string();
+        node.env["QUORVEX_SIM_OP_MS"] = "200";
+        node.env["QUORVEX_SIM_WARMUP_MS"] = "0";
+        if (seedWallet) node.args.push_back("-usemnemonic=1");
+        app.settings = std::make_unique<Settings>();
+        app.settings->path = (base_ / "settings.json").string();
+        app.settings->chat_poll_rate_sec = 0.5f;
+        app.rpcClient = std::make_unique<rpc::RPCClient>();
+        app.rpcWorker = std::make_unique<rpc::RPCWorker>();
+        app.rpcWorker->start();
+        app.setUiClockForTesting([this] { return clock; });
+    }
+
+    bool start() {
+        if (!node.start()) return false;
+        reply = node.call("z_getnewaddress").get<std::string>();
+        return true;
+    }
+    // The node's configuration is read from its own folder.
+    void connect() {
+        test::ScopedEnv config("XDG_CONFIG_HOME", base_.c_str());
+        app.tryConnect();
+    }
+    // One frame as the main loop runs it; the UI clock runs four times as fast.
+    void frame(float dt) {
+        clock += 4.0 * dt;
+        app.update();
+        app.runRefreshStep(dt);
+        app.advanceChatFastScan(dt);
+    }
+
+    fs::path base_;
+    test::simnode::SimNode node;
+    std::string reply;
+    double clock = 100.0;
+    App app;
+};
+
+// Frames of every wallet until done() holds (bounded).
+bool pumpAll(std::vector<ChatWallet*> wallets, const std::function<bool()>& done, int seconds = 60) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    auto last = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto now = std::chrono::steady_clock::now();
+        const float dt = std::min(std::chrono::duration<float>(now - last).count(), 0.25f);
+        last = now;
+        for (ChatWallet* w : wallets) w->frame(dt);
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
+class ChatSim : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ui::NotificationManager::instance().clearHistory();
+        fs::create_directories(root_.path() / "net");
+    }
+    fs::path network() const { return root_.path() / "net"; }
+
+    // A wallet connected, its chat ready and its budget read on the chat page.
+    void ready(ChatWallet& w) {
+        w.connect();
+        ASSERT_TRUE(pumpAll({&w}, [&] { return w.app.walletState.connected && w.app.chat.ready; }));
+        w.app.currentPage = NavPage::Chat;
+        ASSERT_TRUE(pumpAll({&w}, [&] { return w.app.chat.budgetKnown && w.app.chat.verifiedNotes > 0; }));
+    }
+
+    // Someone's contact request in w's list, from a peer address on w's node.
+    std::string conversationWith(ChatWallet& w) {
+        const std::string peerAddress = w.node.call("z_getnewaddress").get<std::string>();
+        Peer("a peer's chat secret").writeTo(w.app, "cid-peer", peerAddress);
+        return peerAddress;
+    }
+
+    test::TempDir root_;
+    test::ScopedHome home_{root_.path()};
+};
+
+// The node's own record of an operation, with the parameters it was given.
+json operationWithSource(ChatWallet& w, const std::string& recipient) {
+    for (const json& op : w.node.call("z_getoperationstatus")) {
+        const json& params = op["params"];
+        if (params.is_array() && params.size() == 4 && params[1].is_array() && !params[1].empty() &&
+            params[1][0].value("address", "") == recipient)
+            return op;
+    }
+    return json();
+}
+
+TEST_F(ChatSim, OneDeferralThenSent) {
+    ChatWallet w("a", network(), true);
+    ASSERT_TRUE(w.start());
+    w.node.call("sim_credit", json::array({w.reply, "0.05"}));
+    w.node.call("sim_credit", json::array({w.reply, "0.05"}));
+    ready(w);
+    conversationWith(w);
+    w.node.call("sim_failop", json::array({"Insufficient shielded funds, have 0.00, need 0.0001"}));
+    w.app.sendChatMessage("cid-peer", "first try fails");
+    const std::string id = w.app.chat.sendQueue.front().localId;
+    ASSERT_TRUE(pumpAll({&w}, [&] { return w.app.chat.sendQueue.front().deferrals == 1; }));
+    EXPECT_EQ(findMessage(w.app, id)->delivery, ChatDeliveryState::Sending);
+    EXPECT_EQ(activityCount("chat: send deferred — funds still confirming (retry 1); message stays 'Sending'"), 1);
+    // The next budget finds the other note verified: it goes again.
+    ASSERT_TRUE(pumpAll({&w}, [&] { return findMessage(w.app, id)->delivery != ChatDeliveryState::Sending; }));
+    EXPECT_EQ(findMessage(w.app, id)->delivery, ChatDeliveryState::Sent);
+    EXPECT_TRUE(w.app.chat.sendQueue.empty());
+}
+
+TEST_F(ChatSim, TwoMessagesOnTwoNotesGoOneAfterTheOther) {
+    ChatWallet w("a", network(), true);
+    ASSERT_TRUE(w.start());
+    w.node.call("sim_credit", json::array({w.reply, "0.01"}));
+    w.node.call("sim_credit", json::array({w.reply, "0.01"}));
+    ready(w);
+    ASSERT_EQ(w.app.chat.verifiedNotes, 2);
+    // Off the chat page: no budget refresh from here on.
+    w.app.currentPage = NavPage::Overview;
+    const double budgetStart = w.app.chat.budgetStartTime;
+    conversationWith(w);
+    w.app.sendChatMessage("cid-peer", "one");
+    w.app.sendChatMessage("cid-peer", "two");
+    ASSERT_EQ(w.app.chat.sendQueue.size(), 2u);
+    const std::string first = w.app.chat.sendQueue[0].localId;
+    const std::string second = w.app.chat.sendQueue[1].localId;
+    ASSERT_TRUE(pumpAll({&w}, [&] { return w.app.chat.inFlight.kind == ChatSendKind::Message; }));
+    EXPECT_EQ(w.app.chat.inFlight.localId, first);
+    EXPECT_EQ(w.app.chat.verifiedNotes, 1);
+    // The second waits while the first is on its way.
+    EXPECT_EQ(w.app.chat.sendQueue.size(), 2u);
+    ASSERT_TRUE(pumpAll({&w}, [&] { return findMessage(w.app, first)->delivery == ChatDeliveryState::Sent; }));
+    ASSERT_TRUE(pumpAll({&w}, [&] { return findMessage(w.app, second)->delivery == ChatDeliveryState::Sent; }));
+    EXPECT_TRUE(w.app.chat.sendQueue.empty());
+    EXPECT_DOUBLE_EQ(w.app.chat.budgetStartTime, budgetStart);
+}
+
+// A split that the node refuses is asked again only after 30 s.
+TEST_F(ChatSim, AFailingSplitIsRetriedEveryThirtySeconds) {
+    ChatWallet w("a", network(), true);
+    ASSERT_TRUE(w.start());
+    w.node.call("sim_credit", json::array({w.reply, "0.05"}));
+    ready(w);
+    w.node.call("sim_fail", json::array({"z_sendmany", -6, "Insufficient shielded funds, have 0.00, need 0.0091"}));
+    const char* kSplit = "Chat buffer: splitting funds into 9 notes";
+    const int before = activityCount(kSplit);
+    conversationWith(w);
+    ASSERT_TRUE(pumpAll({&w}, [&] { return activityCount("Chat buffer: split failed") == 1; }));
+    EXPECT_EQ(activityCount(kSplit), before + 1);
+    EXPECT_FALSE(w.app.chat.splitPending);
+    // The UI clock stands still: no new attempt however many frames run.
+    const double failedAt = w.app.chat.splitRetryAfter - chat::kChatSplitRetrySeconds;
+    w.app.setUiClockForTesting([&] { return failedAt + 29.9; });
+    pumpAll({&w}, [] { return false; }, 2);
+    EXPECT_EQ(activityCount(kSplit), before + 1);
+    w.app.setUiClockForTesting([&] { return failedAt + 30.0; });
+    ASSERT_TRUE(pumpAll({&w}, [&] { return activityCount(kSplit) == before + 2; }, 10));
+}
+
+// Two wallets on two nodes of one network talk to each other.
+TEST_F(ChatSim, TwoWalletsConverse) {
+    ChatWallet a("a", network(), true);
+    ChatWallet b("b", network(), false);
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
+    a.node.call("sim_credit", json::array({a.reply, "0.05"}));
+    b.node.call("sim_credit", json::array({b.reply, "0.05"}));
+    // B keeps enough notes not to split before it answers.
+    for (int i = 0; i < 3; ++i) b.node.call("sim_credit", json::array({b.reply, "0.01"}));
+    ready(a);
+    ready(b);
+    ASSERT_TRUE(b.app.chat.store.isUnlocked());
+
+    // A asks B; the node gets the two memos as designed, the header first.
+    a.app.startChatConversation(b.reply, "hello B");
+    ASSERT_EQ(a.app.chat.sendQueue.size(), 1u);
+    const chat::OutgoingChatMemos memos = a.app.chat.sendQueue.front().memos;
+    const std::string cid = a.app.chat.context.messages.messages()[0].cid;
+    const std::string requestId = a.app.chat.sendQueue.front().localId;
+    ASSERT_TRUE(pumpAll({&a, &b}, [&] { return findMessage(a.app, requestId)->delivery == ChatDeliveryState::Sent; }));
+    const json op = operationWithSource(a, b.reply);
+    ASSERT_TRUE(op.is_object());
+    const json expected = json::array(
+        {a.reply,
+         json::array({{{"address", b.reply}, {"amount", "0.00000000"}, {"memo", "utf8:" + memos.header}},
+                      {{"address", b.reply}, {"amount", "0.00000000"}, {"memo", "utf8:" + memos.payload}}}),
+         1, 0.0001});
+    EXPECT_EQ(op["params"], expected);
+
+    // B's fast scan finds it in the memory pool, with A's key.
+    const std::int64_t height = b.node.call("getblockcount").get<std::int64_t>();
+    ASSERT_TRUE(pumpAll({&a, &b}, [&] { return !b.app.chat.context.messages.conversation(cid).empty(); }));
+    EXPECT_EQ(b.node.call("getblockcount").get<std::int64_t>(), height);
+    const chat::ChatMessage request = b.app.chat.context.messages.conversation(cid)[0];
+    EXPECT_EQ(request.body, "hello B");
+    EXPECT_EQ(request.peerKey, a.app.chat.context.publicKeyHex());
+    EXPECT_EQ(request.peerAddress, a.reply);
+
+    // B answers; A opens the answer.
+    b.app.sendChatMessage(cid, "hi A");
+    ASSERT_EQ(b.app.chat.sendQueue.size(), 1u);
+    const std::string replyId = b.app.chat.sendQueue.front().localId;
+    ASSERT_TRUE(pumpAll({&a, &b}, [&] { return a.app.chat.context.messages.conversation(cid).size() == 2; }));
+    const std::vector<chat::ChatMessage> thread = a.app.chat.context.messages.conversation(cid);
+    const auto answer = *std::find_if(thread.begin(), thread.end(),
+                                      [](const chat::ChatMessage& m) { return m.direction == chat::ChatDirection::Incoming; });
+    EXPECT_EQ(answer.body, "hi A");
+    EXPECT_EQ(answer.peerKey, b.app.chat.context.publicKeyHex());
+
+    // A's change is not confirmed: the next message waits as Sending.
+    a.app.sendChatMessage(cid, "are you still there?");
+    ASSERT_EQ(a.app.chat.sendQueue.size(), 1u);
+    const std::string nextId = a.app.chat.sendQueue.front().localId;
+    pumpAll({&a, &b}, [] { return false; }, 3);
+    EXPECT_EQ(findMessage(a.app, nextId)->delivery, ChatDeliveryState::Sending);
+    EXPECT_EQ(a.app.chat.verifiedNotes, 0);
+    EXPECT_EQ(a.app.chatBufferStatusText(), "Chat: sending 1 message…");
+
+    // A block: it leaves and arrives.
+    a.node.call("sim_mine");
+    ASSERT_TRUE(pumpAll({&a, &b}, [&] {
+        return findMessage(a.app, nextId)->delivery == ChatDeliveryState::Sent &&
+               b.app.chat.context.messages.conversation(cid).size() == 3;
+    }));
+    EXPECT_EQ(bodies(b.app, cid), (std::vector<std::string>{"are you still there?", "hello B", "hi A"}));
+
+    // Once its change is confirmed A splits it into small notes.
+    a.node.call("sim_mine");
+    ASSERT_TRUE(pumpAll({&a, &b}, [&] { return a.app.chat.splitPending; }));
+    EXPECT_EQ(activityCount("Chat buffer: splitting funds into 9 notes (self-send) so messages can be sent back-to-back"),
+              1);
+    ASSERT_TRUE(pumpAll({&a, &b}, [&] { return a.app.chat.inFlight.kind == ChatSendKind::None; }));
+    a.node.call("sim_mine");
+    const json unspent = a.node.call("z_listunspent");
+    const auto small = std::count_if(unspent.begin(), unspent.end(), [&](const json& n) {
+        return n.value("address", "") == a.reply && n.value("amount", 0.0) == 0.001;
+    });
+    EXPECT_EQ(small, 9);
+    ASSERT_TRUE(pumpAll({&a, &b}, [&] { return a.app.chatBufferStatusText() == "Chat buffer: 10/10 ready"; }));
+
+    // One database, told apart by wallet: a fresh App on A's node loads
+    // A's conversation and nothing of B's.
+    ChatWallet fresh("fresh", network(), true);
+    fresh.base_ = a.base_;
+    fresh.connect();
+    ASSERT_TRUE(pumpAll({&fresh}, [&] { return fresh.app.chat.ready; }));
+    EXPECT_EQ(bodies(fresh.app, cid), (std::vector<std::string>{"are you still there?", "hello B", "hi A"}));
+    for (const chat::ChatMessage& m : fresh.app.chat.context.messages.conversation(cid))
+        EXPECT_EQ(m.direction == chat::ChatDirection::Incoming, m.body == "hi A") << m.body;
+    EXPECT_EQ(findMessage(fresh.app, replyId), nullptr);
+    EXPECT_EQ(fresh.app.chat.context.messages.messages().size(), 3u);
+}
+
+}  // namespace
+}  // namespace quorvex
