@@ -7,6 +7,7 @@
 
 #include "app/main_window_rules.h"
 #include "util/perf_log.h"
+#include "ui/pages/mining_benchmark.h"
 #include "ui/theme/color_scheme.h"
 #include "ui/theme/element_styles.h"
 #include "ui/theme/typography.h"
@@ -251,8 +252,7 @@ void App::render() {
         if (change.changed) {
             pageAlpha = change.pageAlpha;
             if (change.focusConsole) console.requestInputFocus();
-            // change.cancelMiningBenchmark: ui::cancelMiningBenchmark joins
-            // here with the mining page.
+            if (change.cancelMiningBenchmark) ui::cancelMiningBenchmark(*this);
             previousPage = currentPage;
         }
         pageAlpha = mw::advancePageAlpha(pageAlpha, dt, m.pageFadeSpeed);

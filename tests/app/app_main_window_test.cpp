@@ -7,6 +7,8 @@
 #include "harness/imgui_harness.h"
 #include "log_capture.h"
 #include "test_support.h"
+#include "ui/pages/mining_benchmark.h"
+#include "ui/pages/mining_page_state.h"
 #include "ui/theme/schema_hot_reload.h"
 #include "ui/widgets/glass.h"
 #include "ui/widgets/layout_tokens.h"
@@ -23,6 +25,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace quorvex {
 namespace {
@@ -291,6 +294,31 @@ TEST_F(MainWindowFrame, WizardHandOverWhileConnectedOnlyRecordsCompletion) {
     Settings saved;
     ASSERT_TRUE(saved.load());
     EXPECT_TRUE(saved.wizard_completed);
+}
+
+TEST_F(MainWindowFrame, LeavingTheMiningPageCancelsARunningBenchmark) {
+    std::vector<std::string> calls;
+    ui::setMiningActionsForTesting({
+        [&](App&, int n) { calls.push_back("startSolo " + std::to_string(n)); },
+        [&](App&) { calls.push_back("stopSolo"); },
+        [&](App&, int n) { calls.push_back("startPool " + std::to_string(n)); },
+        [&](App&) { calls.push_back("stopPool"); },
+    });
+    app.currentPage = NavPage::Mining;
+    harness.runFrames(2, ui);
+    ui::MiningBenchmark& bench = ui::miningPageState().benchmark;
+    bench.start(4);
+    bench.phase = ui::MiningBenchmark::Stabilize;
+    bench.savedThreads = 3;
+    bench.wasPoolMining = false;
+    harness.runFrame(ui);
+    EXPECT_TRUE(calls.empty()) << "staying on the page keeps it running";
+
+    app.currentPage = NavPage::Settings;
+    harness.runFrame(ui);
+    EXPECT_FALSE(ui::isMiningBenchmarkRunning());
+    EXPECT_EQ(calls, std::vector<std::string>{"stopPool"}) << "a miner the user never started stays stopped";
+    ui::setMiningActionsForTesting({});
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "ui/pages/mining_panel_rules.h"
 #include "ui/pages/mining_texts.h"
 #include "ui/theme/color_scheme.h"
+#include "ui/pages/mining_benchmark.h"
 #include "ui/widgets/glass.h"
 #include "ui/widgets/layout_tokens.h"
 #include "ui/widgets/small_widgets.h"
@@ -20,7 +21,7 @@
 
 namespace quorvex::ui {
 
-void (*miningModeBenchmarkCancel)(App&) = nullptr;
+void (*miningModeBenchmarkCancel)(App&) = &cancelMiningBenchmark;
 
 namespace {
 

@@ -22,8 +22,8 @@ namespace quorvex::ui {
 // gap lower.
 void renderMiningModeConfig(App& app, const MiningPanelLayout& layout, MiningPageState& state);
 
-// Cancels a running thread benchmark when the user switches to solo mining.
-// The benchmark lives with the thread controls, which set this; null: none.
+// Cancels a running thread benchmark when the user switches to solo mining:
+// ui::cancelMiningBenchmark unless a test put its own here; null: none.
 extern void (*miningModeBenchmarkCancel)(App&);
 
 // What the latest frame drew, for tests and the screenshot sweep.

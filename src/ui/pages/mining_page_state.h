@@ -1,9 +1,13 @@
 #pragma once
 // The mining page's state for the whole run and the layout quantities its
 // frame hands to each panel. One instance lives as long as the process and
-// is touched only on the main thread; leaving the page resets nothing.
+// is touched only on the main thread; leaving the page resets nothing (a
+// running benchmark excepted, which is cancelled).
+#include <string>
+
 #include <imgui.h>
 
+#include "ui/pages/mining_benchmark.h"
 #include "ui/pages/mining_panel_rules.h"
 #include "ui/pages/mining_texts.h"
 #include "ui/widgets/glass.h"
@@ -13,12 +17,25 @@ namespace quorvex::ui {
 struct MiningPageState {
     MiningPageState() { mining_panel_rules::copyToBuffer(poolUrlBuffer, sizeof poolUrlBuffer, defaultPoolUrl()); }
 
-    bool poolMode = false;        // the switch: true shows pool mining
+    bool initialised = false;      // poolMode and the buffers came from the settings
+    bool poolMode = false;         // the switch: true shows pool mining
     char poolUrlBuffer[256] = {};  // edit buffer of pool_url
     char payoutBuffer[256] = "x";  // edit buffer of pool_worker
     // Either buffer changed and waits for the frame to store it.
     bool settingsDirty = false;
+    bool payoutDefaulted = false;
+    bool releaseCheckStarted = false;
+    std::string latestMinerVersion;
+    bool threadsInitialised = false;
+    int selectedThreads = 0;
+    bool gridDragActive = false;
+    MiningBenchmark benchmark;
+    // The benchmark button was pressed once and waits for the confirming press.
+    bool benchmarkArmed = false;
 };
+
+// The process's one instance.
+MiningPageState& miningPageState();
 
 // What the frame computes once per frame for the panels.
 struct MiningPanelLayout {

@@ -56,6 +56,18 @@ inline float schemaSize(const char* key, float fallback) {
     return v >= 0.0f ? v : fallback;
 }
 
+// Text width in a font at a given size (the current font for null).
+inline float textWidth(ImFont* font, float size, const char* text) {
+    if (!font) return ImGui::CalcTextSize(text).x;
+    return font->CalcTextSizeA(size, FLT_MAX, 0.0f, text).x;
+}
+
+// The size of any section's key; the fallback when absent or negative.
+inline float sectionSize(const char* section, const char* key, float fallback) {
+    const float v = UISchema::instance().get(section, key).size;
+    return v >= 0.0f ? v : fallback;
+}
+
 // Hover that neither an overlay, a modal popup nor a window above (an open
 // menu) lets through.
 inline bool hovering(const ImVec2& min, const ImVec2& max) {

@@ -1,0 +1,98 @@
+#pragma once
+// The thread benchmark: runs the pool miner with each candidate thread count
+// in turn, waits until the hashrate settles, measures it and keeps the count
+// with the highest average. A state machine the mining page advances once per
+// frame; the page applies the actions it returns. Main thread only.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quorvex {
+class App;
+}
+
+namespace quorvex::ui {
+
+struct MiningBenchmark {
+    enum Phase : int { Idle = 0, StartStep = 1, Stabilize = 2, Measure = 3, StepDone = 4, CoolDown = 5, Done = 6 };
+
+    struct Result {
+        int threads = 0;
+        double hashrate = 0.0;
+    };
+
+    // What the page does after a tick, in this order: stop, save, start,
+    // inconclusive toast.
+    struct Action {
+        bool stopMiner = false;
+        bool startMiner = false;
+        int startThreads = 0;
+        bool saveBest = false;
+        int bestThreads = 0;
+        bool inconclusive = false;
+    };
+
+    int phase = Idle;
+    std::vector<int> candidates;
+    int index = 0;  // candidate under test; also the number of finished steps
+    std::vector<Result> results;
+    float phaseElapsed = 0.0f;
+    double lastWindowAverage = 0.0;  // 0: no window yet
+    double windowSum = 0.0;
+    int windowCount = 0;
+    float windowElapsed = 0.0f;
+    int stableWindows = 0;
+    double measureSum = 0.0;
+    int measureCount = 0;
+    int bestThreads = 0;  // 0: none yet
+    double bestHashrate = 0.0;
+    bool wasPoolMining = false;
+    int savedThreads = 0;
+    float totalStabilizeSeconds = 0.0f;
+
+    void reset();
+    // Candidates n/2 .. n (1 .. n below four threads).
+    void start(int hardwareThreads);
+    bool isRunning() const { return phase != Idle && phase != Done; }
+    // dt in seconds, hashrate the pool miner's 10-second figure (samples at
+    // or below 0 are not counted).
+    Action tick(float dt, double hashrate);
+
+    float averageStabilizeSeconds() const;
+    float totalEstimateSeconds() const;
+    float progress() const;
+    // The candidate under test, 0 past the end.
+    int currentCandidate() const;
+    // The running item's estimate of the time left, in seconds.
+    float remainingSeconds() const;
+};
+
+// The running item's label key: cooling, stabilizing (from 90 s on) or testing.
+const char* benchmarkLabelKey(const MiningBenchmark& bench);
+// "<label> 3/9 (10t) ~12m5s", or "... ~42s" under a minute.
+std::string benchmarkProgressText(const MiningBenchmark& bench, const char* label);
+// The arming toast's seconds: the whole run's estimate, rounded.
+int benchmarkEstimateRounded(const MiningBenchmark& bench);
+
+// The four App mining actions the mining page uses. Tests replace them to see
+// what the page asked for; an empty set restores the App's own methods.
+struct MiningActions {
+    std::function<void(App&, int)> startSolo;
+    std::function<void(App&)> stopSolo;
+    std::function<void(App&, int)> startPool;
+    std::function<void(App&)> stopPool;
+};
+void setMiningActionsForTesting(MiningActions actions);
+void startSoloMining(App& app, int threads);
+void stopSoloMining(App& app);
+void startPoolMining(App& app, int threads);
+void stopPoolMining(App& app);
+
+// The page's benchmark runs; idle mining and the pool choice hold off meanwhile.
+bool isMiningBenchmarkRunning();
+// Leaving the page or switching to solo: a running benchmark stops its miner
+// and goes back to Idle; the pool miner is started again with the count from
+// before the run only when it was mining then.
+void cancelMiningBenchmark(App& app);
+
+}  // namespace quorvex::ui
