@@ -1810,8 +1810,8 @@ public:
     void updatePoolAutoSelection();
     void autoBalancePool(const util::PoolStatsSnapshot& snapshot);
     // The mining page's thread benchmark drives the miner; both controllers
-    // hold off meanwhile. The benchmark is not built yet: false.
-    bool isMiningBenchmarkRunning() const { return false; }
+    // hold off meanwhile.
+    bool isMiningBenchmarkRunning() const;
     idle_mining_rules::IdleState idleMining;
     idle_mining_rules::GpuReading idleGpuReading;
     // The answer slot of the GPU query running in the background; null when none runs.

@@ -5,6 +5,7 @@
 #include "app/idle_mining_rules.h"
 #include "daemon/xmrig_manager.h"
 #include "i18n/i18n.h"
+#include "ui/pages/mining_benchmark.h"
 #include "ui/widgets/notifications.h"
 #include "util/known_pools.h"
 #include "util/logger.h"
@@ -27,6 +28,8 @@ int probe(const std::function<int()>& source, int (*platform)()) { return source
 int platformHardwareThreads() { return static_cast<int>(std::thread::hardware_concurrency()); }
 
 }  // namespace
+
+bool App::isMiningBenchmarkRunning() const { return ui::isMiningBenchmarkRunning(); }
 
 void App::updateIdleMining() {
     namespace rules = idle_mining_rules;
