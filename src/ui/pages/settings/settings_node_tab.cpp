@@ -256,10 +256,13 @@ bool headerToggle(const char* id, const char* labelKey, bool open, const char* t
     return clicked;
 }
 
-void readOnlyField(const char* labelKey, const char* id, char* buf, std::size_t size, float fieldWidth,
-                   const char* tooltipKey, bool masked) {
+// A label at x and its read-only field after the column's widest label.
+void readOnlyField(const char* labelKey, const char* id, char* buf, std::size_t size, float x, float labelWidth,
+                   float fieldWidth, const char* tooltipKey, bool masked) {
+    ImGui::SetCursorPosX(x);
+    ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(tr(labelKey));
-    ImGui::SameLine();
+    ImGui::SameLine(x + labelWidth);
     ImGui::SetNextItemWidth(fieldWidth);
     if (masked) {
         SecretInputText(id, buf, size, ImGuiInputTextFlags_ReadOnly | ImGuiInputTextFlags_Password);
@@ -290,22 +293,28 @@ void drawRpcSection(App* app, SettingsPageState& st, float width) {
 
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
     const float half = (width - spacing) * 0.5f;
-    const auto fieldWidth = [&](const char* a, const char* b) {
-        const float label = std::max(ImGui::CalcTextSize(tr(a)).x, ImGui::CalcTextSize(tr(b)).x);
-        return std::max(60.0f, half - label - spacing);
+    const auto labelWidth = [&](const char* a, const char* b) {
+        return std::max(ImGui::CalcTextSize(tr(a)).x, ImGui::CalcTextSize(tr(b)).x) + spacing;
     };
-    const float left = fieldWidth("rpc_host", "rpc_user");
-    const float right = fieldWidth("rpc_port", "rpc_pass");
-    const float column = ImGui::GetCursorPosX();
+    const float leftLabel = labelWidth("rpc_host", "rpc_user");
+    const float rightLabel = labelWidth("rpc_port", "rpc_pass");
+    const float leftField = std::max(60.0f, half - leftLabel);
+    const float rightField = std::max(60.0f, half - rightLabel);
+    const float left = ImGui::GetCursorPosX();
+    const float right = left + half + spacing;
 
-    readOnlyField("rpc_host", "##RPCHost", st.rpcHost, sizeof st.rpcHost, left, "tt_rpc_host", false);
-    ImGui::SameLine(column + half + spacing);
-    readOnlyField("rpc_port", "##RPCPort", st.rpcPort, sizeof st.rpcPort, right, "tt_rpc_port", false);
-    readOnlyField("rpc_user", "##RPCUser", st.rpcUser, sizeof st.rpcUser, left, "tt_rpc_user", false);
-    ImGui::SameLine(column + half + spacing);
+    readOnlyField("rpc_host", "##RPCHost", st.rpcHost, sizeof st.rpcHost, left, leftLabel, leftField, "tt_rpc_host",
+                  false);
+    ImGui::SameLine();
+    readOnlyField("rpc_port", "##RPCPort", st.rpcPort, sizeof st.rpcPort, right, rightLabel, rightField,
+                  "tt_rpc_port", false);
+    readOnlyField("rpc_user", "##RPCUser", st.rpcUser, sizeof st.rpcUser, left, leftLabel, leftField, "tt_rpc_user",
+                  false);
+    ImGui::SameLine();
     // The password sits in the page's buffer only for the draw of its field.
     copyCut(st.rpcPassword, sizeof st.rpcPassword, config.rpcpassword);
-    readOnlyField("rpc_pass", "##RPCPassword", st.rpcPassword, sizeof st.rpcPassword, right, "tt_rpc_pass", true);
+    readOnlyField("rpc_pass", "##RPCPassword", st.rpcPassword, sizeof st.rpcPassword, right, rightLabel, rightField,
+                  "tt_rpc_pass", true);
     WipeSecretInput(st.rpcPassword, sizeof st.rpcPassword);
 
     ImGui::TextDisabled("%s", tr("settings_auto_detected"));

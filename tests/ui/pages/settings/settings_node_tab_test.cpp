@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "harness/imgui_harness.h"
+#include "test_support.h"
 #include "i18n/i18n.h"
 #include "ui/pages/dialogs/shield_dialog.h"
 #include "ui/pages/updates/update_dialogs.h"
@@ -187,7 +188,9 @@ protected:
         return drawn;
     }
 
+    // The item where this frame draws it, then a click on it.
     void click(const std::string& item) {
+        imgui.runFrame(frame);
         const ImVec2 at = imgui.itemCenter(item);
         ASSERT_GE(at.x, 0.0f) << item << " was never drawn";
         imgui.click(at, frame);
@@ -205,6 +208,9 @@ protected:
         imgui.runFrames(2, frame);
     }
 
+    // Each test its own HOME: a PIN vault or wallet file of one is never seen by the next.
+    test::TempDir home_;
+    test::ScopedHome scopedHome_{home_.path()};
     test::ImGuiHarness imgui{test::ImGuiHarnessOptions{ImVec2(1280.0f, 900.0f)}};
     App app;
     std::set<std::string> drawn;
