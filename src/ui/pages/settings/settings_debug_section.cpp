@@ -37,34 +37,6 @@ void tooltipOnHover(const char* key) {
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) Tooltip("%s", tr(key));
 }
 
-bool drawHeader(const SettingsNodeTabState& tab) {
-    const float width = ImGui::GetContentRegionAvail().x;
-    const float dp = Layout::currentEffectiveScale();
-    ImGui::PushStyleColor(ImGuiCol_Button, IM_COL32(0, 0, 0, 0));
-    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(1.0f, 1.0f, 1.0f, 0.05f));
-    ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(1.0f, 1.0f, 1.0f, 0.08f));
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    const bool clicked = ImGui::Button("##DebugToggle", ImVec2(width, ImGui::GetFrameHeight()));
-    ImGui::PopStyleColor(3);
-    observeSettingsItem("##DebugToggle");
-    tooltipOnHover(tab.debugExpanded ? "tt_debug_collapse" : "tt_debug_expand");
-
-    const ColorScheme& cs = GetColorScheme();
-    ImDrawList* dl = ImGui::GetWindowDrawList();
-    const float h = ImGui::GetFrameHeight();
-    ImFont* overline = Typography::instance().getFont(TypeStyle::Overline);
-    const char* label = tr("debug_logging");
-    const ImVec2 text = CalcTextSizeIn(overline, label);
-    dl->AddText(overline, FontDrawSize(overline), ImVec2(at.x + 4.0f * dp, at.y + (h - text.y) * 0.5f),
-                cs.onSurfaceMedium, label);
-    ImFont* icon = IconFont(IconSize::Small);
-    const char* chevron = tab.debugExpanded ? "\xEE\x97\x8E" : "\xEE\x97\x8F";  // U+E5CE, U+E5CF
-    const ImVec2 g = CalcTextSizeIn(icon, chevron);
-    dl->AddText(icon, FontDrawSize(icon), ImVec2(at.x + width - g.x - 4.0f * dp, at.y + (h - g.y) * 0.5f),
-                cs.onSurfaceMedium, chevron);
-    return clicked;
-}
-
 void closeGate(SettingsNodeTabState& tab) {
     WipeSecretInput(tab.gateSecret, sizeof tab.gateSecret);
     tab.gateOpen = false;
@@ -255,7 +227,9 @@ void renderSettingsDebugSection(App* app, SettingsPageState& st) {
     if (!app) return;
     SettingsNodeTabState& tab = settingsNodeTabState();
     ImGui::Dummy(ImVec2(0.0f, Layout::cardGap()));
-    if (drawHeader(tab)) {
+    const char* tooltip = tab.debugExpanded ? "tt_debug_collapse" : "tt_debug_expand";
+    if (settingsSectionToggle("##DebugToggle", "debug_logging", tab.debugExpanded, tooltip,
+                              ImGui::GetContentRegionAvail().x)) {
         switch (rules::debugHeaderClick(tab.debugExpanded, tab.verifiedThisRun)) {
         case rules::HeaderClick::Collapse: tab.debugExpanded = false; break;
         case rules::HeaderClick::Expand: tab.debugExpanded = true; break;

@@ -227,35 +227,6 @@ void drawNodeSection(const SettingsNodeTabState& tab, float width) {
 
 // ---- RPC connection ----
 
-bool headerToggle(const char* id, const char* labelKey, bool open, const char* tooltipKey, float width) {
-    const float dp = Layout::currentEffectiveScale();
-    ImGui::PushStyleColor(ImGuiCol_Button, IM_COL32(0, 0, 0, 0));
-    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(1.0f, 1.0f, 1.0f, 0.05f));
-    ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(1.0f, 1.0f, 1.0f, 0.08f));
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    const bool clicked = ImGui::Button(id, ImVec2(width, ImGui::GetFrameHeight()));
-    ImGui::PopStyleColor(3);
-    observeSettingsItem(id);
-    if (ImGui::IsItemHovered()) {
-        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-        Tooltip("%s", tr(tooltipKey));
-    }
-    ImDrawList* dl = ImGui::GetWindowDrawList();
-    const ColorScheme& cs = GetColorScheme();
-    ImFont* overline = Typography::instance().getFont(TypeStyle::Overline);
-    const char* label = tr(labelKey);
-    const ImVec2 text = CalcTextSizeIn(overline, label);
-    const float h = ImGui::GetFrameHeight();
-    dl->AddText(overline, FontDrawSize(overline), ImVec2(at.x + 4.0f * dp, at.y + (h - text.y) * 0.5f),
-                cs.onSurfaceMedium, label);
-    ImFont* icon = IconFont(IconSize::Small);
-    const char* chevron = open ? "\xEE\x97\x8E" : "\xEE\x97\x8F";  // U+E5CE, U+E5CF
-    const ImVec2 g = CalcTextSizeIn(icon, chevron);
-    dl->AddText(icon, FontDrawSize(icon), ImVec2(at.x + width - g.x - 4.0f * dp, at.y + (h - g.y) * 0.5f),
-                cs.onSurfaceMedium, chevron);
-    return clicked;
-}
-
 // A label at x and its read-only field after the column's widest label.
 void readOnlyField(const char* labelKey, const char* id, char* buf, std::size_t size, float x, float labelWidth,
                    float fieldWidth, const char* tooltipKey, bool masked) {
@@ -280,7 +251,7 @@ void copyCut(char* dst, std::size_t size, const std::string& src) {
 }
 
 void drawRpcSection(App* app, SettingsPageState& st, float width) {
-    if (headerToggle("##RpcToggle", "rpc_connection", st.rpcDetailsOpen, "tt_rpc_toggle", width)) {
+    if (settingsSectionToggle("##RpcToggle", "rpc_connection", st.rpcDetailsOpen, "tt_rpc_toggle", width)) {
         st.rpcDetailsOpen = !st.rpcDetailsOpen;
     }
     if (!st.rpcDetailsOpen) return;
@@ -574,6 +545,35 @@ void drawPoolCard(App* app, SettingsPageState& st) {
 }
 
 }  // namespace
+
+bool settingsSectionToggle(const char* id, const char* labelKey, bool open, const char* tooltipKey, float width) {
+    const float dp = Layout::currentEffectiveScale();
+    ImGui::PushStyleColor(ImGuiCol_Button, IM_COL32(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(1.0f, 1.0f, 1.0f, 0.05f));
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(1.0f, 1.0f, 1.0f, 0.08f));
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const bool clicked = ImGui::Button(id, ImVec2(width, ImGui::GetFrameHeight()));
+    ImGui::PopStyleColor(3);
+    observeSettingsItem(id);
+    if (ImGui::IsItemHovered()) {
+        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+        Tooltip("%s", util::tr(tooltipKey));
+    }
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const ColorScheme& cs = GetColorScheme();
+    ImFont* overline = Typography::instance().getFont(TypeStyle::Overline);
+    const char* label = util::tr(labelKey);
+    const ImVec2 text = CalcTextSizeIn(overline, label);
+    const float h = ImGui::GetFrameHeight();
+    dl->AddText(overline, FontDrawSize(overline), ImVec2(at.x + 4.0f * dp, at.y + (h - text.y) * 0.5f),
+                cs.onSurfaceMedium, label);
+    ImFont* icon = IconFont(IconSize::Small);
+    const char* chevron = open ? "\xEE\x97\x8E" : "\xEE\x97\x8F";  // U+E5CE, U+E5CF
+    const ImVec2 g = CalcTextSizeIn(icon, chevron);
+    dl->AddText(icon, FontDrawSize(icon), ImVec2(at.x + width - g.x - 4.0f * dp, at.y + (h - g.y) * 0.5f),
+                cs.onSurfaceMedium, chevron);
+    return clicked;
+}
 
 SettingsNodeTabState& settingsNodeTabState() {
     static SettingsNodeTabState state;

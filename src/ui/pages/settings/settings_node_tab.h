@@ -55,6 +55,10 @@ void resetSettingsNodeTabState();
 // section itself once the user proved ownership this run.
 void renderSettingsDebugSection(App* app, SettingsPageState& state);
 
+// A full-width transparent header button: the key's text in the Overline
+// font and a chevron at the right end, up while open. True when clicked.
+bool settingsSectionToggle(const char* id, const char* labelKey, bool open, const char* tooltipKey, float width);
+
 // Opens (with an empty secret, no error, not verifying) or closes the debug
 // gate dialog; the screenshot sweep shows it this way.
 void setSettingsDebugUnlocked(bool open);
