@@ -1,7 +1,8 @@
 // The Node & Security tab against simulated nodes: the connection test's
-// toasts, the debug gate on an encrypted wallet (the wallet ends locked as it
-// was), and a changed debug category reaching the node's command line through
-// the restart. Drawn in a headless ImGui.
+// toasts, the rescan from a snapshot's lowest block, the debug gate on an
+// encrypted wallet (the wallet ends locked as it was), and a changed debug
+// category reaching the node's command line through the restart. Drawn in a
+// headless ImGui.
 #include "../../../app/app_own_node_fixture.h"
 #include "../../../app/app_sim_fixture.h"
 #include "../../../app/rpc_trace_log.h"
@@ -100,6 +101,36 @@ TEST(SettingsNodeSim, TestConnectionReportsTheNodesAnswer) {
     EXPECT_EQ(NotificationManager::instance().history().back().type, NotificationType::Error);
     EXPECT_EQ(lastToast().rfind("RPC error: ", 0), 0u) << lastToast();
     EXPECT_NE(lastToast().find("Loading block index..."), std::string::npos) << lastToast();
+}
+
+// A node restored from a snapshot holds blocks from some height on: the
+// rescan dialog offers that height and rescans the running node from it.
+TEST(SettingsNodeSim, RescanFromTheLowestBlockOfASnapshot) {
+    ASSERT_TRUE(UISchema::instance().loadFromString(builtinUiSchemaText(), "embedded"));
+    qt::AppSim sim;
+    ASSERT_TRUE(sim.startNode());
+    sim.node().call("sim_mine", {120});
+    sim.node().call("sim_prune", {50});
+    ASSERT_TRUE(sim.connectOnce());
+    ASSERT_TRUE(sim.pumpUntil([&] { return sim.app.walletState.connected && sim.app.walletState.blocks >= 120; }));
+    qt::ImGuiHarness imgui;
+    TabDriver tab(imgui, sim.app);
+    const SettingsNodeTabState& state = settingsNodeTabState();
+
+    tab.click("##drescan");
+    ASSERT_TRUE(settingsPageState().confirmRescan);
+    ASSERT_TRUE(qt::waitUntil([&] {
+        imgui.runFrame(tab.frame);
+        return state.rescanDetected;
+    }));
+    EXPECT_FALSE(state.rescanFullPossible);
+    EXPECT_EQ(state.rescanHeight, 50);
+    imgui.runFrames(4, tab.frame);
+    tab.click("rescan_confirm");
+    EXPECT_FALSE(settingsPageState().confirmRescan);
+    EXPECT_TRUE(sim.app.runtimeRescanRunning);
+    ASSERT_TRUE(sim.pumpUntil([&] { return !sim.app.runtimeRescanRunning; }));
+    EXPECT_NE(sim.node().readLog().find("Rescanning from height 50"), std::string::npos);
 }
 
 class SettingsNodeOwnNode : public qt::AppOwnNode {};
