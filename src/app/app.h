@@ -90,6 +90,7 @@ class ConsoleCommandExecutor;
 
 namespace wallet {
 class LiteWalletController;
+class LiteWalletPort;
 } // namespace wallet
 
 class App {
@@ -844,6 +845,12 @@ public:
     // walletlock on the security lane. Does nothing without a connected main
     // client and a main worker, or while an unlock or lock is on its way.
     void lockWallet();
+    // The light wallet's lock: false without a controller or when the backend
+    // refuses; on success the state reads locked and the chat forgets its keys.
+    bool lockLiteWallet();
+    // Each frame with a controller: open outcomes, the connected flag, the
+    // newest picture, the broadcast outcome and the first locked sighting.
+    void updateLiteWallet();
     // Each frame while connected, encrypted and unlocked: the idle lock.
     void checkAutoLock();
     // Each frame: real user input re-arms the idle clock.
@@ -1128,6 +1135,18 @@ public:
     // The last failed light-wallet open; empty while no light wallet exists
     // (this program builds none). The servers page shows it when not connected.
     std::string liteOpenError;
+    // What the frame keeps between its light-wallet steps.
+    struct LiteSession {
+        // The broadcast waiting for its outcome: 0 a send with its completion,
+        // 1 or 2 a chat message, 3 nothing to report.
+        int pendingKind = 0;
+        SendCompletion pendingCompletion;
+        bool encryptionSeen = false;  // the first encrypted sighting was handled
+        bool openTried = false;       // the frame has tried to open the existing wallet
+        double lastOpenTry = 0.0;     // seconds of UI time
+        char unlockPass[128] = {};    // the passphrase prompt's field
+    };
+    LiteSession liteSession;
 
     // ---- Memo chat state ----
     // Store, context, provisioning, read marks and fast scan (src/chat).
@@ -1209,6 +1228,9 @@ public:
 
     // ---- Pool auto-selection bookkeeping ----
     std::mt19937 rng;
+    // Set by the pool list (its refresh button, a switch to automatic choice):
+    // the automatic pool choice reads the statistics again and clears it.
+    bool poolStatsRefreshRequested = false;
 
     // ---- Market and exchange refresh state ----
     bool marketChartInFlight = false;
@@ -1224,6 +1246,22 @@ public:
     // ---- Antivirus help dialog ----
     bool antivirusHelpOpen = false;
     void renderAntivirusHelp();  // app_antivirus_help.cpp
+    // app_small_dialogs.cpp: the carried-node update prompt (saves the size it
+    // asked about however it closes), the block-database rebuild confirmation
+    // and the light wallet's passphrase prompt (only with a controller).
+    void renderDaemonUpdatePrompt();
+    void renderReindexConfirm();
+    void renderLiteUnlock();
+    // app_lite_first_run.cpp: the light-wallet first run (create and confirm
+    // the phrase, or restore), only with a controller; the With form takes
+    // any implementation of the controller's port (tests give a fake).
+    void renderLiteFirstRun();
+    void renderLiteFirstRunWith(wallet::LiteWalletPort& lite);
+    // Finishes the first run in every way out: secrets wiped, state cleared,
+    // and it stays closed for the rest of this run of the program.
+    void resetLiteFirstRunState();
+    // Told each control of these small dialogs right after it is drawn (tests aim at them).
+    std::function<void(const char*)> appDialogItemObserver;
 
     // ---- Node and wallet picture ----
     WalletState walletState;

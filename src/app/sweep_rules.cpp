@@ -112,6 +112,7 @@ const std::array<SurfaceRow, kSurfaceCount> kSurfaceTable = {{
     {"explorer-block-detail", NavPage::Explorer, N},
     {"explorer-filter", NavPage::Explorer, N},
     {"lite-servers", NavPage::LiteServers, N},
+    {"modal-block-db-reindex", NavPage::Overview, N},
 }};
 
 const SurfaceRow* findSurfaceRow(std::string_view id) {

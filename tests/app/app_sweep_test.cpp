@@ -285,8 +285,9 @@ TEST(SweepRules, SurfaceTableIdsAndSettleFrames) {
         "modal-xmrig-update-installed", "modal-folder-picker", "overview-donut", "overview-consolidated",
         "overview-dashboard",
         "overview-vertical-stack", "overview-vertical-2x2", "overview-shield", "overview-timeline", "overview-two-row",
-        "overview-minimal", "settings-wallet", "settings-backup", "settings-node", "modal-portfolio-manager", "network-banned",
-        "modal-block-info", "explorer-block-detail", "explorer-filter", "lite-servers"};
+        "overview-minimal", "settings-wallet", "settings-backup", "settings-node", "modal-portfolio-manager",
+        "network-banned", "modal-block-info", "explorer-block-detail", "explorer-filter", "lite-servers",
+        "modal-block-db-reindex"};
     ASSERT_EQ(sweep_rules::kSurfaceTable.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const auto& row = sweep_rules::kSurfaceTable[i];
