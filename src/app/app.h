@@ -613,6 +613,9 @@ public:
     // Three demonstration conversations, with a throwaway identity when
     // none is ready; a second call adds nothing.
     void seedDemoChat();
+    // Takes the demonstration conversations out again, and the throwaway
+    // identity when the wallet's own is not in place.
+    void clearDemoChat();
     // prefix and the hex digits of bytes random bytes.
     static std::string randomHexId(const std::string& prefix, std::size_t bytes);
 

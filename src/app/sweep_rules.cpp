@@ -113,6 +113,9 @@ const std::array<SurfaceRow, kSurfaceCount> kSurfaceTable = {{
     {"explorer-filter", NavPage::Explorer, N},
     {"lite-servers", NavPage::LiteServers, N},
     {"modal-block-db-reindex", NavPage::Overview, N},
+    {"modal-chat-new", NavPage::Chat, N},
+    {"modal-chat-blocked", NavPage::Chat, N},
+    {"modal-chat-delete", NavPage::Chat, N},
 }};
 
 const SurfaceRow* findSurfaceRow(std::string_view id) {
