@@ -962,8 +962,10 @@ public:
     // main thread. An empty callback does nothing. Wrong answers lock the
     // gate out by the lock screen's doubling rule.
     void verifyDebugCredential(const std::string& credential, std::function<void(bool)> callback);
-    // The main-thread step of a finished check.
-    void applyDebugCredentialAnswer(bool ok, bool passphrasePath, const std::function<void(bool)>& callback);
+    // The main-thread step of a finished check; lockAgain: the wallet was
+    // locked before a passphrase check unlocked it.
+    void applyDebugCredentialAnswer(bool ok, bool passphrasePath, const std::function<void(bool)>& callback,
+                                    bool lockAgain = false);
 
     // ---- Wallet encryption and PIN dialogs (app_encrypt.cpp, app_encrypt_dialogs.cpp) ----
     // encryptwallet through the controller on the main lane; does nothing

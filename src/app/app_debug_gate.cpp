@@ -50,23 +50,30 @@ void App::verifyDebugCredential(const std::string& credential, std::function<voi
         secret->text = credential;
         rpc::RPCClient* client = rpcClient.get();
         const int timeout = unlockDurationSeconds();
-        rpcWorker->post([this, secret, client, timeout,
+        const bool wasLocked = walletState.locked;
+        rpcWorker->post([this, secret, client, timeout, wasLocked,
                          callback = std::move(callback)]() -> rpc::RPCWorker::MainThreadCallback {
             // No call-source label of its own: the trace shows the caller's.
             WalletSecurityRpcAdapter node(client, "");
             const bool ok = debug_gate::checkPassphrase(secret->text, timeout, client && client->isConnected(), node);
-            return [this, ok, callback] { applyDebugCredentialAnswer(ok, true, callback); };
+            return [this, ok, wasLocked, callback] { applyDebugCredentialAnswer(ok, true, callback, wasLocked); };
         });
         return;
     }
     }
 }
 
-void App::applyDebugCredentialAnswer(bool ok, bool passphrasePath, const std::function<void(bool)>& callback) {
+void App::applyDebugCredentialAnswer(bool ok, bool passphrasePath, const std::function<void(bool)>& callback,
+                                     bool lockAgain) {
     debug_gate::recordAnswer(debugGateLockout, ok, steadyNowNs(), lockoutPolicy());
-    // A right passphrase left the node's wallet unlocked: learn that, so the
-    // idle auto-lock covers it.
-    if (ok && passphrasePath) refreshEncryptionState();
+    // A right passphrase left the node's wallet unlocked for a long time. A
+    // wallet that was locked before the check is locked again at once; when a
+    // lock cannot be sent now, the state is read so the idle auto-lock covers it.
+    if (ok && passphrasePath) {
+        const bool canLock = lockAgain && rpcClient && rpcClient->isConnected() && rpcWorker && !lockUnlockBusy;
+        if (canLock) lockWallet();
+        else refreshEncryptionState();
+    }
     callback(ok);
 }
 

@@ -22,6 +22,7 @@
 #include "ui/pages/receive/qr_code.h"
 #include "ui/pages/receive/request_payment_dialog.h"
 #include "ui/pages/send/send_page.h"
+#include "ui/pages/settings/settings_node_tab.h"
 #include "ui/pages/settings/settings_page_state.h"
 #include "ui/pages/updates/update_dialogs.h"
 #include "ui/pages/wallets/wallets_dialog.h"
@@ -512,6 +513,17 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
          [](App&) { ui::settingsPageState().activeTab = 0; }},
         {"settings-backup", [](App&) { ui::settingsPageState().activeTab = 2; },
          [](App&) { ui::settingsPageState().activeTab = 0; }},
+        {"settings-node", [](App&) { ui::settingsPageState().activeTab = 3; },
+         [](App&) { ui::settingsPageState().activeTab = 0; }},
+        {"modal-debug-gate",
+         [](App&) {
+             ui::settingsPageState().activeTab = 3;
+             ui::setSettingsDebugUnlocked(true);
+         },
+         [](App&) {
+             ui::setSettingsDebugUnlocked(false);
+             ui::settingsPageState().activeTab = 0;
+         }},
         {"network-banned", [](App&) { ui::peersPageState().showBanned = true; },
          [](App&) { ui::peersPageState().showBanned = false; }},
         {"modal-seed-backup",

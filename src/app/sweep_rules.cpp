@@ -105,6 +105,7 @@ const std::array<SurfaceRow, kSurfaceCount> kSurfaceTable = {{
     {"overview-minimal", NavPage::Overview, N},
     {"settings-wallet", NavPage::Settings, N},
     {"settings-backup", NavPage::Settings, N},
+    {"settings-node", NavPage::Settings, N},
     {"modal-portfolio-manager", NavPage::Market, N},
     {"network-banned", NavPage::Network, N},
     {"modal-block-info", NavPage::Explorer, N},

@@ -286,15 +286,31 @@ TEST_F(DebugGate, WrongPassphrasesLockTheGateOutWithoutReachingTheNode) {
     ASSERT_TRUE(params);
     EXPECT_EQ((*params)[1], 1800);  // the unlock duration rule
 
-    // The right answer asked the node for its encryption state, and the App
-    // learns that the wallet is unlocked.
+    // The wallet was locked before the check: the right answer locks it again
+    // at once instead of leaving it unlocked for the unlock duration.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (app.walletState.locked && std::chrono::steady_clock::now() < deadline) {
+    while (node.count("walletlock") == 0 && std::chrono::steady_clock::now() < deadline) {
+        app.rpcWorker->drainResults();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    while (app.lockUnlockBusy && std::chrono::steady_clock::now() < deadline) {
+        app.rpcWorker->drainResults();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(node.count("walletlock"), 1);
+    EXPECT_TRUE(app.walletState.locked);
+
+    // An unlocked wallet stays unlocked; the App reads its state so the idle
+    // auto-lock covers the new unlock time.
+    app.walletState.locked = false;
+    EXPECT_EQ(verify(kPassphrase), true);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (node.count("getwalletinfo") == 0 && std::chrono::steady_clock::now() < until) {
         app.rpcWorker->drainResults();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_EQ(node.count("getwalletinfo"), 1);
-    EXPECT_FALSE(app.walletState.locked);
+    EXPECT_EQ(node.count("walletlock"), 1);
 }
 
 TEST_F(DebugGate, PinPathWithoutWorkerRefusesWithoutCounting) {

@@ -286,9 +286,9 @@ TEST(SweepRules, SurfaceTableIdsAndSettleFrames) {
         "modal-xmrig-update-installed", "modal-folder-picker", "overview-donut", "overview-consolidated",
         "overview-dashboard",
         "overview-vertical-stack", "overview-vertical-2x2", "overview-shield", "overview-timeline", "overview-two-row",
-        "overview-minimal", "settings-wallet", "settings-backup", "modal-portfolio-manager", "network-banned",
-        "modal-block-info", "explorer-block-detail", "explorer-filter", "lite-servers", "modal-block-db-reindex",
-        "modal-chat-new", "modal-chat-blocked", "modal-chat-delete"};
+        "overview-minimal", "settings-wallet", "settings-backup", "settings-node", "modal-portfolio-manager",
+        "network-banned", "modal-block-info", "explorer-block-detail", "explorer-filter", "lite-servers",
+        "modal-block-db-reindex", "modal-chat-new", "modal-chat-blocked", "modal-chat-delete"};
     ASSERT_EQ(sweep_rules::kSurfaceTable.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const auto& row = sweep_rules::kSurfaceTable[i];

@@ -1,8 +1,8 @@
 // The validate-address dialog and the debug-options gate against simulated
 // nodes: an own shielded address is valid and owned, one of a second wallet
 // valid and not owned, garbage invalid; on an encrypted wallet the right
-// passphrase opens the gate, and after five wrong ones the next try is refused
-// without reaching the node.
+// passphrase opens the gate and leaves the wallet locked as it was, and after
+// five wrong ones the next try is refused without reaching the node.
 #include "app_sim_fixture.h"
 #include "rpc_trace_log.h"
 
@@ -98,9 +98,11 @@ TEST(ValidateGateSim, GateOnAnEncryptedWallet) {
         return answer;
     };
     EXPECT_EQ(verify(kPassphrase), true);
-    // The App learns that the gate left the wallet unlocked.
-    EXPECT_TRUE(sim.pumpUntil([&] { return !sim.app.walletState.locked; }));
-    EXPECT_GT(sim.app.walletState.unlockedUntil, 0);
+    // The check unlocked a wallet that was locked before: it is locked again
+    // at once, and the node says so.
+    EXPECT_TRUE(sim.pumpUntil([&] { return trace.count("walletlock") == 1 && !sim.app.lockUnlockBusy; }));
+    EXPECT_TRUE(sim.app.walletState.locked);
+    EXPECT_EQ(sim.node().call("getwalletinfo").value("unlocked_until", -1), 0);
 
     for (int i = 1; i <= 5; ++i) EXPECT_EQ(verify("marble quarry whisper"), false) << i;
     EXPECT_EQ(trace.count("walletpassphrase"), 6);

@@ -108,6 +108,7 @@ void drawActiveTab(App* app, SettingsPageState& st) {
         case 0: renderSettingsAppearanceTab(app, st); break;
         case 1: renderSettingsWalletTab(app, st); break;
         case 2: renderSettingsBackupTab(app, st); break;
+        case 3: renderSettingsNodeTab(app, st); break;
         default: break;  // Node & Security, Explorer, Chat and About join later
     }
 }
@@ -166,8 +167,7 @@ void drawBody(App* app, SettingsPageState& st, float dp, bool lowSpec) {
 // Each while its flag is set, whatever the tab, in this order.
 void drawConfirmations(App* app, SettingsPageState& st) {
     renderClearZtxConfirm(app, st);
-    // Delete blockchain, rescan, repair wallet, reinstall node and restart
-    // node join here with the Node & Security tab.
+    renderNodeConfirmations(app, st);
 }
 
 }  // namespace

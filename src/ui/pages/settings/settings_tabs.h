@@ -14,9 +14,13 @@ struct SettingsPageState;
 void renderSettingsAppearanceTab(App* app, SettingsPageState& state);
 void renderSettingsWalletTab(App* app, SettingsPageState& state);
 void renderSettingsBackupTab(App* app, SettingsPageState& state);
+void renderSettingsNodeTab(App* app, SettingsPageState& state);
 
 // The clear-shielded-history confirmation, while its flag is set.
 void renderClearZtxConfirm(App* app, SettingsPageState& state);
+// The Node & Security tab's confirmations, each while its flag is set:
+// delete blockchain, rescan, repair wallet, reinstall node, restart node.
+void renderNodeConfirmations(App* app, SettingsPageState& state);
 
 // Deletes "ztx_history.json" in dataDir; true only when the file was there
 // and is gone now.

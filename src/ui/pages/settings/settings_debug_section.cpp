@@ -1,0 +1,243 @@
+// The Node & Security tab's debug section: collapsed until the user proves
+// ownership of the wallet with the PIN or passphrase (once per run), then the
+// screenshot-sweep tools and the node's debug-log categories.
+#include <cstring>
+#include <string>
+
+#include <imgui.h>
+
+#include "app/app.h"
+#include "i18n/i18n.h"
+#include "rpc/wipe.h"
+#include "ui/pages/settings/settings_node_rules.h"
+#include "ui/pages/settings/settings_node_tab.h"
+#include "ui/pages/settings/settings_page_state.h"
+#include "ui/pages/settings/settings_tab_layout.h"
+#include "ui/theme/color_scheme.h"
+#include "ui/theme/typography.h"
+#include "ui/widgets/buttons.h"
+#include "ui/widgets/glass.h"
+#include "ui/widgets/layout_tokens.h"
+#include "ui/widgets/overlay_dialog.h"
+#include "ui/widgets/secret_input.h"
+#include "ui/widgets/small_widgets.h"
+#include "ui/widgets/widget_fonts.h"
+#include "util/platform.h"
+
+namespace quorvex::ui {
+
+namespace {
+
+using util::tr;
+namespace rules = settings_node;
+
+constexpr ImU32 kGold = IM_COL32(255, 218, 0, 255);
+
+void tooltipOnHover(const char* key) {
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) Tooltip("%s", tr(key));
+}
+
+void closeGate(SettingsNodeTabState& tab) {
+    WipeSecretInput(tab.gateSecret, sizeof tab.gateSecret);
+    tab.gateOpen = false;
+}
+
+void onVerified(bool ok) {
+    SettingsNodeTabState& tab = settingsNodeTabState();
+    tab.verifying = false;
+    if (ok) {
+        tab.debugExpanded = true;
+        tab.verifiedThisRun = true;
+        closeGate(tab);
+        return;
+    }
+    tab.gateError = tr("debug_gate_incorrect");
+    tab.gateErrorTimer = rules::kGateErrorSeconds;
+    WipeSecretInput(tab.gateSecret, sizeof tab.gateSecret);
+}
+
+void confirmGate(App* app, SettingsNodeTabState& tab) {
+    switch (rules::gateConfirm(app->canVerifyCredential(), tab.gateSecret[0] == '\0', tab.verifying)) {
+    case rules::GateConfirm::Nothing: return;
+    case rules::GateConfirm::OpenAtOnce:
+        tab.debugExpanded = true;
+        tab.verifiedThisRun = true;
+        closeGate(tab);
+        return;
+    case rules::GateConfirm::Verify: {
+        tab.verifying = true;
+        std::string secret(tab.gateSecret, strnlen(tab.gateSecret, sizeof tab.gateSecret));
+        WipeSecretInput(tab.gateSecret, sizeof tab.gateSecret);
+        app->verifyDebugCredential(secret, [](bool ok) { onVerified(ok); });
+        rpc::wipeString(secret);
+        return;
+    }
+    }
+}
+
+void drawGate(App* app, SettingsNodeTabState& tab) {
+    const rules::GateError tick = rules::tickGateError(tab.gateErrorTimer, ImGui::GetIO().DeltaTime);
+    tab.gateErrorTimer = tick.timer;
+    if (tick.clear) tab.gateError.clear();
+
+    const bool canVerify = app->canVerifyCredential();
+    const bool hasPin = app->hasPinVault();
+
+    OverlayDialogSpec spec;
+    spec.title = tr("debug_gate_title");
+    spec.open = &tab.gateOpen;
+    spec.maxWidth = 480.0f;
+    spec.provisionalHeight = 0.92f;
+    spec.scrimAlpha = 0.85f;
+    spec.idSuffix = "debuggate";
+    if (!BeginOverlayDialog(spec)) {
+        if (!tab.gateOpen) closeGate(tab);
+        return;
+    }
+    if (ImGui::IsKeyPressed(ImGuiKey_Escape)) tab.gateOpen = false;
+    const float dp = Layout::currentEffectiveScale();
+    const float sm = LayoutTokens::spacingSm * Layout::densityScale();
+
+    ImGui::TextWrapped("%s", tr("debug_gate_warning"));
+    ImGui::Dummy(ImVec2(0.0f, sm));
+    bool submit = false;
+    if (canVerify) {
+        {
+            FontScope caption(TypeStyle::Caption);
+            ImGui::TextUnformatted(tr(hasPin ? "debug_gate_pin_prompt" : "debug_gate_pass_prompt"));
+        }
+        ImGui::SetNextItemWidth(-1.0f);
+        ImGuiInputTextFlags flags = ImGuiInputTextFlags_Password | ImGuiInputTextFlags_EnterReturnsTrue;
+        if (hasPin) flags |= ImGuiInputTextFlags_CharsDecimal;
+        if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
+        submit = SecretInputText("##debugGateSecret", tab.gateSecret, sizeof tab.gateSecret, flags);
+        observeSettingsItem("##debugGateSecret");
+        if (!tab.gateError.empty()) {
+            FontScope caption(TypeStyle::Caption);
+            ImGui::PushStyleColor(ImGuiCol_Text, readableErrorColor());
+            ImGui::TextUnformatted(tab.gateError.c_str());
+            ImGui::PopStyleColor();
+            observeSettingsItem("gate_error");
+        }
+        ImGui::Dummy(ImVec2(0.0f, sm));
+    }
+
+    ImGui::BeginDisabled(tab.verifying);
+    const std::string confirm = std::string(tr("debug_gate_confirm")) + "##gate_confirm";
+    submit |= DialogButton(confirm.c_str(), ImVec2(170.0f * dp, 0.0f));
+    ImGui::EndDisabled();
+    observeSettingsItem("gate_confirm");
+    ImGui::SameLine();
+    const std::string cancel = std::string(tr("cancel")) + "##gate_cancel";
+    const bool cancelled = DialogButton(cancel.c_str(), ImVec2(120.0f * dp, 0.0f));
+    observeSettingsItem("gate_cancel");
+    if (tab.verifying) {
+        FontScope caption(TypeStyle::Caption);
+        ImGui::TextDisabled("%s", tr("debug_gate_verifying"));
+    }
+    if (cancelled) tab.gateOpen = false;
+    else if (submit && tab.gateOpen) confirmGate(app, tab);
+    EndOverlayDialog();
+    if (!tab.gateOpen) closeGate(tab);
+}
+
+void drawSection(App* app, SettingsPageState& st, SettingsNodeTabState& tab) {
+    const float pad = Layout::cardInnerPadding();
+    const GlassCardScope card(pad, pad, GlassPanelSpec{});
+    const float width = ImGui::GetContentRegionAvail().x;
+    ImGui::TextWrapped("%s", tr("screenshot_sweep_desc"));
+
+    ImFont* buttonFont = Typography::instance().getFont(TypeStyle::Button);
+    struct SweepButton {
+        const char* key;
+        const char* id;
+        const char* tooltip;
+    };
+    static constexpr SweepButton kButtons[] = {
+        {"screenshot_sweep", "dbg_sweep", "tt_screenshot_sweep"},
+        {"screenshot_sweep_full", "dbg_sweep_full", "tt_screenshot_sweep_full"},
+        {"screenshot_open_dir", "dbg_open_dir", "tt_screenshot_open_dir"},
+        {"grpa_seed_demo_chat", "dbg_demo_chat", "tt_seed_demo_chat"},
+    };
+    for (std::size_t i = 0; i < std::size(kButtons); ++i) {
+        if (i > 0) ImGui::SameLine();
+        const std::string label = std::string(tr(kButtons[i].key)) + "##" + kButtons[i].id;
+        const bool clicked = GlassButton(label.c_str(), ImVec2(0.0f, 0.0f), buttonFont);
+        observeSettingsItem(kButtons[i].id);
+        tooltipOnHover(kButtons[i].tooltip);
+        if (!clicked) continue;
+        switch (i) {
+        case 0: app->startTabsSweep(); break;
+        case 1: app->startFullUiSweep(); break;
+        case 2: util::Platform::openFolder(App::sweepScreenshotsDir()); break;
+        default: app->seedDemoChat(); break;
+        }
+    }
+    ImGui::SameLine();
+    const std::string themeOnly = std::string(tr("sweep_current_theme_only")) + "##dbg_theme_only";
+    ImGui::Checkbox(themeOnly.c_str(), &app->sweepCurrentThemeOnly);
+    observeSettingsItem("dbg_theme_only");
+    tooltipOnHover("tt_sweep_current_theme_only");
+
+    ImGui::Separator();
+    ImGui::TextColored(ImVec4(1.0f, 1.0f, 1.0f, 0.5f), "%s", tr("settings_debug_select"));
+    ImGui::TextColored(ImVec4(1.0f, 1.0f, 1.0f, 0.35f), "%s", tr("settings_debug_restart_note"));
+
+    const float column = width * 0.25f;
+    const float left = ImGui::GetCursorPosX();
+    for (std::size_t i = 0; i < rules::kDebugCategories.size(); ++i) {
+        const rules::DebugCategory& c = rules::kDebugCategories[i];
+        if (i % 4 != 0) ImGui::SameLine(left + column * static_cast<float>(i % 4));
+        bool checked = st.debugCategories.count(c.name) > 0;
+        const std::string label = std::string(c.name) + "##dbgcat";
+        ImGui::PushID(c.name);
+        if (ImGui::Checkbox(label.c_str(), &checked)) {
+            rules::toggleDebugCategory(st.debugCategories, c.name);
+            tab.categoriesChanged = true;
+            saveSettingsPageState(app->settings.get());
+        }
+        ImGui::PopID();
+        observeSettingsItem(c.name);
+        tooltipOnHover(c.descriptionKey);
+    }
+
+    if (!tab.categoriesChanged) return;
+    ImGui::Dummy(ImVec2(0.0f, LayoutTokens::spacingSm * Layout::densityScale()));
+    ImGui::PushStyleColor(ImGuiCol_Text, kGold);
+    {
+        FontScope icon(IconFont(IconSize::Small));
+        ImGui::AlignTextToFramePadding();
+        ImGui::TextUnformatted("\xEE\xA2\x8E");  // U+E88E
+    }
+    ImGui::SameLine();
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(tr("settings_debug_changed"));
+    ImGui::PopStyleColor();
+    observeSettingsItem("debug_changed");
+    ImGui::SameLine();
+    const std::string restart = std::string(tr("settings_restart_daemon")) + "##dbg_restart";
+    if (GlassButton(restart.c_str(), ImVec2(0.0f, 0.0f), buttonFont)) st.confirmRestartNode = true;
+    observeSettingsItem("dbg_restart");
+    tooltipOnHover("tt_restart_daemon");
+}
+
+}  // namespace
+
+void renderSettingsDebugSection(App* app, SettingsPageState& st) {
+    if (!app) return;
+    SettingsNodeTabState& tab = settingsNodeTabState();
+    ImGui::Dummy(ImVec2(0.0f, Layout::cardGap()));
+    const char* tooltip = tab.debugExpanded ? "tt_debug_collapse" : "tt_debug_expand";
+    if (settingsSectionToggle("##DebugToggle", "debug_logging", tab.debugExpanded, tooltip,
+                              ImGui::GetContentRegionAvail().x)) {
+        switch (rules::debugHeaderClick(tab.debugExpanded, tab.verifiedThisRun)) {
+        case rules::HeaderClick::Collapse: tab.debugExpanded = false; break;
+        case rules::HeaderClick::Expand: tab.debugExpanded = true; break;
+        case rules::HeaderClick::OpenGate: setSettingsDebugUnlocked(true); break;
+        }
+    }
+    if (tab.gateOpen) drawGate(app, tab);
+    if (tab.debugExpanded) drawSection(app, st, tab);
+}
+
+}  // namespace quorvex::ui
