@@ -17,6 +17,9 @@ void renderSettingsBackupTab(App* app, SettingsPageState& state);
 
 // The clear-shielded-history confirmation, while its flag is set.
 void renderClearZtxConfirm(App* app, SettingsPageState& state);
+// The same confirmation over any flag; confirmed is set when the user chose
+// to clear (the caller deletes and reports).
+void renderClearZtxConfirm(bool* open, const char* idSuffix, bool* confirmed);
 
 // Deletes "ztx_history.json" in dataDir; true only when the file was there
 // and is gone now.
