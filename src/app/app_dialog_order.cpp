@@ -18,6 +18,7 @@
 #include "ui/pages/receive/request_payment_dialog.h"
 #include "ui/pages/send/send_page.h"
 #include "ui/pages/settings/about_dialog.h"
+#include "ui/pages/settings/faq_dialog.h"
 #include "ui/pages/settings/settings_window.h"
 #include "ui/pages/updates/update_dialogs.h"
 #include "ui/pages/wallets/wallets_dialog.h"
@@ -37,6 +38,7 @@ void App::renderDialogsInMainWindow() {
     //    each with its flag as the open flag).
     if (settingsWindowOpen) ui::RenderSettingsWindow(this, &settingsWindowOpen);
     if (aboutDialogOpen) ui::RenderAboutDialog(this, &aboutDialogOpen);
+    if (helpDialogOpen) ui::RenderFaqDialog(this, &helpDialogOpen);
     // 2. Every frame: App::renderLiteFirstRun, App::renderLiteUnlock.
     // 3. The key dialogs, every frame (closed, they still owe their wipes),
     //    then the seed backup and seed migration dialogs (each draws only

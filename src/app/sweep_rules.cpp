@@ -111,6 +111,8 @@ const std::array<SurfaceRow, kSurfaceCount> kSurfaceTable = {{
     {"explorer-block-detail", NavPage::Explorer, N},
     {"explorer-filter", NavPage::Explorer, N},
     {"lite-servers", NavPage::LiteServers, N},
+    {"settings-explorer", NavPage::Settings, N},
+    {"settings-about", NavPage::Settings, N},
 }};
 
 const SurfaceRow* findSurfaceRow(std::string_view id) {

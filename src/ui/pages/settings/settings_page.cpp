@@ -108,7 +108,9 @@ void drawActiveTab(App* app, SettingsPageState& st) {
         case 0: renderSettingsAppearanceTab(app, st); break;
         case 1: renderSettingsWalletTab(app, st); break;
         case 2: renderSettingsBackupTab(app, st); break;
-        default: break;  // Node & Security, Explorer, Chat and About join later
+        case 4: renderSettingsExplorerTab(app, st); break;
+        case 6: renderSettingsAboutTab(app, st); break;
+        default: break;  // Node & Security and Chat join later
     }
 }
 

@@ -14,6 +14,8 @@ struct SettingsPageState;
 void renderSettingsAppearanceTab(App* app, SettingsPageState& state);
 void renderSettingsWalletTab(App* app, SettingsPageState& state);
 void renderSettingsBackupTab(App* app, SettingsPageState& state);
+void renderSettingsExplorerTab(App* app, SettingsPageState& state);
+void renderSettingsAboutTab(App* app, SettingsPageState& state);
 
 // The clear-shielded-history confirmation, while its flag is set.
 void renderClearZtxConfirm(App* app, SettingsPageState& state);

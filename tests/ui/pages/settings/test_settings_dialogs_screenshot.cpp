@@ -1,6 +1,8 @@
-// The settings window and the About dialog on a real OpenGL context (Xvfb +
-// llvmpipe) with the wallet's fonts and theme. Saved as settings_window.png
-// and about_dialog.png in the test's HOME for a person to look at.
+// The settings window, the About dialog, the help dialog and the settings
+// page's About and Explorer tabs on a real OpenGL context (Xvfb + llvmpipe)
+// with the wallet's fonts and theme. Saved as settings_window.png,
+// about_dialog.png, faq_dialog.png, settings_about.png and
+// settings_explorer.png in the test's HOME for a person to look at.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,6 +15,9 @@
 #include "app/app.h"
 #include "../dialog_shot_support.h"
 #include "ui/pages/settings/about_dialog.h"
+#include "ui/pages/settings/faq_dialog.h"
+#include "ui/pages/settings/settings_page_state.h"
+#include "ui/pages/settings/settings_tabs.h"
 #include "ui/pages/settings/settings_window.h"
 #include "util/settings.h"
 
@@ -37,6 +42,15 @@ protected:
 
     void frame() {
         test::drawShotBackdrop(kWidth, kHeight);
+        if (pageTab >= 0) {
+            ImGui::SetNextWindowPos(ImVec2(16, 16));
+            ImGui::SetNextWindowSize(ImVec2(kWidth - 32, kHeight - 32));
+            ImGui::Begin("settings", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+            if (pageTab == 4) ui::renderSettingsExplorerTab(&app, ui::settingsPageState());
+            else ui::renderSettingsAboutTab(&app, ui::settingsPageState());
+            ImGui::End();
+        }
+        if (app.helpDialogOpen) ui::RenderFaqDialog(&app, &app.helpDialogOpen);
         if (app.settingsWindowOpen) ui::RenderSettingsWindow(&app, &app.settingsWindowOpen);
         if (app.aboutDialogOpen) ui::RenderAboutDialog(&app, &app.aboutDialogOpen);
     }
@@ -46,6 +60,7 @@ protected:
 
     test::GlTestWindow window;
     App app;
+    int pageTab = -1;
 };
 
 TEST_F(SettingsDialogsScreenshot, SettingsWindowGeneralTab) {
@@ -66,6 +81,24 @@ TEST_F(SettingsDialogsScreenshot, AboutDialogWithNodeRows) {
     const int card = test::middleRowCardWidth(rgba, kWidth, kHeight);
     EXPECT_GT(card, 420);
     EXPECT_LT(card, 600);
+}
+
+TEST_F(SettingsDialogsScreenshot, FaqDialogWithOneQuestionOpen) {
+    ui::faqDialogState() = ui::FaqDialogState{};
+    ui::faqDialogState().expanded["faq_w_gs_2_q"] = true;
+    app.helpDialogOpen = true;
+    const auto rgba = shoot("faq_dialog.png");
+    ASSERT_FALSE(rgba.empty());
+    ui::faqDialogState() = ui::FaqDialogState{};
+}
+
+TEST_F(SettingsDialogsScreenshot, SettingsPageAboutAndExplorerTabs) {
+    ui::settingsPageState() = ui::SettingsPageState{};
+    ui::loadSettingsPageState(app.settings.get());
+    pageTab = 6;
+    shoot("settings_about.png");
+    pageTab = 4;
+    shoot("settings_explorer.png");
 }
 
 }  // namespace
