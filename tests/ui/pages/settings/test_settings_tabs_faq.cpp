@@ -148,12 +148,13 @@ protected:
     }
 
     int tab = 4;  // 1 Wallet, 4 Explorer, 6 About
+    float pageWidth = 1100.0f;
     test::ImGuiHarness imgui;
     App app;
     std::set<std::string> drawn;
     std::function<void()> frame = [this] {
         ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(1100, 700));
+        ImGui::SetNextWindowSize(ImVec2(pageWidth, 700));
         ImGui::Begin("settings", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
         if (tab == 1) renderSettingsWalletTab(&app, settingsPageState());
         else if (tab == 4) renderSettingsExplorerTab(&app, settingsPageState());
@@ -217,6 +218,18 @@ TEST_F(SettingsTabsMore, LinksOpenTheirAddressesAndFaqRaisesTheDialog) {
     EXPECT_FALSE(app.helpDialogOpen);
     click("##aboutfaq");
     EXPECT_TRUE(app.helpDialogOpen);
+}
+
+TEST_F(SettingsTabsMore, BlockExplorerButtonWrapsUnderTheCheckboxesWhenNarrow) {
+    ImVec2 boxMin, boxMax, buttonMin, buttonMax;
+    ASSERT_TRUE(imgui.itemRect("fetch_prices", boxMin, boxMax));
+    ASSERT_TRUE(imgui.itemRect("block_explorer", buttonMin, buttonMax));
+    EXPECT_LT(buttonMin.y, boxMax.y) << "on the checkboxes' line while it fits";
+    pageWidth = 420.0f;
+    imgui.runFrames(2, frame);
+    ASSERT_TRUE(imgui.itemRect("fetch_prices", boxMin, boxMax));
+    ASSERT_TRUE(imgui.itemRect("block_explorer", buttonMin, buttonMax));
+    EXPECT_GE(buttonMin.y, boxMax.y);
 }
 
 TEST_F(SettingsTabsMore, AboutHeaderWithoutALogoStartsAtTheCardEdge) {
