@@ -11,6 +11,7 @@
 #include "util/platform.h"
 #include "util/settings.h"
 #include "util/signal_stack.h"
+#include "wallet/lite_controller.h"
 #include "wallet/secure_vault.h"
 
 #include <imgui.h>

@@ -88,6 +88,10 @@ namespace ui {
 class ConsoleCommandExecutor;
 } // namespace ui
 
+namespace wallet {
+class LiteWalletController;
+} // namespace wallet
+
 class App {
 public:
     // A payment request handed over from a URI, consumed by the send page.
@@ -1115,6 +1119,10 @@ public:
     std::unique_ptr<Settings> settings;
 
     // ---- Light wallet ----
+    // The controller that would run the wallet against light-wallet servers.
+    // Nothing creates one in this build: every path that could use the light
+    // wallet checks it and takes the node's way while it is empty.
+    std::unique_ptr<wallet::LiteWalletController> liteController;
     // The last failed light-wallet open; empty while no light wallet exists
     // (this program builds none). The servers page shows it when not connected.
     std::string liteOpenError;

@@ -83,8 +83,8 @@ void App::applyAddressRefreshResult(AddressRefreshResult&& result, std::size_t c
     const bool listsOk = result.listsOk;
     walletState.applyAddressRefresh(std::move(result));
 
-    // No light-wallet controller exists in this build: the node's notes count.
-    if (chat.ready) updateChatNoteBudget(notes);
+    // A light wallet counts its own notes; the node's count only without one.
+    if (chat.ready && !liteController) updateChatNoteBudget(notes);
     if (listsOk) walletState.lastAddressRefresh = unixNow();
     // The pending outgoing sends stay taken off the fresh per-address balances.
     reapplyPendingSendAdjustments(false);

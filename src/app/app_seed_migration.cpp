@@ -40,9 +40,9 @@ using Step = SeedMigrationStep;
 bool canCallNode(const App& app) { return app.walletState.connected && app.rpcClient && app.rpcWorker; }
 
 bool canProbe(const App& app) {
-    // This program never has a light-wallet controller.
+    // A light wallet keeps its seed with its backend: nothing to probe on a node.
     const WalletState& s = app.walletState;
-    return !app.sweepRunning && s.connected && s.encryptionStateKnown && !s.locked;
+    return !app.liteController && !app.sweepRunning && s.connected && s.encryptionStateKnown && !s.locked;
 }
 
 // The new wallet's folder, only where the isolated node makes it: the path

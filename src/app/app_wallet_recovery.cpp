@@ -99,7 +99,7 @@ wr::WalletCheckFacts walletCheckFacts(const App& app) {
     const WalletState& s = app.walletState;
     wr::WalletCheckFacts f;
     f.sweepRunning = app.sweepRunning;
-    f.liteWallet = false;  // this program never has a light-wallet controller
+    f.liteWallet = app.liteController != nullptr;
     f.haveSettings = app.settings != nullptr;
     f.connected = s.connected;
     f.encryptionStateKnown = s.encryptionStateKnown;

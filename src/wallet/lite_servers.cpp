@@ -218,4 +218,20 @@ LiteServerReport LiteConnectionService::serverReport() const {
     return r;
 }
 
+LiteServerChoice resolveLiteServer(const LiteServerConfig& config, const std::string& serverUrl,
+                                   const char* unusableError) {
+    std::string url = trimCopy(serverUrl);
+    if (url.empty()) return selectLiteServer(config);
+    LiteServerChoice c;
+    if (!isUsableLiteServerUrl(url)) {
+        c.error = unusableError;
+        return c;
+    }
+    c.ok = true;
+    c.url = std::move(url);
+    c.label = "Request";
+    c.custom = true;
+    return c;
+}
+
 }  // namespace quorvex::wallet

@@ -66,6 +66,11 @@ bool isOfficialLiteServer(std::string_view url);
 // The sticky server, a seeded pick among the usable enabled servers, or the
 // first of them; a failure when there is none.
 LiteServerChoice selectLiteServer(const LiteServerConfig& config);
+// The server a request names: the configured choice when the trimmed URL is
+// empty, else that URL labelled "Request", or `unusableError` when it fails
+// isUsableLiteServerUrl.
+LiteServerChoice resolveLiteServer(const LiteServerConfig& config, const std::string& serverUrl,
+                                   const char* unusableError);
 
 // The five server fields other records copy from a choice.
 struct LiteServerEndpoint {

@@ -16,22 +16,6 @@ const char* nameIn(const std::array<const char*, N>& names, std::int32_t value) 
     return value >= 0 && static_cast<std::size_t>(value) < N ? names[static_cast<std::size_t>(value)] : "Unknown";
 }
 
-// The server of a request: the configured choice, or an explicit URL.
-LiteServerChoice resolveServer(const LiteServerConfig& config, const std::string& serverUrl) {
-    std::string url = trimCopy(serverUrl);
-    if (url.empty()) return selectLiteServer(config);
-    LiteServerChoice c;
-    if (!isUsableLiteServerUrl(url)) {
-        c.error = kUnusableUrl;
-        return c;
-    }
-    c.ok = true;
-    c.url = std::move(url);
-    c.label = "Request";
-    c.custom = true;
-    return c;
-}
-
 }  // namespace
 
 const char* liteSyncAvailabilityName(LiteSyncAvailability value) {
@@ -64,14 +48,19 @@ LiteSyncDriver::LiteSyncDriver(LiteBuildInfo buildOptions_, LiteServerConfig ser
       bridge(bridge_),
       bridgeCallsEnabled(bridgeCallsEnabled_) {}
 
-LiteSyncAvailability LiteSyncDriver::availability() const {
-    if (!buildOptions.isLiteBuild()) return LiteSyncAvailability::UnsupportedBuild;
-    if (!buildOptions.backendPresent) return LiteSyncAvailability::BackendUnavailable;
+LiteSyncAvailability liteCallAvailability(const LiteBuildInfo& build, const LiteClientBridge* bridge,
+                                          const LiteServerConfig& config, bool callsEnabled) {
+    if (!build.isLiteBuild()) return LiteSyncAvailability::UnsupportedBuild;
+    if (!build.backendPresent) return LiteSyncAvailability::BackendUnavailable;
     if (!bridge || !bridge->isUsable()) return LiteSyncAvailability::BridgeUnavailable;
     // Before the gate: a list without a usable server says so even while calls are off.
-    if (!selectLiteServer(serverConfig).ok) return LiteSyncAvailability::NoUsableServer;
-    if (!bridgeCallsEnabled) return LiteSyncAvailability::BridgeCallsDisabled;
+    if (!selectLiteServer(config).ok) return LiteSyncAvailability::NoUsableServer;
+    if (!callsEnabled) return LiteSyncAvailability::BridgeCallsDisabled;
     return LiteSyncAvailability::Ready;
+}
+
+LiteSyncAvailability LiteSyncDriver::availability() const {
+    return liteCallAvailability(buildOptions, bridge, serverConfig, bridgeCallsEnabled);
 }
 
 LiteStatus LiteSyncDriver::statusForAvailability(LiteSyncAvailability value, const std::string& message) const {
@@ -111,7 +100,7 @@ LiteSyncRequest LiteSyncDriver::buildRequest(LiteSyncStep step, const std::strin
     req.optionFlag2 = optionFlag2;
     req.bridgeCallsEnabled = bridgeCallsEnabled;
     req.command = step == LiteSyncStep::PollSyncStatus ? "syncstatus" : "sync";
-    LiteServerChoice choice = resolveServer(serverConfig, serverUrl);
+    LiteServerChoice choice = resolveLiteServer(serverConfig, serverUrl, kUnusableUrl);
     if (!choice.ok) {
         req.error = std::move(choice.error);
         return req;

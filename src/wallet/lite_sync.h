@@ -131,6 +131,11 @@ public:
     const bool bridgeCallsEnabled;
 };
 
+// The availability rules every component that sends reads through the bridge
+// shares, in order: build, backend, bridge, server, calls enabled.
+LiteSyncAvailability liteCallAvailability(const LiteBuildInfo& build, const LiteClientBridge* bridge,
+                                          const LiteServerConfig& config, bool callsEnabled);
+
 // Synced or syncing from parsed sync values; counts clamped to 2,147,483,647.
 LiteStatus liteStatusFromSyncStatus(std::uint64_t syncedBlocks, std::uint64_t totalBlocks, double progress,
                                     bool complete);

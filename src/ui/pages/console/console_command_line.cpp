@@ -75,10 +75,12 @@ std::vector<CommandToken> scanAll(std::string_view line) {
 }
 
 // Commands whose arguments are passphrases, keys or seeds.
-constexpr std::array<std::string_view, 13> kSensitiveCommands = {
+constexpr std::array<std::string_view, 18> kSensitiveCommands = {
     "walletpassphrase", "walletpassphrasechange", "encryptwallet",      "importprivkey", "importwallet",
     "importmulti",      "z_importkey",            "z_importviewingkey", "z_importwallet", "signrawtransaction",
     "magicrecoverkey",  "sethdseed",              "importmnemonic",
+    // The light-wallet backend's words.
+    "encrypt",          "decrypt",                "unlock",             "import",        "timport",
 };
 
 bool isSensitiveName(std::string_view lowerName) {

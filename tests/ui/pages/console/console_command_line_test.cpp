@@ -13,11 +13,12 @@ namespace {
 
 using json = nlohmann::json;
 
-// The thirteen commands whose arguments are secrets.
+// The commands whose arguments are secrets: the node's and the light-wallet backend's.
 const std::vector<std::string> kSensitive = {
     "walletpassphrase", "walletpassphrasechange", "encryptwallet",      "importprivkey", "importwallet",
     "importmulti",      "z_importkey",            "z_importviewingkey", "z_importwallet", "signrawtransaction",
-    "magicrecoverkey",  "sethdseed",              "importmnemonic",
+    "magicrecoverkey",  "sethdseed",              "importmnemonic",  "encrypt", "decrypt", "unlock", "import",
+    "timport",
 };
 
 TEST(ConsoleRedaction, EchoAndSensitivity) {

@@ -1,0 +1,180 @@
+#pragma once
+// Runs a wallet against light-wallet servers instead of a node. All backend
+// work happens on background threads: a worker refreshes the picture every
+// couple of seconds while a wallet is open, and one-shot threads run sync
+// or rescan, broadcasts and console commands. Their outcomes wait in slots
+// that the App's main thread takes once per frame; no background thread
+// ever touches App state. The one-shot threads hold their own references to
+// the bridge and to their slot, never to the controller, so destroying the
+// controller may leave them to finish on their own.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "wallet/lite_bridge.h"
+#include "wallet/lite_bundle.h"
+#include "wallet/lite_console_result.h"
+#include "wallet/lite_lifecycle.h"
+#include "wallet/lite_refresh.h"
+#include "wallet/lite_replies.h"
+#include "wallet/lite_rollout.h"
+#include "wallet/lite_servers.h"
+#include "wallet/lite_status.h"
+#include "wallet/lite_sync.h"
+
+namespace quorvex::wallet {
+
+// What the controller passes on to the services it builds.
+struct LiteControllerGate {
+    bool bridgeCallsEnabled = true;
+    bool rolloutDisabled = false;
+    std::string rolloutMessage;
+};
+
+class LiteWalletController {
+public:
+    struct OpenOutcome {
+        bool connected = false;  // a server accepted the create or open call
+        bool warmingUp = false;  // a server failed while its node was warming up
+        std::string server;
+        std::string error;
+    };
+
+    // A broadcast task: self-contained, reports every failure in its result.
+    using BroadcastTask = std::function<LiteBroadcastResult()>;
+    // One refresh pass: a new picture, or none.
+    using RefreshPass = std::function<std::optional<LiteWalletModel>()>;
+
+    static constexpr std::chrono::milliseconds kWorkerPeriod{2000};
+
+    // Starts nothing and calls nothing.
+    LiteWalletController(LiteBuildInfo buildInfo, const LiteServerConfig& serverConfig, LiteClientBridge bridge,
+                         LiteControllerGate gate, std::chrono::milliseconds workerPeriod = kWorkerPeriod);
+    ~LiteWalletController();
+    LiteWalletController(const LiteWalletController&) = delete;
+    LiteWalletController& operator=(const LiteWalletController&) = delete;
+
+    // ---- worker and hand-over ----
+    void startWorker();
+    void stopWorker();
+    // Replaces the worker's pass; only while the worker is stopped.
+    void setRefreshPass(RefreshPass pass);
+    bool walletExists() const;
+    bool save() const;
+    bool takeRefreshUpdate(LiteWalletModel& out);
+    bool takeBroadcastResult(LiteBroadcastResult& out);
+    // Joins the console thread only after taking an outcome.
+    bool takeConsoleResult(LiteConsoleResult& out);
+    void setPendingPassphrase(const std::string& passphrase, int action);
+    void clearPendingPassphrase();
+
+    // ---- background operations ----
+    bool startBroadcast(BroadcastTask task);
+    bool shieldFunds(const std::string& address);
+    void startSync();
+    bool startRescan();
+    bool runConsoleCommand(std::string line);
+    void handleOpenResult();
+    void applyLifecycleResult(const LiteWalletLifecycleResult& result);
+    static void saveAfterStateChange(const LiteClientBridge* bridge);
+
+    // ---- observable state ----
+    bool walletOpen() const { return hasOpenWallet.load(); }
+    bool opening() const { return openSlot->busy.load(); }
+    bool consoleRunning() const { return consoleSlot->busy.load(); }
+    bool syncDone() const { return syncComplete->load(); }
+    bool broadcasting() const { return broadcastSlot->busy.load(); }
+    const std::string& openError() const { return lastOpenError; }
+    bool openErrorIsWarmup() const { return lastOpenErrorIsWarmup; }
+    const LiteWalletLifecycleResult& lastLifecycle() const { return lastLifecycleResult; }
+
+    const std::shared_ptr<LiteClientBridge> bridge;
+    const std::string chainName;
+    const LiteServerConfig serverConfig;
+    const LiteBuildInfo buildInfo;
+    const bool bridgeCallsEnabled;
+    const bool rolloutDisabled;
+    const std::string rolloutMessage;
+    const LiteWalletLifecycleService lifecycle;
+    const LiteWalletGateway gateway;
+    const LiteSyncDriver syncDriver;
+
+private:
+    // A busy flag and the outcome of the last run, shared with the thread
+    // doing the run. The outcome is stored before the flag clears.
+    template <typename T>
+    struct Slot {
+        std::atomic<bool> busy{false};
+        std::mutex mutex;
+        std::optional<T> value;
+
+        void put(T v) {
+            {
+                std::lock_guard<std::mutex> g(mutex);
+                value = std::move(v);
+            }
+            busy.store(false);
+        }
+        bool take(T& out) {
+            std::lock_guard<std::mutex> g(mutex);
+            if (!value) return false;
+            out = std::move(*value);
+            value.reset();
+            return true;
+        }
+        void discard() {
+            std::lock_guard<std::mutex> g(mutex);
+            value.reset();
+        }
+    };
+
+    void workerLoop();
+    // The wallet became open: the initial sync once, then the worker.
+    void becomeOpen();
+
+    std::atomic<bool> hasOpenWallet{false};
+    std::thread syncThread;
+    std::atomic<bool> syncStarted{false};
+    std::shared_ptr<std::atomic<bool>> syncComplete;
+    std::thread broadcastThread;
+    std::shared_ptr<Slot<LiteBroadcastResult>> broadcastSlot;
+    std::thread consoleThread;
+    std::shared_ptr<Slot<LiteConsoleResult>> consoleSlot;
+    std::thread openThread;
+    std::shared_ptr<Slot<OpenOutcome>> openSlot;
+    std::string lastOpenError;
+    bool lastOpenErrorIsWarmup = false;
+    std::thread requestThread;
+    std::shared_ptr<Slot<LiteWalletLifecycleResult>> requestSlot;
+    LiteWalletLifecycleResult lastLifecycleResult;
+    std::string pendingPassphrase;
+    int pendingPostOpenStep = 0;  // 0 nothing, 1 encrypt after create or restore, 2 unlock after open
+
+    const std::chrono::milliseconds workerPeriod;
+    RefreshPass refreshPass;
+    std::thread workerThread;
+    std::atomic<bool> workerRunning{false};
+    std::mutex workerMutex;
+    std::condition_variable workerWake;
+    std::mutex modelMutex;
+    std::optional<LiteWalletModel> pendingModel;
+
+    friend struct LiteControllerTestAccess;
+};
+
+// The program links no backend: the controller it builds answers every call
+// with "lite backend is not linked".
+std::unique_ptr<LiteWalletController> makeLiteWalletController(LiteBuildInfo buildInfo, LiteServerConfig serverConfig,
+                                                               const LiteRolloutResult& rollout);
+
+// The words whose arguments carry a secret; their console lines are stored
+// as the word and "<redacted>".
+bool isSecretLiteConsoleCommand(const std::string& command);
+
+}  // namespace quorvex::wallet
