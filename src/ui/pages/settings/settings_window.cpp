@@ -16,6 +16,7 @@
 #include "main/acrylic.h"
 #include "rpc/call_source.h"
 #include "rpc/rpc_client.h"
+#include "ui/pages/settings/settings_controls.h"
 #include "ui/pages/settings/settings_page_rules.h"
 #include "ui/pages/settings/settings_tab_layout.h"
 #include "ui/pages/settings/settings_tabs.h"
@@ -206,12 +207,7 @@ void themeRow(App* app, float x, float width) {
     }
     ImGui::SameLine();
     const bool refresh = iconButton(kRefresh, "swin_refresh");
-    if (ImGui::IsItemHovered()) {
-        std::string tip = tr("tt_scan_themes");
-        const std::size_t at = tip.find("%s");
-        if (at != std::string::npos) tip.replace(at, 2, SkinManager::getUserThemesDir());
-        Tooltip("%s", tip.c_str());
-    }
+    themeFolderTooltipOnHover();
     if (refresh) {
         skins.refresh();
         NotificationManager::instance().info(tr("swin_theme_list_refreshed"));
