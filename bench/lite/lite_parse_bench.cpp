@@ -6,6 +6,8 @@
 //   lite_parse_bench [entries=20000] [rounds=5]
 #include "wallet/lite_parse.h"
 
+#include "lite_replies_fixture.h"
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,48 +21,13 @@
 
 namespace {
 
+using namespace lite_bench;
 using Clock = std::chrono::steady_clock;
 
 double peakMiB() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024.0;
-}
-
-std::string hex64(int i) {
-    char buf[65];
-    std::snprintf(buf, sizeof(buf), "%064x", i * 2654435761u);
-    return buf;
-}
-
-std::string shielded(int i) { return "zs1" + std::string(70, 'q') + std::to_string(100000 + i % 50); }
-
-// Sends with three outputs, 78-character addresses and a memo on each output.
-std::string listReply(int n) {
-    std::string out = "[";
-    for (int i = 0; i < n; ++i) {
-        if (i) out += ',';
-        out += R"({"txid":")" + hex64(i) + R"(","datetime":)" + std::to_string(1700000000 + i) +
-               R"(,"block_height":)" + std::to_string(100000 + i) + R"(,"unconfirmed":false,"outgoing_metadata":[)";
-        for (int j = 0; j < 3; ++j) {
-            if (j) out += ',';
-            out += R"({"address":")" + shielded(i + j) + R"(","value":)" + std::to_string(100000000 + j) +
-                   R"(,"memo":"payment )" + std::to_string(i) + R"( part )" + std::to_string(j) + "\"}";
-        }
-        out += "]}";
-    }
-    return out + "]";
-}
-
-std::string notesReply(int n) {
-    std::string out = R"({"unspent_notes":[)";
-    for (int i = 0; i < n; ++i) {
-        if (i) out += ',';
-        out += R"({"address":")" + shielded(i) + R"(","created_in_txid":")" + hex64(i) +
-               R"(","created_in_block":)" + std::to_string(100000 + i) + R"(,"value":)" +
-               std::to_string(50000000 + i) + R"(,"spent":false,"unconfirmed_spent":false})";
-    }
-    return out + R"(],"utxos":[],"pending_notes":[],"pending_utxos":[]})";
 }
 
 template <typename Parse>

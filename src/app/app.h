@@ -844,6 +844,12 @@ public:
     // walletlock on the security lane. Does nothing without a connected main
     // client and a main worker, or while an unlock or lock is on its way.
     void lockWallet();
+    // The light wallet's lock: false without a controller or when the backend
+    // refuses; on success the state reads locked and the chat forgets its keys.
+    bool lockLiteWallet();
+    // Each frame with a controller: open outcomes, the connected flag, the
+    // newest picture, the broadcast outcome and the first locked sighting.
+    void updateLiteWallet();
     // Each frame while connected, encrypted and unlocked: the idle lock.
     void checkAutoLock();
     // Each frame: real user input re-arms the idle clock.
@@ -1126,6 +1132,17 @@ public:
     // The last failed light-wallet open; empty while no light wallet exists
     // (this program builds none). The servers page shows it when not connected.
     std::string liteOpenError;
+    // What the frame keeps between its light-wallet steps.
+    struct LiteSession {
+        // The broadcast waiting for its outcome: 0 a send with its completion,
+        // 1 or 2 a chat message, 3 nothing to report.
+        int pendingKind = 0;
+        SendCompletion pendingCompletion;
+        bool encryptionSeen = false;  // the first encrypted sighting was handled
+        bool openTried = false;       // the frame has tried to open the existing wallet
+        double lastOpenTry = 0.0;     // seconds of UI time
+    };
+    LiteSession liteSession;
 
     // ---- Memo chat state ----
     // Store, context, provisioning, read marks and fast scan (src/chat).

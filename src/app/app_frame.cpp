@@ -87,8 +87,8 @@ void App::update() {
     // Before anything of this frame reads the state.
     if (rpcWorker) rpcWorker->drainResults();
     if (fastRpcWorker) fastRpcWorker->drainResults();
-    // The light-wallet controller would run here; without a light-wallet
-    // backend it never exists.
+    // Without a light-wallet backend the controller never exists.
+    if (liteController) updateLiteWallet();
     tasks.reapFinished();
 
     // The chat pumps, then the seed reminders and probes, the seed-migration

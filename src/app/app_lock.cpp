@@ -338,6 +338,10 @@ void App::checkAutoLock() {
         return;
     case lock_rules::AutoLockStep::Lock:
         // The activity time stays: an unlock or new input re-arms the clock.
+        if (liteController) {
+            lockLiteWallet();
+            return;
+        }
         lockWallet();
         if (lockUnlockBusy)
             QLOG("[App] Auto-locked wallet after %d seconds idle",

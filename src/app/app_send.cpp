@@ -9,10 +9,13 @@
 #include "rpc/call_source.h"
 #include "rpc/rpc_client.h"
 #include "rpc/rpc_worker.h"
+#include "util/amount_address.h"
 #include "util/logger.h"
+#include "wallet/lite_controller.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <utility>
@@ -50,7 +53,22 @@ SubmitOutcome callSendMany(rpc::RPCClient* client, const std::string& label, con
 
 void App::sendTransaction(const std::string& from, const std::string& to, double amount, double fee,
                           const std::string& memo, SendCompletion completion) {
-    // No light-wallet controller exists in this build: always the node.
+    if (liteController) {
+        // Base units, half away from zero; nothing outside the money range may
+        // wrap into a huge unsigned amount.
+        const std::int64_t units = util::toBaseUnits(amount);
+        if (units <= 0 || units > util::kMaxMoneyTandrels) {
+            report(completion, false, "Invalid amount");
+            return;
+        }
+        if (!liteController->sendTransaction({{{to, static_cast<std::uint64_t>(units), memo}}})) {
+            report(completion, false, "A send is already in progress, or no wallet is open");
+            return;
+        }
+        liteSession.pendingKind = 0;
+        liteSession.pendingCompletion = std::move(completion);
+        return;
+    }
     rules::SendFacts facts;
     facts.connected = walletState.connected && rpcClient;
     facts.sendsSubmitting = pendingOperations;
@@ -153,6 +171,19 @@ void App::retrySendWithSelfOutput(const std::string& from, const std::string& to
 }
 
 void App::createNewAddress(bool shielded, std::function<void(const std::string& address)> completion) {
+    if (liteController) {
+        // The light wallet answers at once; its refresh brings the balances.
+        const wallet::LiteNewAddressResult r = liteController->newAddress(shielded);
+        if (r.ok) {
+            AddressInfo info(r.address);
+            info.type = shielded ? "shielded" : "transparent";
+            (shielded ? walletState.zAddresses : walletState.tAddresses).push_back(info);
+            walletState.addresses.push_back(info);
+            addressListChanged = true;
+        }
+        if (completion) completion(r.ok ? r.address : std::string());
+        return;
+    }
     // Callers must not wait for an answer here: none comes.
     if (!walletState.connected || !rpcClient || !rpcWorker) return;
     const char* method = shielded ? "z_getnewaddress" : "getnewaddress";

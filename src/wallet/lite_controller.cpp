@@ -12,13 +12,12 @@ namespace {
 
 constexpr const char* kWarmupSuffix = "  (a server is warming up — will retry shortly)";
 
-void logLine(const std::string& text) { ActivityLog::instance().append(text); }
-
 // "sync" or "rescan", then a save; syncComplete is set whatever happened.
-void syncThenSave(const std::shared_ptr<LiteClientBridge>& bridge, const char* command, const char* saveFailedLine) {
+void syncThenSave(const std::shared_ptr<LiteClientBridge>& bridge, ActivityLog& log, const char* command,
+                  const char* saveFailedLine) {
     if (!bridge) return;
     (void)bridge->execute(command, "");
-    if (!bridge->execute("save", "").ok) logLine(saveFailedLine);
+    if (!bridge->execute("save", "").ok) log.append(saveFailedLine);
 }
 
 // Only spaces and tabs separate; the arguments run unchanged from the first
@@ -49,8 +48,9 @@ bool isSecretLiteConsoleCommand(const std::string& command) {
 
 LiteWalletController::LiteWalletController(LiteBuildInfo buildInfo_, const LiteServerConfig& serverConfig_,
                                            LiteClientBridge bridge_, LiteControllerGate gate,
-                                           std::chrono::milliseconds workerPeriod_)
-    : bridge(std::make_shared<LiteClientBridge>(std::move(bridge_))),
+                                           std::chrono::milliseconds workerPeriod_, ActivityLog& log_)
+    : log(log_),
+      bridge(std::make_shared<LiteClientBridge>(std::move(bridge_))),
       chainName(serverConfig_.chainName),
       serverConfig(serverConfig_),
       buildInfo(buildInfo_),
@@ -65,7 +65,8 @@ LiteWalletController::LiteWalletController(LiteBuildInfo buildInfo_, const LiteS
       consoleSlot(std::make_shared<Slot<LiteConsoleResult>>()),
       openSlot(std::make_shared<Slot<OpenOutcome>>()),
       requestSlot(std::make_shared<Slot<LiteWalletLifecycleResult>>()),
-      workerPeriod(workerPeriod_) {}
+      workerPeriod(workerPeriod_),
+      refreshPass([this] { return refreshOnce(); }) {}
 
 LiteWalletController::~LiteWalletController() {
     stopWorker();
@@ -177,19 +178,19 @@ bool LiteWalletController::startBroadcast(BroadcastTask task) {
 
 bool LiteWalletController::shieldFunds(const std::string& address) {
     if (!hasOpenWallet.load() || !bridge) return false;
-    return startBroadcast([b = bridge, address] {
+    return startBroadcast([b = bridge, l = &log, address] {
         LiteBroadcastResult r = mapLiteBroadcastReply(b->execute("shield", address));
-        if (r.ok) saveAfterStateChange(b.get());
+        if (r.ok) saveAfterStateChange(b.get(), *l);
         return r;
     });
 }
 
 void LiteWalletController::startSync() {
     if (syncStarted.exchange(true)) return;
-    logLine("Background sync started");
+    log.append("Background sync started");
     try {
-        syncThread = std::thread([b = bridge, done = syncComplete] {
-            syncThenSave(b, "sync", "save failed after sync — the next launch will re-scan from the checkpoint");
+        syncThread = std::thread([b = bridge, l = &log, done = syncComplete] {
+            syncThenSave(b, *l, "sync", "save failed after sync — the next launch will re-scan from the checkpoint");
             done->store(true);
         });
     } catch (const std::system_error&) {
@@ -200,11 +201,11 @@ void LiteWalletController::startSync() {
 bool LiteWalletController::startRescan() {
     if (!hasOpenWallet.load() || !syncComplete->load()) return false;
     syncComplete->store(false);
-    logLine("Block re-download (rescan) started");
+    log.append("Block re-download (rescan) started");
     if (syncThread.joinable()) syncThread.detach();
     try {
-        syncThread = std::thread([b = bridge, done = syncComplete] {
-            syncThenSave(b, "rescan", "save failed after rescan — the next launch will re-scan from the checkpoint");
+        syncThread = std::thread([b = bridge, l = &log, done = syncComplete] {
+            syncThenSave(b, *l, "rescan", "save failed after rescan — the next launch will re-scan from the checkpoint");
             done->store(true);
         });
     } catch (const std::system_error&) {
@@ -214,10 +215,10 @@ bool LiteWalletController::startRescan() {
     return true;
 }
 
-void LiteWalletController::saveAfterStateChange(const LiteClientBridge* b) {
+void LiteWalletController::saveAfterStateChange(const LiteClientBridge* b, ActivityLog& log) {
     if (!b) return;
     if (b->execute("save", "").ok || b->execute("save", "").ok) return;
-    logLine("save failed after send/shield — the wallet will re-derive it on the next sync");
+    log.append("save failed after send/shield — the wallet will re-derive it on the next sync");
 }
 
 bool LiteWalletController::runConsoleCommand(std::string line) {
@@ -229,7 +230,7 @@ bool LiteWalletController::runConsoleCommand(std::string line) {
     consoleSlot->discard();
     consoleSlot->busy.store(true);
     try {
-        consoleThread = std::thread([b = bridge, slot = consoleSlot, command = std::move(command),
+        consoleThread = std::thread([b = bridge, l = &log, slot = consoleSlot, command = std::move(command),
                                      arguments = std::move(arguments), line = std::move(line)]() mutable {
             const LiteBridgeResult call = b->execute(command, arguments);
             LiteConsoleResult result;
@@ -239,7 +240,7 @@ bool LiteWalletController::runConsoleCommand(std::string line) {
             result.output = call.ok ? call.output : (call.error.empty() ? "command failed" : call.error);
             secureClear(arguments);
             secureClear(line);
-            if (call.ok && savesAfterConsoleCommand(command)) saveAfterStateChange(b.get());
+            if (call.ok && savesAfterConsoleCommand(command)) saveAfterStateChange(b.get(), *l);
             slot->put(std::move(result));
         });
     } catch (const std::system_error&) {
@@ -262,23 +263,23 @@ void LiteWalletController::handleOpenResult() {
     if (outcome.connected) {
         lastOpenError.clear();
         lastOpenErrorIsWarmup = false;
-        logLine("Wallet ready via " + outcome.server);
+        log.append("Wallet ready via " + outcome.server);
         becomeOpen();
         return;
     }
     lastOpenError = outcome.error;
     lastOpenErrorIsWarmup = outcome.warmingUp;
-    logLine("Open failed: " + outcome.error + (outcome.warmingUp ? kWarmupSuffix : ""));
+    log.append("Open failed: " + outcome.error + (outcome.warmingUp ? kWarmupSuffix : ""));
 }
 
 void LiteWalletController::applyLifecycleResult(const LiteWalletLifecycleResult& result) {
     lastLifecycleResult = result;
     const std::string name = liteLifecycleOperationName(result.operation);
     if (result.walletReady) {
-        logLine(name + ": wallet ready");
+        log.append(name + ": wallet ready");
         becomeOpen();
     } else if (result.bridgeCalled) {
-        logLine(name + " failed: " + (result.detail.empty() ? result.status.message : result.detail));
+        log.append(name + " failed: " + (result.detail.empty() ? result.status.message : result.detail));
     }
 }
 

@@ -16,7 +16,9 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "wallet/activity_log.h"
 #include "wallet/lite_bridge.h"
 #include "wallet/lite_bundle.h"
 #include "wallet/lite_console_result.h"
@@ -53,9 +55,11 @@ public:
 
     static constexpr std::chrono::milliseconds kWorkerPeriod{2000};
 
-    // Starts nothing and calls nothing.
+    // Starts nothing and calls nothing. The log outlives the controller and
+    // every thread it starts (the program passes ActivityLog::instance()).
     LiteWalletController(LiteBuildInfo buildInfo, const LiteServerConfig& serverConfig, LiteClientBridge bridge,
-                         LiteControllerGate gate, std::chrono::milliseconds workerPeriod = kWorkerPeriod);
+                         LiteControllerGate gate, std::chrono::milliseconds workerPeriod = kWorkerPeriod,
+                         ActivityLog& log = ActivityLog::instance());
     ~LiteWalletController();
     LiteWalletController(const LiteWalletController&) = delete;
     LiteWalletController& operator=(const LiteWalletController&) = delete;
@@ -63,7 +67,7 @@ public:
     // ---- worker and hand-over ----
     void startWorker();
     void stopWorker();
-    // Replaces the worker's pass; only while the worker is stopped.
+    // Replaces the worker's pass (refreshOnce); only while the worker is stopped.
     void setRefreshPass(RefreshPass pass);
     bool walletExists() const;
     bool save() const;
@@ -82,7 +86,56 @@ public:
     bool runConsoleCommand(std::string line);
     void handleOpenResult();
     void applyLifecycleResult(const LiteWalletLifecycleResult& result);
-    static void saveAfterStateChange(const LiteClientBridge* bridge);
+    static void saveAfterStateChange(const LiteClientBridge* bridge, ActivityLog& log);
+
+    // ---- wallet operations (the calling thread, except the two broadcasts) ----
+    LiteNewAddressResult newAddress(bool shielded) const;
+    bool sendTransaction(const LiteSendRequest& request);
+    LiteBroadcastResult sendTransactionNow(const LiteSendRequest& request) const;
+    LiteBroadcastResult shieldFundsNow(const std::string& address) const;
+    // The key and passphrase arguments are wiped on every path.
+    LiteImportResult importKey(std::string& key) const;
+    LiteImportResult importKeyWith(const char* command, const std::string& key) const;
+    LiteKeyResult exportKey(const std::string& address) const;
+    LiteSeedResult exportSeed() const;
+    LiteEncryptionStatus encryptionStatus() const;
+    LiteCommandOutcome encrypt(std::string& passphrase) const;
+    LiteCommandOutcome decrypt(std::string& passphrase) const;
+    bool unlock(std::string& passphrase) const;
+    bool lock() const;
+
+    // ---- refresh pass ----
+    // One pass on the calling thread (the worker's): sync poll, encryption
+    // status, then once the initial sync is done the six reads, the bundle
+    // and the height correction. No model when there is nothing new.
+    std::optional<LiteWalletModel> refreshOnce() const;
+
+    // ---- opening, creating and restoring over the server list ----
+    using LifecycleOperation = std::function<LiteWalletLifecycleResult(const LiteWalletLifecycleService&, const std::string&)>;
+    // The selected server first when usable, then the other enabled, usable
+    // servers in stored order; no URL twice. May be empty.
+    std::vector<std::string> candidateServers() const;
+    // The backend's create or open entry, one server after another, on a
+    // thread; its outcome is applied by handleOpenResult.
+    bool beginAsyncLifecycle(bool create);
+    bool beginOpenLifecycle() { return beginAsyncLifecycle(false); }
+    bool beginCreateLifecycle() { return beginAsyncLifecycle(true); }
+    // A lifecycle-service operation, one server after another, on a thread;
+    // onDone (which wipes the request's secrets) runs on every path, a
+    // refusal included. Applied by applyPendingLifecycleResult.
+    bool beginLifecycleRequestAsync(const std::string& label, LifecycleOperation operation,
+                                    std::function<void()> onDone);
+    bool beginCreateWalletAsync(LiteWalletCreateRequest request);
+    bool beginOpenWalletAsync(LiteWalletOpenRequest request);
+    bool beginRestoreWalletAsync(LiteWalletRestoreRequest request);
+    void applyPendingLifecycleResult();
+    void runPendingPostOpenStep();
+    // One request against the server it names, on the calling thread; the
+    // request's secrets are wiped on every path.
+    LiteWalletLifecycleResult createWallet(LiteWalletCreateRequest& request);
+    LiteWalletLifecycleResult restoreWallet(LiteWalletRestoreRequest& request);
+    LiteWalletLifecycleResult openWallet(LiteWalletOpenRequest& request);
+    bool requesting() const { return requestSlot->busy.load(); }
 
     // ---- observable state ----
     bool walletOpen() const { return hasOpenWallet.load(); }
@@ -94,6 +147,7 @@ public:
     bool openErrorIsWarmup() const { return lastOpenErrorIsWarmup; }
     const LiteWalletLifecycleResult& lastLifecycle() const { return lastLifecycleResult; }
 
+    ActivityLog& log;
     const std::shared_ptr<LiteClientBridge> bridge;
     const std::string chainName;
     const LiteServerConfig serverConfig;
@@ -134,6 +188,8 @@ private:
         }
     };
 
+    bool gateOpen() const { return hasOpenWallet.load() && bridge != nullptr; }
+    LiteCommandOutcome encryptOrDecrypt(const char* command, std::string& passphrase, const char* saveFailed) const;
     void workerLoop();
     // The wallet became open: the initial sync once, then the worker.
     void becomeOpen();

@@ -58,4 +58,39 @@ LiteBroadcastResult mapLiteBroadcastReply(const LiteBridgeResult& call) {
     return out;
 }
 
+bool liteSendArgument(const std::vector<LiteSendRecipient>& recipients, std::string& out, std::string& error) {
+    if (recipients.empty()) {
+        error = "no recipients";
+        return false;
+    }
+    nlohmann::json list = nlohmann::json::array();
+    for (const LiteSendRecipient& r : recipients) {
+        if (r.address.empty()) {
+            error = "recipient address is empty";
+            return false;
+        }
+        nlohmann::json entry = nlohmann::json::object();
+        entry["address"] = r.address;
+        entry["amount"] = r.amount;
+        if (!r.memo.empty()) entry["memo"] = r.memo;
+        list.push_back(std::move(entry));
+    }
+    try {
+        out = list.dump();
+    } catch (const nlohmann::json::exception&) {
+        // Text that is not UTF-8 cannot be written as JSON.
+        error = "recipient text is not valid UTF-8";
+        return false;
+    }
+    return true;
+}
+
+LiteBroadcastResult sendLiteRecipients(const LiteClientBridge& bridge, const std::vector<LiteSendRecipient>& recipients) {
+    LiteBroadcastResult r;
+    std::string argument;
+    if (!liteSendArgument(recipients, argument, r.error)) return r;
+    r = mapLiteBroadcastReply(bridge.execute("send", argument));
+    return r;
+}
+
 }  // namespace quorvex::wallet

@@ -198,7 +198,7 @@ TEST_F(LiteController, SaveFailuresAreLoggedAndSyncStillCompletes) {
     openAndSync();
     EXPECT_EQ(logCount("save failed after sync — the next launch will re-scan from the checkpoint"), syncLine + 1);
     const std::size_t before = saves();
-    LiteWalletController::saveAfterStateChange(controller->bridge.get());
+    LiteWalletController::saveAfterStateChange(controller->bridge.get(), controller->log);
     EXPECT_EQ(saves(), before + 2) << "two attempts";
     EXPECT_EQ(logCount("save failed after send/shield — the wallet will re-derive it on the next sync"), sendLine + 1);
 }

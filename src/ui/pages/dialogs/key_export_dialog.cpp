@@ -14,6 +14,7 @@
 #include "rpc/rpc_client.h"
 #include "rpc/rpc_worker.h"
 #include "rpc/wipe.h"
+#include "wallet/lite_controller.h"
 #include "wallet/secure_clear.h"
 #include "ui/pages/dialogs/key_export_rules.h"
 #include "ui/pages/receive/qr_code.h"
@@ -80,6 +81,19 @@ void startFetch(App* app) {
         return;
     }
     const unsigned number = ++s.fetchNumber;
+    if (app && app->liteController) {
+        // A light wallet answers at once, on this thread.
+        wallet::LiteKeyResult answer = app->liteController->exportKey(s.address);
+        std::string key;
+        std::string error = answer.ok ? "" : answer.error;
+        if (answer.ok) {
+            key = ke::keyFromLiteExport(answer.keyText, s.address, s.keyType);
+            if (key.empty()) error = tr("grpc_key_not_available");
+        }
+        wallet::secureClear(answer.keyText);
+        KeyExportDialog::applyFetchResult(number, key, error);
+        return;
+    }
     if (!app || !app->rpcWorker) {
         s.error = "Not connected";
         s.fetching = false;

@@ -2,6 +2,7 @@
 
 #include "app/key_rules.h"
 #include "i18n/i18n.h"
+#include "util/bounded_json.h"
 #include "wallet/secure_clear.h"
 #include "ui/widgets/small_widgets.h"
 
@@ -11,6 +12,15 @@
 namespace quorvex::ui::key_export {
 
 namespace {
+
+// Every text of a parsed answer held key material: zero them all.
+void wipeStrings(nlohmann::json& doc) {
+    if (doc.is_string()) {
+        wallet::secureClear(doc.get_ref<std::string&>());
+    } else if (doc.is_structured()) {
+        for (auto& item : doc) wipeStrings(item);
+    }
+}
 
 std::string localTime(std::time_t now, const char* format) {
     std::tm local{};
@@ -125,6 +135,30 @@ ExportOutcome exportOutcome(int exported, int total, bool written) {
         out.toastText = util::tr("export_keys_none_toast");
     }
     return out;
+}
+
+std::string keyFromLiteExport(const std::string& answer, const std::string& address, int keyType) {
+    nlohmann::json doc = util::parseJsonBoundedOrDiscarded(answer);
+    const nlohmann::json* entry = nullptr;
+    if (doc.is_array()) {
+        for (const auto& e : doc) {
+            const auto it = e.is_object() ? e.find("address") : e.end();
+            if (e.is_object() && it != e.end() && it->is_string() && it->get_ref<const std::string&>() == address) {
+                entry = &e;
+                break;
+            }
+        }
+        if (!entry && !doc.empty() && doc.front().is_object()) entry = &doc.front();
+    } else if (doc.is_object()) {
+        entry = &doc;
+    }
+    std::string key;
+    if (entry) {
+        const auto it = entry->find(keyType == kViewingKey ? "viewing_key" : "private_key");
+        if (it != entry->end() && it->is_string()) key = it->get<std::string>();
+    }
+    if (!doc.is_discarded()) wipeStrings(doc);
+    return key;
 }
 
 }  // namespace quorvex::ui::key_export

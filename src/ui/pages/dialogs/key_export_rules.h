@@ -33,6 +33,11 @@ struct FetchPlan {
 };
 FetchPlan fetchPlan(std::string_view address, int keyType);
 
+// The key in a light-wallet "export" answer: the entry whose "address" is the
+// dialog's (else the first, when an object), its "viewing_key" or
+// "private_key" text; empty when there is none. Parse copies are wiped.
+std::string keyFromLiteExport(const std::string& answer, const std::string& address, int keyType);
+
 // As many "*" as the key has bytes.
 std::string maskedKey(std::string_view key);
 // A bech32 prefix ("secret-extended-key-main") kept whole, then a space and

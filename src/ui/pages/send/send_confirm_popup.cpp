@@ -183,6 +183,11 @@ void confirm(App* app, SendFormState& form) {
         form.resultTime = now;
         return;
     }
+    if (app->liteController && w.encrypted && w.locked) {
+        // A locked light wallet asks for its passphrase first; nothing is sent.
+        app->liteUnlockRequested = true;
+        return;
+    }
     sr::beginSubmission(form, now, tr("sending"));
     // Copies: the callback may run before this returns, and may change the form.
     const std::string from = form.fromAddress;
