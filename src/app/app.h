@@ -90,6 +90,7 @@ class ConsoleCommandExecutor;
 
 namespace wallet {
 class LiteWalletController;
+class LiteWalletPort;
 } // namespace wallet
 
 class App {
@@ -1141,6 +1142,7 @@ public:
         bool encryptionSeen = false;  // the first encrypted sighting was handled
         bool openTried = false;       // the frame has tried to open the existing wallet
         double lastOpenTry = 0.0;     // seconds of UI time
+        char unlockPass[128] = {};    // the passphrase prompt's field
     };
     LiteSession liteSession;
 
@@ -1239,6 +1241,22 @@ public:
     // ---- Antivirus help dialog ----
     bool antivirusHelpOpen = false;
     void renderAntivirusHelp();  // app_antivirus_help.cpp
+    // app_small_dialogs.cpp: the carried-node update prompt (saves the size it
+    // asked about however it closes), the block-database rebuild confirmation
+    // and the light wallet's passphrase prompt (only with a controller).
+    void renderDaemonUpdatePrompt();
+    void renderReindexConfirm();
+    void renderLiteUnlock();
+    // app_lite_first_run.cpp: the light-wallet first run (create and confirm
+    // the phrase, or restore), only with a controller; the With form takes
+    // any implementation of the controller's port (tests give a fake).
+    void renderLiteFirstRun();
+    void renderLiteFirstRunWith(wallet::LiteWalletPort& lite);
+    // Finishes the first run in every way out: secrets wiped, state cleared,
+    // and it stays closed for the rest of this run of the program.
+    void resetLiteFirstRunState();
+    // Told each control of these small dialogs right after it is drawn (tests aim at them).
+    std::function<void(const char*)> appDialogItemObserver;
 
     // ---- Node and wallet picture ----
     WalletState walletState;

@@ -40,7 +40,7 @@ void App::renderAntivirusHelp() {
     step("av_step3", {});
     gap(ui::LayoutTokens::spacingMd * ui::Layout::densityScale());
     // The system security settings have no opener on this platform: Close only.
-    if (ad::buttonRow({{tr("close"), 100.0f, true, "close"}}, true, {}) == 0) antivirusHelpOpen = false;
+    if (ad::buttonRow({{tr("close"), 100.0f, true, "close"}}, true, appDialogItemObserver) == 0) antivirusHelpOpen = false;
     ui::EndOverlayDialog();
 }
 

@@ -44,11 +44,14 @@ void App::renderDialogsInMainWindow() {
     //    then the seed backup and seed migration dialogs (each draws only
     //    while its flag is set), and, unless a screenshot sweep runs,
     //    renderDaemonUpdatePrompt.
+    renderLiteFirstRun();
+    renderLiteUnlock();
     renderImportKeyDialog();
     renderExportKeyDialog();
     renderBackupDialog();
     renderSeedBackupDialog();
     renderSeedMigrationDialog();
+    if (!sweepDemoActive) renderDaemonUpdatePrompt();
     // 4. The send confirmation, then the console's command reference, whose
     //    executor may not exist yet.
     ui::RenderSendConfirmPopup(this);
@@ -84,7 +87,7 @@ void App::renderDialogsAfterMainWindow() {
     renderPinDialogs();
     renderWalletSwitchDialogs();
     renderDaemonStopConfirm();
-    // App::renderReindexConfirm joins here.
+    renderReindexConfirm();
     renderWalletRecoveredDialog();
     renderEmptyWalletWarning();
 }

@@ -292,6 +292,8 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
         {"modal-shield", [](App&) { ui::ShieldDialog::openShieldFrom("*"); }, [](App&) { ui::ShieldDialog::close(); }},
         {"modal-antivirus", [](App& app) { app.antivirusHelpOpen = true; },
          [](App& app) { app.antivirusHelpOpen = false; }},
+        {"modal-block-db-reindex", [](App& app) { app.reindexPromptOpen = true; },
+         [](App& app) { app.reindexPromptOpen = false; }},
         {"modal-merge", [](App&) { ui::ShieldDialog::openMerge(); }, [](App&) { ui::ShieldDialog::close(); }},
         {"modal-encrypt",
          [](App& app) {

@@ -111,6 +111,7 @@ const std::array<SurfaceRow, kSurfaceCount> kSurfaceTable = {{
     {"explorer-block-detail", NavPage::Explorer, N},
     {"explorer-filter", NavPage::Explorer, N},
     {"lite-servers", NavPage::LiteServers, N},
+    {"modal-block-db-reindex", NavPage::Overview, N},
     {"settings-explorer", NavPage::Settings, N},
     {"settings-about", NavPage::Settings, N},
 }};

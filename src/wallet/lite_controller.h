@@ -27,6 +27,7 @@
 #include "wallet/lite_replies.h"
 #include "wallet/lite_rollout.h"
 #include "wallet/lite_servers.h"
+#include "wallet/lite_wallet_port.h"
 #include "wallet/lite_status.h"
 #include "wallet/lite_sync.h"
 
@@ -39,7 +40,7 @@ struct LiteControllerGate {
     std::string rolloutMessage;
 };
 
-class LiteWalletController {
+class LiteWalletController : public LiteWalletPort {
 public:
     struct OpenOutcome {
         bool connected = false;  // a server accepted the create or open call
@@ -69,7 +70,7 @@ public:
     void stopWorker();
     // Replaces the worker's pass (refreshOnce); only while the worker is stopped.
     void setRefreshPass(RefreshPass pass);
-    bool walletExists() const;
+    bool walletExists() const override;
     bool save() const;
     bool takeRefreshUpdate(LiteWalletModel& out);
     bool takeBroadcastResult(LiteBroadcastResult& out);
@@ -97,7 +98,7 @@ public:
     LiteImportResult importKey(std::string& key) const;
     LiteImportResult importKeyWith(const char* command, const std::string& key) const;
     LiteKeyResult exportKey(const std::string& address) const;
-    LiteSeedResult exportSeed() const;
+    LiteSeedResult exportSeed() const override;
     LiteEncryptionStatus encryptionStatus() const;
     LiteCommandOutcome encrypt(std::string& passphrase) const;
     LiteCommandOutcome decrypt(std::string& passphrase) const;
@@ -119,7 +120,7 @@ public:
     // thread; its outcome is applied by handleOpenResult.
     bool beginAsyncLifecycle(bool create);
     bool beginOpenLifecycle() { return beginAsyncLifecycle(false); }
-    bool beginCreateLifecycle() { return beginAsyncLifecycle(true); }
+    bool beginCreateLifecycle() override { return beginAsyncLifecycle(true); }
     // A lifecycle-service operation, one server after another, on a thread;
     // onDone (which wipes the request's secrets) runs on every path, a
     // refusal included. Applied by applyPendingLifecycleResult.
@@ -127,7 +128,7 @@ public:
                                     std::function<void()> onDone);
     bool beginCreateWalletAsync(LiteWalletCreateRequest request);
     bool beginOpenWalletAsync(LiteWalletOpenRequest request);
-    bool beginRestoreWalletAsync(LiteWalletRestoreRequest request);
+    bool beginRestoreWalletAsync(LiteWalletRestoreRequest request) override;
     void applyPendingLifecycleResult();
     void runPendingPostOpenStep();
     // One request against the server it names, on the calling thread; the
@@ -138,7 +139,11 @@ public:
     bool requesting() const { return requestSlot->busy.load(); }
 
     // ---- observable state ----
-    bool walletOpen() const { return hasOpenWallet.load(); }
+    bool walletOpen() const override { return hasOpenWallet.load(); }
+    std::string lifecycleStatusText() const override {
+        return opening() ? "Opening wallet" : requesting() ? "Running a wallet request" : "";
+    }
+    std::string lastErrorText() const override { return lastOpenError; }
     bool opening() const { return openSlot->busy.load(); }
     bool consoleRunning() const { return consoleSlot->busy.load(); }
     bool syncDone() const { return syncComplete->load(); }

@@ -14,6 +14,8 @@
 
 #include "../main/gl_wallet_look.h"
 #include "../ui/pages/dialog_shot_support.h"
+#include "app/lite_first_run.h"
+#include "lite_port_fake.h"
 #include "test_support.h"
 #include "util/settings.h"
 
@@ -50,6 +52,8 @@ protected:
         app.walletState.zAddresses.push_back(z);
     }
 
+    wallet::LiteWalletPort* firstRunPort = nullptr;
+
     // Renders the dialogs until the card has settled, saves the picture and
     // returns the widest content row.
     int shoot(const char* name) {
@@ -66,6 +70,9 @@ protected:
                 app.renderSeedBackupDialog();
                 app.renderSeedMigrationDialog();
                 app.renderAntivirusHelp();
+                if (firstRunPort) app.renderLiteFirstRunWith(*firstRunPort);
+                app.renderReindexConfirm();
+                app.renderDaemonUpdatePrompt();
             });
         }
         const std::vector<std::uint8_t> rgba = window.readBackBuffer();
@@ -173,6 +180,34 @@ TEST_F(DialogShots, AntivirusHelp) {
         return;
     }
     ADD_FAILURE() << "no modal-antivirus surface";
+}
+
+// The block-database rebuild confirmation as the sweep opens it, and the
+// carried-node update prompt.
+TEST_F(DialogShots, ReindexConfirmAndNodeUpdatePrompt) {
+    for (const SweepSurfaceActions& surface : App::namedSweepSurfaces()) {
+        if (std::string(surface.id) != "modal-block-db-reindex") continue;
+        surface.setup(app);
+        EXPECT_GT(shoot("reindex_confirm.png"), 400);
+        surface.teardown(app);
+        EXPECT_FALSE(app.reindexPromptOpen);
+    }
+    app.daemonUpdatePromptOpen = true;
+    EXPECT_GT(shoot("node_update_prompt.png"), 400);
+    app.daemonUpdatePromptOpen = false;
+}
+
+// The light-wallet first run showing a new wallet's phrase, over a stand-in controller.
+TEST_F(DialogShots, LiteFirstRunSeed) {
+    test::FakeLitePort port;
+    firstRunPort = &port;
+    lite_first_run::State& s = lite_first_run::state();
+    std::string phrase = test::kFirstRunPhrase;
+    lite_first_run::takeSeed(s, phrase, 812000);
+    s.step = lite_first_run::Step::ShowSeed;
+    EXPECT_GT(shoot("lite_first_run_seed.png"), 400);
+    app.resetLiteFirstRunState();
+    firstRunPort = nullptr;
 }
 
 // The screenshot sweep's seed surfaces, each set up as the sweep does it.

@@ -377,6 +377,38 @@ TEST_F(NodeActions, RestartBringsTheNodeBack) {
     EXPECT_TRUE(qt::waitUntil([&] { return nodeAnswers(nodeConfig()); }));
 }
 
+// A chain file the node cannot read: the connect step offers the rebuild, and
+// confirming it (what the dialog's Rebuild button calls) brings the node back
+// with -reindex.
+TEST_F(NodeActions, AnUnreadableBlockDatabaseIsRebuiltOnConfirmation) {
+    fs::create_directories(dataDir() / "blocks");
+    qt::writeFile(dataDir() / "blocks" / "simchain.json", "{\"damaged\":true}");
+    app_.useEmbeddedDaemon = true;
+    app_.rpcClient = std::make_unique<rpc::RPCClient>();
+    app_.rpcWorker = std::make_unique<rpc::RPCWorker>();
+    app_.rpcWorker->start();
+    ASSERT_TRUE(app_.startEmbeddedDaemon()) << app_.daemonStatusText();
+    const auto connectUntil = [&](const std::function<bool()>& done) {
+        return qt::waitUntil([&] {
+            app_.tryConnect();
+            app_.rpcWorker->drainResults();
+            return done();
+        }, 90);
+    };
+    ASSERT_TRUE(connectUntil([&] { return app_.reindexPromptOpen; }));
+    EXPECT_NE(app_.daemonController->getLastError().find("Error loading block database"), std::string::npos);
+    EXPECT_TRUE(app_.blockDatabaseUnreadable);
+
+    app_.requestBlockDatabaseReindex();
+    ASSERT_TRUE(connectUntil([&] {
+        std::string log;
+        if (fs::exists(dataDir() / "debug.log")) log = qt::readFile(dataDir() / "debug.log");
+        return log.find("Reindexing block file") != std::string::npos && nodeAnswers(nodeConfig());
+    }));
+    EXPECT_NE(app_.daemonController->daemon()->lastCommandLine().find(" -reindex"), std::string::npos);
+    EXPECT_FALSE(app_.reindexPromptOpen);
+}
+
 TEST_F(NodeActions, RescanRestartsWithTheOptionAndEndsWithItsToast) {
     startNode(true);
     app_.rescanBlockchain();
