@@ -1226,6 +1226,9 @@ public:
 
     // ---- Pool auto-selection bookkeeping ----
     std::mt19937 rng;
+    // Set by the pool list (its refresh button, a switch to automatic choice):
+    // the automatic pool choice reads the statistics again and clears it.
+    bool poolStatsRefreshRequested = false;
 
     // ---- Market and exchange refresh state ----
     bool marketChartInFlight = false;

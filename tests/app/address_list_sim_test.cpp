@@ -37,7 +37,6 @@ protected:
         ASSERT_TRUE(sim_.pumpUntil([&] { return sim_.app.walletState.connected; }));
     }
 
-    static ImVec2 centre(ImVec2 a, ImVec2 b) { return ImVec2((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f); }
     bool runUntil(const std::function<bool()>& done, int seconds = 30) {
         return sim_.pumpUntil([&] {
             imgui_.runFrame(frame_);
@@ -73,7 +72,7 @@ TEST_F(AddressListOnSimNode, NewAddressesAppearAsRows) {
 
     // The answer cannot come between these frames: a second click while
     // "Generating" shows asks for nothing.
-    const ImVec2 z0 = centre(ui::lastAddressList().shieldedButtonMin, ui::lastAddressList().shieldedButtonMax);
+    const ImVec2 z0 = test::centreOf(ui::lastAddressList().shieldedButtonMin, ui::lastAddressList().shieldedButtonMax);
     imgui_.click(z0, frame_);
     ASSERT_TRUE(ui::addressListState().generatingShielded);
     imgui_.runFrame(frame_);
@@ -92,7 +91,7 @@ TEST_F(AddressListOnSimNode, NewAddressesAppearAsRows) {
                   " addresses");
 
     const std::vector<std::string> withZ = ui::lastAddressList().rows;
-    imgui_.click(centre(ui::lastAddressList().transparentButtonMin, ui::lastAddressList().transparentButtonMax),
+    imgui_.click(test::centreOf(ui::lastAddressList().transparentButtonMin, ui::lastAddressList().transparentButtonMax),
                  frame_);
     ASSERT_TRUE(runUntil([&] { return !newest(withZ).empty(); }));
     const std::string t = newest(withZ);

@@ -573,7 +573,6 @@ protected:
         app.render();
     };
 
-    static ImVec2 centre(ImVec2 min, ImVec2 max) { return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f); }
     bool lockWindowActive() const {
         ImGuiWindow* w = ImGui::FindWindowByName("##LockOverlay");
         return w && w->WasActive;
@@ -590,7 +589,7 @@ TEST_F(LockScreen, NothingIsSubmittedForAnEmptyInputDuringALockoutOrWhileBusy) {
     EXPECT_EQ(app.rpcWorker->pendingTaskCount(), 0u) << "empty input";
 
     // Enter lets go of the field; a click takes it back.
-    harness.click(centre(app.lockScreenHitAreas.inputMin, app.lockScreenHitAreas.inputMax), ui);
+    harness.click(test::centreOf(app.lockScreenHitAreas.inputMin, app.lockScreenHitAreas.inputMax), ui);
     harness.typeText(kPassphrase, ui);
     ASSERT_STREQ(app.lockPassphraseInput, kPassphrase);
     app.unlockLockoutRemaining = 100.0f;
@@ -599,15 +598,15 @@ TEST_F(LockScreen, NothingIsSubmittedForAnEmptyInputDuringALockoutOrWhileBusy) {
 
     app.unlockLockoutRemaining = 0.0f;
     app.lockUnlockBusy = true;
-    harness.click(centre(app.lockScreenHitAreas.inputMin, app.lockScreenHitAreas.inputMax), ui);
+    harness.click(test::centreOf(app.lockScreenHitAreas.inputMin, app.lockScreenHitAreas.inputMax), ui);
     enter();
-    harness.click(centre(app.lockScreenHitAreas.buttonMin, app.lockScreenHitAreas.buttonMax), ui);
+    harness.click(test::centreOf(app.lockScreenHitAreas.buttonMin, app.lockScreenHitAreas.buttonMax), ui);
     EXPECT_EQ(app.rpcWorker->pendingTaskCount(), 0u) << "busy";
 
     // The same input goes out once nothing holds it back; the field keeps
     // the text until the answer.
     app.lockUnlockBusy = false;
-    harness.click(centre(app.lockScreenHitAreas.buttonMin, app.lockScreenHitAreas.buttonMax), ui);
+    harness.click(test::centreOf(app.lockScreenHitAreas.buttonMin, app.lockScreenHitAreas.buttonMax), ui);
     EXPECT_EQ(app.rpcWorker->pendingTaskCount(), 1u);
     EXPECT_TRUE(app.lockUnlockBusy);
     EXPECT_STREQ(app.lockPassphraseInput, kPassphrase);
@@ -642,7 +641,7 @@ TEST_F(LockScreen, TheModeLinkSwitchesAndWipesBothInputs) {
     harness.runFrames(2, ui);
     harness.typeText("4321", ui);
     app.unlockErrorText = "Incorrect PIN";
-    harness.click(centre(app.lockScreenHitAreas.modeLinkMin, app.lockScreenHitAreas.modeLinkMax), ui);
+    harness.click(test::centreOf(app.lockScreenHitAreas.modeLinkMin, app.lockScreenHitAreas.modeLinkMax), ui);
     EXPECT_FALSE(app.lockScreenPinMode);
     EXPECT_TRUE(allZero(app.lockPinInput, sizeof(app.lockPinInput)));
     EXPECT_TRUE(app.unlockErrorText.empty());
@@ -652,7 +651,7 @@ TEST_F(LockScreen, TheModeLinkSwitchesAndWipesBothInputs) {
     harness.runFrame(ui);
     harness.typeText(kPassphrase, ui);
     EXPECT_STREQ(app.lockPassphraseInput, kPassphrase);
-    harness.click(centre(app.lockScreenHitAreas.modeLinkMin, app.lockScreenHitAreas.modeLinkMax), ui);
+    harness.click(test::centreOf(app.lockScreenHitAreas.modeLinkMin, app.lockScreenHitAreas.modeLinkMax), ui);
     EXPECT_TRUE(app.lockScreenPinMode);
     EXPECT_TRUE(allZero(app.lockPassphraseInput, sizeof(app.lockPassphraseInput)));
     EXPECT_TRUE(imguiCopiesHolding(kPassphrase).empty());
@@ -684,7 +683,7 @@ TEST_F(LockScreen, AfterAPassphraseAttemptNoBufferHoldsTheTypedBytes) {
     EXPECT_TRUE(lockWindowActive());
 
     // The right one opens the wallet and the screen goes away.
-    harness.click(centre(app.lockScreenHitAreas.inputMin, app.lockScreenHitAreas.inputMax), ui);
+    harness.click(test::centreOf(app.lockScreenHitAreas.inputMin, app.lockScreenHitAreas.inputMax), ui);
     harness.typeText(kPassphrase, ui);
     enter();
     ASSERT_TRUE(eventually([&] {

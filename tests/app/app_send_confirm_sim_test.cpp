@@ -24,7 +24,6 @@ using json = nlohmann::json;
 using test::AppSim;
 namespace sr = ui::send_rules;
 
-ImVec2 centre(const ImVec2& min, const ImVec2& max) { return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f); }
 
 class SendConfirmSim : public ::testing::Test {
 protected:
@@ -49,7 +48,7 @@ protected:
         ImGui::End();
     }
 
-    void click(const ImVec2& min, const ImVec2& max) { imgui.click(centre(min, max), ui); }
+    void click(const ImVec2& min, const ImVec2& max) { imgui.click(test::centreOf(min, max), ui); }
 
     // A UI frame and the App's upkeep until done() holds.
     bool pumpUntil(const std::function<bool()>& done) {

@@ -26,7 +26,6 @@ using json = nlohmann::json;
 using test::AppSim;
 namespace sr = ui::send_rules;
 
-ImVec2 centre(const ImVec2& min, const ImVec2& max) { return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f); }
 
 int indexOf(const App& app, const std::string& address) {
     const auto& list = app.walletState.addresses;
@@ -96,7 +95,7 @@ protected:
         ui::AddressTransferDialog::render();
     }
 
-    void click(const ImVec2& min, const ImVec2& max) { imgui.click(centre(min, max), ui); }
+    void click(const ImVec2& min, const ImVec2& max) { imgui.click(test::centreOf(min, max), ui); }
 
     bool pumpUntil(const std::function<bool()>& done) {
         return sim.pumpUntil([&] {

@@ -17,7 +17,6 @@
 namespace quorvex {
 namespace {
 
-ImVec2 centreOf(const ImVec2& min, const ImVec2& max) { return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f); }
 
 class SidebarInFrame : public ::testing::Test {
 protected:
@@ -55,7 +54,7 @@ protected:
 
     ImVec2 itemCentre(NavPage p) const {
         const auto i = static_cast<std::size_t>(p);
-        return centreOf(geometry.itemMin[i], geometry.itemMax[i]);
+        return test::centreOf(geometry.itemMin[i], geometry.itemMax[i]);
     }
 
     // Colours of what the sidebar drew in the last frame, in order.
@@ -157,17 +156,17 @@ TEST_F(SidebarInFrame, Keys) {
 }
 
 TEST_F(SidebarInFrame, CollapseStripToggles) {
-    harness.click(centreOf(geometry.collapseMin, geometry.collapseMax), ui);
+    harness.click(test::centreOf(geometry.collapseMin, geometry.collapseMax), ui);
     EXPECT_TRUE(collapsed);
-    harness.click(centreOf(geometry.collapseMin, geometry.collapseMax), ui);
+    harness.click(test::centreOf(geometry.collapseMin, geometry.collapseMax), ui);
     EXPECT_FALSE(collapsed);
     EXPECT_EQ(page, NavPage::Overview);
 }
 
 TEST_F(SidebarInFrame, ExitStripRequestsTheExit) {
-    harness.moveMouse(centreOf(geometry.exitMin, geometry.exitMax), ui);
+    harness.moveMouse(test::centreOf(geometry.exitMin, geometry.exitMax), ui);
     EXPECT_FALSE(status.exitRequested);
-    harness.click(centreOf(geometry.exitMin, geometry.exitMax), ui);
+    harness.click(test::centreOf(geometry.exitMin, geometry.exitMax), ui);
     EXPECT_TRUE(status.exitRequested);
     // The exit strip sits below the last item.
     EXPECT_GE(geometry.exitMin.y, geometry.itemMax[static_cast<std::size_t>(NavPage::Settings)].y);

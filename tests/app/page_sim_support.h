@@ -23,10 +23,6 @@ inline bool loadBuiltinLook() {
     return true;
 }
 
-inline ImVec2 centreOf(const ImVec2& min, const ImVec2& max) {
-    return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f);
-}
-
 // Frames of ui, a few milliseconds apart, until done() holds (bounded).
 inline bool framesUntil(ImGuiHarness& imgui, const std::function<void()>& ui, const std::function<bool()>& done,
                         int frames = 3000) {

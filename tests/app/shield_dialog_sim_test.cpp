@@ -37,7 +37,6 @@ protected:
     }
     void TearDown() override { ShieldDialog::close(); }
 
-    static ImVec2 centre(ImVec2 min, ImVec2 max) { return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f); }
     // Frames of the dialog with the App's worker results in between.
     bool runUntil(const std::function<bool()>& done, int seconds = 30) {
         return sim_.pumpUntil([&] {
@@ -49,7 +48,7 @@ protected:
         imgui_.runFrames(3, frame_);
         const auto& hits = ShieldDialog::hitAreas();
         ASSERT_TRUE(hits.mainEnabled) << hits.tooltip;
-        imgui_.click(centre(hits.mainMin, hits.mainMax), frame_);
+        imgui_.click(test::centreOf(hits.mainMin, hits.mainMax), frame_);
     }
     // Shield Funds / Merge Funds, then Confirm; waits for the end.
     void submitAndFinish() {
@@ -74,7 +73,7 @@ TEST_F(ShieldOnSimNode, ShieldCoinbaseToANewAddressEndsOnDone) {
     imgui_.runFrames(3, frame_);
     const auto& hits = ShieldDialog::hitAreas();
     ASSERT_TRUE(hits.noAddressHint);
-    imgui_.click(centre(hits.createMin, hits.createMax), frame_);
+    imgui_.click(test::centreOf(hits.createMin, hits.createMax), frame_);
     ASSERT_TRUE(runUntil([] { return !ShieldDialog::isCreatingAddress(); }));
     const std::string z = ShieldDialog::toAddress();
     ASSERT_EQ(z.rfind("zs", 0), 0u) << z;
@@ -128,8 +127,8 @@ TEST_F(ShieldSlowNode, DoubleClickOnConfirmSubmitsOneOperation) {
     imgui_.runFrames(3, frame_);
     const auto& hits = ShieldDialog::hitAreas();
     ASSERT_TRUE(hits.mainEnabled);
-    imgui_.doubleClick(centre(hits.mainMin, hits.mainMax), frame_);
-    imgui_.click(centre(hits.mainMin, hits.mainMax), frame_);
+    imgui_.doubleClick(test::centreOf(hits.mainMin, hits.mainMax), frame_);
+    imgui_.click(test::centreOf(hits.mainMin, hits.mainMax), frame_);
     EXPECT_TRUE(ShieldDialog::isSubmitting());
     EXPECT_FALSE(ShieldDialog::hitAreas().mainEnabled) << "off while the submission is in flight";
     ASSERT_TRUE(runUntil([] { return ShieldDialog::isDone(); })) << ShieldDialog::statusText();

@@ -26,6 +26,12 @@ struct ImGuiWindow;
 
 namespace quorvex::test {
 
+// The middle of a rectangle: where a test clicks an item.
+inline ImVec2 centreOf(const ImVec2& min, const ImVec2& max) {
+    return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f);
+}
+
+
 struct ImGuiHarnessOptions {
     ImVec2 displaySize{1280.0f, 720.0f};
     float deltaTime = 1.0f / 60.0f;

@@ -92,8 +92,6 @@ inline void drawReceivePage(App& app) {
     ui::RequestPaymentDialog::render(&app);
 }
 
-inline ImVec2 centreOf(const ImVec2& a, const ImVec2& b) { return ImVec2((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f); }
-
 // The filter segment i (0 All, 1 Z, 2 T) of the last frame.
 inline ImVec2 filterSegment(int i) {
     const ui::ReceiveLayout& r = ui::lastReceiveLayout();

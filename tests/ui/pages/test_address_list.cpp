@@ -261,7 +261,6 @@ protected:
         (shielded ? app.walletState.zAddresses : app.walletState.tAddresses).push_back(info);
     }
 
-    static ImVec2 centre(ImVec2 a, ImVec2 b) { return ImVec2((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f); }
 
     test::ImGuiHarness imgui;
     App app;
@@ -289,7 +288,7 @@ TEST_F(AddressListBlock, EmptyAddressesShowOnceHideZeroIsCleared) {
     EXPECT_EQ(lastAddressList().countLine, "Showing 0 of 3 addresses");
     EXPECT_FALSE(lastAddressList().showHiddenBox);
 
-    imgui.click(centre(lastAddressList().hideZeroMin, lastAddressList().hideZeroMax), ui);
+    imgui.click(test::centreOf(lastAddressList().hideZeroMin, lastAddressList().hideZeroMax), ui);
     EXPECT_FALSE(addressListState().hideZeroBalances);
     imgui.runFrame(ui);
     EXPECT_EQ(lastAddressList().content, AddressListContent::Rows);
@@ -330,7 +329,7 @@ TEST_F(AddressListBlock, RestoringTheLastHiddenAddressRemovesShowHidden) {
     imgui.runFrames(2, ui);
     ASSERT_TRUE(lastAddressList().showHiddenBox);
     EXPECT_EQ(lastAddressList().rows, Strings{"zs1shown"});
-    imgui.click(centre(lastAddressList().showHiddenMin, lastAddressList().showHiddenMax), ui);
+    imgui.click(test::centreOf(lastAddressList().showHiddenMin, lastAddressList().showHiddenMax), ui);
     imgui.runFrame(ui);
     EXPECT_TRUE(addressListState().showHidden);
     EXPECT_EQ(lastAddressList().rows, (Strings{"zs1shown", "t1hidden"}));
@@ -352,7 +351,7 @@ TEST_F(AddressListBlock, LosingTheConnectionEndsGenerating) {
     imgui.runFrames(2, ui);
     EXPECT_EQ(lastAddressList().shieldedButtonLabel, "New Z-Address##shared_z");
     // Without a worker the action drops the request and never answers.
-    imgui.click(centre(lastAddressList().shieldedButtonMin, lastAddressList().shieldedButtonMax), ui);
+    imgui.click(test::centreOf(lastAddressList().shieldedButtonMin, lastAddressList().shieldedButtonMax), ui);
     EXPECT_TRUE(addressListState().generatingShielded);
     imgui.runFrame(ui);
     EXPECT_EQ(lastAddressList().shieldedButtonLabel.rfind("Generating", 0), 0u) << lastAddressList().shieldedButtonLabel;
@@ -368,7 +367,7 @@ TEST_F(AddressListBlock, SyncingDisablesTheNewAddressButtons) {
     app.walletState.connected = true;
     app.walletState.syncing = true;
     imgui.runFrames(2, ui);
-    imgui.click(centre(lastAddressList().shieldedButtonMin, lastAddressList().shieldedButtonMax), ui);
+    imgui.click(test::centreOf(lastAddressList().shieldedButtonMin, lastAddressList().shieldedButtonMax), ui);
     EXPECT_FALSE(addressListState().generatingShielded);
 }
 

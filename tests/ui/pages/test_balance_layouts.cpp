@@ -276,9 +276,6 @@ protected:
         EXPECT_GT(rec.listHeight, 0.0f) << id;
     }
 
-    static ImVec2 centre(const ImVec2& min, const ImVec2& max) {
-        return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f);
-    }
 
     test::ImGuiHarness imgui;
     App app;
@@ -492,14 +489,14 @@ TEST_F(Layouts, DashboardTilesLeadToReceiveAndSend) {
     for (const Case c : {Case{0, NavPage::Receive}, Case{1, NavPage::Receive}, Case{2, NavPage::Send},
                          Case{3, NavPage::Receive}}) {
         app.currentPage = NavPage::Overview;
-        imgui.click(centre(rec.tileMin[c.tile], rec.tileMax[c.tile]), ui);
+        imgui.click(test::centreOf(rec.tileMin[c.tile], rec.tileMax[c.tile]), ui);
         EXPECT_EQ(app.currentPage, c.page) << "tile " << c.tile;
     }
 }
 
 TEST_F(Layouts, DashboardTilesAreInertUnderAModal) {
     drawLayout("dashboard");
-    const ImVec2 send = centre(frameLayoutRecord().tileMin[2], frameLayoutRecord().tileMax[2]);
+    const ImVec2 send = test::centreOf(frameLayoutRecord().tileMin[2], frameLayoutRecord().tileMax[2]);
     test::expectInertUnderAModal(imgui, ui, app, send, ImVec2(700, 600), NavPage::Send);
 }
 
@@ -578,7 +575,7 @@ TEST_F(Layouts, TwoRowStatusCardsAndButtons) {
     for (const Case c : {Case{true, NavPage::Send}, Case{false, NavPage::Receive}}) {
         app.currentPage = NavPage::Overview;
         const FrameLayoutRecord now = frameLayoutRecord();
-        imgui.click(c.send ? centre(now.sendMin, now.sendMax) : centre(now.receiveMin, now.receiveMax), ui);
+        imgui.click(c.send ? test::centreOf(now.sendMin, now.sendMax) : test::centreOf(now.receiveMin, now.receiveMax), ui);
         EXPECT_EQ(app.currentPage, c.page);
     }
 

@@ -342,7 +342,6 @@ protected:
         ImGui::End();
     }
 
-    static ImVec2 centre(const ImVec2& a, const ImVec2& b) { return ImVec2((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f); }
     // The shown row of an entry; fails the test when it is not shown.
     ImVec2 rowOf(std::int64_t index) {
         for (const auto& r : lastContactsLayout().rows) {
@@ -411,7 +410,7 @@ TEST_F(ContactsPage, CtrlCCopiesTheSelectionButNotWhileTyping) {
 
     gClipboard.clear();
     const ContactsLayout& l = lastContactsLayout();
-    imgui.click(centre(l.searchMin, l.searchMax), ui);
+    imgui.click(test::centreOf(l.searchMin, l.searchMax), ui);
     imgui.typeText("bo", ui);
     imgui.pressKey(ImGuiKey_C, ui, ImGuiMod_Ctrl);
     imgui.pressKey(ImGuiKey_DownArrow, ui);
@@ -424,7 +423,7 @@ TEST_F(ContactsPage, TableSortedByAddressDescendingDrivesTheArrows) {
     app.settings->contacts_view_mode = ContactsTable;
     imgui.runFrames(2, ui);
     const ContactsLayout& l = lastContactsLayout();
-    const ImVec2 header = centre(l.headerMin[1], l.headerMax[1]);
+    const ImVec2 header = test::centreOf(l.headerMin[1], l.headerMax[1]);
     imgui.click(header, ui);
     imgui.runFrames(1, ui);
     EXPECT_EQ(lastContactsLayout().order, (std::vector<std::int64_t>{0, 1, 2})) << "address ascending: t1c, zs1a, zs1b";
@@ -497,10 +496,10 @@ TEST_F(ContactsPage, EmptyStatesAndCountLine) {
 
 TEST_F(ContactsPage, ListScaleTypedAs17IsStoredAs15) {
     const ContactsLayout& l = lastContactsLayout();
-    imgui.click(centre(l.settingsMin, l.settingsMax), ui);
+    imgui.click(test::centreOf(l.settingsMin, l.settingsMax), ui);
     imgui.runFrames(3, ui);
     ASSERT_TRUE(contactsPageState().settingsOpen);
-    const ImVec2 slider = centre(lastContactsLayout().scaleMin, lastContactsLayout().scaleMax);
+    const ImVec2 slider = test::centreOf(lastContactsLayout().scaleMin, lastContactsLayout().scaleMax);
     ASSERT_GT(slider.x, 0.0f);
     // Ctrl+click turns the slider into a text field.
     imgui.io().AddKeyEvent(ImGuiMod_Ctrl, true);

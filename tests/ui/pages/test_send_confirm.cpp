@@ -364,7 +364,6 @@ int toasts(NotificationType type, const std::string& message) {
     return n;
 }
 
-ImVec2 centre(const ImVec2& min, const ImVec2& max) { return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f); }
 
 class SendConfirm : public ::testing::Test {
 protected:
@@ -410,7 +409,7 @@ protected:
         imgui.runFrames(2, ui);
     }
 
-    void click(const ImVec2& min, const ImVec2& max) { imgui.click(centre(min, max), ui); }
+    void click(const ImVec2& min, const ImVec2& max) { imgui.click(test::centreOf(min, max), ui); }
 
     // Types into the coin amount field as a user does, then lets it go.
     void typeAmount(const char* text) {

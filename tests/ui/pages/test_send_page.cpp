@@ -445,9 +445,6 @@ protected:
         ImGui::End();
     }
 
-    static ImVec2 centre(const ImVec2& min, const ImVec2& max) {
-        return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f);
-    }
 
     test::ImGuiHarness imgui;
     App app;
@@ -481,7 +478,7 @@ TEST_F(SendPage, SyncingShowsTheBannerAndDisablesInputs) {
     imgui.runFrames(2, ui);
     EXPECT_TRUE(lastSendPage().syncBanner);
     EXPECT_NE(test::drawnWindow("SyncBanner"), nullptr);
-    imgui.click(centre(lastSendPage().recipientMin, lastSendPage().recipientMax), ui);
+    imgui.click(test::centreOf(lastSendPage().recipientMin, lastSendPage().recipientMax), ui);
     imgui.typeText("abc", ui);
     EXPECT_STREQ(sendForm().toAddress, "") << "disabled while syncing";
 
@@ -489,7 +486,7 @@ TEST_F(SendPage, SyncingShowsTheBannerAndDisablesInputs) {
     imgui.runFrames(2, ui);
     EXPECT_FALSE(lastSendPage().syncBanner);
     EXPECT_EQ(test::drawnWindow("SyncBanner"), nullptr);
-    imgui.click(centre(lastSendPage().recipientMin, lastSendPage().recipientMax), ui);
+    imgui.click(test::centreOf(lastSendPage().recipientMin, lastSendPage().recipientMax), ui);
     imgui.typeText("abc", ui);
     EXPECT_STREQ(sendForm().toAddress, "abc");
     EXPECT_EQ(lastSendPage().recipientNote, sr::RecipientNote::Invalid);
@@ -544,7 +541,7 @@ TEST_F(SendPage, APaymentUriOpensThePageFilled) {
 TEST_F(SendPage, HoveringPasteWithAnAddressShowsThePreview) {
     gClipboard = "  " + kShielded + "\n";
     imgui.runFrames(2, ui);
-    const ImVec2 paste = centre(lastSendPage().pasteMin, lastSendPage().pasteMax);
+    const ImVec2 paste = test::centreOf(lastSendPage().pasteMin, lastSendPage().pasteMax);
     imgui.moveMouse(paste, ui);
     imgui.runFrames(2, ui);
     EXPECT_TRUE(sendForm().pastePreviewActive);
@@ -578,7 +575,7 @@ TEST_F(SendPage, TheContactPickerFillsTheRecipient) {
     bob.scope = "w:00000000000000000000000000000000";
     app.addressBook.entries = {alice, bob};
     imgui.runFrames(2, ui);
-    imgui.click(centre(lastSendPage().contactsMin, lastSendPage().contactsMax), ui);
+    imgui.click(test::centreOf(lastSendPage().contactsMin, lastSendPage().contactsMax), ui);
     imgui.runFrame(ui);
     ImGuiContext& g = *ImGui::GetCurrentContext();
     ASSERT_FALSE(g.OpenPopupStack.empty());
@@ -594,14 +591,14 @@ TEST_F(SendPage, TheContactPickerFillsTheRecipient) {
 
 TEST_F(SendPage, AmountEditsMaxAndTheCurrencyToggle) {
     imgui.runFrames(2, ui);
-    imgui.click(centre(lastSendPage().amountMin, lastSendPage().amountMax), ui);
+    imgui.click(test::centreOf(lastSendPage().amountMin, lastSendPage().amountMax), ui);
     imgui.pressKey(ImGuiKey_A, ui, ImGuiMod_Ctrl);
     imgui.typeText("1.123456789", ui);
     imgui.pressKey(ImGuiKey_Enter, ui);
     EXPECT_DOUBLE_EQ(sendForm().amount, 1.12345679);
     EXPECT_DOUBLE_EQ(sendForm().amountUsd, 0.5 * 1.12345679);
 
-    imgui.click(centre(lastSendPage().maxMin, lastSendPage().maxMax), ui);
+    imgui.click(test::centreOf(lastSendPage().maxMin, lastSendPage().maxMax), ui);
     EXPECT_TRUE(sendForm().amountIsMax);
     EXPECT_DOUBLE_EQ(sendForm().amount, 10.0 - kDefaultSendFee);
 
@@ -615,10 +612,10 @@ TEST_F(SendPage, AmountEditsMaxAndTheCurrencyToggle) {
     EXPECT_FALSE(sendForm().amountIsMax);
 
     // Dollars: -1 at 0.5 is -2 coins.
-    imgui.click(centre(lastSendPage().toggleMin, lastSendPage().toggleMax), ui);
+    imgui.click(test::centreOf(lastSendPage().toggleMin, lastSendPage().toggleMax), ui);
     EXPECT_TRUE(sendForm().usdInputMode);
     imgui.runFrame(ui);
-    imgui.click(centre(lastSendPage().amountMin, lastSendPage().amountMax), ui);
+    imgui.click(test::centreOf(lastSendPage().amountMin, lastSendPage().amountMax), ui);
     imgui.pressKey(ImGuiKey_A, ui, ImGuiMod_Ctrl);
     imgui.typeText("-1", ui);
     imgui.pressKey(ImGuiKey_Enter, ui);
@@ -627,7 +624,7 @@ TEST_F(SendPage, AmountEditsMaxAndTheCurrencyToggle) {
     // Without a price the toggle does nothing.
     app.walletState.market.usd = 0.0;
     imgui.runFrame(ui);
-    imgui.click(centre(lastSendPage().toggleMin, lastSendPage().toggleMax), ui);
+    imgui.click(test::centreOf(lastSendPage().toggleMin, lastSendPage().toggleMax), ui);
     EXPECT_TRUE(sendForm().usdInputMode) << "disabled, the mode stays";
 }
 
@@ -636,7 +633,7 @@ TEST_F(SendPage, AnEmptyWalletShowsOnlyTheCardThatLeadsToReceive) {
     imgui.runFrames(2, ui);
     EXPECT_TRUE(lastSendPage().walletEmptyCard);
     EXPECT_FALSE(lastSendPage().formCard);
-    imgui.click(centre(lastSendPage().receiveButtonMin, lastSendPage().receiveButtonMax), ui);
+    imgui.click(test::centreOf(lastSendPage().receiveButtonMin, lastSendPage().receiveButtonMax), ui);
     EXPECT_EQ(app.currentPage, NavPage::Receive);
 
     app.walletState.connected = false;

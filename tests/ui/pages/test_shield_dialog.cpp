@@ -157,7 +157,6 @@ protected:
     }
     void TearDown() override { ShieldDialog::close(); }
 
-    static ImVec2 centre(ImVec2 min, ImVec2 max) { return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f); }
     std::size_t posted() const { return app.rpcWorker->pendingTaskCount(); }
     void addZ(const std::string& address, double balance) {
         AddressInfo a(address);
@@ -178,11 +177,11 @@ TEST_F(ShieldDialogUi, NoShieldedAddressShowsHintAndCreateButton) {
     EXPECT_STREQ(ShieldDialog::fromAddress(), "*");
     EXPECT_TRUE(hits.noAddressHint);
     EXPECT_FALSE(hits.mainEnabled);
-    imgui.moveMouse(centre(hits.mainMin, hits.mainMax), frame);
+    imgui.moveMouse(test::centreOf(hits.mainMin, hits.mainMax), frame);
     imgui.runFrames(2, frame);
     EXPECT_EQ(hits.tooltip, "Select z-address...");
 
-    imgui.click(centre(hits.createMin, hits.createMax), frame);
+    imgui.click(test::centreOf(hits.createMin, hits.createMax), frame);
     EXPECT_TRUE(ShieldDialog::isCreatingAddress());
     EXPECT_EQ(posted(), 1u);
     ShieldDialog::applyNewAddress("zs1freshaddress", "");
@@ -199,10 +198,10 @@ TEST_F(ShieldDialogUi, PreselectsLargestSpendableAndConfirmsBeforeSubmitting) {
     imgui.runFrames(4, frame);
     EXPECT_STREQ(ShieldDialog::toAddress(), "zs1large");
     const auto& hits = ShieldDialog::hitAreas();
-    imgui.click(centre(hits.mainMin, hits.mainMax), frame);
+    imgui.click(test::centreOf(hits.mainMin, hits.mainMax), frame);
     EXPECT_TRUE(ShieldDialog::inConfirmStep());
     EXPECT_EQ(posted(), 0u);
-    imgui.click(centre(hits.mainMin, hits.mainMax), frame);
+    imgui.click(test::centreOf(hits.mainMin, hits.mainMax), frame);
     EXPECT_EQ(posted(), 1u);
     EXPECT_TRUE(ShieldDialog::isSubmitting());
     EXPECT_EQ(ShieldDialog::statusText(), "Submitting operation...");
@@ -250,7 +249,7 @@ TEST_F(ShieldDialogUi, ReopeningAfterCloseShowsAFreshForm) {
     ShieldDialog::applySubmission(json{{"opid", "opid-1"}}, "");
     EXPECT_EQ(app.pendingOperationIds, std::vector<std::string>{"opid-1"});
     imgui.runFrames(2, frame);
-    imgui.click(centre(ShieldDialog::hitAreas().secondMin, ShieldDialog::hitAreas().secondMax), frame);
+    imgui.click(test::centreOf(ShieldDialog::hitAreas().secondMin, ShieldDialog::hitAreas().secondMax), frame);
     EXPECT_FALSE(ShieldDialog::isOpen());
 
     ShieldDialog::openConsolidate();

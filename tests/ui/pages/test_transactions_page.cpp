@@ -262,10 +262,7 @@ protected:
     }
 
     const TransactionsPageLayout& layout() const { return lastTransactionsPageLayout(); }
-    static ImVec2 centre(const ImVec2& min, const ImVec2& max) {
-        return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f);
-    }
-    ImVec2 rowCentre(std::size_t k) const { return centre(layout().rowMin[k], layout().rowMax[k]); }
+    ImVec2 rowCentre(std::size_t k) const { return test::centreOf(layout().rowMin[k], layout().rowMax[k]); }
     // The txids of the rows on screen, in order.
     std::vector<std::string> shownTxids() const {
         std::vector<std::string> out;
@@ -289,13 +286,13 @@ protected:
 TEST_F(TransactionsPage, SentCardSelectsSentWithItsBarAndASecondClickReturnsToAll) {
     imgui.runFrames(2, ui);
     EXPECT_EQ(layout().accentCard, -1);
-    imgui.click(centre(layout().cardMin[1], layout().cardMax[1]), ui);
+    imgui.click(test::centreOf(layout().cardMin[1], layout().cardMax[1]), ui);
     imgui.runFrame(ui);
     EXPECT_EQ(transactionsPageState().typeFilter, TransactionFilterSent);
     EXPECT_EQ(layout().accentCard, 1) << "the bar under SENT";
     EXPECT_EQ(shownTxids(), (std::vector<std::string>{"opid-bb02", "aa01"})) << "sends and the merged row";
 
-    imgui.click(centre(layout().cardMin[1], layout().cardMax[1]), ui);
+    imgui.click(test::centreOf(layout().cardMin[1], layout().cardMax[1]), ui);
     imgui.runFrame(ui);
     EXPECT_EQ(transactionsPageState().typeFilter, TransactionFilterAll);
     EXPECT_EQ(layout().accentCard, -1);
@@ -324,7 +321,7 @@ TEST_F(TransactionsPage, TypeFilterSortAndSearchPickTheRows) {
     transactionsPageState().sortOrder = TransactionSortDateNewest;
 
     // Typed into the field: part of "shielded" finds the merged row, any case.
-    imgui.click(centre(layout().searchMin, layout().searchMax), ui);
+    imgui.click(test::centreOf(layout().searchMin, layout().searchMax), ui);
     imgui.typeText("SHIEL", ui);
     imgui.runFrame(ui);
     EXPECT_STREQ(transactionsPageState().searchText, "SHIEL");
@@ -354,13 +351,13 @@ TEST_F(TransactionsPage, PagingAndTheNextPageButtonCollapsesAnExpandedRow) {
     const int first = layout().visibleRows[0];
     EXPECT_EQ(transactionsPageState().expandedRow, first);
 
-    imgui.click(centre(layout().pageButtonMin[2], layout().pageButtonMax[2]), ui);
+    imgui.click(test::centreOf(layout().pageButtonMin[2], layout().pageButtonMax[2]), ui);
     EXPECT_EQ(transactionsPageState().page, 1);
     EXPECT_EQ(transactionsPageState().expandedRow, -1) << "a page change collapses the row";
     imgui.runFrame(ui);
     EXPECT_EQ(layout().footer, "Showing 51\xE2\x80\x93" "100 of 124 transactions (total: 125)");
 
-    imgui.click(centre(layout().pageButtonMin[3], layout().pageButtonMax[3]), ui);
+    imgui.click(test::centreOf(layout().pageButtonMin[3], layout().pageButtonMax[3]), ui);
     imgui.runFrame(ui);
     EXPECT_EQ(layout().page, 2);
     EXPECT_EQ(layout().visibleRows.size(), 24u);
@@ -379,9 +376,9 @@ TEST_F(TransactionsPage, ARowClickExpandsAndCollapsesAndTheDetailButtonsAct) {
     imgui.runFrame(ui);
 
     // Copy TxID, then Full Details opens the dialog on the send entry.
-    imgui.click(centre(layout().detailMin[0], layout().detailMax[0]), ui);
+    imgui.click(test::centreOf(layout().detailMin[0], layout().detailMax[0]), ui);
     EXPECT_STREQ(ImGui::GetClipboardText(), "aa01");
-    imgui.click(centre(layout().detailMin[3], layout().detailMax[3]), ui);
+    imgui.click(test::centreOf(layout().detailMin[3], layout().detailMax[3]), ui);
     ASSERT_TRUE(TransactionDetailsDialog::isOpen());
     EXPECT_EQ(TransactionDetailsDialog::shown().type, "send") << "the merged row's source entry";
     TransactionDetailsDialog::close();
@@ -439,7 +436,7 @@ TEST_F(TransactionsPage, DisconnectedShowsCloudOffWhileTheCardsStay) {
     EXPECT_EQ(layout().listState, TxListState::NotConnected);
     EXPECT_TRUE(layout().visibleRows.empty());
     for (int k = 0; k < 3; ++k) EXPECT_GT(layout().cardMax[k].x - layout().cardMin[k].x, 100.0f) << k;
-    imgui.click(centre(layout().cardMin[2], layout().cardMax[2]), ui);
+    imgui.click(test::centreOf(layout().cardMin[2], layout().cardMax[2]), ui);
     EXPECT_EQ(transactionsPageState().typeFilter, TransactionFilterMined) << "the cards still filter";
 }
 
@@ -461,12 +458,12 @@ TEST_F(TransactionsPage, RefreshAsksForEverythingAndExportOpensTheDialog) {
     imgui.runFrames(2, ui);
     app.fullTransactionRefreshRequested = false;
     app.addressRefreshRequested = false;
-    imgui.click(centre(layout().refreshMin, layout().refreshMax), ui);
+    imgui.click(test::centreOf(layout().refreshMin, layout().refreshMax), ui);
     EXPECT_TRUE(app.fullTransactionRefreshRequested);
     EXPECT_TRUE(app.addressRefreshRequested);
     EXPECT_EQ(app.lastTransactionCount, -1);
 
-    imgui.click(centre(layout().exportMin, layout().exportMax), ui);
+    imgui.click(test::centreOf(layout().exportMin, layout().exportMax), ui);
     EXPECT_TRUE(ExportTransactionsDialog::isOpen());
 }
 
@@ -512,12 +509,12 @@ TEST_F(TransactionDetails, ABlankExplorerSettingDisablesTheButton) {
     TransactionDetailsDialog::show(app.walletState.transactions[4]);
     imgui.runFrames(6, ui);
     EXPECT_FALSE(shown().explorerEnabled);
-    imgui.click(centre(shown().explorerMin, shown().explorerMax), ui);
+    imgui.click(test::centreOf(shown().explorerMin, shown().explorerMax), ui);
     usleep(200000);
     EXPECT_FALSE(fs::exists(record)) << "nothing was opened";
     EXPECT_TRUE(TransactionDetailsDialog::isOpen());
 
-    imgui.click(centre(shown().closeMin, shown().closeMax), ui);
+    imgui.click(test::centreOf(shown().closeMin, shown().closeMax), ui);
     EXPECT_FALSE(TransactionDetailsDialog::isOpen()) << "Close stays enabled";
 }
 
@@ -526,7 +523,7 @@ TEST_F(TransactionDetails, ASetExplorerSendsPrefixAndTxidToTheOpener) {
     TransactionDetailsDialog::show(app.walletState.transactions[4]);
     imgui.runFrames(6, ui);
     ASSERT_TRUE(shown().explorerEnabled);
-    imgui.click(centre(shown().explorerMin, shown().explorerMax), ui);
+    imgui.click(test::centreOf(shown().explorerMin, shown().explorerMax), ui);
     EXPECT_EQ(waitForRecord(), "https://explorer.quorvex.example/tx/dd04");
     EXPECT_TRUE(TransactionDetailsDialog::isOpen()) << "the dialog stays";
 }

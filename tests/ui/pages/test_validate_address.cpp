@@ -104,9 +104,8 @@ protected:
     }
     void TearDown() override { ValidateAddressDialog::close(); }
 
-    static ImVec2 centre(ImVec2 min, ImVec2 max) { return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f); }
     void click(ImVec2 min, ImVec2 max) {
-        imgui.click(centre(min, max), frame);
+        imgui.click(test::centreOf(min, max), frame);
         imgui.runFrames(2, frame);
     }
     std::size_t posted() const { return app.rpcWorker->pendingTaskCount(); }
@@ -122,7 +121,7 @@ TEST_F(ValidateDialog, ButtonAndEnterWaitWhileValidatingPasteAndCloseDoNot) {
     click(hits.validateMin, hits.validateMax);
     EXPECT_EQ(posted(), 0u);
 
-    imgui.click(centre(hits.inputMin, hits.inputMax), frame);
+    imgui.click(test::centreOf(hits.inputMin, hits.inputMax), frame);
     imgui.typeText("  zs1qexample\n", frame);
     imgui.pressKey(ImGuiKey_Enter, frame);
     imgui.runFrames(2, frame);
@@ -130,7 +129,7 @@ TEST_F(ValidateDialog, ButtonAndEnterWaitWhileValidatingPasteAndCloseDoNot) {
     EXPECT_TRUE(ValidateAddressDialog::isValidating());
 
     // While validating: Enter and the button do nothing.
-    imgui.click(centre(hits.inputMin, hits.inputMax), frame);
+    imgui.click(test::centreOf(hits.inputMin, hits.inputMax), frame);
     imgui.pressKey(ImGuiKey_Enter, frame);
     click(hits.validateMin, hits.validateMax);
     EXPECT_EQ(posted(), 1u);
@@ -155,7 +154,7 @@ TEST_F(ValidateDialog, NotConnectedDisablesValidation) {
     imgui.runFrames(2, frame);
     const auto& hits = ValidateAddressDialog::hitAreas();
     click(hits.validateMin, hits.validateMax);
-    imgui.click(centre(hits.inputMin, hits.inputMax), frame);
+    imgui.click(test::centreOf(hits.inputMin, hits.inputMax), frame);
     imgui.pressKey(ImGuiKey_Enter, frame);
     EXPECT_EQ(posted(), 0u);
     EXPECT_FALSE(ValidateAddressDialog::isValidating());

@@ -154,10 +154,9 @@ protected:
     }
     void TearDown() override { BlockInfoDialog::close(); }
 
-    static ImVec2 centre(ImVec2 min, ImVec2 max) { return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f); }
     static bool drawn(ImVec2 min, ImVec2 max) { return max.x > min.x && max.y > min.y; }
     void click(ImVec2 min, ImVec2 max) {
-        imgui.click(centre(min, max), frame);
+        imgui.click(test::centreOf(min, max), frame);
         imgui.runFrames(2, frame);
     }
     std::size_t posted() const { return app.rpcWorker->pendingTaskCount(); }

@@ -33,7 +33,6 @@ namespace {
 
 using json = nlohmann::json;
 
-ImVec2 centre(const ImVec2& a, const ImVec2& b) { return ImVec2((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f); }
 
 class ExplorerDetailNode : public ::testing::Test {
 protected:
@@ -114,10 +113,10 @@ TEST_F(ExplorerDetailNode, NavigationStopsAtTheFirstBlockAndTheTip) {
     EXPECT_FALSE(s().block.merkleRoot.empty());
     EXPECT_GT(s().block.time, 0);
 
-    imgui_.click(centre(layout().nextMin, layout().nextMax), ui_);
+    imgui_.click(test::centreOf(layout().nextMin, layout().nextMax), ui_);
     ASSERT_TRUE(pumpUntil([&] { return s().block.height == 2 && !s().detailLoading; }));
     EXPECT_TRUE(layout().prevShown);
-    imgui_.click(centre(layout().prevMin, layout().prevMax), ui_);
+    imgui_.click(test::centreOf(layout().prevMin, layout().prevMax), ui_);
     ASSERT_TRUE(pumpUntil([&] { return s().block.height == 1 && !s().detailLoading; }));
 
     ASSERT_TRUE(openBlock(5));

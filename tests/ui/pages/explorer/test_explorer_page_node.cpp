@@ -29,7 +29,6 @@ namespace {
 
 using json = nlohmann::json;
 
-ImVec2 centre(const ImVec2& a, const ImVec2& b) { return ImVec2((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f); }
 
 class ExplorerPageNode : public ::testing::Test {
 protected:
@@ -79,7 +78,7 @@ protected:
     // Everything posted has come back.
     bool settled() { return st().fetchingHeights.empty() && !st().mempoolLoading && !st().tipCheckInFlight; }
     void search(const std::string& text) {
-        imgui.click(centre(layout().inputMin, layout().inputMax), ui);
+        imgui.click(test::centreOf(layout().inputMin, layout().inputMax), ui);
         imgui.pressKey(ImGuiKey_A, ui, ImGuiMod_Ctrl);
         imgui.pressKey(ImGuiKey_Backspace, ui);
         imgui.typeText(text, ui);
@@ -203,7 +202,7 @@ TEST_F(ExplorerPageNode, ClickingARowOpensItsBlockAndPagingMovesTheTable) {
     connect();
     ASSERT_TRUE(drawUntil([&] { return allRowsLoaded() && settled(); }));
     const int size = layout().pageSize;
-    imgui.click(centre(layout().nextMin, layout().nextMax), ui);
+    imgui.click(test::centreOf(layout().nextMin, layout().nextMax), ui);
     ASSERT_TRUE(drawUntil([&] { return firstRowHeight() == 25 - size && allRowsLoaded() && settled(); }));
     EXPECT_EQ(st().recentPage, 1);
     const auto row = layout().rows[1];

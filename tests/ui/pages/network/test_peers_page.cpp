@@ -43,7 +43,6 @@ PeerInfo makePeer(int id, const std::string& addr, bool inbound, const char* cip
     return p;
 }
 
-ImVec2 centre(const ImVec2& min, const ImVec2& max) { return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f); }
 
 class PeersPage : public ::testing::Test {
 protected:
@@ -117,7 +116,7 @@ TEST_F(PeersPage, TheRefreshButtonKeepsItsWidthAndOnlyAnIdleClickRefreshes) {
     ASSERT_GT(idle, 0.0f);
 
     app.fullTransactionRefreshRequested = false;
-    imgui.click(centre(layout().refreshMin, layout().refreshMax), ui);
+    imgui.click(test::centreOf(layout().refreshMin, layout().refreshMax), ui);
     EXPECT_TRUE(app.fullTransactionRefreshRequested) << "an idle click refreshes everything";
 
     ASSERT_TRUE(app.refreshService.tryBegin(Job::Peers).accepted);
@@ -125,7 +124,7 @@ TEST_F(PeersPage, TheRefreshButtonKeepsItsWidthAndOnlyAnIdleClickRefreshes) {
     EXPECT_TRUE(layout().refreshing);
     EXPECT_FLOAT_EQ(refreshWidth(), idle) << "the wider label sets the width in both states";
     app.fullTransactionRefreshRequested = false;
-    imgui.click(centre(layout().refreshMin, layout().refreshMax), ui);
+    imgui.click(test::centreOf(layout().refreshMin, layout().refreshMax), ui);
     EXPECT_FALSE(app.fullTransactionRefreshRequested) << "a click while refreshing does nothing";
     app.refreshService.clearInFlight(Job::Peers);
 }
@@ -135,7 +134,7 @@ TEST_F(PeersPage, ClearAllBansOnlyOnANonEmptyBannedTab) {
     EXPECT_EQ(layout().content, PeersListContent::Peers);
     EXPECT_FALSE(layout().clearBansShown) << "not on the Connected tab";
 
-    imgui.click(centre(layout().tabBannedMin, layout().tabBannedMax), ui);
+    imgui.click(test::centreOf(layout().tabBannedMin, layout().tabBannedMax), ui);
     imgui.runFrame(ui);
     EXPECT_TRUE(peersPageState().showBanned);
     EXPECT_EQ(layout().content, PeersListContent::Bans);
@@ -156,7 +155,7 @@ TEST_F(PeersPage, ClearAllBansOnlyOnANonEmptyBannedTab) {
     EXPECT_TRUE(layout().clearBansShown);
     EXPECT_FALSE(layout().clearBansEnabled) << "disabled while disconnected";
 
-    imgui.click(centre(layout().tabConnectedMin, layout().tabConnectedMax), ui);
+    imgui.click(test::centreOf(layout().tabConnectedMin, layout().tabConnectedMax), ui);
     imgui.runFrame(ui);
     EXPECT_FALSE(peersPageState().showBanned);
     EXPECT_EQ(layout().content, PeersListContent::NotConnected);
@@ -178,7 +177,7 @@ TEST_F(PeersPage, SelectionIsAnIndexThatOutlivesAShorterList) {
     app.walletState.peers.push_back(makePeer(4, "198.51.100.13:21770", false, "", 0.05));
     imgui.runFrames(2, ui);
     ASSERT_EQ(layout().rowMin.size(), 4u);
-    imgui.click(centre(layout().rowMin[3], layout().rowMax[3]), ui);
+    imgui.click(test::centreOf(layout().rowMin[3], layout().rowMax[3]), ui);
     EXPECT_EQ(peersPageState().selectedPeerRow, 3);
 
     app.walletState.peers.resize(2);
@@ -190,26 +189,26 @@ TEST_F(PeersPage, SelectionIsAnIndexThatOutlivesAShorterList) {
     imgui.runFrame(ui);
     EXPECT_EQ(peersPageState().selectedPeerRow, 3) << "the fourth row is selected again";
 
-    imgui.click(centre(layout().tabBannedMin, layout().tabBannedMax), ui);
+    imgui.click(test::centreOf(layout().tabBannedMin, layout().tabBannedMax), ui);
     imgui.runFrame(ui);
-    imgui.click(centre(layout().rowMin[1], layout().rowMax[1]), ui);
+    imgui.click(test::centreOf(layout().rowMin[1], layout().rowMax[1]), ui);
     EXPECT_EQ(peersPageState().selectedBanRow, 1);
     EXPECT_EQ(peersPageState().selectedPeerRow, 3) << "a tab switch clears nothing";
 }
 
 TEST_F(PeersPage, TheRowMenuCopiesTheAddressOrTheHost) {
     imgui.runFrames(2, ui);
-    const ImVec2 row = centre(layout().rowMin[2], layout().rowMax[2]);
+    const ImVec2 row = test::centreOf(layout().rowMin[2], layout().rowMax[2]);
     imgui.click(row, ui, 1);
     imgui.runFrame(ui);
     ASSERT_EQ(layout().menuItemMin.size(), 3u) << "Copy Full Address, Copy IP, Ban Peer 24h";
-    imgui.click(centre(layout().menuItemMin[1], layout().menuItemMax[1]), ui);
+    imgui.click(test::centreOf(layout().menuItemMin[1], layout().menuItemMax[1]), ui);
     EXPECT_STREQ(ImGui::GetClipboardText(), "2001:db8::5") << "Copy IP: the host without brackets or port";
 
     imgui.click(row, ui, 1);
     imgui.runFrame(ui);
     ASSERT_EQ(layout().menuItemMin.size(), 3u);
-    imgui.click(centre(layout().menuItemMin[0], layout().menuItemMax[0]), ui);
+    imgui.click(test::centreOf(layout().menuItemMin[0], layout().menuItemMax[0]), ui);
     EXPECT_STREQ(ImGui::GetClipboardText(), "[2001:db8::5]:50124");
     imgui.runFrame(ui);
     EXPECT_TRUE(layout().menuItemMin.empty()) << "an item closes the menu";
@@ -218,7 +217,7 @@ TEST_F(PeersPage, TheRowMenuCopiesTheAddressOrTheHost) {
 TEST_F(PeersPage, TheBestBlockCopiesTheWholeHashWithAToast) {
     imgui.runFrames(2, ui);
     ASSERT_GT(layout().bestBlockMax.x, layout().bestBlockMin.x);
-    imgui.click(centre(layout().bestBlockMin, layout().bestBlockMax), ui);
+    imgui.click(test::centreOf(layout().bestBlockMin, layout().bestBlockMax), ui);
     EXPECT_EQ(std::string(ImGui::GetClipboardText()), app.walletState.bestBlockHash);
     const auto& history = NotificationManager::instance().history();
     ASSERT_EQ(history.size(), 1u);

@@ -81,18 +81,8 @@ protected:
         });
     }
 
-    // Pixels of a rectangle that differ from its first pixel: something drawn.
     static int detail(const std::vector<std::uint8_t>& rgba, int width, ImVec2 min, ImVec2 max) {
-        const auto at = [&](int x, int y) {
-            const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
-            return rgba[i] + 256 * rgba[i + 1] + 65536 * rgba[i + 2];
-        };
-        const int first = at(static_cast<int>(min.x) + 2, static_cast<int>(min.y) + 2);
-        int n = 0;
-        for (int y = static_cast<int>(min.y) + 2; y < static_cast<int>(max.y) - 2; ++y) {
-            for (int x = static_cast<int>(min.x) + 2; x < static_cast<int>(max.x) - 2; ++x) n += at(x, y) != first;
-        }
-        return n;
+        return test::pixelsDrawnIn(rgba, width, min, max);
     }
 
     test::GlTestWindow window;

@@ -1,0 +1,39 @@
+#pragma once
+// The mining page's state for the whole run and the layout quantities its
+// frame hands to each panel. One instance lives as long as the process and
+// is touched only on the main thread; leaving the page resets nothing.
+#include <imgui.h>
+
+#include "ui/pages/mining_panel_rules.h"
+#include "ui/pages/mining_texts.h"
+#include "ui/widgets/glass.h"
+
+namespace quorvex::ui {
+
+struct MiningPageState {
+    MiningPageState() { mining_panel_rules::copyToBuffer(poolUrlBuffer, sizeof poolUrlBuffer, defaultPoolUrl()); }
+
+    bool poolMode = false;        // the switch: true shows pool mining
+    char poolUrlBuffer[256] = {};  // edit buffer of pool_url
+    char payoutBuffer[256] = "x";  // edit buffer of pool_worker
+    // Either buffer changed and waits for the frame to store it.
+    bool settingsDirty = false;
+};
+
+// What the frame computes once per frame for the panels.
+struct MiningPanelLayout {
+    ImDrawList* drawList = nullptr;  // the page window's
+    ImFont* caption = nullptr;
+    ImFont* subtitle = nullptr;
+    ImFont* overline = nullptr;
+    float s = 1.0f;       // display scale x user font scale
+    float hScale = 1.0f;  // width-following factor
+    float density = 1.0f;
+    float gap = 8.0f;
+    float pad = 12.0f;
+    float contentWidth = 0.0f;
+    float logHeight = 60.0f;
+    GlassPanelSpec card;
+};
+
+}  // namespace quorvex::ui
