@@ -10,6 +10,7 @@
 #include "rpc/rpc_worker.h"
 #include "rpc/wipe.h"
 #include "services/address_refresh_rules.h"
+#include "ui/pages/chat/chat_page_state.h"
 #include "util/logger.h"
 #include "util/settings.h"
 
@@ -199,7 +200,7 @@ void App::resetChatState() {
     chat.context.messages.clear();
     chat.lastRead.clear();
     chat.unreadCounted = false;
-    if (chat.resetCompose) chat.resetCompose();
+    ui::resetChatCompose();
     chat.store.lock();
     ++chat.generation;
     chat.ready = false;

@@ -7,7 +7,6 @@
 #include "chat/chat_store.h"
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <string>
 
@@ -27,9 +26,6 @@ struct ChatState {
     // UI time of the last fetch that came back without a secret (transport
     // failure, an answer without one); below 0 none.
     double lastFetchFailure = -1.0;
-
-    // Clears the chat page's compose box on a reset; set by the page.
-    std::function<void()> resetCompose;
 
     // ---- Read marks and the unread count ----
     std::map<std::string, std::int64_t> lastRead;  // cid -> newest timestamp counted as read

@@ -9,6 +9,7 @@
 #include "log_capture.h"
 #include "rpc/rpc_client.h"
 #include "rpc/rpc_worker.h"
+#include "ui/pages/chat/chat_page_state.h"
 #include "ui/widgets/notifications.h"
 #include "wallet/activity_log.h"
 
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -219,8 +221,12 @@ TEST_F(ChatApp, ResetForgetsEverything) {
     app.chatQueuedSends = 2;
     app.chatNotesKnown = true;
     app.chatSplitPending = true;
-    int composeResets = 0;
-    app.chat.resetCompose = [&] { ++composeResets; };
+    ui::ChatPageState& page = ui::chatPageState();
+    std::snprintf(page.composeText, sizeof page.composeText, "unsent words");
+    std::snprintf(page.newChatMessage, sizeof page.newChatMessage, "first words");
+    page.selectedCid = "demo-1";
+    page.deleteOpen = true;
+    page.listCacheKey = 42;
     const std::int32_t generation = app.chat.generation;
     app.resetChatState();
     EXPECT_EQ(app.chat.generation, generation + 1);
@@ -233,7 +239,12 @@ TEST_F(ChatApp, ResetForgetsEverything) {
     EXPECT_FALSE(app.chat.scanInFlight || app.chat.provisioning || app.chat.secretUnavailable);
     EXPECT_EQ(app.chatQueuedSends, 0);
     EXPECT_FALSE(app.chatNotesKnown || app.chatSplitPending);
-    EXPECT_EQ(composeResets, 1);
+    // The chat page forgets its typed texts and selection with it.
+    EXPECT_EQ(page.composeText[0], '\0');
+    EXPECT_EQ(page.newChatMessage[0], '\0');
+    EXPECT_TRUE(page.selectedCid.empty());
+    EXPECT_FALSE(page.deleteOpen);
+    EXPECT_EQ(page.listCacheKey, -1);
 }
 
 // A fast scan's answer as the worker would hand it over.

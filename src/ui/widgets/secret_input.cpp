@@ -104,9 +104,10 @@ bool SecretInputTextWithHint(const char* label, const char* hint, char* buf, std
 }
 
 bool SecretInputTextMultiline(const char* label, char* buf, std::size_t size, const ImVec2& size2d,
-                              ImGuiInputTextFlags flags) {
+                              ImGuiInputTextFlags flags, ImGuiInputTextCallback callback, void* userData) {
     rememberSecretId(label);
-    return ImGui::InputTextMultiline(label, buf, size, size2d, flags | ImGuiInputTextFlags_NoUndoRedo);
+    return ImGui::InputTextMultiline(label, buf, size, size2d, flags | ImGuiInputTextFlags_NoUndoRedo, callback,
+                                     userData);
 }
 
 void WipeSecretInput(char* buf, std::size_t size) {

@@ -36,7 +36,8 @@ bool SecretInputTextWithHint(const char* label, const char* hint, char* buf, std
 
 // The multi-line form, for a secret shown read-only (an exported key).
 bool SecretInputTextMultiline(const char* label, char* buf, std::size_t size, const ImVec2& size2d,
-                              ImGuiInputTextFlags flags = 0);
+                              ImGuiInputTextFlags flags = 0, ImGuiInputTextCallback callback = nullptr,
+                              void* userData = nullptr);
 
 // Zeroes the caller's whole buffer and ImGui's copies of every secret field.
 void WipeSecretInput(char* buf, std::size_t size);
