@@ -491,6 +491,8 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
          [](App&) { ui::settingsPageState().activeTab = 0; }},
         {"settings-about", [](App&) { ui::settingsPageState().activeTab = 6; },
          [](App&) { ui::settingsPageState().activeTab = 0; }},
+        {"settings-chat", [](App&) { ui::settingsPageState().activeTab = 5; },
+         [](App&) { ui::settingsPageState().activeTab = 0; }},
         {"network-banned", [](App&) { ui::peersPageState().showBanned = true; },
          [](App&) { ui::peersPageState().showBanned = false; }},
         {"modal-seed-backup",

@@ -114,6 +114,7 @@ const std::array<SurfaceRow, kSurfaceCount> kSurfaceTable = {{
     {"modal-block-db-reindex", NavPage::Overview, N},
     {"settings-explorer", NavPage::Settings, N},
     {"settings-about", NavPage::Settings, N},
+    {"settings-chat", NavPage::Settings, N},
 }};
 
 const SurfaceRow* findSurfaceRow(std::string_view id) {

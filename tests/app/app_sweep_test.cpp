@@ -287,7 +287,7 @@ TEST(SweepRules, SurfaceTableIdsAndSettleFrames) {
         "overview-vertical-stack", "overview-vertical-2x2", "overview-shield", "overview-timeline", "overview-two-row",
         "overview-minimal", "settings-wallet", "settings-backup", "modal-portfolio-manager", "network-banned",
         "modal-block-info", "explorer-block-detail", "explorer-filter", "lite-servers", "modal-block-db-reindex",
-        "settings-explorer", "settings-about"};
+        "settings-explorer", "settings-about", "settings-chat"};
     ASSERT_EQ(sweep_rules::kSurfaceTable.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const auto& row = sweep_rules::kSurfaceTable[i];
