@@ -19,6 +19,7 @@
 #include "app/callback_gate.h"
 #include "app/connect_rules.h"
 #include "app/debug_gate.h"
+#include "app/idle_mining_rules.h"
 #include "app/lock_rules.h"
 #include "app/main_window_rules.h"
 #include "app/node_rules.h"
@@ -613,6 +614,9 @@ public:
     // Three demonstration conversations, with a throwaway identity when
     // none is ready; a second call adds nothing.
     void seedDemoChat();
+    // Takes the demonstration conversations out again, and the throwaway
+    // identity when the wallet's own is not in place.
+    void clearDemoChat();
     // prefix and the hex digits of bytes random bytes.
     static std::string randomHexId(const std::string& prefix, std::size_t bytes);
 
@@ -1229,6 +1233,8 @@ public:
     // Set by the pool list (its refresh button, a switch to automatic choice):
     // the automatic pool choice reads the statistics again and clears it.
     bool poolStatsRefreshRequested = false;
+    std::int64_t poolStatsStartedMs = 0;  // monotonic start of the last pass; 0 never
+    bool poolStatsApplied = false;        // that pass's results were used
 
     // ---- Market and exchange refresh state ----
     bool marketChartInFlight = false;
@@ -1769,7 +1775,27 @@ public:
     // ---- User activity ----
     std::chrono::steady_clock::time_point lastActivityTime;
 
-    // ---- Idle mining ----
+    // ---- Idle mining (app_idle_mining.cpp) ----
+    // Starts and stops mining around the user's idle time, or scales the
+    // thread count of mining that runs; once per frame.
+    void updateIdleMining();
+    // The automatic pool choice: a statistics pass every 30 minutes or on
+    // request, then one weighted move of pool_url per pass; once a second.
+    void updatePoolAutoSelection();
+    void autoBalancePool(const util::PoolStatsSnapshot& snapshot);
+    // The mining page's thread benchmark drives the miner; both controllers
+    // hold off meanwhile. The benchmark is not built yet: false.
+    bool isMiningBenchmarkRunning() const { return false; }
+    idle_mining_rules::IdleState idleMining;
+    idle_mining_rules::GpuReading idleGpuReading;
+    // The answer slot of the GPU query running in the background; null when none runs.
+    std::shared_ptr<std::atomic<int>> idleGpuAnswer;
+    // Where the idle evaluation reads its inputs; empty ones use the platform.
+    struct IdleMiningProbes {
+        std::function<int()> idleSeconds;
+        std::function<int()> gpuUtilization;
+        std::function<int()> hardwareThreads;
+    } idleProbes;
 
 private:
     // Whether a job of the refresh service is running (its Job number).

@@ -7,6 +7,8 @@
 
 #include <sodium.h>
 
+#include <vector>
+
 namespace quorvex {
 
 namespace {
@@ -78,6 +80,14 @@ void App::seedDemoChat() {
         m.delivery = chat::ChatDeliveryState::Sent;
         chat.context.messages.add(m);
     }
+}
+
+void App::clearDemoChat() {
+    for (const DemoMessage& d : kDemoMessages) {
+        std::vector<chat::ChatMessage> removed = chat.context.messages.removeConversation(d.cid);
+        for (chat::ChatMessage& m : removed) chat::wipeText(m.body);
+    }
+    if (!chat.ready) chat.context.identity.reset();
 }
 
 }  // namespace quorvex

@@ -108,7 +108,7 @@ void App::update() {
 
     if (walletState.connected && walletState.encrypted && !walletState.locked) checkAutoLock();
 
-    // Idle mining runs here.
+    updateIdleMining();
 
     if (addressListChanged) {
         addressListChanged = false;

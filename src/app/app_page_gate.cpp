@@ -4,6 +4,7 @@
 
 #include "app/main_window_rules.h"
 #include "ui/pages/balance/balance_page.h"
+#include "ui/pages/chat/chat_page.h"
 #include "ui/pages/contacts/contacts_page.h"
 #include "ui/pages/explorer/explorer_page.h"
 #include "ui/pages/history/transactions_page.h"
@@ -34,7 +35,7 @@ void renderPage(App& app, NavPage page) {
         case NavPage::Receive: ui::RenderReceiveTab(&app); break;
         case NavPage::History: ui::RenderTransactionsTab(&app); break;
         case NavPage::Contacts: ui::RenderContactsTab(&app); break;
-        case NavPage::Chat: break;      // ui::RenderChatTab
+        case NavPage::Chat: ui::RenderChatTab(&app); break;
         case NavPage::Mining: break;    // ui::RenderMiningTab
         case NavPage::Market: ui::RenderMarketTab(&app); break;
         case NavPage::Console:

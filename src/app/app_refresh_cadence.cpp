@@ -173,7 +173,7 @@ void App::runStatusTick() {
     // manager the phase only flips.
     updatePoolMinerStatus();
 
-    // The pool auto-selection runs here.
+    updatePoolAutoSelection();
 
     if (isDaemonRunning()) walletState.nodeOutput = daemonController->getRecentLines(kNodeOutputLines);
 

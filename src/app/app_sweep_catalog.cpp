@@ -6,6 +6,7 @@
 #include "app/sweep_demo_data.h"
 #include "app/sweep_rules.h"
 #include "ui/pages/balance/address_transfer_dialog.h"
+#include "ui/pages/chat/chat_page.h"
 #include "ui/pages/contacts/contact_editor.h"
 #include "ui/pages/dialogs/export_all_keys_dialog.h"
 #include "ui/pages/dialogs/key_export_dialog.h"
@@ -31,6 +32,7 @@
 #include "util/settings.h"
 
 #include <cstring>
+#include <optional>
 #include <type_traits>
 
 namespace quorvex {
@@ -237,6 +239,33 @@ SweepSurfaceActions sweepUpdateSurface(const char* id, util::UpdaterState state)
                 Dialog::setPreviewStatus(status);
             },
             [](App&) { Dialog::close(); }};
+}
+
+// The blocked list as it stood before the blocked dialog's demonstration;
+// empty while none is saved. Set-ups run every frame: saved once.
+std::optional<std::vector<Settings::BlockedConversation>>& sweepSavedBlockedChats() {
+    static std::optional<std::vector<Settings::BlockedConversation>> saved;
+    return saved;
+}
+
+// A chat page dialog over the demonstration conversations; the teardown
+// closes every chat dialog and gives the blocked list back.
+SweepSurfaceActions sweepChatSurface(const char* id, void (*open)(App&, ui::ChatPageState&)) {
+    return {id,
+            [open](App& app) {
+                app.seedDemoChat();
+                open(app, ui::chatPageState());
+            },
+            [id](App& app) {
+                ui::ChatPageState& st = ui::chatPageState();
+                st.newChatOpen = st.blockedOpen = st.deleteOpen = false;
+                st.deleteCid.clear();
+                st.deleteName.clear();
+                auto& saved = sweepSavedBlockedChats();
+                if (std::string_view(id) == "modal-chat-blocked" && saved && app.settings)
+                    app.settings->blocked_chat_convs = std::move(*saved);
+                saved.reset();
+            }};
 }
 
 }  // namespace
@@ -553,6 +582,23 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
         // The light-wallet servers page draws the settings' server list and
         // the probe's results as they stand: nothing to set up.
         {"lite-servers", [](App&) {}, [](App&) {}},
+        sweepChatSurface("modal-chat-new", [](App&, ui::ChatPageState& st) { st.newChatOpen = true; }),
+        sweepChatSurface("modal-chat-blocked",
+                         [](App& app, ui::ChatPageState& st) {
+                             if (!app.settings) return;
+                             if (!sweepSavedBlockedChats()) sweepSavedBlockedChats() = app.settings->blocked_chat_convs;
+                             app.settings->blocked_chat_convs = {{"demo-blocked-1", "Mallory"},
+                                                                 {"demo-blocked-2", ""}};
+                             st.blockedOpen = true;
+                         }),
+        sweepChatSurface("modal-chat-delete",
+                         [](App& app, ui::ChatPageState& st) {
+                             ui::refreshChatConversations(&app);
+                             if (st.conversations.empty()) return;
+                             st.deleteCid = st.conversations.back().cid;
+                             st.deleteName = st.conversations.back().displayName;
+                             st.deleteOpen = true;
+                         }),
     };
     return surfaces;
 }

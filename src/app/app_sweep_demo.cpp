@@ -389,6 +389,8 @@ void App::installSweepDemoData() {
         settings->address_meta[demo::primaryShielded()].label = "Savings";
         settings->address_meta[demo::transparentAddress()].label = "Mining payouts";
     }
+    // The chat page shows the demonstration conversations.
+    seedDemoChat();
 }
 
 void App::restoreSweepState() {
@@ -421,6 +423,7 @@ void App::restoreSweepState() {
     if (settings) settings->savesHeld = false;
     walletIndex.savesHeld = false;
     addressBook.savesHeld = false;
+    clearDemoChat();
     sweepSaved = SweepSaveArea{};
 }
 

@@ -213,7 +213,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // 10. SDL.
+    // 10. SDL. A wallet keeps no screen awake; SDL's default would also reset
+    // the X idle timer every 30 s, which idle mining reads.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) {
         std::fprintf(stderr, "Error: SDL_Init(): %s\n", SDL_GetError());
         std::fprintf(stderr, "Failed to initialize SDL!\n");

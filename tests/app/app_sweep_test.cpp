@@ -16,6 +16,7 @@
 #include "app/app.h"
 #include "app/sweep_demo_data.h"
 #include "ui/pages/balance/address_transfer_dialog.h"
+#include "ui/pages/chat/chat_page_state.h"
 #include "ui/pages/contacts/contact_editor.h"
 #include "ui/pages/downloads/bootstrap_dialog.h"
 #include "ui/pages/wallets/wallets_dialog.h"
@@ -287,7 +288,8 @@ TEST(SweepRules, SurfaceTableIdsAndSettleFrames) {
         "overview-vertical-stack", "overview-vertical-2x2", "overview-shield", "overview-timeline", "overview-two-row",
         "overview-minimal", "settings-wallet", "settings-backup", "modal-portfolio-manager", "network-banned",
         "modal-block-info", "explorer-block-detail", "explorer-filter", "lite-servers", "modal-block-db-reindex",
-        "settings-explorer", "settings-about", "settings-chat"};
+        "modal-chat-new", "modal-chat-blocked", "modal-chat-delete", "settings-explorer", "settings-about",
+        "settings-chat"};
     ASSERT_EQ(sweep_rules::kSurfaceTable.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const auto& row = sweep_rules::kSurfaceTable[i];
@@ -520,6 +522,31 @@ TEST_F(SweepSurfaces, TheStatusBarsTwoSidesReadOneStateOnEveryOverlay) {
             EXPECT_TRUE(app.walletState.connected);
             EXPECT_EQ(app.connectionStatus, "Connected");
         });
+}
+
+TEST_F(SweepSurfaces, ChatDialogsOpenOverTheDemonstrationAndGiveTheBlockedListBack) {
+    const std::vector<Settings::BlockedConversation> mine = {{"real-cid", "Eve"}};
+    app.settings->blocked_chat_convs = mine;
+    const ui::ChatPageState& st = ui::chatPageState();
+    runSurface(
+        app, "modal-chat-blocked",
+        [&] {
+            EXPECT_TRUE(st.blockedOpen);
+            EXPECT_EQ(app.settings->blocked_chat_convs.size(), 2u) << "the demonstration entries";
+        },
+        [&] {
+            EXPECT_FALSE(st.blockedOpen);
+            EXPECT_EQ(app.settings->blocked_chat_convs, mine) << "set up twice, given back once";
+        });
+    runSurface(
+        app, "modal-chat-delete",
+        [&] {
+            EXPECT_TRUE(st.deleteOpen);
+            EXPECT_EQ(st.deleteCid, "demo-3") << "the oldest demonstration conversation";
+            EXPECT_EQ(app.chat.context.messages.conversations().size(), 3u);
+        },
+        [&] { EXPECT_FALSE(st.deleteOpen || !st.deleteCid.empty()); });
+    runSurface(app, "modal-chat-new", [&] { EXPECT_TRUE(st.newChatOpen); }, [&] { EXPECT_FALSE(st.newChatOpen); });
 }
 
 TEST_F(SweepSurfaces, SetUpsShowTheDemonstrationValues) {
@@ -829,6 +856,9 @@ TEST_F(SweepDemoFiles, RoundTripLeavesTheUsersStateAndFilesAsTheyWere) {
     EXPECT_EQ(app.getAddressLabel(sweep_demo::primaryShielded()), "Savings");
     EXPECT_EQ(app.getAddressLabel(sweep_demo::transparentAddress()), "Mining payouts");
     EXPECT_EQ(app.getAddressLabel(sweep_demo::secondaryShielded()), "");
+    // The chat page has the demonstration conversations.
+    EXPECT_EQ(app.chat.context.messages.conversations().size(), 3u);
+    EXPECT_TRUE(app.chat.context.identity.ready);
     for (int frame = 0; frame < 3; ++frame) app.installSweepDemoContacts();
     EXPECT_EQ(app.addressBook.entries.size(), 3u);
     app.settings->contacts_view_mode = 1;
@@ -857,6 +887,8 @@ TEST_F(SweepDemoFiles, RoundTripLeavesTheUsersStateAndFilesAsTheyWere) {
 
     app.restoreSweepState();
     EXPECT_EQ(app.walletState, stateBefore);
+    EXPECT_TRUE(app.chat.context.messages.messages().empty()) << "the demonstration chat went";
+    EXPECT_FALSE(app.chat.context.identity.ready) << "with its throwaway identity";
     EXPECT_EQ(app.connectionStatus, "Connecting to daemon...");
     EXPECT_EQ(app.walletSeedStatus, WalletSeedStatus::NotProbed);  // probed again
     EXPECT_EQ(app.addressBook.entries, bookBefore);

@@ -1,0 +1,45 @@
+#pragma once
+// The chat page: the conversation list with its new and blocked dialogs on
+// the left, the open conversation's header, thread and compose box on the
+// right, and the header's actions with the delete and chat settings dialogs.
+// It acts through the App's chat, settings and address book. Main thread
+// only, inside an ImGui frame unless noted.
+#include <string>
+
+#include "ui/pages/chat/chat_page_state.h"
+
+namespace quorvex {
+class App;
+}
+
+namespace quorvex::ui {
+
+// Draws the page for one frame.
+void RenderChatTab(App* app);
+
+// ---- Steps and actions of the page; no ImGui frame needed ----
+
+// Rebuilds the cached list when its key changed, then settles the selection,
+// drops unsent text that belongs to another conversation and ends a rename
+// of one that is no longer open.
+void refreshChatConversations(App* app);
+// The open conversation's summary; null when none is open.
+const ChatConversationSummary* selectedChatConversation();
+
+// The delete dialog's choice for deleteCid: store first; then the blocked
+// and hidden lists, the read mark (plain delete only), the selection, a
+// toast; the dialog closes in every case.
+void chatBlockOrDeleteConversation(App* app, bool block);
+// Header actions on a listed conversation.
+void chatToggleMute(App* app, const std::string& cid);
+void chatHideConversation(App* app, const ChatConversationSummary& summary);
+void chatUnhideConversation(App* app, const std::string& cid);
+// Names the peer: a new global contact or a new label for its entry. Ends
+// the rename.
+void chatRenamePeer(App* app, const ChatConversationSummary& summary, const std::string& name);
+// Writes the conversation as plain text into the program data folder.
+void chatExportConversation(App* app, const ChatConversationSummary& summary);
+// The blocked dialog's Unblock; the dialog closes with the last entry.
+void chatUnblockConversation(App* app, const std::string& cid);
+
+}  // namespace quorvex::ui

@@ -1,0 +1,145 @@
+#include "ui/pages/chat/chat_page_rules.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+
+#include "ui/pages/chat/chat_text.h"
+
+namespace quorvex::ui::chat_page {
+
+namespace {
+
+bool listed(const std::vector<std::string>& list, const std::string& cid) {
+    return std::find(list.begin(), list.end(), cid) != list.end();
+}
+
+bool containsNoCase(std::string_view text, std::string_view part) {
+    const auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+    return std::search(text.begin(), text.end(), part.begin(), part.end(),
+                       [&](char a, char b) { return lower(a) == lower(b); }) != text.end();
+}
+
+std::string localTime(std::int64_t unixTime, const char* format) {
+    if (unixTime <= 0) return {};
+    const std::time_t t = static_cast<std::time_t>(unixTime);
+    std::tm local{};
+    if (!localtime_r(&t, &local)) return {};
+    char buffer[48];
+    const std::size_t n = std::strftime(buffer, sizeof buffer, format, &local);
+    return std::string(buffer, n);
+}
+
+}  // namespace
+
+std::int64_t listCacheKey(std::uint64_t listRevision, std::uint64_t bookRevision, bool showHidden) {
+    // Wrapping arithmetic: only a change matters, not the value.
+    const std::uint64_t key = listRevision * 1000003ULL + (bookRevision << 20) + (showHidden ? 1U : 0U);
+    return static_cast<std::int64_t>(key & 0x7FFFFFFFFFFFFFFFULL);
+}
+
+bool summarise(const std::vector<chat::ChatMessage>& messages, const std::string& cid, const AddressBook& book,
+               ChatConversationSummary& out) {
+    if (messages.empty()) return false;
+    out = ChatConversationSummary{};
+    out.cid = cid;
+    for (const chat::ChatMessage& m : messages) {
+        if (out.peerAddress.empty() && !m.peerAddress.empty()) out.peerAddress = m.peerAddress;
+        if (out.peerKey.empty() && !m.peerKey.empty()) out.peerKey = m.peerKey;
+    }
+    const int entry = out.peerAddress.empty() ? -1 : book.findByAddress(out.peerAddress);
+    if (entry >= 0)
+        out.displayName = book.entries[static_cast<std::size_t>(entry)].label;
+    else
+        out.displayName = elideMiddle(out.peerAddress.empty() ? cid : out.peerAddress, 12, 6);
+    out.lastBody = messages.back().body;
+    out.lastTime = messages.back().timestamp;
+    out.messageCount = static_cast<std::int32_t>(std::min<std::size_t>(messages.size(), INT32_MAX));
+    return true;
+}
+
+ConversationList buildConversationList(const chat::ChatMessageList& messages, const AddressBook& book,
+                                       const std::vector<std::string>& hiddenCids, bool showHidden) {
+    ConversationList list;
+    for (const std::string& cid : messages.conversations()) {
+        const bool hidden = listed(hiddenCids, cid);
+        if (hidden) {
+            ++list.hiddenCount;
+            if (!showHidden) continue;
+        }
+        ChatConversationSummary summary;
+        if (!summarise(messages.conversation(cid), cid, book, summary)) continue;
+        summary.hidden = hidden;
+        list.conversations.push_back(std::move(summary));
+    }
+    std::sort(list.conversations.begin(), list.conversations.end(),
+              [](const ChatConversationSummary& a, const ChatConversationSummary& b) { return a.lastTime > b.lastTime; });
+    return list;
+}
+
+bool matchesSearch(const ChatConversationSummary& summary, std::string_view search) {
+    return search.empty() || containsNoCase(summary.displayName, search) || containsNoCase(summary.lastBody, search);
+}
+
+std::string relativeTime(std::int64_t lastTime, std::int64_t now, const std::string& nowText) {
+    if (lastTime <= 0) return {};
+    const std::int64_t d = std::max<std::int64_t>(0, now - lastTime);
+    if (d <= 44) return nowText;
+    if (d <= 3599) return std::to_string(d / 60) + "m";
+    if (d <= 86399) return std::to_string(d / 3600) + "h";
+    if (d <= 604799) return std::to_string(d / 86400) + "d";
+    return localTime(lastTime, "%b %d");
+}
+
+bool pickableContact(const AddressBookEntry& entry, const std::string& walletScope) {
+    if (entry.address.empty() || entry.address[0] != 'z') return false;
+    const std::string& scope = entry.scope;
+    return scope.empty() || scope == "global" || scope.rfind("w:", 0) != 0 || (!walletScope.empty() && scope == walletScope);
+}
+
+std::string keyTooltipGroups(std::string_view key) {
+    std::string out;
+    out.reserve(key.size() + key.size() / 4 + 1);
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        if (i > 0 && i % 4 == 0) out.push_back(i % 16 == 0 ? '\n' : ' ');
+        out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(key[i]))));
+    }
+    return out;
+}
+
+std::string exportFileName(std::string_view displayName) {
+    std::string name;
+    name.reserve(displayName.size());
+    for (char c : displayName) name.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
+    if (name.empty()) name = "chat";
+    return "quorvex-chat-" + name + ".txt";
+}
+
+std::string exportText(const ChatConversationSummary& summary, const std::vector<chat::ChatMessage>& messages,
+                       bool use12Hour, const std::string& youText) {
+    std::string out = "Quorvex chat export\n";
+    out += summary.displayName + "  <" + summary.peerAddress + ">\n";
+    out += "cid: " + summary.cid + "\n\n";
+    const char* format = use12Hour ? "%Y-%m-%d %I:%M %p" : "%Y-%m-%d %H:%M";
+    for (const chat::ChatMessage& m : messages) {
+        out += "[" + localTime(m.timestamp, format) + "] ";
+        out += m.direction == chat::ChatDirection::Outgoing ? youText : summary.displayName;
+        out += ": " + m.body + "\n";
+    }
+    return out;
+}
+
+bool use12HourClock(int chatTimeFormat, int timeFormat) {
+    if (chatTimeFormat == 2) return true;
+    if (chatTimeFormat == 1) return false;
+    return timeFormat == 1;
+}
+
+int findConversation(const std::vector<ChatConversationSummary>& list, const std::string& cid) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].cid == cid) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+}  // namespace quorvex::ui::chat_page

@@ -1,0 +1,63 @@
+#pragma once
+// The chat page's decisions as pure functions: the conversation list and its
+// cache key, the search filter, the relative time of a row, the contacts the
+// new-conversation dialog offers, the identity key's tooltip and the export
+// file's name and text. No ImGui, no App.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chat/chat_messages.h"
+#include "ui/pages/chat/chat_page_state.h"
+#include "util/address_book.h"
+
+namespace quorvex::ui::chat_page {
+
+// Rebuilds the list when this changes.
+std::int64_t listCacheKey(std::uint64_t listRevision, std::uint64_t bookRevision, bool showHidden);
+
+struct ConversationList {
+    std::vector<ChatConversationSummary> conversations;  // newest first
+    std::int32_t hiddenCount = 0;
+};
+// Hidden conversations count always and are listed only with showHidden.
+ConversationList buildConversationList(const chat::ChatMessageList& messages, const AddressBook& book,
+                                       const std::vector<std::string>& hiddenCids, bool showHidden);
+// One summary from a conversation's messages in reading order; false when
+// there are none.
+bool summarise(const std::vector<chat::ChatMessage>& messages, const std::string& cid, const AddressBook& book,
+               ChatConversationSummary& out);
+
+// An empty search matches all; otherwise the name or the last body contains
+// it, ASCII letters compared without case.
+bool matchesSearch(const ChatConversationSummary& summary, std::string_view search);
+
+// A row's time: empty for no time, nowText within 44 s (or in the future),
+// then minutes, hours and days, from a week on the local "%b %d" date.
+std::string relativeTime(std::int64_t lastTime, std::int64_t now, const std::string& nowText);
+
+// Contacts a conversation can be started with: a "z" address, in every
+// wallet's scope or the open one's.
+bool pickableContact(const AddressBookEntry& entry, const std::string& walletScope);
+
+// Upper case, groups of four split by spaces, a line break after every
+// fourth group.
+std::string keyTooltipGroups(std::string_view key);
+
+// "quorvex-chat-" + the name with every byte but ASCII letters and digits
+// turned into "_" ("chat" for an empty name) + ".txt".
+std::string exportFileName(std::string_view displayName);
+// The export file's text: three header lines, an empty one, then one line
+// per message with its local time.
+std::string exportText(const ChatConversationSummary& summary, const std::vector<chat::ChatMessage>& messages,
+                       bool use12Hour, const std::string& youText);
+
+// The clock format: chat_time_format 2 is 12-hour, 1 is 24-hour, 0 follows
+// the global time_format (1: 12-hour).
+bool use12HourClock(int chatTimeFormat, int timeFormat);
+
+// The list's index of cid; -1 when it is not listed.
+int findConversation(const std::vector<ChatConversationSummary>& list, const std::string& cid);
+
+}  // namespace quorvex::ui::chat_page

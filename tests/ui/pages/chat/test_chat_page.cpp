@@ -1,0 +1,315 @@
+// The chat page of an App holding the three demonstration conversations, in
+// a headless ImGui: the list and selection, unsent text on a switch, hide,
+// delete and delete & block, unblock, rename, mute, export, a locked store
+// and a locked identity.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <imgui.h>
+
+#include "../../harness/imgui_harness.h"
+#include "app/app.h"
+#include "test_support.h"
+#include "ui/pages/chat/chat_page.h"
+#include "ui/pages/chat/chat_page_rules.h"
+#include "ui/theme/builtin_ui_schema.h"
+#include "ui/theme/ui_schema.h"
+#include "ui/widgets/layout_tokens.h"
+#include "ui/widgets/notifications.h"
+#include "ui/widgets/overlay_dialog.h"
+#include "util/platform.h"
+#include "util/settings.h"
+
+namespace {
+
+using namespace quorvex;
+using namespace quorvex::ui;
+
+class ChatPage : public ::testing::Test {
+protected:
+    ChatPage() : imgui(test::ImGuiHarnessOptions{ImVec2(1200, 800)}) {}
+
+    void SetUp() override {
+        UISchema::instance().loadFromString(std::string(builtinUiSchemaText()), "chat-page-test");
+        Layout::resetTokens();
+        Layout::refreshTokens(UISchema::instance(), 1.0f, 1.0f);
+        detail::ResetOverlayState();
+        NotificationManager::instance().clearHistory();
+        resetChatCompose();
+        chatPageState() = ChatPageState{};
+        app.settings = std::make_unique<Settings>();
+        app.settings->path = (home.path() / "settings.json").string();
+        app.addressBook.path = (home.path() / "addressbook.json").string();
+        app.seedDemoChat();
+    }
+    void TearDown() override { resetChatCompose(); }
+
+    void frame() {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(1200, 800));
+        ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
+        RenderChatTab(&app);
+        ImGui::End();
+    }
+    std::string lastToast() {
+        const auto& h = NotificationManager::instance().history();
+        return h.empty() ? std::string() : h.back().message;
+    }
+    Settings reread() {
+        Settings s;
+        EXPECT_TRUE(s.loadFrom(app.settings->path));
+        return s;
+    }
+    std::size_t messagesOf(const std::string& cid) { return app.chat.context.messages.conversation(cid).size(); }
+    const ChatConversationSummary& summaryOf(const std::string& cid) {
+        const ChatPageState& st = chatPageState();
+        const int i = chat_page::findConversation(st.conversations, cid);
+        EXPECT_GE(i, 0) << cid;
+        return st.conversations.at(static_cast<std::size_t>(std::max(i, 0)));
+    }
+    void openDelete(const std::string& cid) {
+        ChatPageState& st = chatPageState();
+        st.deleteCid = cid;
+        st.deleteName = summaryOf(cid).displayName;
+        st.deleteOpen = true;
+    }
+
+    test::TempDir home;
+    test::ImGuiHarness imgui;
+    App app;
+    std::function<void()> ui = [this] { frame(); };
+};
+
+TEST_F(ChatPage, ListsTheDemoConversationsNewestFirstAndOpensTheNewest) {
+    imgui.runFrames(2, ui);
+    const ChatPageState& st = chatPageState();
+    ASSERT_EQ(st.conversations.size(), 3u);
+    EXPECT_EQ(st.conversations[0].cid, "demo-1");
+    EXPECT_EQ(st.conversations[1].cid, "demo-2");
+    EXPECT_EQ(st.conversations[2].cid, "demo-3");
+    EXPECT_EQ(st.selectedCid, "demo-1");
+    EXPECT_EQ(st.conversations[0].messageCount, 3);
+    EXPECT_TRUE(st.conversations[2].peerKey.empty()) << "the peer who has not answered";
+    // Opening marks it read.
+    ASSERT_TRUE(app.chat.lastRead.count("demo-1"));
+    EXPECT_EQ(app.chat.lastRead["demo-1"], st.conversations[0].lastTime);
+    // The list is rebuilt only when its key changes.
+    const std::int64_t key = st.listCacheKey;
+    imgui.runFrames(1, ui);
+    EXPECT_EQ(st.listCacheKey, key);
+    app.addressBook.add({"Alice", st.conversations[0].peerAddress, "", "global", ""});
+    imgui.runFrames(1, ui);
+    EXPECT_NE(st.listCacheKey, key);
+    EXPECT_EQ(st.conversations[0].displayName, "Alice") << "a new contact names the row";
+}
+
+TEST_F(ChatPage, SelectingAnotherConversationDiscardsUnsentText) {
+    imgui.runFrames(2, ui);
+    ChatPageState& st = chatPageState();
+    std::snprintf(st.composeText, sizeof st.composeText, "half a thought");
+    st.composeCursor = 4;
+    st.selectedCid = "demo-2";  // as a row click does
+    imgui.runFrames(1, ui);
+    EXPECT_EQ(st.composeOwnerCid, "demo-2");
+    EXPECT_EQ(std::string(st.composeText), "");
+    EXPECT_EQ(st.composeCursor, -1);
+    st.selectedCid = "demo-1";
+    imgui.runFrames(1, ui);
+    EXPECT_EQ(std::string(st.composeText), "") << "returning does not restore it";
+}
+
+TEST_F(ChatPage, ARenameEndsWhenAnotherConversationOpens) {
+    imgui.runFrames(2, ui);
+    ChatPageState& st = chatPageState();
+    st.renameCid = "demo-1";
+    std::snprintf(st.renameText, sizeof st.renameText, "Ali");
+    st.selectedCid = "demo-2";
+    imgui.runFrames(1, ui);
+    EXPECT_TRUE(st.renameCid.empty());
+    EXPECT_EQ(std::string(st.renameText), "");
+}
+
+TEST_F(ChatPage, HidingTheOpenConversationOpensTheNewestVisible) {
+    imgui.runFrames(2, ui);
+    chatHideConversation(&app, summaryOf("demo-1"));
+    EXPECT_EQ(lastToast(), "Conversation hidden — a new message brings it back");
+    imgui.runFrames(1, ui);
+    const ChatPageState& st = chatPageState();
+    EXPECT_EQ(st.selectedCid, "demo-2");
+    EXPECT_EQ(st.hiddenCount, 1);
+    EXPECT_EQ(st.conversations.size(), 2u);
+    EXPECT_EQ(reread().hidden_chat_cids, std::vector<std::string>{"demo-1"}) << "saved";
+
+    chatUnhideConversation(&app, "demo-1");
+    imgui.runFrames(1, ui);
+    EXPECT_EQ(st.conversations.size(), 3u);
+    EXPECT_TRUE(reread().hidden_chat_cids.empty());
+}
+
+TEST_F(ChatPage, WithEverythingHiddenTheListOffersTheHiddenOnes) {
+    imgui.runFrames(2, ui);
+    for (const char* cid : {"demo-1", "demo-2", "demo-3"}) chatHideConversation(&app, summaryOf(cid));
+    imgui.runFrames(1, ui);
+    ChatPageState& st = chatPageState();
+    EXPECT_TRUE(st.conversations.empty());
+    EXPECT_EQ(st.hiddenCount, 3);
+    EXPECT_TRUE(st.selectedCid.empty());
+    st.showHidden = true;  // the show-hidden button
+    imgui.runFrames(1, ui);
+    ASSERT_EQ(st.conversations.size(), 3u);
+    for (const auto& c : st.conversations) EXPECT_TRUE(c.hidden) << c.cid;
+}
+
+TEST_F(ChatPage, PlainDeleteRemovesItAndItsReadMark) {
+    imgui.runFrames(2, ui);
+    app.markChatRead("demo-2", 1751200000);
+    openDelete("demo-2");
+    chatBlockOrDeleteConversation(&app, false);
+    EXPECT_EQ(messagesOf("demo-2"), 0u);
+    EXPECT_FALSE(app.chat.lastRead.count("demo-2"));
+    EXPECT_TRUE(app.settings->blocked_chat_convs.empty());
+    EXPECT_EQ(lastToast(), "Conversation deleted");
+    const ChatPageState& st = chatPageState();
+    EXPECT_FALSE(st.deleteOpen);
+    EXPECT_TRUE(st.deleteCid.empty() && st.deleteName.empty());
+    imgui.runFrames(1, ui);
+    EXPECT_EQ(st.conversations.size(), 2u);
+}
+
+TEST_F(ChatPage, DeleteAndBlockListsItAndKeepsTheReadMark) {
+    imgui.runFrames(2, ui);
+    chatHideConversation(&app, summaryOf("demo-1"));
+    imgui.runFrames(1, ui);
+    chatPageState().showHidden = true;
+    imgui.runFrames(1, ui);
+    openDelete("demo-1");
+    const std::string name = chatPageState().deleteName;
+    chatBlockOrDeleteConversation(&app, true);
+    EXPECT_EQ(messagesOf("demo-1"), 0u);
+    EXPECT_TRUE(app.chat.lastRead.count("demo-1")) << "a block keeps the read mark";
+    const Settings saved = reread();
+    ASSERT_EQ(saved.blocked_chat_convs.size(), 1u);
+    EXPECT_EQ(saved.blocked_chat_convs[0].cid, "demo-1");
+    EXPECT_EQ(saved.blocked_chat_convs[0].name, name);
+    EXPECT_TRUE(saved.hidden_chat_cids.empty()) << "no longer hidden, blocked";
+    EXPECT_EQ(lastToast(), "Conversation deleted & blocked");
+    imgui.runFrames(1, ui);
+    EXPECT_EQ(chatPageState().selectedCid, "demo-2") << "the newest remaining opens";
+}
+
+TEST_F(ChatPage, ALockedStoreRefusesTheDeleteAndNothingChanges) {
+    imgui.runFrames(2, ui);
+    app.chat.context.store = &app.chat.store;  // attached, never unlocked
+    app.markChatRead("demo-2", 1751200000);
+    openDelete("demo-2");
+    chatBlockOrDeleteConversation(&app, true);
+    EXPECT_EQ(lastToast(), "Couldn't delete the conversation — nothing was changed.");
+    EXPECT_EQ(messagesOf("demo-2"), 1u);
+    EXPECT_TRUE(app.chat.lastRead.count("demo-2"));
+    EXPECT_TRUE(app.settings->blocked_chat_convs.empty());
+    EXPECT_FALSE(std::filesystem::exists(app.settings->path)) << "nothing saved";
+    EXPECT_FALSE(chatPageState().deleteOpen);
+    app.chat.context.store = nullptr;
+}
+
+TEST_F(ChatPage, UnblockingTheLastEntryClosesTheDialog) {
+    app.settings->blocked_chat_convs = {{"gone-1", "Mallory"}, {"gone-2", ""}};
+    ChatPageState& st = chatPageState();
+    st.blockedOpen = true;
+    imgui.runFrames(3, ui);
+    chatUnblockConversation(&app, "gone-1");
+    EXPECT_TRUE(st.blockedOpen) << "one left";
+    EXPECT_EQ(lastToast(), "Conversation unblocked");
+    imgui.runFrames(1, ui);
+    chatUnblockConversation(&app, "gone-2");
+    EXPECT_FALSE(st.blockedOpen);
+    EXPECT_TRUE(reread().blocked_chat_convs.empty());
+    imgui.runFrames(1, ui);
+}
+
+TEST_F(ChatPage, RenamingAPeerOutsideTheBookAddsAGlobalContact) {
+    imgui.runFrames(2, ui);
+    const ChatConversationSummary bob = summaryOf("demo-2");
+    ChatPageState& st = chatPageState();
+    st.renameCid = "demo-2";
+    chatRenamePeer(&app, bob, "   ");
+    EXPECT_TRUE(app.addressBook.entries.empty()) << "white space only changes nothing";
+    EXPECT_TRUE(st.renameCid.empty()) << "and ends the rename";
+
+    chatRenamePeer(&app, bob, "  Bob  ");
+    ASSERT_EQ(app.addressBook.entries.size(), 1u);
+    EXPECT_EQ(app.addressBook.entries[0].label, "Bob");
+    EXPECT_EQ(app.addressBook.entries[0].address, bob.peerAddress);
+    EXPECT_EQ(app.addressBook.entries[0].scope, "global");
+    EXPECT_EQ(lastToast(), "Contact added — rename it in Contacts");
+    EXPECT_TRUE(std::filesystem::exists(app.addressBook.path));
+    imgui.runFrames(1, ui);
+    EXPECT_EQ(summaryOf("demo-2").displayName, "Bob");
+
+    chatRenamePeer(&app, summaryOf("demo-2"), "Bobby");
+    ASSERT_EQ(app.addressBook.entries.size(), 1u);
+    EXPECT_EQ(app.addressBook.entries[0].label, "Bobby");
+    EXPECT_EQ(lastToast(), "Contact renamed");
+}
+
+TEST_F(ChatPage, MuteTogglesAndSaves) {
+    imgui.runFrames(2, ui);
+    chatToggleMute(&app, "demo-1");
+    EXPECT_EQ(reread().muted_chat_cids, std::vector<std::string>{"demo-1"});
+    imgui.runFrames(1, ui);
+    chatToggleMute(&app, "demo-1");
+    EXPECT_TRUE(reread().muted_chat_cids.empty());
+}
+
+TEST_F(ChatPage, ExportWritesTheConversationIntoTheDataFolder) {
+    imgui.runFrames(2, ui);
+    std::filesystem::create_directories(util::Platform::getConfigDir());
+    const ChatConversationSummary alice = summaryOf("demo-1");
+    chatExportConversation(&app, alice);
+    const std::string path = util::Platform::getConfigDir() + chat_page::exportFileName(alice.displayName);
+    std::ifstream in(path);
+    ASSERT_TRUE(in) << path;
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str().rfind("Quorvex chat export\n" + alice.displayName + "  <" + alice.peerAddress + ">\n", 0), 0u);
+    EXPECT_NE(text.str().find("] You: nice - this is end-to-end encrypted over shielded memos\n"), std::string::npos);
+    EXPECT_EQ(lastToast(), "Conversation exported: " + path);
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::others_read,
+              std::filesystem::perms::none);
+}
+
+TEST_F(ChatPage, DialogsAndHeaderDrawWithoutTrouble) {
+    ChatPageState& st = chatPageState();
+    st.newChatOpen = true;
+    std::snprintf(st.newChatAddress, sizeof st.newChatAddress, "t1notshielded");
+    imgui.runFrames(3, ui);
+    st.newChatOpen = false;
+    imgui.runFrames(1, ui);
+    openDelete("demo-3");
+    imgui.runFrames(3, ui);
+    EXPECT_TRUE(st.deleteOpen);
+    st.deleteOpen = false;
+    st.settingsOpen = true;
+    imgui.runFrames(3, ui);
+    st.settingsOpen = false;
+    st.selectedCid = "demo-3";  // no key: the waiting pill
+    st.renameCid = "demo-3";
+    st.renameFocusRequest = true;
+    imgui.runFrames(2, ui);
+    EXPECT_FALSE(st.renameFocusRequest) << "the field took the focus";
+}
+
+TEST_F(ChatPage, WithoutAnIdentityOnlyTheLockMessageShows) {
+    app.resetChatState();
+    imgui.runFrames(2, ui);
+    EXPECT_TRUE(chatPageState().conversations.empty());
+    EXPECT_EQ(chatPageState().listCacheKey, -1);
+}
+
+}  // namespace

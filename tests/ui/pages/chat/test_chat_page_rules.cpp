@@ -1,0 +1,194 @@
+// The chat page's rules by tables: the conversation list (cache key, names,
+// order, hidden ones), the search, row times, pickable contacts, the key
+// tooltip, the clock format and the export file's name and text.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+#include "ui/pages/chat/chat_page_rules.h"
+
+namespace {
+
+using namespace quorvex;
+using namespace quorvex::ui;
+namespace rules = quorvex::ui::chat_page;
+
+chat::ChatMessage message(const std::string& txid, const std::string& cid, const std::string& address,
+                          const std::string& key, const std::string& body, std::int64_t time,
+                          chat::ChatDirection direction = chat::ChatDirection::Incoming) {
+    chat::ChatMessage m;
+    m.direction = direction;
+    m.txid = txid;
+    m.cid = cid;
+    m.peerAddress = address;
+    m.peerKey = key;
+    m.body = body;
+    m.timestamp = time;
+    return m;
+}
+
+const std::string kAlice = "zs1alicealicealicealicealicealicealicealicealice00";
+const std::string kBob = "zs1bobbobbobbobbobbobbobbobbobbobbobbobbobbobbob000";
+
+// Three conversations: Alice's (address in the book), Bob's (address only on
+// its second message) and one with no address at all.
+void fillSample(chat::ChatMessageList& list) {
+    list.add(message("a1", "cid-alice", kAlice, "aa", "hello", 100));
+    list.add(message("a2", "cid-alice", "", "", "last from alice", 300, chat::ChatDirection::Outgoing));
+    list.add(message("b1", "cid-bob", "", "", "hi", 150));
+    list.add(message("b2", "cid-bob", kBob, "bb", "bob's\nlast", 400));
+    list.add(message("c1", "conversation-without-address", "", "", "lonely", 200));
+}
+
+AddressBook bookWithAlice() {
+    AddressBook book;
+    book.entries.push_back({"Alice", kAlice, "", "global", ""});
+    return book;
+}
+
+// Runs the checks in UTC; TZ comes back before the zone is read again.
+struct TzRead {
+    ~TzRead() { tzset(); }
+};
+struct UtcZone {
+    TzRead reread;
+    test::ScopedEnv tz{"TZ", "UTC0"};
+    UtcZone() { tzset(); }
+};
+
+TEST(ChatPageRules, ListIsNamedFromTheBookOrElidedAndNewestFirst) {
+    chat::ChatMessageList list;
+    fillSample(list);
+    const rules::ConversationList built = rules::buildConversationList(list, bookWithAlice(), {}, false);
+    ASSERT_EQ(built.conversations.size(), 3u);
+    EXPECT_EQ(built.hiddenCount, 0);
+    const auto& bob = built.conversations[0];
+    const auto& alice = built.conversations[1];
+    const auto& lonely = built.conversations[2];
+    EXPECT_EQ(bob.cid, "cid-bob");
+    EXPECT_EQ(bob.displayName, kBob.substr(0, 12) + "..." + kBob.substr(kBob.size() - 6)) << "elided address";
+    EXPECT_EQ(bob.peerAddress, kBob) << "the first non-empty one";
+    EXPECT_EQ(bob.peerKey, "bb");
+    EXPECT_EQ(bob.lastBody, "bob's\nlast");
+    EXPECT_EQ(bob.lastTime, 400);
+    EXPECT_EQ(bob.messageCount, 2);
+    EXPECT_EQ(alice.displayName, "Alice") << "the book's label";
+    EXPECT_EQ(alice.lastBody, "last from alice");
+    EXPECT_EQ(lonely.displayName, "conversation...ddress") << "elided cid";
+    EXPECT_TRUE(lonely.peerAddress.empty());
+}
+
+TEST(ChatPageRules, HiddenConversationsAreCountedAndListedOnlyOnRequest) {
+    chat::ChatMessageList list;
+    fillSample(list);
+    const std::vector<std::string> hidden = {"cid-bob", "not-a-conversation"};
+    const rules::ConversationList without = rules::buildConversationList(list, AddressBook{}, hidden, false);
+    EXPECT_EQ(without.hiddenCount, 1);
+    ASSERT_EQ(without.conversations.size(), 2u);
+    EXPECT_EQ(without.conversations[0].cid, "cid-alice");
+    const rules::ConversationList with = rules::buildConversationList(list, AddressBook{}, hidden, true);
+    EXPECT_EQ(with.hiddenCount, 1);
+    ASSERT_EQ(with.conversations.size(), 3u);
+    EXPECT_TRUE(with.conversations[0].hidden);
+    EXPECT_FALSE(with.conversations[1].hidden);
+}
+
+TEST(ChatPageRules, CacheKeyFollowsEachRevisionAndTheHiddenSwitch) {
+    const std::int64_t base = rules::listCacheKey(5, 2, false);
+    EXPECT_EQ(rules::listCacheKey(5, 2, false), base) << "same inputs reuse the list";
+    EXPECT_EQ(base, 5 * 1000003 + (2 << 20));
+    EXPECT_NE(rules::listCacheKey(6, 2, false), base);
+    EXPECT_NE(rules::listCacheKey(5, 3, false), base);
+    EXPECT_EQ(rules::listCacheKey(5, 2, true), base + 1);
+    EXPECT_GE(rules::listCacheKey(~0ULL, ~0ULL, true), 0) << "never the -1 that forces a rebuild";
+}
+
+TEST(ChatPageRules, SearchMatchesNameOrBodyWithoutCase) {
+    ChatConversationSummary c;
+    c.displayName = "Alice Moreau";
+    c.lastBody = "See you at the Market";
+    struct Case {
+        const char* search;
+        bool match;
+    } cases[] = {{"", true}, {"alice", true}, {"MOREAU", true}, {"market", true}, {"bob", false}, {"e m", true}};
+    for (const Case& k : cases) EXPECT_EQ(rules::matchesSearch(c, k.search), k.match) << k.search;
+}
+
+TEST(ChatPageRules, RelativeTimesStepFromNowToTheDate) {
+    UtcZone utc;
+    const std::int64_t now = 1'751'284'800;  // 2025-06-30 12:00 UTC
+    struct Case {
+        std::int64_t age;
+        const char* text;
+    } cases[] = {{-30, "now"},  {0, "now"},     {44, "now"},  {45, "0m"},  {3599, "59m"},
+                 {3600, "1h"},  {86399, "23h"}, {86400, "1d"}, {604799, "6d"}, {604800, "Jun 23"}};
+    for (const Case& k : cases) EXPECT_EQ(rules::relativeTime(now - k.age, now, "now"), k.text) << k.age;
+    EXPECT_EQ(rules::relativeTime(0, now, "now"), "") << "no time, no label";
+}
+
+TEST(ChatPageRules, PickableContactsAreShieldedInThisWalletsScope) {
+    const std::string scope = "w:0123456789abcdef0123456789abcdef";
+    struct Case {
+        const char* address;
+        const char* scope;
+        bool pickable;
+    } cases[] = {
+        {"zs1abc", "global", true}, {"zs1abc", "", true},        {"zs1abc", "legacy-name", true},
+        {"zs1abc", "w:0123456789abcdef0123456789abcdef", true},   {"zs1abc", "w:ffff", false},
+        {"t1abc", "global", false}, {"", "global", false},
+    };
+    for (const Case& k : cases) {
+        AddressBookEntry e;
+        e.address = k.address;
+        e.scope = k.scope;
+        EXPECT_EQ(rules::pickableContact(e, scope), k.pickable) << k.address << " / " << k.scope;
+    }
+}
+
+TEST(ChatPageRules, KeyTooltipGroupsFourByFourInUpperCase) {
+    const std::string key = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+    const std::string line = "0123 4567 89AB CDEF";
+    EXPECT_EQ(rules::keyTooltipGroups(key), line + "\n" + line + "\n" + line + "\n" + line);
+    EXPECT_EQ(rules::keyTooltipGroups("abcdef"), "ABCD EF");
+    EXPECT_EQ(rules::keyTooltipGroups(""), "");
+}
+
+TEST(ChatPageRules, ExportNamesKeepOnlyLettersAndDigits) {
+    EXPECT_EQ(rules::exportFileName("Caf\xC3\xA9 2"), "quorvex-chat-Caf___2.txt");
+    EXPECT_EQ(rules::exportFileName(""), "quorvex-chat-chat.txt");
+    EXPECT_EQ(rules::exportFileName("../etc/x"), "quorvex-chat-___etc_x.txt");
+    EXPECT_EQ(rules::exportFileName("zs1abc...xyz"), "quorvex-chat-zs1abc___xyz.txt");
+}
+
+TEST(ChatPageRules, ExportTextInTwelveAndTwentyFourHourClocks) {
+    UtcZone utc;
+    ChatConversationSummary c;
+    c.cid = "cid-1";
+    c.displayName = "Alice";
+    c.peerAddress = "zs1alice";
+    const std::vector<chat::ChatMessage> messages = {
+        message("t1", "cid-1", "zs1alice", "", "hi there", 1751288700),  // 13:05
+        message("t2", "cid-1", "", "", "two\nlines", 1751256000, chat::ChatDirection::Outgoing),  // 04:00
+        message("t3", "cid-1", "", "", "no time", 0),
+    };
+    const std::string head = "Quorvex chat export\nAlice  <zs1alice>\ncid: cid-1\n\n";
+    EXPECT_EQ(rules::exportText(c, messages, false, "You"),
+              head + "[2025-06-30 13:05] Alice: hi there\n[2025-06-30 04:00] You: two\nlines\n[] Alice: no time\n");
+    EXPECT_EQ(rules::exportText(c, messages, true, "You"),
+              head + "[2025-06-30 01:05 PM] Alice: hi there\n[2025-06-30 04:00 AM] You: two\nlines\n[] Alice: no time\n");
+    c.peerAddress.clear();
+    EXPECT_EQ(rules::exportText(c, {}, false, "You"), "Quorvex chat export\nAlice  <>\ncid: cid-1\n\n");
+}
+
+TEST(ChatPageRules, ClockFormatFollowsTheChatChoiceThenTheGlobalOne) {
+    struct Case {
+        int chat, global;
+        bool twelve;
+    } cases[] = {{2, 0, true}, {1, 1, false}, {0, 1, true}, {0, 0, false}, {0, 2, false}};
+    for (const Case& k : cases) EXPECT_EQ(rules::use12HourClock(k.chat, k.global), k.twelve) << k.chat << k.global;
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// The chat page with the three demonstration conversations on a real OpenGL
+// context (Xvfb + llvmpipe) with the wallet's fonts and theme: chat_page.png
+// shows the list and the open conversation's header, and the dialogs follow
+// in their own images, for a person to look at.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../../main/gl_shot_save.h"
+#include "../../../main/gl_wallet_look.h"
+#include "../dialog_shot_support.h"
+#include "app/app.h"
+#include "ui/pages/chat/chat_page.h"
+#include "util/settings.h"
+
+namespace {
+
+using namespace quorvex;
+
+constexpr int kWidth = 1100;
+constexpr int kHeight = 680;
+
+class ChatScreenshot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!window.open(kWidth, kHeight, "chat page")) GTEST_SKIP() << "no OpenGL 3.3 core context: " << window.error();
+        ASSERT_TRUE(test::loadWalletLook(window));
+        ui::resetChatCompose();
+        app.settings = std::make_unique<Settings>();
+        app.settings->savesHeld = true;
+        app.addressBook.savesHeld = true;
+        app.seedDemoChat();
+    }
+    void TearDown() override { ui::resetChatCompose(); }
+
+    void frame() {
+        test::drawShotBackdrop(kWidth, kHeight);
+        ImGui::SetNextWindowPos(ImVec2(16, 16));
+        ImGui::SetNextWindowSize(ImVec2(kWidth - 32, kHeight - 32));
+        ImGui::Begin("chat", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+        ui::RenderChatTab(&app);
+        ImGui::End();
+    }
+    std::vector<std::uint8_t> shoot(const char* name) {
+        return test::renderAndSaveShot(window, 8, name, [&] { frame(); });
+    }
+
+    test::GlTestWindow window;
+    App app;
+};
+
+TEST_F(ChatScreenshot, DemoConversationsListAndHeader) {
+    const std::vector<std::uint8_t> rgba = shoot("chat_page.png");
+    const ui::ChatPageState& st = ui::chatPageState();
+    ASSERT_EQ(st.conversations.size(), 3u);
+    EXPECT_EQ(st.selectedCid, "demo-1");
+    // The selected row's primary tint stands out from the empty list below.
+    const int rowY = 16 + 10 + 40 + 40;
+    EXPECT_NE(test::shotLuma(rgba, kWidth, 120, rowY), test::shotLuma(rgba, kWidth, 120, kHeight - 60));
+
+    ui::chatPageState().selectedCid = "demo-3";
+    shoot("chat_page_awaiting.png");
+    ui::chatPageState().blockedOpen = true;
+    app.settings->blocked_chat_convs = {{"demo-9", "Mallory"}, {"demo-8", ""}};
+    shoot("chat_blocked_dialog.png");
+    ui::chatPageState().blockedOpen = false;
+    ui::chatPageState().deleteCid = "demo-3";
+    ui::chatPageState().deleteName = st.conversations[2].displayName;
+    ui::chatPageState().deleteOpen = true;
+    shoot("chat_delete_dialog.png");
+    ui::chatPageState().deleteOpen = false;
+    ui::chatPageState().newChatOpen = true;
+    shoot("chat_new_dialog.png");
+}
+
+}  // namespace
