@@ -17,6 +17,9 @@
 #include "ui/pages/receive/qr_code.h"
 #include "ui/pages/receive/request_payment_dialog.h"
 #include "ui/pages/send/send_page.h"
+#include "ui/pages/settings/about_dialog.h"
+#include "ui/pages/settings/faq_dialog.h"
+#include "ui/pages/settings/settings_window.h"
 #include "ui/pages/updates/update_dialogs.h"
 #include "ui/pages/wallets/wallets_dialog.h"
 #include "ui/theme/schema_hot_reload.h"
@@ -33,6 +36,9 @@ void App::renderDialogsInMainWindow() {
     // 1. While their flags are set: the settings window, About and FAQ
     //    (ui::RenderSettingsWindow, ui::RenderAboutDialog, ui::RenderFaqDialog,
     //    each with its flag as the open flag).
+    if (settingsWindowOpen) ui::RenderSettingsWindow(this, &settingsWindowOpen);
+    if (aboutDialogOpen) ui::RenderAboutDialog(this, &aboutDialogOpen);
+    if (helpDialogOpen) ui::RenderFaqDialog(this, &helpDialogOpen);
     // 2. Every frame: App::renderLiteFirstRun, App::renderLiteUnlock.
     // 3. The key dialogs, every frame (closed, they still owe their wipes),
     //    then the seed backup and seed migration dialogs (each draws only

@@ -524,6 +524,16 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
              ui::setSettingsDebugUnlocked(false);
              ui::settingsPageState().activeTab = 0;
          }},
+        {"modal-settings", [](App& app) { app.settingsWindowOpen = true; },
+         [](App& app) { app.settingsWindowOpen = false; }},
+        {"modal-about", [](App& app) { app.aboutDialogOpen = true; }, [](App& app) { app.aboutDialogOpen = false; }},
+        {"modal-faq", [](App& app) { app.helpDialogOpen = true; }, [](App& app) { app.helpDialogOpen = false; }},
+        {"settings-explorer", [](App&) { ui::settingsPageState().activeTab = 4; },
+         [](App&) { ui::settingsPageState().activeTab = 0; }},
+        {"settings-about", [](App&) { ui::settingsPageState().activeTab = 6; },
+         [](App&) { ui::settingsPageState().activeTab = 0; }},
+        {"settings-chat", [](App&) { ui::settingsPageState().activeTab = 5; },
+         [](App&) { ui::settingsPageState().activeTab = 0; }},
         {"network-banned", [](App&) { ui::peersPageState().showBanned = true; },
          [](App&) { ui::peersPageState().showBanned = false; }},
         {"modal-seed-backup",

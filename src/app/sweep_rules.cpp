@@ -116,6 +116,9 @@ const std::array<SurfaceRow, kSurfaceCount> kSurfaceTable = {{
     {"modal-chat-new", NavPage::Chat, N},
     {"modal-chat-blocked", NavPage::Chat, N},
     {"modal-chat-delete", NavPage::Chat, N},
+    {"settings-explorer", NavPage::Settings, N},
+    {"settings-about", NavPage::Settings, N},
+    {"settings-chat", NavPage::Settings, N},
 }};
 
 const SurfaceRow* findSurfaceRow(std::string_view id) {

@@ -23,7 +23,7 @@ inline constexpr int kPageSettleFrames = 4;
 inline constexpr int kNamedSettleFrames = 8;
 // Rows 0..11 are the pages (a tabs sweep); the rest are named surfaces.
 inline constexpr std::size_t kPageSurfaceCount = 12;
-inline constexpr std::size_t kSurfaceCount = 103;
+inline constexpr std::size_t kSurfaceCount = 106;
 
 extern const std::array<SurfaceRow, kSurfaceCount> kSurfaceTable;
 
@@ -33,9 +33,7 @@ const SurfaceRow* findSurfaceRow(std::string_view id);
 // The named rows whose screens are not built yet: a full sweep skips them
 // and says so in the log. A row leaves this list when its screen is built
 // and its set-up joins the catalogue.
-inline constexpr std::array<std::string_view, 3> kNotBuiltSurfaces = {
-    "modal-faq", "modal-about", "modal-settings",
-};
+inline constexpr std::array<std::string_view, 0> kNotBuiltSurfaces = {};
 bool surfaceNotBuiltYet(std::string_view id);
 
 struct SkinEntry {

@@ -14,6 +14,14 @@ inline constexpr std::string_view kExplorerHost = "explorer.quorvex.example";
 inline constexpr std::string_view kExplorerTxUrl = "https://explorer.quorvex.example/tx/";
 inline constexpr std::string_view kExplorerAddressUrl = "https://explorer.quorvex.example/address/";
 
+// The project's website and code host; the program's repository and its
+// issue tracker live under the code host.
+inline constexpr std::string_view kWebsiteUrl = "https://www.quorvex.example";
+inline constexpr std::string_view kCodeHostUrl = "https://code.quorvex.example";
+inline constexpr std::string_view kSourceRepoUrl = "https://code.quorvex.example/quorvex/Corvalune";
+inline constexpr std::string_view kIssueTrackerUrl = "https://code.quorvex.example/quorvex/Corvalune/issues";
+inline constexpr std::string_view kExplorerRootUrl = "https://explorer.quorvex.example/";
+
 // Mining pool: the bare host and the default pool address (host:port).
 inline constexpr std::string_view kPoolHost = "pool.quorvex.example";
 inline constexpr std::string_view kPoolPort = "3433";

@@ -139,7 +139,9 @@ TEST(SimNodeChain, RuntimeRescanReportsProgressAndWritesTheLines) {
     node.call("sim_mine", {4});
     json info = node.call("getrescaninfo");
     EXPECT_EQ(info["rescanning"], false);
-    EXPECT_TRUE(node.call("rescan", {1}).is_null());
+    const json range = node.call("rescan", {1});
+    EXPECT_EQ(range["start_height"], 1);
+    EXPECT_EQ(range["stop_height"], 4);
     EXPECT_EQ(node.call("getrescaninfo")["rescanning"], false);
     EXPECT_EQ(node.errorCode("rescan", {99}), -8);
     node.stop();

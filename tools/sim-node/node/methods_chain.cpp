@@ -422,7 +422,7 @@ void registerChainMethods(Node& node) {
         int64_t from = intParam(p, 0, 0);
         if (from < 0 || from > n->chain.height()) throw RpcError(RPC_INVALID_PARAMETER, "Invalid height");
         n->runRescan(static_cast<int>(from), n->rescanMs);
-        return json(nullptr);
+        return json{{"start_height", from}, {"stop_height", n->chain.height()}};
     });
 }
 

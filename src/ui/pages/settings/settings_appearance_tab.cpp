@@ -94,12 +94,7 @@ void refreshButton(float width) {
     if (font) ImGui::PushFont(font, FontDrawSize(font));
     const bool clicked = ImGui::Button(tr("refresh"), ImVec2(width, height));
     if (font) ImGui::PopFont();
-    if (ImGui::IsItemHovered()) {
-        std::string tip = tr("tt_scan_themes");
-        const std::size_t at = tip.find("%s");
-        if (at != std::string::npos) tip.replace(at, 2, SkinManager::getUserThemesDir());
-        Tooltip("%s", tip.c_str());
-    }
+    themeFolderTooltipOnHover();
     if (clicked) {
         SkinManager::instance().refresh();
         NotificationManager::instance().info(tr("settings_theme_refreshed"));

@@ -35,14 +35,25 @@ bool clearShieldedHistoryFile(const std::string& dataDir) {
 }
 
 void renderClearZtxConfirm(App* /*app*/, SettingsPageState& state) {
-    if (!state.confirmClearZtx) return;
+    bool confirmed = false;
+    renderClearZtxConfirm(&state.confirmClearZtx, "clear_ztx", &confirmed);
+    if (!confirmed) return;
+    if (clearShieldedHistoryFile(util::Platform::getDaemonDataDir())) {
+        NotificationManager::instance().success(tr("settings_ztx_cleared"));
+    } else {
+        NotificationManager::instance().info(tr("settings_ztx_not_found"));
+    }
+}
+
+void renderClearZtxConfirm(bool* open, const char* idSuffix, bool* confirmed) {
+    if (!*open) return;
     OverlayDialogSpec spec;
     spec.title = tr("confirm_clear_ztx_title");
-    spec.open = &state.confirmClearZtx;
+    spec.open = open;
     spec.maxWidth = 480.0f;
-    spec.idSuffix = "clear_ztx";
+    spec.idSuffix = idSuffix;
     if (!BeginOverlayDialog(spec)) return;
-    if (ImGui::IsKeyPressed(ImGuiKey_Escape)) state.confirmClearZtx = false;
+    if (ImGui::IsKeyPressed(ImGuiKey_Escape)) *open = false;
 
     const float sm = LayoutTokens::spacingSm * Layout::densityScale();
     WarningLabel(tr("warning"), kWarningOrange);
@@ -59,14 +70,10 @@ void renderClearZtxConfirm(App* /*app*/, SettingsPageState& state) {
     const std::string confirmLabel = std::string(tr("clear_anyway")) + "##clear_ztx_btn";
     OverlayConfirmButtons(tr("cancel"), confirmLabel.c_str(), true, &cancel, &confirm);
     observeSettingsItem("clear_ztx_btn");
-    if (cancel) state.confirmClearZtx = false;
+    if (cancel) *open = false;
     if (confirm) {
-        state.confirmClearZtx = false;
-        if (clearShieldedHistoryFile(util::Platform::getDaemonDataDir())) {
-            NotificationManager::instance().success(tr("settings_ztx_cleared"));
-        } else {
-            NotificationManager::instance().info(tr("settings_ztx_not_found"));
-        }
+        *open = false;
+        *confirmed = true;
     }
     EndOverlayDialog();
 }

@@ -4,12 +4,22 @@
 
 #include "i18n/i18n.h"
 #include "ui/theme/color_scheme.h"
+#include "ui/theme/skin_manager.h"
 #include "ui/theme/typography.h"
 #include "ui/widgets/layout_tokens.h"
 #include "ui/widgets/picker_common.h"
+#include "ui/widgets/small_widgets.h"
 #include "ui/widgets/widget_fonts.h"
 
 namespace quorvex::ui {
+
+void themeFolderTooltipOnHover() {
+    if (!ImGui::IsItemHovered()) return;
+    std::string tip = util::tr("tt_scan_themes");
+    const std::size_t at = tip.find("%s");
+    if (at != std::string::npos) tip.replace(at, 2, SkinManager::getUserThemesDir());
+    Tooltip("%s", tip.c_str());
+}
 
 std::string settingsLabelId(const char* key, const char* id) {
     std::string label = util::tr(key);

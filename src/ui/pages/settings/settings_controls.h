@@ -11,6 +11,10 @@ namespace quorvex::ui {
 // keeps a stable ImGui identifier.
 std::string settingsLabelId(const char* key, const char* id);
 
+// While the last item is hovered: the tooltip naming the user themes folder
+// that the theme list's refresh scans.
+void themeFolderTooltipOnHover();
+
 // An invisible button of the given size drawn as a tile: rounded fill and
 // outline, the icon glyph at the left and the label after it. True when
 // clicked.

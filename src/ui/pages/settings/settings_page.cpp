@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "ui/pages/chat/chat_settings_panel.h"
 #include "i18n/i18n.h"
 #include "ui/pages/settings/settings_page_rules.h"
 #include "ui/pages/settings/settings_page_state.h"
@@ -109,7 +110,14 @@ void drawActiveTab(App* app, SettingsPageState& st) {
         case 1: renderSettingsWalletTab(app, st); break;
         case 2: renderSettingsBackupTab(app, st); break;
         case 3: renderSettingsNodeTab(app, st); break;
-        default: break;  // Node & Security, Explorer, Chat and About join later
+        case 4: renderSettingsExplorerTab(app, st); break;
+        case 5: {
+            const FontScope body(TypeStyle::Body2);
+            RenderChatSettings(app, ImGui::GetContentRegionAvail().x, true);
+            break;
+        }
+        case 6: renderSettingsAboutTab(app, st); break;
+        default: break;
     }
 }
 
