@@ -29,15 +29,6 @@ using util::tr;
 
 ImVec4 colour(ImU32 c) { return ImGui::ColorConvertU32ToFloat4(c); }
 
-// The App's chat send starts conversations; until it takes requests the
-// Send request button stays disabled.
-constexpr bool kRequestsCanBeSent = false;
-
-void sendRequest(App*, ChatPageState& st) {
-    WipeSecretInput(st.newChatAddress, sizeof st.newChatAddress);
-    WipeSecretInput(st.newChatMessage, sizeof st.newChatMessage);
-    st.newChatOpen = false;
-}
 
 void drawContactPick(App* app, ChatPageState& st) {
     const std::string scope = app->walletScopeKey();
@@ -59,6 +50,13 @@ void drawContactPick(App* app, ChatPageState& st) {
 }
 
 }  // namespace
+
+void sendNewChatRequest(App* app, ChatPageState& st) {
+    if (app) app->startChatConversation(st.newChatAddress, st.newChatMessage);
+    WipeSecretInput(st.newChatAddress, sizeof st.newChatAddress);
+    WipeSecretInput(st.newChatMessage, sizeof st.newChatMessage);
+    st.newChatOpen = false;
+}
 
 void drawNewChatDialog(App* app, float s) {
     ChatPageState& st = chatPageState();
@@ -86,7 +84,7 @@ void drawNewChatDialog(App* app, float s) {
         std::max(ImGui::CalcTextSize(tr("chat_new_send")).x + 2.0f * ImGui::GetStyle().FramePadding.x + 24.0f, 130.0f * s);
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() +
                          std::max(0.0f, (ImGui::GetContentRegionAvail().x - 2.0f * w - gap) * 0.5f));
-    const bool ready = kRequestsCanBeSent && shielded && st.newChatMessage[0] != '\0';
+    const bool ready = shielded && st.newChatMessage[0] != '\0';
     ImGui::BeginDisabled(!ready);
     pushButtonColours(cs.primary);
     const bool send = GlassButton(tr("chat_new_send"), ImVec2(w, 0.0f));
@@ -95,7 +93,7 @@ void drawNewChatDialog(App* app, float s) {
     ImGui::SameLine(0.0f, gap);
     if (GlassButton(tr("chat_cancel"), ImVec2(w, 0.0f))) st.newChatOpen = false;
     EndOverlayDialog();
-    if (send && ready) sendRequest(app, st);
+    if (send && ready) sendNewChatRequest(app, st);
 }
 
 void drawBlockedDialog(App* app) {

@@ -37,6 +37,9 @@ bool beginChatDialog(const char* titleKey, bool* open, float width, const char* 
 void drawHeader(App* app, const ChatConversationSummary& summary, float s);
 // The dialogs, each while its flag is set.
 void drawNewChatDialog(App* app, float s);
+// Send request: the conversation starts through the App, the typed address
+// and message are wiped and the dialog closes.
+void sendNewChatRequest(App* app, ChatPageState& st);
 void drawDeleteDialog(App* app);
 void drawBlockedDialog(App* app);
 void drawSettingsDialog(App* app);

@@ -17,6 +17,7 @@
 #include "app/app.h"
 #include "test_support.h"
 #include "ui/pages/chat/chat_page.h"
+#include "ui/pages/chat/chat_page_parts.h"
 #include "ui/pages/chat/chat_page_rules.h"
 #include "ui/theme/builtin_ui_schema.h"
 #include "ui/theme/ui_schema.h"
@@ -30,6 +31,12 @@ namespace {
 
 using namespace quorvex;
 using namespace quorvex::ui;
+
+bool allBytesZero(const char* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (p[i] != 0) return false;
+    return true;
+}
 
 class ChatPage : public ::testing::Test {
 protected:
@@ -303,6 +310,25 @@ TEST_F(ChatPage, DialogsAndHeaderDrawWithoutTrouble) {
     st.renameFocusRequest = true;
     imgui.runFrames(2, ui);
     EXPECT_FALSE(st.renameFocusRequest) << "the field took the focus";
+}
+
+TEST_F(ChatPage, SendRequestStartsTheConversationAndWipesTheDialog) {
+    AddressInfo mine("zs1" + std::string(75, 'r'));
+    mine.type = "shielded";
+    mine.balance = mine.confirmedBalance = 1.0;
+    app.walletState.zAddresses.push_back(mine);
+    app.walletState.addresses.push_back(mine);
+    ChatPageState& st = chatPageState();
+    st.newChatOpen = true;
+    const std::string peer = "zs1" + std::string(75, 'p');
+    std::snprintf(st.newChatAddress, sizeof st.newChatAddress, "%s", peer.c_str());
+    std::snprintf(st.newChatMessage, sizeof st.newChatMessage, "hello there");
+    sendNewChatRequest(&app, st);
+    ASSERT_EQ(app.chat.sendQueue.size(), 1u);
+    EXPECT_EQ(app.chat.sendQueue.front().kind, App::ChatSendKind::ContactRequest);
+    EXPECT_FALSE(st.newChatOpen);
+    EXPECT_TRUE(allBytesZero(st.newChatAddress, sizeof st.newChatAddress));
+    EXPECT_TRUE(allBytesZero(st.newChatMessage, sizeof st.newChatMessage));
 }
 
 TEST_F(ChatPage, WithoutAnIdentityOnlyTheLockMessageShows) {
