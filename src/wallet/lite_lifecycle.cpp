@@ -104,17 +104,7 @@ LiteLifecyclePlan LiteWalletLifecycleService::planRequest(LiteLifecycleOperation
         p.error = preconditionError;
         return p;
     }
-    LiteServerChoice choice = resolveLiteServer(serverConfig, serverUrl, "lite lifecycle server URL is not usable");
-    if (!choice.ok) {
-        p.error = std::move(choice.error);
-        return p;
-    }
-    p.ok = true;
-    p.serverUrl = std::move(choice.url);
-    p.serverLabel = std::move(choice.label);
-    p.serverEnabled = choice.enabled;
-    p.serverIndex = choice.index;
-    p.serverCustom = choice.custom;
+    takeLiteServer(resolveLiteServer(serverConfig, serverUrl, "lite lifecycle server URL is not usable"), p);
     return p;
 }
 

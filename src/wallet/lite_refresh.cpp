@@ -147,17 +147,7 @@ LiteRefreshCommand LiteWalletGateway::buildCommand(LiteRefreshKind kind, const s
     c.kind = kind;
     c.command = liteRefreshKindName(kind);
     c.bridgeCallsEnabled = bridgeCallsEnabled;
-    LiteServerChoice choice = resolveLiteServer(serverConfig, serverUrl, kUnusableUrl);
-    if (!choice.ok) {
-        c.error = std::move(choice.error);
-        return c;
-    }
-    c.ok = true;
-    c.serverUrl = std::move(choice.url);
-    c.serverLabel = std::move(choice.label);
-    c.serverEnabled = choice.enabled;
-    c.serverIndex = choice.index;
-    c.serverCustom = choice.custom;
+    takeLiteServer(resolveLiteServer(serverConfig, serverUrl, kUnusableUrl), c);
     return c;
 }
 

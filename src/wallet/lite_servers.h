@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "wallet/lite_bridge.h"
@@ -71,6 +72,22 @@ LiteServerChoice selectLiteServer(const LiteServerConfig& config);
 // isUsableLiteServerUrl.
 LiteServerChoice resolveLiteServer(const LiteServerConfig& config, const std::string& serverUrl,
                                    const char* unusableError);
+// Fills a request's six server fields (ok, serverUrl, serverLabel,
+// serverEnabled, serverIndex, serverCustom) from a choice, or its error.
+template <typename Request>
+bool takeLiteServer(LiteServerChoice&& choice, Request& r) {
+    if (!choice.ok) {
+        r.error = std::move(choice.error);
+        return false;
+    }
+    r.ok = true;
+    r.serverUrl = std::move(choice.url);
+    r.serverLabel = std::move(choice.label);
+    r.serverEnabled = choice.enabled;
+    r.serverIndex = choice.index;
+    r.serverCustom = choice.custom;
+    return true;
+}
 
 // The five server fields other records copy from a choice.
 struct LiteServerEndpoint {

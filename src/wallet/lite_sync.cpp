@@ -100,17 +100,7 @@ LiteSyncRequest LiteSyncDriver::buildRequest(LiteSyncStep step, const std::strin
     req.optionFlag2 = optionFlag2;
     req.bridgeCallsEnabled = bridgeCallsEnabled;
     req.command = step == LiteSyncStep::PollSyncStatus ? "syncstatus" : "sync";
-    LiteServerChoice choice = resolveLiteServer(serverConfig, serverUrl, kUnusableUrl);
-    if (!choice.ok) {
-        req.error = std::move(choice.error);
-        return req;
-    }
-    req.ok = true;
-    req.serverUrl = std::move(choice.url);
-    req.serverLabel = std::move(choice.label);
-    req.serverEnabled = choice.enabled;
-    req.serverIndex = choice.index;
-    req.serverCustom = choice.custom;
+    takeLiteServer(resolveLiteServer(serverConfig, serverUrl, kUnusableUrl), req);
     return req;
 }
 
