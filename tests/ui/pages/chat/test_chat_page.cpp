@@ -323,7 +323,7 @@ TEST_F(ChatPage, SendRequestStartsTheConversationAndWipesTheDialog) {
     const std::string peer = "zs1" + std::string(75, 'p');
     std::snprintf(st.newChatAddress, sizeof st.newChatAddress, "%s", peer.c_str());
     std::snprintf(st.newChatMessage, sizeof st.newChatMessage, "hello there");
-    sendNewChatRequest(&app, st);
+    chat_parts::sendNewChatRequest(&app, st);
     ASSERT_EQ(app.chat.sendQueue.size(), 1u);
     EXPECT_EQ(app.chat.sendQueue.front().kind, App::ChatSendKind::ContactRequest);
     EXPECT_FALSE(st.newChatOpen);
