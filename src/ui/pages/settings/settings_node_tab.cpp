@@ -233,7 +233,9 @@ void readOnlyField(const char* labelKey, const char* id, char* buf, std::size_t 
     ImGui::SetCursorPosX(x);
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(tr(labelKey));
-    ImGui::SameLine(x + labelWidth);
+    // Window-relative like x: an offset given to SameLine would count from the card's group.
+    ImGui::SameLine();
+    ImGui::SetCursorPosX(x + labelWidth);
     ImGui::SetNextItemWidth(fieldWidth);
     if (masked) {
         SecretInputText(id, buf, size, ImGuiInputTextFlags_ReadOnly | ImGuiInputTextFlags_Password);
