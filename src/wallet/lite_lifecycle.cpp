@@ -82,10 +82,7 @@ LiteStatus LiteWalletLifecycleService::availabilityStatus() const {
         case A::RolloutDisabled:
             return liteStatus(LiteStatusCode::Unavailable,
                               rolloutMessage.empty() ? "the lite wallet is disabled by the rollout policy" : rolloutMessage);
-        case A::NoUsableServer: {
-            const LiteServerChoice choice = selectLiteServer(serverConfig);
-            return liteStatus(LiteStatusCode::Failed, choice.error.empty() ? kNoUsableLiteServers : choice.error);
-        }
+        case A::NoUsableServer: return noUsableLiteServerStatus(serverConfig);
         case A::BridgeCallsDisabled:
             return liteStatus(LiteStatusCode::Unavailable, "lite wallet lifecycle bridge calls are disabled");
     }

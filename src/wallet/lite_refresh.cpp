@@ -126,10 +126,7 @@ LiteStatus LiteWalletGateway::statusForAvailability(LiteSyncAvailability value, 
 
 LiteStatus LiteWalletGateway::currentStatus() const {
     const LiteSyncAvailability value = availability();
-    if (value == LiteSyncAvailability::NoUsableServer) {
-        const LiteServerChoice choice = selectLiteServer(serverConfig);
-        return liteStatus(LiteStatusCode::Failed, choice.error.empty() ? kNoUsableLiteServers : choice.error);
-    }
+    if (value == LiteSyncAvailability::NoUsableServer) return noUsableLiteServerStatus(serverConfig);
     return statusForAvailability(value, {});
 }
 

@@ -234,4 +234,9 @@ LiteServerChoice resolveLiteServer(const LiteServerConfig& config, const std::st
     return c;
 }
 
+LiteStatus noUsableLiteServerStatus(const LiteServerConfig& config) {
+    const LiteServerChoice choice = selectLiteServer(config);
+    return liteStatus(LiteStatusCode::Failed, choice.error.empty() ? kNoUsableLiteServers : choice.error);
+}
+
 }  // namespace quorvex::wallet

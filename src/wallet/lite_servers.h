@@ -72,6 +72,9 @@ LiteServerChoice selectLiteServer(const LiteServerConfig& config);
 // isUsableLiteServerUrl.
 LiteServerChoice resolveLiteServer(const LiteServerConfig& config, const std::string& serverUrl,
                                    const char* unusableError);
+// The status of a configuration without a usable server: the selection's
+// error, or the common text when it gives none.
+LiteStatus noUsableLiteServerStatus(const LiteServerConfig& config);
 // Fills a request's six server fields (ok, serverUrl, serverLabel,
 // serverEnabled, serverIndex, serverCustom) from a choice, or its error.
 template <typename Request>

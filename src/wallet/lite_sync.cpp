@@ -84,10 +84,7 @@ LiteStatus LiteSyncDriver::statusForAvailability(LiteSyncAvailability value, con
 
 LiteStatus LiteSyncDriver::currentStatus() const {
     const LiteSyncAvailability value = availability();
-    if (value == LiteSyncAvailability::NoUsableServer) {
-        const LiteServerChoice choice = selectLiteServer(serverConfig);
-        return liteStatus(LiteStatusCode::Failed, choice.error.empty() ? kNoUsableLiteServers : choice.error);
-    }
+    if (value == LiteSyncAvailability::NoUsableServer) return noUsableLiteServerStatus(serverConfig);
     return statusForAvailability(value, {});
 }
 
