@@ -10,6 +10,7 @@
 #include "ui/pages/history/transactions_page.h"
 #include "ui/pages/lite/lite_servers_page.h"
 #include "ui/pages/market/market_page.h"
+#include "ui/pages/mining_page.h"
 #include "ui/pages/network/peers_tab.h"
 #include "ui/pages/receive/receive_page.h"
 #include "ui/pages/send/send_page.h"
@@ -26,8 +27,7 @@ namespace {
 
 namespace mw = main_window_rules;
 
-// The navigation table's page functions. A page that is not built yet draws
-// nothing; each joins at its row when it exists.
+// The navigation table's page functions.
 void renderPage(App& app, NavPage page) {
     switch (page) {
         case NavPage::Overview: ui::RenderBalanceTab(&app); break;
@@ -36,7 +36,7 @@ void renderPage(App& app, NavPage page) {
         case NavPage::History: ui::RenderTransactionsTab(&app); break;
         case NavPage::Contacts: ui::RenderContactsTab(&app); break;
         case NavPage::Chat: ui::RenderChatTab(&app); break;
-        case NavPage::Mining: break;    // ui::RenderMiningTab
+        case NavPage::Mining: ui::RenderMiningTab(&app); break;
         case NavPage::Market: ui::RenderMarketTab(&app); break;
         case NavPage::Console:
         case NavPage::ConsoleAlias:

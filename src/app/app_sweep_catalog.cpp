@@ -18,6 +18,9 @@
 #include "ui/pages/history/export_transactions_dialog.h"
 #include "ui/pages/history/transaction_details_dialog.h"
 #include "ui/pages/market/portfolio_manager.h"
+#include "ui/pages/mining_benchmark.h"
+#include "ui/pages/mining_page_state.h"
+#include "ui/pages/mining_texts.h"
 #include "ui/pages/network/peers_tab.h"
 #include "ui/pages/receive/qr_code.h"
 #include "ui/pages/receive/request_payment_dialog.h"
@@ -32,6 +35,7 @@
 #include "util/logger.h"
 #include "util/settings.h"
 
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <type_traits>
@@ -122,6 +126,98 @@ SweepSurfaceActions sweepPortfolioStyleSurface(const char* id, int style) {
 
 // The switch's progress view on its way from the open wallet to the savings
 // wallet; the view names its target after the active wallet file.
+// The mining page in one of its running states, with the miner's figures as
+// the App would copy them. The page state is set whole so that no frame of it
+// commits settings or starts a real miner.
+enum class SweepMining { Solo, Pool, Benchmark };
+
+SweepSurfaceActions sweepMiningSurface(const char* id, SweepMining kind) {
+    // The setup runs every frame of the surface; the figures from before it
+    // are kept once.
+    static std::optional<WalletState> saved;
+    return {id,
+            [kind](App& app) {
+                if (!saved) saved = app.walletState;
+                WalletState& w = app.walletState;
+                ui::MiningPageState& page = ui::miningPageState();
+                page.initialised = true;
+                page.payoutDefaulted = true;
+                page.settingsDirty = false;
+                page.threadsInitialised = true;
+                page.selectedThreads = 4;
+                page.poolMode = kind != SweepMining::Solo;
+                const std::string payout = w.zAddresses.empty() ? std::string() : w.zAddresses.front().address;
+                std::snprintf(page.payoutBuffer, sizeof page.payoutBuffer, "%s", payout.c_str());
+                if (kind == SweepMining::Solo) {
+                    w.generate = true;
+                    w.genProcLimit = 4;
+                    w.localHashrate = 1840.0;
+                    w.hashrateHistory.clear();
+                    for (int i = 0; i < 120; ++i) w.hashrateHistory.push_back(1700.0 + 160.0 * ((i * 37) % 11) / 10.0);
+                    return;
+                }
+                w.poolMining = true;
+                w.poolConnected = true;
+                w.poolUrl = ui::defaultPoolUrl();
+                w.poolAlgorithm = "rx/velmora";
+                w.poolHashrate10s = 2210.0;
+                w.poolHashrate60s = 2185.0;
+                w.poolHashrate15m = 2150.0;
+                w.sharesAccepted = 57;
+                w.sharesRejected = 1;
+                w.poolUptime = 3 * 3600 + 17 * 60;
+                w.poolDifficulty = 120000;
+                w.minerThreads = 4;
+                w.minerMemoryBytes = 2400LL * 1024 * 1024;
+                w.poolHashrateHistory.clear();
+                for (int i = 0; i < 60; ++i) w.poolHashrateHistory.push_back(2100.0 + 190.0 * ((i * 29) % 13) / 12.0);
+                w.minerOutput.clear();
+                if (kind == SweepMining::Pool) {
+                    w.minerOutput = {"[2026-12-15 09:12:04.211]  net      use pool " + w.poolUrl,
+                                     "[2026-12-15 09:12:04.530]  net      new job from " + w.poolUrl + " diff 120000",
+                                     "[2026-12-15 09:12:09.842]  cpu      accepted (57/1) diff 120000 (41 ms)",
+                                     "[2026-12-15 09:12:14.004]  miner    speed 10s/60s/15m 2210.0 2185.0 2150.0 H/s"};
+                    return;
+                }
+                ui::MiningBenchmark& b = page.benchmark;
+                b.reset();
+                b.start(8);
+                b.wasPoolMining = false;
+                b.savedThreads = 4;
+                b.index = 2;
+                b.totalStabilizeSeconds = 250.0f;
+                b.phase = ui::MiningBenchmark::Stabilize;
+                b.phaseElapsed = 96.0f;
+            },
+            [](App& app) {
+                ui::MiningPageState& page = ui::miningPageState();
+                page.benchmark.reset();
+                page.poolMode = false;
+                if (!saved) return;
+                WalletState& w = app.walletState;
+                w.generate = saved->generate;
+                w.genProcLimit = saved->genProcLimit;
+                w.localHashrate = saved->localHashrate;
+                w.hashrateHistory = saved->hashrateHistory;
+                w.poolMining = saved->poolMining;
+                w.poolConnected = saved->poolConnected;
+                w.poolUrl = saved->poolUrl;
+                w.poolAlgorithm = saved->poolAlgorithm;
+                w.poolHashrate10s = saved->poolHashrate10s;
+                w.poolHashrate60s = saved->poolHashrate60s;
+                w.poolHashrate15m = saved->poolHashrate15m;
+                w.sharesAccepted = saved->sharesAccepted;
+                w.sharesRejected = saved->sharesRejected;
+                w.poolUptime = saved->poolUptime;
+                w.poolDifficulty = saved->poolDifficulty;
+                w.minerThreads = saved->minerThreads;
+                w.minerMemoryBytes = saved->minerMemoryBytes;
+                w.poolHashrateHistory = saved->poolHashrateHistory;
+                w.minerOutput = saved->minerOutput;
+                saved.reset();
+            }};
+}
+
 SweepSurfaceActions sweepSwitchProgressSurface() {
     static HeldSetting saved;
     return {"modal-switch-progress",
@@ -509,6 +605,9 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
              app.pendingSwitchTarget.clear();
          }},
         sweepSwitchProgressSurface(),
+        sweepMiningSurface("mining-solo", SweepMining::Solo),
+        sweepMiningSurface("mining-pool", SweepMining::Pool),
+        sweepMiningSurface("mining-benchmark", SweepMining::Benchmark),
         {"settings-wallet", [](App&) { ui::settingsPageState().activeTab = 1; },
          [](App&) { ui::settingsPageState().activeTab = 0; }},
         {"settings-backup", [](App&) { ui::settingsPageState().activeTab = 2; },

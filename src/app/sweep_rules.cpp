@@ -119,6 +119,9 @@ const std::array<SurfaceRow, kSurfaceCount> kSurfaceTable = {{
     {"settings-explorer", NavPage::Settings, N},
     {"settings-about", NavPage::Settings, N},
     {"settings-chat", NavPage::Settings, N},
+    {"mining-solo", NavPage::Mining, N},
+    {"mining-pool", NavPage::Mining, N},
+    {"mining-benchmark", NavPage::Mining, N},
 }};
 
 const SurfaceRow* findSurfaceRow(std::string_view id) {

@@ -28,6 +28,7 @@
 #include "ui/theme/typography.h"
 #include "ui/theme/ui_schema.h"
 #include "ui/widgets/backend_hooks.h"
+#include "ui/widgets/error_recovery.h"
 #include "ui/pages/contacts/contacts_page.h"
 #include "ui/widgets/image_picker.h"
 #include "ui/widgets/notifications.h"
@@ -90,14 +91,6 @@ PendingWork pendingWork(const App& app) {
     w.transactionRefresh = app.isTransactionRefreshInFlight();
     w.activeToasts = ui::NotificationManager::instance().hasActiveToasts();
     return w;
-}
-
-void recoverImGui(const ImGuiErrorRecoveryState& state) {
-    ImGuiIO& io = ImGui::GetIO();
-    const bool assertOn = io.ConfigErrorRecoveryEnableAssert;
-    io.ConfigErrorRecoveryEnableAssert = false;
-    ImGui::ErrorRecoveryTryToRecoverState(&state);
-    io.ConfigErrorRecoveryEnableAssert = assertOn;
 }
 
 ImU32 withOpacity(ImU32 color, float opacity) {
@@ -381,10 +374,10 @@ private:
             app_.render();
         } catch (const std::exception& e) {
             QLOG("[Main] app.render() threw: %s\n", e.what());
-            recoverImGui(recovery);
+            ui::recoverImGuiState(recovery);
         } catch (...) {
             QLOG("[Main] app.render() threw unknown exception\n");
-            recoverImGui(recovery);
+            ui::recoverImGuiState(recovery);
         }
         perf.record("AppRender", t);
 

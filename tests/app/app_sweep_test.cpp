@@ -288,7 +288,8 @@ TEST(SweepRules, SurfaceTableIdsAndSettleFrames) {
         "overview-vertical-stack", "overview-vertical-2x2", "overview-shield", "overview-timeline", "overview-two-row",
         "overview-minimal", "settings-wallet", "settings-backup", "settings-node", "modal-portfolio-manager",
         "network-banned", "modal-block-info", "explorer-block-detail", "explorer-filter", "lite-servers",
-        "modal-block-db-reindex", "modal-chat-new", "modal-chat-blocked", "modal-chat-delete", "settings-explorer", "settings-about", "settings-chat"};
+        "modal-block-db-reindex", "modal-chat-new", "modal-chat-blocked", "modal-chat-delete", "settings-explorer", "settings-about", "settings-chat",
+        "mining-solo", "mining-pool", "mining-benchmark"};
     ASSERT_EQ(sweep_rules::kSurfaceTable.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const auto& row = sweep_rules::kSurfaceTable[i];

@@ -696,11 +696,7 @@ MiningControlsView miningControlsView(App& app, MiningPageState& page, ImVec2 av
     v.cardStyle.fillAlpha = 18;
     v.cardStyle.borderAlpha = 30;
     v.cardStyle.borderWidth = 1.0f;
-    const ImGuiStyle& style = ImGui::GetStyle();
-    const float section = 2.0f * style.ItemSpacing.y + LayoutTokens::spacingXs * v.density + sizeOf(v.overline);
-    const float budget =
-        std::max(available.y - 3.0f * (section + style.ItemSpacing.y + v.gap) - (style.ItemSpacing.y + v.gap),
-                 schemaSize("card-budget-min", 200.0f));
+    const float budget = mining_draw::cardBudget(available.y, v.density, v.gap, v.overline);
     v.maxHeight = std::max(80.0f * v.s * v.s, 0.26f * budget);
     v.hardwareThreads = std::max(hardwareThreads, 1);
     v.poolMode = page.poolMode;

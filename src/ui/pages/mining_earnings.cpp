@@ -260,7 +260,8 @@ void detailsCard(Ctx& c, const er::EarningsSummary& sum, double estimate, bool e
 
     filterPill(c, y, statsH, x + W - pad);
 
-    const float colW = (W - 2.0f * pad) * 0.25f;
+    // The columns end where the pill begins, so a long sub-text never runs under it.
+    const float colW = std::max(0.0f, rec.filterMin.x - c.sm - (x + pad)) * 0.25f;
     const float top = y + pad * 0.5f;
     rec.todayText = signedCoins("+", sum.today.coins());
     rec.yesterdayText = signedCoins("+", sum.yesterday.coins());

@@ -3,6 +3,7 @@
 // frame hands to each panel. One instance lives as long as the process and
 // is touched only on the main thread; leaving the page resets nothing (a
 // running benchmark excepted, which is cancelled).
+#include <memory>
 #include <string>
 
 #include <imgui.h>
@@ -11,6 +12,7 @@
 #include "ui/pages/mining_panel_rules.h"
 #include "ui/pages/mining_texts.h"
 #include "ui/widgets/glass.h"
+#include "util/updater.h"
 
 namespace quorvex::ui {
 
@@ -26,6 +28,9 @@ struct MiningPageState {
     bool payoutDefaulted = false;
     bool releaseCheckStarted = false;
     std::string latestMinerVersion;
+    // The page's own miner release check, made with the settings' signing key
+    // when the first check starts.
+    std::unique_ptr<util::XmrigUpdater> releaseChecker;
     bool threadsInitialised = false;
     int selectedThreads = 0;
     bool gridDragActive = false;
