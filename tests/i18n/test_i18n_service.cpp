@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <string_view>
 
 using quorvex::test::TempDir;
 using quorvex::test::writeFile;
@@ -183,26 +184,112 @@ TEST_F(I18nTest, CarriedLanguageOverEnglish) {
     EXPECT_EQ(I18n::instance().size(), englishDistinctKeys());
 }
 
+namespace {
+
+// An English text that reads as a sentence: three or more words of letters
+// and some lower case. A carried text equal to one was left untranslated.
+bool isEnglishSentence(std::string_view text) {
+    int words = 0, run = 0;
+    bool lower = false;
+    for (const char c : std::string(text) + " ") {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        lower = lower || (c >= 'a' && c <= 'z');
+        if (letter) {
+            ++run;
+            continue;
+        }
+        if (run >= 2) ++words;
+        run = 0;
+    }
+    return words >= 3 && lower;
+}
+
+// The key set every carried language holds: the English keys less five whose
+// texts stay English everywhere, plus four that only the carried texts name.
+std::set<std::string> carriedKeySet() {
+    std::set<std::string> keys;
+    for (std::size_t i = 0; i < quorvex::i18n::kEnglishTextCount; ++i) keys.insert(quorvex::i18n::kEnglishTexts[i].key);
+    for (const char* k : {"daemon_port_busy_warn", "mig_check_sweep", "mig_checking_sweep", "mig_sweep_inflight",
+                          "node_banner_no_peers_title"})
+        keys.erase(k);
+    for (const char* k : {"wallets_add", "wallets_add_folder", "wallets_add_folder_toggle", "wallets_folder_hint"})
+        keys.insert(k);
+    return keys;
+}
+
+}  // namespace
+
+// The checker of the carried translations: each embedded text is its
+// res/lang file byte for byte, holds exactly the carried key set, is laid out
+// as a sorted four-space JSON text in plain UTF-8, has no empty or
+// untranslated sentence, keeps every English printf signature, and loads
+// without a dropped text into a table of the English keys plus the four.
 TEST_F(I18nTest, CarriedTextsAreTheBuildsLanguageFiles) {
     const fs::path langDir = quorvex::test::sourceDir() / "res/lang";
     ASSERT_EQ(quorvex::i18n::kEmbeddedLanguageCount, 8u);
+    const std::set<std::string> wanted = carriedKeySet();
     const char* order[] = {"es", "zh", "ru", "de", "fr", "pt", "ja", "ko"};
     for (std::size_t i = 0; i < 8; ++i) {
         const auto& lang = quorvex::i18n::kEmbeddedLanguages[i];
+        SCOPED_TRACE(lang.code);
         EXPECT_STREQ(lang.code, order[i]);
         const fs::path file = langDir / (std::string(lang.code) + ".json");
-        if (!fs::exists(file)) {
-            EXPECT_EQ(lang.size, 0u);
+        ASSERT_TRUE(fs::exists(file));
+        const std::string bytes = quorvex::test::readFile(file);
+        ASSERT_EQ(lang.size, bytes.size());
+        EXPECT_EQ(std::memcmp(lang.data, bytes.data(), bytes.size()), 0);
+
+        nlohmann::json doc;
+        try {
+            doc = nlohmann::json::parse(bytes);  // throws on invalid UTF-8
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "not valid JSON in UTF-8: " << e.what();
             continue;
         }
-        const std::string bytes = quorvex::test::readFile(file);
-        ASSERT_EQ(lang.size, bytes.size()) << lang.code;
-        EXPECT_EQ(std::memcmp(lang.data, bytes.data(), bytes.size()), 0) << lang.code;
+        ASSERT_TRUE(doc.is_object());
+        const std::string laidOut = doc.dump(4, ' ', false, nlohmann::json::error_handler_t::strict) + "\n";
+        if (laidOut != bytes) {
+            std::size_t at = 0;
+            while (at < laidOut.size() && at < bytes.size() && laidOut[at] == bytes[at]) ++at;
+            ADD_FAILURE() << "layout (sorted keys, four spaces, no \\u escapes) differs at byte " << at << ": "
+                          << bytes.substr(at > 40 ? at - 40 : 0, 80);
+        }
+        EXPECT_EQ(bytes.find("\\u"), std::string::npos);
+
+        std::set<std::string> keys;
+        for (const auto& [key, value] : doc.items()) {
+            keys.insert(key);
+            if (!value.is_string()) {
+                ADD_FAILURE() << key << ": not a string";
+                continue;
+            }
+            const std::string text = value.get<std::string>();
+            EXPECT_FALSE(text.empty()) << key;
+            if (!wanted.count(key)) continue;
+            const std::string en = english(key.c_str());
+            EXPECT_EQ(I18n::formatSignature(text), I18n::formatSignature(en)) << key << ": " << text;
+            if (!en.empty()) {
+                EXPECT_FALSE(text == en && isEnglishSentence(en)) << key << " is left in English";
+            }
+        }
+        for (const std::string& k : wanted) EXPECT_TRUE(keys.count(k)) << "missing " << k;
+        for (const std::string& k : keys) EXPECT_TRUE(wanted.count(k)) << "extra " << k;
+
         log.clear();
-        EXPECT_TRUE(I18n::instance().loadLanguage(lang.code)) << lang.code;
-        EXPECT_TRUE(logHas(std::string("Loaded embedded language: ") + lang.code)) << lang.code;
-        EXPECT_FALSE(logHas("i18n: dropping")) << lang.code;
+        EXPECT_TRUE(I18n::instance().loadLanguage(lang.code));
+        EXPECT_TRUE(logHas(std::string("Loaded embedded language: ") + lang.code + " (" +
+                           std::to_string(englishDistinctKeys() + 4) + " strings)"));
+        EXPECT_FALSE(logHas("i18n: dropping"));
+        EXPECT_STRNE(tr("overview"), "Overview") << "the carried text is in force";
     }
+}
+
+TEST(CarriedTextChecker, SentenceRule) {
+    EXPECT_TRUE(isEnglishSentence("Check the pool connection"));
+    EXPECT_TRUE(isEnglishSentence("%d blocks left to scan"));
+    EXPECT_FALSE(isEnglishSentence("Node & Security"));  // two words of letters
+    EXPECT_FALSE(isEnglishSentence("QRVX USD BTC"));     // no lower case: codes
+    EXPECT_FALSE(isEnglishSentence("%s / %s"));
 }
 
 TEST_F(I18nTest, CarriedTextMustEndAfterItsValue) {

@@ -129,7 +129,8 @@ ChartBounds chartBounds(const std::vector<double>& samples) {
     double high = *hiIt;
     if (high <= low) high = low + 1.0;
     const double margin = (high - low) * 0.1;
-    return {high + margin, low - margin};
+    // A hash rate is never below zero: the axis of non-negative samples stops there.
+    return {high + margin, low >= 0.0 ? std::max(0.0, low - margin) : low - margin};
 }
 
 int catmullRomSteps(float distance) {

@@ -2,7 +2,9 @@
 // sharing, merged sources and glyphs, the text helpers and every log line.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include <imgui.h>
@@ -10,6 +12,7 @@
 
 #include "harness/imgui_harness.h"
 #include "log_capture.h"
+#include "test_support.h"
 #include "ui/theme/builtin_ui_schema.h"
 #include "ui/theme/embedded_fonts.h"
 #include "ui/theme/typography.h"
@@ -208,6 +211,31 @@ TEST_F(TypographyTest, EveryCharacterOfTheInterfaceTextsIsDrawable) {
     }
     // Headings take the punctuation and arrows from the text face itself.
     for (ImWchar cp : {0x2014, 0x2026, 0x2192, 0x203A, 0x25B8}) EXPECT_TRUE(font(TypeStyle::H1)->IsGlyphInFont(cp));
+}
+
+// No translation shows a missing-glyph box: every character of every
+// carried language file is in the text fonts (Latin and Cyrillic faces, the
+// CJK face cut from these same files).
+TEST_F(TypographyTest, EveryCharacterOfTheCarriedTranslationsIsDrawable) {
+    ASSERT_TRUE(typo_.load(harness_.io(), 1.0f));
+    for (const char* code : {"es", "zh", "ru", "de", "fr", "pt", "ja", "ko"}) {
+        const std::string bytes = test::readFile(test::sourceDir() / "res/lang" / (std::string(code) + ".json"));
+        ASSERT_FALSE(bytes.empty()) << code;
+        std::set<unsigned> missing;
+        const char* p = bytes.data();
+        const char* end = p + bytes.size();
+        while (p < end) {
+            unsigned cp = 0;
+            const int n = ImTextCharFromUtf8(&cp, p, end);
+            p += n > 0 ? n : 1;
+            if (cp < 0x80 || cp == 0xFE0F) continue;  // ASCII; the emoji presentation selector draws nothing
+            for (TypeStyle st : {TypeStyle::Body1, TypeStyle::Caption, TypeStyle::Button, TypeStyle::Subtitle1})
+                if (!font(st)->IsGlyphInFont(static_cast<ImWchar>(cp))) missing.insert(cp);
+        }
+        std::string list;
+        for (unsigned cp : missing) list += " U+" + [cp] { char b[8]; std::snprintf(b, sizeof b, "%04X", cp); return std::string(b); }();
+        EXPECT_TRUE(missing.empty()) << code << " lacks" << list;
+    }
 }
 
 TEST_F(TypographyTest, PickaxeGlyphRastersWithMinimumAdvance) {

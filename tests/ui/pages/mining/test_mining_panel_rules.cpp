@@ -197,6 +197,9 @@ TEST(MiningPanelRules, ChartBounds) {
     const r::ChartBounds spread = r::chartBounds({50.0, 150.0, 100.0});
     EXPECT_NEAR(spread.top, 160.0, 1e-9);
     EXPECT_NEAR(spread.bottom, 40.0, 1e-9);
+    const r::ChartBounds fromIdle = r::chartBounds({0.0, 0.0, 800.0});
+    EXPECT_NEAR(fromIdle.top, 880.0, 1e-9);
+    EXPECT_EQ(fromIdle.bottom, 0.0) << "no negative hash rate on the axis";
 }
 
 TEST(MiningPanelRules, CatmullRomStepsStayWithinOneToSixteen) {
@@ -224,9 +227,9 @@ TEST(MiningPanelRules, ChartGeometry) {
     ASSERT_EQ(two.polyline.size(), 2u) << "two samples: the straight line";
     EXPECT_FLOAT_EQ(two.polyline[0].x, 10.0f);
     EXPECT_FLOAT_EQ(two.polyline[1].x, 310.0f);
-    // 0 and 100 with 10 margin each: 0 sits at 10/120 of the height above the bottom.
-    EXPECT_NEAR(two.polyline[0].y, 180.0f - 144.0f * (10.0f / 120.0f), 1e-3);
-    EXPECT_NEAR(two.polyline[1].y, 180.0f - 144.0f * (110.0f / 120.0f), 1e-3);
+    // 0 and 100 with a 10 margin above; the axis stops at 0, so 0 sits on the bottom.
+    EXPECT_NEAR(two.polyline[0].y, 180.0f, 1e-3);
+    EXPECT_NEAR(two.polyline[1].y, 180.0f - 144.0f * (100.0f / 110.0f), 1e-3);
 
     // A plateau between two lows overshoots the margin: it is held at the top.
     const r::ChartGeometry peak = r::chartGeometry({0.0, 100.0, 100.0, 0.0}, tl, br, c, s);
