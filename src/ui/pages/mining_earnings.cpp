@@ -20,6 +20,7 @@
 #include "ui/widgets/layout_tokens.h"
 #include "ui/widgets/notifications.h"
 #include "ui/widgets/overlay_dialog.h"
+#include "ui/widgets/picker_common.h"
 #include "ui/widgets/scroll_fade.h"
 #include "ui/widgets/small_widgets.h"
 #include "ui/widgets/widget_fonts.h"
@@ -109,12 +110,19 @@ void statColumn(const Ctx& c, float x, float w, float top, const char* label, co
     const float vy = top + c.overlineSize + c.xs;
     const float vw = textWidth(v.subtitle1, c.subtitleSize, value.c_str());
     const float gapW = sub.empty() ? 0.0f : 4.0f * v.dp;
-    const float sw = sub.empty() ? 0.0f : textWidth(v.caption, c.captionSize, sub.c_str());
-    const float vx = x + (w - vw - gapW - sw) * 0.5f;
+    // A sub-text longer than the column is cut with an ellipsis, never drawn
+    // into the next column (translations run long).
+    const std::string shownSub =
+        sub.empty() ? sub : fitTextFromEnd(sub, v.caption, c.captionSize, std::max(0.0f, w - vw - gapW), 3);
+    const float sw = shownSub.empty() ? 0.0f : textWidth(v.caption, c.captionSize, shownSub.c_str());
+    const float vx = x + std::max(0.0f, (w - vw - gapW - sw) * 0.5f);
     c.dl->AddText(v.subtitle1, c.subtitleSize, ImVec2(vx, vy), colour, value.c_str());
-    if (!sub.empty())
-        c.dl->AddText(v.caption, c.captionSize, ImVec2(vx + vw + gapW, vy + (c.subtitleSize - c.captionSize) * 0.5f),
-                      c.cs->onSurfaceDisabled, sub.c_str());
+    if (!shownSub.empty()) {
+        const ImVec2 at(vx + vw + gapW, vy + (c.subtitleSize - c.captionSize) * 0.5f);
+        c.dl->AddText(v.caption, c.captionSize, at, c.cs->onSurfaceDisabled, shownSub.c_str());
+        if (shownSub != sub && IsMouseHoveringRectUnblocked(at, ImVec2(at.x + sw, at.y + c.captionSize)))
+            Tooltip("%s", sub.c_str());
+    }
 }
 
 std::string signedCoins(const char* sign, double coins) {
