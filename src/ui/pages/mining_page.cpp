@@ -46,28 +46,6 @@ std::function<void(App&)>& pageHook() {
     return hook;
 }
 
-MiningPanelLayout panelLayout(ImVec2 avail) {
-    const Typography& typo = Typography::instance();
-    MiningPanelLayout l;
-    l.drawList = ImGui::GetWindowDrawList();
-    l.caption = typo.getFont(TypeStyle::Caption);
-    l.subtitle = typo.getFont(TypeStyle::Subtitle1);
-    l.overline = typo.getFont(TypeStyle::Overline);
-    l.s = std::max(0.01f, Layout::currentEffectiveScale());
-    l.hScale = Layout::hScale(avail.x);
-    l.density = Layout::densityScale(avail.y);
-    l.pad = LayoutTokens::spacingLg * l.s;
-    l.gap = 8.0f * l.s;
-    l.contentWidth = avail.x;
-    l.card.rounding = 8.0f * l.s;
-    l.card.fillAlpha = 18;
-    l.card.borderAlpha = 30;
-    l.card.borderWidth = 1.0f;
-    const float budget = mining_draw::cardBudget(avail.y, l.density, l.gap, l.overline);
-    l.logHeight = std::max(60.0f * l.s * l.s, 0.22f * budget);
-    return l;
-}
-
 void followThreads(App& app, MiningPageState& st, int hardwareThreads) {
     const WalletState& w = app.walletState;
     const Settings* settings = app.settings.get();
@@ -173,7 +151,7 @@ void renderMiningTabContent(App& app) {
     const WalletState& w = app.walletState;
     Settings* settings = app.settings.get();
     const ImVec2 avail = ImGui::GetContentRegionAvail();
-    const MiningPanelLayout l = panelLayout(avail);
+    const MiningPanelLayout l = miningPanelLayout(avail);
     const int hardwareThreads = hardwareThreadCount();
 
     followThreads(app, st, hardwareThreads);

@@ -1,10 +1,38 @@
 #include "ui/pages/mining_page_state.h"
 
+#include <algorithm>
+
+#include "ui/pages/mining_panel_draw.h"
+#include "ui/theme/typography.h"
+#include "ui/widgets/layout_tokens.h"
+
 namespace quorvex::ui {
 
 MiningPageState& miningPageState() {
     static MiningPageState state;
     return state;
+}
+
+MiningPanelLayout miningPanelLayout(ImVec2 available) {
+    const Typography& typo = Typography::instance();
+    MiningPanelLayout l;
+    l.drawList = ImGui::GetWindowDrawList();
+    l.caption = typo.getFont(TypeStyle::Caption);
+    l.subtitle = typo.getFont(TypeStyle::Subtitle1);
+    l.overline = typo.getFont(TypeStyle::Overline);
+    l.s = std::max(0.01f, Layout::currentEffectiveScale());
+    l.hScale = Layout::hScale(available.x);
+    l.density = Layout::densityScale(available.y);
+    l.pad = LayoutTokens::spacingLg * l.s;
+    l.gap = 8.0f * l.s;
+    l.contentWidth = available.x;
+    l.card.rounding = 8.0f * l.s;
+    l.card.fillAlpha = 18;
+    l.card.borderAlpha = 30;
+    l.card.borderWidth = 1.0f;
+    l.budget = mining_draw::cardBudget(available.y, l.density, l.gap, l.overline);
+    l.logHeight = std::max(60.0f * l.s * l.s, 0.22f * l.budget);
+    return l;
 }
 
 }  // namespace quorvex::ui

@@ -55,7 +55,12 @@ struct MiningPanelLayout {
     float pad = 12.0f;
     float contentWidth = 0.0f;
     float logHeight = 60.0f;
+    float budget = 200.0f;  // the height the page's cards share
     GlassPanelSpec card;
 };
+
+// The frame's layout quantities for a content area of that size, from the
+// layout tokens and the current window (inside an ImGui frame).
+MiningPanelLayout miningPanelLayout(ImVec2 available);
 
 }  // namespace quorvex::ui
