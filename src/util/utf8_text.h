@@ -21,6 +21,12 @@ std::size_t utf8CutLength(std::string_view text, std::size_t maxBytes);
 // it when anything was cut (the ellipsis is not counted).
 std::string cutUtf8(std::string_view text, std::size_t maxBytes);
 
+// The text in capitals for the styles drawn upper case: ASCII, the Latin-1
+// and Latin Extended-A letters and Cyrillic change; everything else (ß, CJK,
+// bytes that are not UTF-8) passes unchanged. Never std::toupper, whose
+// single-byte locale would change UTF-8 bytes.
+std::string upperCaseText(std::string_view text);
+
 // At most size - 1 bytes of text, cut back to a whole UTF-8 character, and a
 // NUL. Nothing for a null buffer or size 0.
 void copyToBuffer(char* buffer, std::size_t size, std::string_view text);

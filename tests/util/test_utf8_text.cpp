@@ -66,3 +66,22 @@ TEST(Utf8Text, CutLengthNeverSplitsACharacter) {
         EXPECT_TRUE(isValidUtf8(c.text.substr(0, utf8CutLength(c.text, c.limit))));
     }
 }
+
+TEST(Utf8Text, UpperCaseText) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"send 100%", "SEND 100%"},
+        {"temps d'activit\xC3\xA9", "TEMPS D'ACTIVIT\xC3\x89"},       // é -> É
+        {"geb\xC3\xBChr stra\xC3\x9F" "e", "GEB\xC3\x9CHR STRA\xC3\x9F" "E"},  // ü -> Ü, ß stays
+        {"\xC3\xBF", "\xC5\xB8"},                                      // ÿ -> Ÿ
+        {"\xC5\x82\xC3\xB3" "d\xC5\xBA", "\xC5\x81\xC3\x93" "D\xC5\xB9"},    // łódź -> ŁÓDŹ
+        {"\xD1\x88\xD0\xB0\xD1\x80\xD1\x8B \xD1\x91", "\xD0\xA8\xD0\x90\xD0\xA0\xD0\xAB \xD0\x81"},  // шары ё
+        {"\xC3\xB7", "\xC3\xB7"},                                      // ÷ is no letter
+        {"\xE7\x9F\xBF\xE6\xB1\xA0", "\xE7\x9F\xBF\xE6\xB1\xA0"},      // CJK unchanged
+        {"a\xC3", "A\xC3"},                                            // a cut sequence passes
+        {"\xFFz", "\xFFZ"},                                            // a stray byte passes
+    };
+    for (const Case& c : cases) EXPECT_EQ(quorvex::util::upperCaseText(c.in), c.out) << c.in;
+}

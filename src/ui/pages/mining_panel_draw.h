@@ -11,6 +11,7 @@
 #include "ui/theme/ui_schema.h"
 #include "ui/widgets/layout_tokens.h"
 #include "ui/widgets/overlay_dialog.h"
+#include "util/utf8_text.h"
 
 namespace quorvex::ui::mining_draw {
 
@@ -33,11 +34,8 @@ inline void drawText(ImDrawList* dl, ImFont* font, ImVec2 pos, ImU32 colour, con
 
 // A text in the overline style's case.
 inline std::string overlineText(const char* text) {
-    std::string out = text ? text : "";
-    if (Typography::instance().getStyleMetrics(TypeStyle::Overline).uppercase)
-        for (char& c : out)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
+    const std::string out = text ? text : "";
+    return Typography::instance().getStyleMetrics(TypeStyle::Overline).uppercase ? util::upperCaseText(out) : out;
 }
 
 // The small Material icon font, Body2 when it is missing.

@@ -1,4 +1,5 @@
 #include "ui/theme/typography.h"
+#include "util/utf8_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -156,14 +157,6 @@ ImFontConfig mergeFontConfig(const char* label, float pixelSize, const ImWchar* 
     merge.GlyphMinAdvanceX = 0.0f;
     merge.GlyphRanges = ranges;
     return merge;
-}
-
-std::string upperAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
 }
 
 }  // namespace
@@ -417,7 +410,7 @@ void Typography::drawInStyle(TypeStyle style, std::string_view text, Draw draw) 
     const bool uppercase = getStyleMetrics(style).uppercase;
     if (font) ImGui::PushFont(font, font->LegacySize);
     if (uppercase) {
-        const std::string upper = upperAscii(text);
+        const std::string upper = util::upperCaseText(text);
         draw(std::string_view(upper));
     } else {
         draw(text);

@@ -89,8 +89,6 @@ TEST(FrameRules, MarketTexts) {
     EXPECT_EQ(br::frameChangeText(-3.21), "-3.2%");
     EXPECT_EQ(br::frameChangeText(0.0), "+0.0%");
     EXPECT_EQ(br::frameChangeText(12.345), "+12.3%");
-    EXPECT_EQ(br::upperAscii("Quick Send"), "QUICK SEND");
-    EXPECT_EQ(br::upperAscii("\xC3\xA9t\xC3\xA9"), "\xC3\xA9T\xC3\xA9") << "only ASCII letters change";
 }
 
 TEST(FrameRules, CardHeightFromFixedMinimumAndRatioKeys) {

@@ -373,10 +373,11 @@ TEST_F(TypographyTest, MetricsFromSchemaAndDefaults) {
     EXPECT_TRUE(typo_.getStyleMetrics(TypeStyle::Overline).uppercase);
 }
 
-TEST_F(TypographyTest, TextUpperCasesOnlyAsciiWhenTheStyleSaysSo) {
+TEST_F(TypographyTest, TextUpperCasesWhenTheStyleSaysSo) {
     ASSERT_TRUE(typo_.load(harness_.io(), 1.0f));
     const std::string mixed = "send caf\xC3\xA9 %s";  // an accented letter and a format sign
-    EXPECT_EQ(drawn([&] { typo_.text(TypeStyle::Button, mixed); }), "SEND CAF\xC3\xA9 %S");
+    // The accented letter too: a translated label is never half in capitals.
+    EXPECT_EQ(drawn([&] { typo_.text(TypeStyle::Button, mixed); }), "SEND CAF\xC3\x89 %S");
     EXPECT_EQ(drawn([&] { typo_.text(TypeStyle::Body1, mixed); }), mixed);
     EXPECT_EQ(drawn([&] { typo_.textColored(TypeStyle::Overline, IM_COL32(255, 0, 0, 255), "total %d"); }),
               "TOTAL %D");

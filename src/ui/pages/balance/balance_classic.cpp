@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "app/app.h"
+#include "util/utf8_text.h"
 #include "i18n/i18n.h"
 #include "ui/pages/balance/balance_page.h"
 #include "ui/pages/balance/balance_widgets.h"
@@ -245,7 +246,7 @@ void RenderBalanceClassic(App* app) {
                          IM_COL32(255, 255, 255, std::clamp(alpha, 0, 255)));
         }
         dl->AddText(f.overline, f.overlineSize, ImVec2(c.textX, c.labelY), cs.onSurfaceMedium,
-                    br::upperAscii(util::tr("total_balance_label")).c_str());
+                    util::upperCaseText(util::tr("total_balance_label")).c_str());
         std::snprintf(buf, sizeof buf, "%.8f", shown.total);
         drawValue(dl, f, c, buf, cs.onSurface, "QRVX", tickerGap);
         const std::string usd = br::formatUsdCaption(w.totalBalance, w.market.usd);
@@ -296,7 +297,7 @@ void RenderBalanceClassic(App* app) {
         const double price = w.market.usd;
         const double change = w.market.change24h;
         const std::string priceText = br::formatMarketPrice(price);
-        const std::string label = br::upperAscii(util::tr("market"));
+        const std::string label = util::upperCaseText(util::tr("market"));
         dl->AddText(f.overline, f.overlineSize, ImVec2(c.textX, c.labelY), cs.onSurfaceMedium, label.c_str());
         const float valueW = drawValue(dl, f, c, priceText.c_str(), cs.onSurface, "USD", tickerGap);
         const ImU32 trend = change >= 0.0 ? cs.success : cs.error;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/app.h"
+#include "util/utf8_text.h"
 #include "i18n/i18n.h"
 #include "ui/pages/balance/balance_page.h"
 #include "ui/pages/balance/layout_frame.h"
@@ -99,7 +100,7 @@ void RenderBalanceConsolidated(App* app) {
     const Column columns[] = {{P.x + pad, "shielded", cs.success, shown.shielded, share},
                               {P.x + 2.0f * pad + colW, "transparent", cs.warning, shown.transparent, 1.0 - share}};
     for (const Column& c : columns) {
-        dl->AddText(f.overline, f.overlineSize, ImVec2(c.x, yb), c.accent, br::upperAscii(util::tr(c.key)).c_str());
+        dl->AddText(f.overline, f.overlineSize, ImVec2(c.x, yb), c.accent, util::upperCaseText(util::tr(c.key)).c_str());
         const float barTop = yb + 4.0f * s + f.overlineSize;
         drawShareBar(dl, ImVec2(c.x, barTop), colW, hb, c.share, c.accent);
         std::snprintf(buf, sizeof buf, "%.8f (%.0f%%)", c.amount, c.share * 100.0);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/app.h"
+#include "util/utf8_text.h"
 #include "i18n/i18n.h"
 #include "ui/pages/balance/balance_page.h"
 #include "ui/pages/balance/layout_frame.h"
@@ -79,13 +80,13 @@ void RenderBalanceDashboard(App* app) {
     std::snprintf(g_transparentText, sizeof g_transparentText, "%.8f", shown.transparent);
     const char* clickToOpen = util::tr("tile_click_to_open");
     const Tile tiles[4] = {
-        {br::upperAscii(util::tr("shielded")), g_shieldedText,
+        {util::upperCaseText(util::tr("shielded")), g_shieldedText,
          schema.resolveColor("var(--accent-shielded)", cs.success), "\xEE\xA7\xA0", NavPage::Receive, false},
-        {br::upperAscii(util::tr("transparent")), g_transparentText,
+        {util::upperCaseText(util::tr("transparent")), g_transparentText,
          schema.resolveColor("var(--accent-transparent)", cs.warning), "\xEE\xBD\x8A", NavPage::Receive, false},
-        {br::upperAscii(util::tr("quick_send")), clickToOpen, schema.resolveColor("var(--accent-action)", cs.primary),
+        {util::upperCaseText(util::tr("quick_send")), clickToOpen, schema.resolveColor("var(--accent-action)", cs.primary),
          "\xEE\x82\xB2", NavPage::Send, true},
-        {br::upperAscii(util::tr("quick_receive")), clickToOpen,
+        {util::upperCaseText(util::tr("quick_receive")), clickToOpen,
          schema.resolveColor("var(--accent-action)", cs.primary), "\xEE\x82\xB5", NavPage::Receive, true},
     };
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "util/utf8_text.h"
 #include "i18n/i18n.h"
 #include "ui/pages/balance/balance_page.h"
 #include "ui/pages/balance/layout_frame.h"
@@ -102,12 +103,12 @@ void RenderBalanceShield(App* app) {
     // Legend.
     const float x = P.x + 2.0f * H + pad;
     float y = P.y + pad;
-    dl->AddText(f.overline, f.overlineSize, ImVec2(x, y), cs.success, br::upperAscii(util::tr("shielded")).c_str());
+    dl->AddText(f.overline, f.overlineSize, ImVec2(x, y), cs.success, util::upperCaseText(util::tr("shielded")).c_str());
     y += f.overlineSize + 2.0f * s;
     std::snprintf(buf, sizeof buf, "%.8f", shown.shielded);
     dl->AddText(f.caption, f.captionSize, ImVec2(x, y), cs.success, buf);
     y += f.captionSize + 6.0f * s;
-    dl->AddText(f.overline, f.overlineSize, ImVec2(x, y), cs.warning, br::upperAscii(util::tr("transparent")).c_str());
+    dl->AddText(f.overline, f.overlineSize, ImVec2(x, y), cs.warning, util::upperCaseText(util::tr("transparent")).c_str());
     y += 2.0f * s + f.overlineSize;
     std::snprintf(buf, sizeof buf, "%.8f", shown.transparent);
     dl->AddText(f.caption, f.captionSize, ImVec2(x, y), cs.warning, buf);
@@ -193,7 +194,7 @@ void RenderBalanceTimeline(App* app) {
         const ImVec2 min(P2.x + static_cast<float>(i) * (cardW + f.gap), P2.y);
         drawFrameCard(f, min, ImVec2(min.x + cardW, min.y + sh));
         const ImVec2 text(min.x + origin.x, min.y + origin.y);
-        dl->AddText(f.overline, f.overlineSize, text, cs.onSurfaceMedium, br::upperAscii(util::tr(cards[i].key)).c_str());
+        dl->AddText(f.overline, f.overlineSize, text, cs.onSurfaceMedium, util::upperCaseText(util::tr(cards[i].key)).c_str());
         dl->AddText(f.caption, f.captionSize, ImVec2(text.x, text.y + f.overlineSize + 2.0f * s), cards[i].color,
                     cards[i].value);
     }

@@ -56,14 +56,6 @@ float tileReservedHeight(const TileGrid& g, float tileHeight, float gap) {
     return tileHeight * static_cast<float>(g.rows) + (g.columns == 2 ? gap : 0.0f);
 }
 
-std::string upperAscii(std::string text) {
-    // Not std::toupper: a single-byte locale would change UTF-8 bytes.
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
-
 std::vector<Dash> dashSegments(float left, float width, float dashLength, float dashGap) {
     std::vector<Dash> out;
     const float step = dashLength + dashGap;

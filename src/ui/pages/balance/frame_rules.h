@@ -73,9 +73,6 @@ TileCell tileCell(int index, int columns);
 // Height the grid reserves: the rows, plus one gap with two columns.
 float tileReservedHeight(const TileGrid& g, float tileHeight, float gap);
 
-// ---- Labels ----
-// Byte-wise upper-casing: only ASCII letters change.
-std::string upperAscii(std::string text);
 
 // ---- Minimal layout ----
 struct Dash {

@@ -1,4 +1,5 @@
 #include "ui/pages/explorer/explorer_view.h"
+#include "util/utf8_text.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -91,13 +92,8 @@ bool explorerMayCallNode(const App* app) {
 }
 
 std::string explorerStyled(TypeStyle style, const char* text) {
-    std::string out = text ? text : "";
-    if (Typography::instance().getStyleMetrics(style).uppercase) {
-        for (char& c : out) {
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return out;
+    const std::string out = text ? text : "";
+    return Typography::instance().getStyleMetrics(style).uppercase ? util::upperCaseText(out) : out;
 }
 
 ExplorerPageLayout& explorerPageLayoutRecord() {
