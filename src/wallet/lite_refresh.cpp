@@ -104,24 +104,11 @@ LiteSyncAvailability LiteWalletGateway::availability() const {
 }
 
 LiteStatus LiteWalletGateway::statusForAvailability(LiteSyncAvailability value, const std::string& message) const {
-    const auto orElse = [&](const char* fallback) { return message.empty() ? std::string(fallback) : message; };
-    switch (value) {
-        case LiteSyncAvailability::Ready:
-            return liteStatus(LiteStatusCode::Ready,
-                              orElse("lite wallet gateway scaffold ready; refresh execution is fake-test only"));
-        case LiteSyncAvailability::UnsupportedBuild:
-            return liteStatus(LiteStatusCode::Unavailable, "lite wallet gateway is unsupported in full-node builds");
-        case LiteSyncAvailability::BackendUnavailable:
-            return liteStatus(LiteStatusCode::Unavailable, LiteClientBridge::kNotLinked);
-        case LiteSyncAvailability::BridgeUnavailable:
-            if (!message.empty()) return liteStatus(LiteStatusCode::Unavailable, message);
-            return liteStatus(LiteStatusCode::Unavailable, bridge ? bridge->message() : "lite bridge is unavailable");
-        case LiteSyncAvailability::BridgeCallsDisabled:
-            return liteStatus(LiteStatusCode::Unavailable, "lite wallet gateway bridge calls are disabled");
-        case LiteSyncAvailability::NoUsableServer:
-            return liteStatus(LiteStatusCode::Failed, orElse(kNoUsableLiteServers));
-    }
-    return liteStatus(LiteStatusCode::Unavailable, "unknown lite wallet gateway state");
+    static constexpr LiteAvailabilityTexts kTexts{
+        "lite wallet gateway scaffold ready; refresh execution is fake-test only",
+        "lite wallet gateway is unsupported in full-node builds", "lite wallet gateway bridge calls are disabled",
+        "unknown lite wallet gateway state"};
+    return liteAvailabilityStatus(value, message, bridge, kTexts);
 }
 
 LiteStatus LiteWalletGateway::currentStatus() const {

@@ -63,23 +63,29 @@ LiteSyncAvailability LiteSyncDriver::availability() const {
     return liteCallAvailability(buildOptions, bridge, serverConfig, bridgeCallsEnabled);
 }
 
-LiteStatus LiteSyncDriver::statusForAvailability(LiteSyncAvailability value, const std::string& message) const {
+LiteStatus liteAvailabilityStatus(LiteSyncAvailability value, const std::string& message,
+                                  const LiteClientBridge* bridge, const LiteAvailabilityTexts& texts) {
     const auto orElse = [&](const char* fallback) { return message.empty() ? std::string(fallback) : message; };
     switch (value) {
-        case LiteSyncAvailability::Ready:
-            return liteStatus(LiteStatusCode::Ready, orElse("lite sync scaffold ready; sync is not started"));
-        case LiteSyncAvailability::UnsupportedBuild:
-            return liteStatus(LiteStatusCode::Unavailable, "lite sync service is unsupported in full-node builds");
+        case LiteSyncAvailability::Ready: return liteStatus(LiteStatusCode::Ready, orElse(texts.ready));
+        case LiteSyncAvailability::UnsupportedBuild: return liteStatus(LiteStatusCode::Unavailable, texts.unsupported);
         case LiteSyncAvailability::BackendUnavailable:
             return liteStatus(LiteStatusCode::Unavailable, LiteClientBridge::kNotLinked);
         case LiteSyncAvailability::BridgeUnavailable:
             if (!message.empty()) return liteStatus(LiteStatusCode::Unavailable, message);
             return liteStatus(LiteStatusCode::Unavailable, bridge ? bridge->message() : "lite bridge is unavailable");
         case LiteSyncAvailability::BridgeCallsDisabled:
-            return liteStatus(LiteStatusCode::Unavailable, "lite syncstatus bridge calls are disabled");
+            return liteStatus(LiteStatusCode::Unavailable, texts.callsDisabled);
         case LiteSyncAvailability::NoUsableServer: return liteStatus(LiteStatusCode::Failed, orElse(kNoUsableLiteServers));
     }
-    return liteStatus(LiteStatusCode::Unavailable, "unknown lite sync state");
+    return liteStatus(LiteStatusCode::Unavailable, texts.unknown);
+}
+
+LiteStatus LiteSyncDriver::statusForAvailability(LiteSyncAvailability value, const std::string& message) const {
+    static constexpr LiteAvailabilityTexts kTexts{"lite sync scaffold ready; sync is not started",
+                                                  "lite sync service is unsupported in full-node builds",
+                                                  "lite syncstatus bridge calls are disabled", "unknown lite sync state"};
+    return liteAvailabilityStatus(value, message, bridge, kTexts);
 }
 
 LiteStatus LiteSyncDriver::currentStatus() const {

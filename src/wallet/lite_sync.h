@@ -136,6 +136,18 @@ public:
 LiteSyncAvailability liteCallAvailability(const LiteBuildInfo& build, const LiteClientBridge* bridge,
                                           const LiteServerConfig& config, bool callsEnabled);
 
+// How one service words each availability.
+struct LiteAvailabilityTexts {
+    const char* ready;          // unless a message is given
+    const char* unsupported;
+    const char* callsDisabled;
+    const char* unknown;
+};
+// The status of an availability: a given message stands for ready, a refused
+// bridge and no usable server; a refused bridge otherwise says its own message.
+LiteStatus liteAvailabilityStatus(LiteSyncAvailability value, const std::string& message,
+                                  const LiteClientBridge* bridge, const LiteAvailabilityTexts& texts);
+
 // Synced or syncing from parsed sync values; counts clamped to 2,147,483,647.
 LiteStatus liteStatusFromSyncStatus(std::uint64_t syncedBlocks, std::uint64_t totalBlocks, double progress,
                                     bool complete);

@@ -46,7 +46,6 @@ constexpr const char* kGlyphTune = "\xEE\x90\xA9";       // U+E429
 constexpr const char* kGlyphPower = "\xEE\xA2\xAC";      // U+E8AC
 constexpr const char* kGlyphMonitor = "\xEE\xBD\x9B";    // U+EF5B
 constexpr const char* kGlyphArrowBack = "\xEE\x97\x84";  // U+E5C4
-constexpr const char* kGlyphClose = "\xEE\x97\x8D";      // U+E5CD
 constexpr const char* kGlyphCheck = "\xEE\x97\x8A";      // U+E5CA
 constexpr const char* kGlyphSpeed = "\xEE\xA7\xA4";      // U+E9E4
 constexpr const char* kGlyphBuild = "\xEE\xA8\xBC";      // U+EA3C
@@ -264,7 +263,7 @@ float drawBenchmarkItem(Ctx& c, float right, float leftLimit) {
         c.dl->PopClipRect();
 
         layoutRecord().benchText = text;
-        const Hit h = benchButton(c, "##BenchCancel", barX - 4.0f * s, side, kGlyphClose, c.cs->onSurfaceMedium,
+        const Hit h = benchButton(c, "##BenchCancel", barX - 4.0f * s, side, mining_draw::kIconClose, c.cs->onSurfaceMedium,
                                   "mining_benchmark_cancel");
         if (h.clicked) {
             const bool restart = bench.wasPoolMining;
@@ -652,7 +651,7 @@ void drawStartStopBlock(Ctx& c, ImVec2 min, ImVec2 max) {
             glyphColour = withAlpha(c.cs->error, static_cast<int>(200.0f + 55.0f * normalPulse(c.t, c.lowSpec)));
         else if (hovered)
             glyphColour = c.cs->success;
-        drawGlyph(c, iconCentre, glyphColour, active ? kGlyphClose : kGlyphBuild, big, sizeOf(big));
+        drawGlyph(c, iconCentre, glyphColour, active ? mining_draw::kIconClose : kGlyphBuild, big, sizeOf(big));
         label = tr(active ? "mining_stop" : "mining_mine");
         labelColour = active ? withAlpha(c.cs->error, 220) : withAlpha(c.cs->onSurface, disabled ? 50 : 160);
     }
@@ -679,8 +678,12 @@ void drawStartStopBlock(Ctx& c, ImVec2 min, ImVec2 max) {
 
 MiningControlsView miningControlsView(App& app, MiningPageState& page, ImVec2 available, int hardwareThreads) {
     (void)app;
+    return miningControlsView(page, miningPanelLayout(available), available, hardwareThreads);
+}
+
+MiningControlsView miningControlsView(MiningPageState& page, const MiningPanelLayout& l, ImVec2 available,
+                                      int hardwareThreads) {
     MiningControlsView v;
-    const MiningPanelLayout l = miningPanelLayout(available);
     v.drawList = l.drawList;
     v.caption = l.caption;
     v.subtitle1 = l.subtitle;

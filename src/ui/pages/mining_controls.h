@@ -19,6 +19,7 @@ namespace quorvex::ui {
 
 struct MiningBenchmark;
 struct MiningPageState;
+struct MiningPanelLayout;
 
 // What the page hands the card each frame.
 struct MiningControlsView {
@@ -67,6 +68,9 @@ const MiningControlsLayout& lastMiningControlsLayout();
 // The view from the page state, the current window's available size and the
 // schema's layout tokens (the page frame's layout quantities).
 MiningControlsView miningControlsView(App& app, MiningPageState& page, ImVec2 available, int hardwareThreads);
+// The same from the page frame's layout quantities for that area.
+MiningControlsView miningControlsView(MiningPageState& page, const MiningPanelLayout& layout, ImVec2 available,
+                                      int hardwareThreads);
 
 // Draws the card and the block from the cursor, then moves the cursor below
 // them and a gap further.

@@ -176,12 +176,33 @@ void piecewiseText(const Ctx& c, ImVec2 pos, const char* text, float y0, float y
     }
 }
 
+// The machine's and the wallet's memory, read from /proc at the node
+// figure's pace rather than on every frame the page draws.
+struct MemorySample {
+    double at = 0.0;
+    bool taken = false;
+    double total = 0.0, used = 0.0, wallet = 0.0;
+};
+
+const MemorySample& memorySample(double now) {
+    static MemorySample s;
+    if (!s.taken || now < s.at || now - s.at >= App::kDaemonMemoryCacheSeconds) {
+        s.at = now;
+        s.taken = true;
+        s.total = util::Platform::getTotalRamMB();
+        s.used = util::Platform::getUsedRamMB();
+        s.wallet = util::Platform::getSelfMemoryMB();
+    }
+    return s;
+}
+
 void memoryBar(Ctx& c, float left, float right, float top, float h) {
     App& app = *c.app;
     const WalletState& w = app.walletState;
-    const double total = util::Platform::getTotalRamMB();
-    const double used = util::Platform::getUsedRamMB();
-    const double wallet = util::Platform::getSelfMemoryMB();
+    const MemorySample& sample = memorySample(app.uiTime());
+    const double total = sample.total;
+    const double used = sample.used;
+    const double wallet = sample.wallet;
     const double node = app.daemonMemoryMB();
     const double miner = static_cast<double>(w.minerMemoryBytes) / 1048576.0;
     const double appMB = wallet + node + miner;

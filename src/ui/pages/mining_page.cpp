@@ -88,8 +88,11 @@ void releaseCheck(const Settings* settings, MiningPageState& st) {
         st.releaseCheckStarted = true;
     }
     if (st.releaseCheckStarted && st.latestMinerVersion.empty() && st.releaseChecker) {
+        // Busy is read before the status, so a finished check's last word is seen.
+        const bool finished = !st.releaseChecker->isBusy();
         std::string latest = st.releaseChecker->getStatus().latestVersion;
         if (!latest.empty()) st.latestMinerVersion = std::move(latest);
+        if (finished) st.releaseChecker.reset();  // nothing more to read
     }
 }
 
@@ -173,7 +176,7 @@ void renderMiningTabContent(App& app) {
     renderMiningModeConfig(app, l, st);
     foreignPayoutWarning(app, l, st);
 
-    MiningControlsView controls = miningControlsView(app, st, avail, hardwareThreads);
+    MiningControlsView controls = miningControlsView(st, l, avail, hardwareThreads);
     controls.miningActive = miningActive;
     renderMiningControls(app, controls);
 

@@ -8,6 +8,20 @@
 
 namespace quorvex::ui {
 
+namespace {
+
+// The height the page's cards share: the content height less three section
+// headings and the gaps between them, at least the schema's card-budget-min.
+float cardBudget(float availHeight, float density, float gap, ImFont* overline) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float section =
+        2.0f * style.ItemSpacing.y + LayoutTokens::spacingXs * density + mining_draw::sizeOf(overline);
+    return std::max(availHeight - 3.0f * (section + style.ItemSpacing.y + gap) - (style.ItemSpacing.y + gap),
+                    mining_draw::schemaSize("card-budget-min", 200.0f));
+}
+
+}  // namespace
+
 MiningPageState& miningPageState() {
     static MiningPageState state;
     return state;
@@ -30,7 +44,7 @@ MiningPanelLayout miningPanelLayout(ImVec2 available) {
     l.card.fillAlpha = 18;
     l.card.borderAlpha = 30;
     l.card.borderWidth = 1.0f;
-    l.budget = mining_draw::cardBudget(available.y, l.density, l.gap, l.overline);
+    l.budget = cardBudget(available.y, l.density, l.gap, l.overline);
     l.logHeight = std::max(60.0f * l.s * l.s, 0.22f * l.budget);
     return l;
 }

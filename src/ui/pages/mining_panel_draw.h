@@ -1,7 +1,6 @@
 #pragma once
 // Drawing helpers shared by the mining page's panels. Main thread only,
 // inside an ImGui frame.
-#include <algorithm>
 #include <cfloat>
 #include <string>
 
@@ -9,7 +8,6 @@
 
 #include "ui/theme/typography.h"
 #include "ui/theme/ui_schema.h"
-#include "ui/widgets/layout_tokens.h"
 #include "ui/widgets/overlay_dialog.h"
 #include "util/utf8_text.h"
 
@@ -66,15 +64,6 @@ inline float textWidth(ImFont* font, float size, const char* text) {
 inline float sectionSize(const char* section, const char* key, float fallback) {
     const float v = UISchema::instance().get(section, key).size;
     return v >= 0.0f ? v : fallback;
-}
-
-// The height the page's cards share: the content height less three section
-// headings and the gaps between them, at least the schema's card-budget-min.
-inline float cardBudget(float availHeight, float density, float gap, ImFont* overline) {
-    const ImGuiStyle& style = ImGui::GetStyle();
-    const float section = 2.0f * style.ItemSpacing.y + LayoutTokens::spacingXs * density + sizeOf(overline);
-    return std::max(availHeight - 3.0f * (section + style.ItemSpacing.y + gap) - (style.ItemSpacing.y + gap),
-                    schemaSize("card-budget-min", 200.0f));
 }
 
 // Hover that neither an overlay, a modal popup nor a window above (an open

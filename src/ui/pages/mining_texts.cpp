@@ -88,7 +88,9 @@ bool listContainsText(const std::vector<std::string>& list, const std::string& t
 }
 
 int hardwareThreadCount() {
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    // Asked once: the C library reads /sys for it, and the pages ask every frame.
+    static const int count = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return count;
 }
 
 int clampThreadCount(int wanted, int maximum) { return std::clamp(wanted, 1, std::max(maximum, 1)); }
