@@ -1,6 +1,7 @@
 #include "ui/pages/network/peers_rules.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -34,18 +35,29 @@ std::string printed(const char* format, auto... values) {
 
 }  // namespace
 
-PeerAggregates aggregatePeers(const std::vector<PeerInfo>& peers) {
+PeerAggregates aggregatePeers(const std::vector<PeerInfo>& peers, const PeerListRest& rest) {
+    // Counters from the node: absurd ones stop at the bounds, never overflow.
+    const auto add = [](std::int64_t a, std::int64_t b) {
+        std::int64_t sum = 0;
+        if (!__builtin_add_overflow(a, b, &sum)) return sum;
+        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    };
     PeerAggregates a;
-    double pingSum = 0.0;
+    double pingSum = rest.pingSeconds;
     for (const PeerInfo& p : peers) {
         ++a.count;
         if (p.inbound) ++a.inbound;
-        else ++a.outbound;
         if (!p.tls_cipher.empty()) ++a.tls;
-        a.bytesReceived += p.bytesrecv;
-        a.bytesSent += p.bytessent;
+        a.bytesReceived = add(a.bytesReceived, p.bytesrecv);
+        a.bytesSent = add(a.bytesSent, p.bytessent);
         pingSum += p.pingtime;
     }
+    a.count += std::max(0, rest.count);
+    a.inbound += std::max(0, rest.inbound);
+    a.outbound = a.count - a.inbound;
+    a.tls += std::max(0, rest.tls);
+    a.bytesReceived = add(a.bytesReceived, rest.bytesReceived);
+    a.bytesSent = add(a.bytesSent, rest.bytesSent);
     if (a.count > 0) a.averagePingMs = pingSum / a.count * 1000.0;
     return a;
 }

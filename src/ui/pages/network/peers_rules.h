@@ -25,7 +25,8 @@ namespace peers_rules {
 // The colour roles of the page; the drawing maps them onto the scheme.
 enum class Tone { OnSurface, Medium, Disabled, Success, Warning, Error };
 
-// One pass over the connected peers.
+// One pass over the connected peers, and what the node listed beyond the
+// ones kept.
 struct PeerAggregates {
     int count = 0;
     int inbound = 0;
@@ -35,7 +36,7 @@ struct PeerAggregates {
     std::int64_t bytesSent = 0;
     double averagePingMs = 0.0;  // 0 without peers
 };
-PeerAggregates aggregatePeers(const std::vector<PeerInfo>& peers);
+PeerAggregates aggregatePeers(const std::vector<PeerInfo>& peers, const PeerListRest& rest = {});
 
 // A card value; an empty text shows the em dash in Disabled.
 struct CellValue {

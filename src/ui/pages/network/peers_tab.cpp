@@ -314,7 +314,10 @@ Strip drawTabStrip(const Frame& f, float rightEnd) {
     strip.H = f.body2Size + 2.0f * f.md + f.sm;
 
     char connected[96];
-    std::snprintf(connected, sizeof(connected), tr("peers_connected_count"), static_cast<int>(w.peers.size()));
+    // Every peer the node listed, also those beyond the ones kept.
+    const long long total = static_cast<long long>(w.peers.size()) + std::max(0, w.peersNotKept.count);
+    std::snprintf(connected, sizeof(connected), tr("peers_connected_count"),
+                  static_cast<int>(std::min<long long>(total, 2147483647)));
     char banned[96];
     std::snprintf(banned, sizeof(banned), tr("peers_banned_count"), static_cast<int>(w.bannedPeers.size()));
     const float x1 = strip.x0 + f.pad;
@@ -396,7 +399,7 @@ void RenderPeersTab(App* app) {
     f.icon18Size = sizeOf(f.icon18);
 
     // 2.-4. The cards.
-    const pr::PeerAggregates agg = pr::aggregatePeers(app->walletState.peers);
+    const pr::PeerAggregates agg = pr::aggregatePeers(app->walletState.peers, app->walletState.peersNotKept);
     const CardGeometry g = cardGeometry(f, avail.x);
     const ImVec2 chainTl = pageTop;
     const ImVec2 peerTl(chainTl.x + g.cw + f.gap, chainTl.y);

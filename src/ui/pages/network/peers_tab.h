@@ -46,11 +46,14 @@ struct PeersPageLayout {
     bool refreshing = false;
     ImVec2 panelMin, panelMax;
     PeersListContent content = PeersListContent::NotConnected;
-    // The click areas of the rows drawn, in list order.
+    // The click areas of the rows drawn (those in view), in list order, and
+    // each one's index in its list.
     std::vector<ImVec2> rowMin, rowMax;
+    std::vector<int> rowIndex;
     std::vector<bool> seedBadge;  // peer rows: the seed-node badge shown
     std::vector<bool> tlsBadge;   // peer rows: the TLS badge (else "No TLS")
     std::vector<ImVec2> unbanMin, unbanMax;  // ban rows
+    std::string moreText;  // "and N more" under a peer list the node made longer than the page keeps
     bool clearBansShown = false;
     bool clearBansEnabled = false;
     ImVec2 clearBansMin, clearBansMax;

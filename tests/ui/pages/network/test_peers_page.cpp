@@ -7,6 +7,8 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "app/app.h"
 #include "harness/imgui_harness.h"
 #include "services/network_refresh_service.h"
+#include "ui/pages/network/peers_rules.h"
 #include "ui/pages/network/peers_tab.h"
 #include "ui/theme/builtin_ui_schema.h"
 #include "ui/theme/ui_schema.h"
@@ -288,6 +291,71 @@ TEST_F(PeersPage, ANarrowWindowStillDrawsEveryPart) {
     EXPECT_LE(layout().refreshMax.x, size.x);
     EXPECT_GE(layout().panelMax.y - layout().panelMin.y, 60.0f) << "the panel's least height";
     EXPECT_EQ(layout().rowMin.size(), 3u);
+}
+
+// A node that lists a crowd: the refresh keeps the first 10,000 and sums the
+// rest; the page counts them all, draws only the rows in view and says how
+// many are not listed.
+TEST_F(PeersPage, ACrowdOfPeersIsBoundedCountedAndDrawnOnlyWhereSeen) {
+    nlohmann::json reply = nlohmann::json::array();
+    for (int i = 0; i < 100000; ++i) {
+        reply.push_back({{"id", i},
+                         {"addr", "203.0." + std::to_string(i / 250 % 250) + "." + std::to_string(i % 250) + ":21770"},
+                         {"inbound", i % 4 == 0},
+                         {"tls_cipher", i % 2 == 0 ? "TLS_AES_256_GCM_SHA384" : ""},
+                         {"bytessent", 10},
+                         {"bytesrecv", 20},
+                         {"pingtime", 0.05}});
+    }
+    app.walletState.applyPeers(services::NetworkRefreshService::parsePeers(reply, nlohmann::json::array()), 0);
+    ASSERT_EQ(app.walletState.peers.size(), services::NetworkRefreshService::kMaxPeersKept);
+    EXPECT_EQ(app.walletState.peersNotKept.count, 90000);
+    EXPECT_EQ(app.walletState.peersNotKept.inbound, 22500);
+    EXPECT_EQ(app.walletState.peersNotKept.tls, 45000);
+
+    imgui.runFrames(3, ui);
+    EXPECT_EQ(layout().content, PeersListContent::Peers);
+    const std::size_t inView = layout().rowMin.size();
+    EXPECT_GT(inView, 3u);
+    EXPECT_LT(inView, 40u) << "only the rows in view are laid out";
+    EXPECT_EQ(layout().rowIndex.front(), 0);
+    EXPECT_TRUE(layout().moreText.empty()) << "said at the end of the list";
+
+    scrollListTo(1e9f);
+    ASSERT_FALSE(layout().rowIndex.empty());
+    EXPECT_EQ(layout().rowIndex.back(), 9999);
+    EXPECT_LT(layout().rowMin.size(), 40u);
+    EXPECT_EQ(layout().moreText, "\xE2\x80\xA6 and 90000 more peers not listed");
+    EXPECT_GE(layout().rowMax.back().y, layout().panelMin.y) << "the last row in the panel";
+
+    // A row far down the list answers to its own index.
+    imgui.click(test::centreOf(layout().rowMin.back(), layout().rowMax.back()), ui);
+    EXPECT_EQ(peersPageState().selectedPeerRow, 9999);
+}
+
+TEST(PeersRules, TotalsCountThePeersNotKept) {
+    std::vector<PeerInfo> kept(2);
+    kept[0].inbound = true;
+    kept[0].tls_cipher = "TLS";
+    kept[0].bytessent = 5;
+    kept[0].pingtime = 0.1;
+    kept[1].bytesrecv = 7;
+    kept[1].pingtime = 0.3;
+    PeerListRest rest;
+    rest.count = 2;
+    rest.inbound = 1;
+    rest.tls = 2;
+    rest.bytesSent = std::numeric_limits<std::int64_t>::max();
+    rest.bytesReceived = 3;
+    rest.pingSeconds = 0.4;
+    const peers_rules::PeerAggregates a = peers_rules::aggregatePeers(kept, rest);
+    EXPECT_EQ(a.count, 4);
+    EXPECT_EQ(a.inbound, 2);
+    EXPECT_EQ(a.outbound, 2);
+    EXPECT_EQ(a.tls, 3);
+    EXPECT_EQ(a.bytesSent, std::numeric_limits<std::int64_t>::max()) << "stops at the bound";
+    EXPECT_EQ(a.bytesReceived, 10);
+    EXPECT_DOUBLE_EQ(a.averagePingMs, 200.0);
 }
 
 }  // namespace
