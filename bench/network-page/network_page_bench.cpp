@@ -12,6 +12,7 @@
 #include "util/settings.h"
 
 #include <benchmark/benchmark.h>
+#include <imgui_internal.h>
 #include <nlohmann/json.hpp>
 
 #include <functional>

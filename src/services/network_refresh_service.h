@@ -274,9 +274,6 @@ public:
     static PeerRefreshResult fetchPeerInfo(RefreshRpcGateway& gateway);
     // One record per array element, in order; an element that is not an
     // object, or a member of the wrong kind, leaves the defaults. Never throws.
-    // Only the first kMaxPeersKept peers are kept; the rest are counted and
-    // summed (peersNotKept), so a node listing a huge crowd costs no more.
-    static constexpr std::size_t kMaxPeersKept = 10000;
     static PeerRefreshResult parsePeers(const nlohmann::json& peers, const nlohmann::json& bans);
 
     // ---- Price and market: fetch and parse ----

@@ -5,9 +5,7 @@
 #include "services/json_fields.h"
 #include "util/logger.h"
 
-#include <algorithm>
 #include <exception>
-#include <limits>
 #include <optional>
 #include <utility>
 
@@ -21,14 +19,6 @@ using json = nlohmann::json;
 template <typename T>
 void store(T& out, std::optional<T> value) {
     if (value) out = std::move(*value);
-}
-
-// Byte counters come from the node: a sum of absurd ones stops at the
-// bounds instead of overflowing.
-std::int64_t addSaturating(std::int64_t a, std::int64_t b) {
-    std::int64_t sum = 0;
-    if (!__builtin_add_overflow(a, b, &sum)) return sum;
-    return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
 }
 
 PeerInfo parsePeer(const json& entry) {
@@ -125,21 +115,8 @@ PeerRefreshResult NetworkRefreshService::fetchPeerInfo(RefreshRpcGateway& gatewa
 PeerRefreshResult NetworkRefreshService::parsePeers(const json& peers, const json& bans) {
     PeerRefreshResult r;
     if (peers.is_array()) {
-        r.peers.reserve(std::min(peers.size(), kMaxPeersKept));
-        for (const json& entry : peers) {
-            if (r.peers.size() < kMaxPeersKept) {
-                r.peers.push_back(parsePeer(entry));
-                continue;
-            }
-            const PeerInfo p = parsePeer(entry);
-            PeerListRest& rest = r.peersNotKept;
-            ++rest.count;
-            rest.inbound += p.inbound ? 1 : 0;
-            rest.tls += p.tls_cipher.empty() ? 0 : 1;
-            rest.bytesSent = addSaturating(rest.bytesSent, p.bytessent);
-            rest.bytesReceived = addSaturating(rest.bytesReceived, p.bytesrecv);
-            rest.pingSeconds += p.pingtime;
-        }
+        r.peers.reserve(peers.size());
+        for (const json& entry : peers) r.peers.push_back(parsePeer(entry));
     }
     if (bans.is_array()) {
         r.bannedPeers.reserve(bans.size());

@@ -100,8 +100,7 @@ struct MiningInfoResult {
 
 // Peer job.
 struct PeerRefreshResult {
-    std::vector<PeerInfo> peers;  // the node's first peers, at most NetworkRefreshService::kMaxPeersKept
-    PeerListRest peersNotKept;     // the rest of its list
+    std::vector<PeerInfo> peers;
     std::vector<BannedPeer> bannedPeers;
 };
 

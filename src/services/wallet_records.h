@@ -66,20 +66,6 @@ struct PeerInfo {
     bool operator==(const PeerInfo&) const = default;
 };
 
-// What a node listed beyond the peers kept (the kept list is bounded):
-// counted and summed for the totals the network page shows, not stored one
-// by one.
-struct PeerListRest {
-    int count = 0;
-    int inbound = 0;
-    int tls = 0;  // with a TLS cipher
-    std::int64_t bytesSent = 0;
-    std::int64_t bytesReceived = 0;
-    double pingSeconds = 0.0;  // the sum of their ping times
-
-    bool operator==(const PeerListRest&) const = default;
-};
-
 // One ban as listbanned prints it.
 struct BannedPeer {
     std::string address;  // address or subnet

@@ -155,7 +155,6 @@ void WalletState::applyAddressRefresh(AddressRefreshResult&& result) {
 
 void WalletState::applyPeers(PeerRefreshResult&& result, std::int64_t now) {
     peers = std::move(result.peers);
-    peersNotKept = result.peersNotKept;
     bannedPeers = std::move(result.bannedPeers);
     lastPeerRefresh = now;
 }

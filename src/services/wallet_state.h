@@ -64,7 +64,6 @@ struct WalletState {
     std::vector<AddressInfo> tAddresses;
     std::vector<TransactionInfo> transactions;
     std::vector<PeerInfo> peers;
-    PeerListRest peersNotKept;  // what the node listed beyond peers
     std::vector<BannedPeer> bannedPeers;
 
     // ---- Solo mining ----

@@ -245,7 +245,7 @@ void drawPeerRows(const Frame& f) {
     const float h = std::round(f.body2Size + f.captionSize + f.lg);
     const float r = f.lg;
     const float rw = std::max(1.0f, ImGui::GetContentRegionAvail().x - 2.0f * r);
-    const int count = static_cast<int>(peers.size());
+    const int count = pr::peerRowsShown(peers.size());
     ImGuiListClipper clipper;
     clipper.Begin(count);
     while (clipper.Step()) {
@@ -254,10 +254,10 @@ void drawPeerRows(const Frame& f) {
         }
     }
     clipper.End();
-    if (w.peersNotKept.count > 0) {
-        // The node listed more than the page keeps.
+    if (const int rest = pr::peersNotListed(peers.size()); rest > 0) {
+        // The node listed more than the list shows.
         char more[160];
-        std::snprintf(more, sizeof(more), tr("peers_more_not_listed"), w.peersNotKept.count);
+        std::snprintf(more, sizeof(more), tr("peers_more_not_listed"), rest);
         ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x + r + f.pad, ImGui::GetCursorScreenPos().y));
         ImGui::PushStyleColor(ImGuiCol_Text, f.cs->onSurfaceDisabled);
         ImGui::TextUnformatted(more);

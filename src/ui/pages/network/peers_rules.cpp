@@ -35,7 +35,7 @@ std::string printed(const char* format, auto... values) {
 
 }  // namespace
 
-PeerAggregates aggregatePeers(const std::vector<PeerInfo>& peers, const PeerListRest& rest) {
+PeerAggregates aggregatePeers(const std::vector<PeerInfo>& peers) {
     // Counters from the node: absurd ones stop at the bounds, never overflow.
     const auto add = [](std::int64_t a, std::int64_t b) {
         std::int64_t sum = 0;
@@ -43,23 +43,24 @@ PeerAggregates aggregatePeers(const std::vector<PeerInfo>& peers, const PeerList
         return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
     };
     PeerAggregates a;
-    double pingSum = rest.pingSeconds;
+    double pingSum = 0.0;
     for (const PeerInfo& p : peers) {
         ++a.count;
         if (p.inbound) ++a.inbound;
+        else ++a.outbound;
         if (!p.tls_cipher.empty()) ++a.tls;
         a.bytesReceived = add(a.bytesReceived, p.bytesrecv);
         a.bytesSent = add(a.bytesSent, p.bytessent);
         pingSum += p.pingtime;
     }
-    a.count += std::max(0, rest.count);
-    a.inbound += std::max(0, rest.inbound);
-    a.outbound = a.count - a.inbound;
-    a.tls += std::max(0, rest.tls);
-    a.bytesReceived = add(a.bytesReceived, rest.bytesReceived);
-    a.bytesSent = add(a.bytesSent, rest.bytesSent);
     if (a.count > 0) a.averagePingMs = pingSum / a.count * 1000.0;
     return a;
+}
+
+int peerRowsShown(std::size_t peers) { return static_cast<int>(std::min<std::size_t>(peers, kMaxPeerRows)); }
+
+int peersNotListed(std::size_t peers) {
+    return static_cast<int>(std::min<std::size_t>(peers - static_cast<std::size_t>(peerRowsShown(peers)), 2147483647));
 }
 
 BlocksValue blocksValue(int blocks, int longestChain, int headers) {

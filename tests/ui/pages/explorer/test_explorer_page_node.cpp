@@ -18,6 +18,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -128,10 +129,11 @@ TEST_F(ExplorerPageNode, TheTableFillsAndALaterVisitAsksForNothingCached) {
     ASSERT_GE(rows, 5);
     EXPECT_EQ(layout().rows.front().height, 25);
     EXPECT_EQ(layout().status, "Connected");
-    EXPECT_EQ(layout().pager, "1 / " + std::to_string((25 - 1) / layout().pageSize + 1));
+    // 26 blocks, #25 down to the genesis block.
+    EXPECT_EQ(layout().pager, "1 / " + std::to_string(25 / layout().pageSize + 1));
     // The page, and the next one fetched once the page was complete.
     ExplorerBlockCache& cache = explorerBlockCache();
-    EXPECT_EQ(cache.count(), std::min(25, 2 * layout().pageSize));
+    EXPECT_EQ(cache.count(), std::min(26, 2 * layout().pageSize));
     const auto row25 = cache.loadRange(25, 25);
     ASSERT_EQ(row25.size(), 1u);
     EXPECT_EQ(row25.at(25).hash, sim.node().call("getblockhash", json::array({25})).get<std::string>());
@@ -385,6 +387,8 @@ struct DamagedFile {
     void (*write)(const fs::path&);
 };
 
+void PrintTo(const DamagedFile& file, std::ostream* os) { *os << file.name; }
+
 class ExplorerDamagedCache : public ExplorerPageNode, public ::testing::WithParamInterface<DamagedFile> {};
 
 TEST_P(ExplorerDamagedCache, IsSetAsideOnceAndRebuiltFromTheNode) {
@@ -401,9 +405,13 @@ TEST_P(ExplorerDamagedCache, IsSetAsideOnceAndRebuiltFromTheNode) {
     imgui.runFrames(300, ui);
     frames += 300;
 
+    // The notice is logged by the notifications as every toast is; the rest
+    // is the cache's own.
     std::vector<std::string> cacheLines;
     for (const std::string& line : log.lines()) {
-        if (line.find("xplorer") != std::string::npos) cacheLines.push_back(line);
+        if (line.find("xplorer") != std::string::npos && line.find("Notification: ") == std::string::npos) {
+            cacheLines.push_back(line);
+        }
     }
     std::printf("[ figures ] %s: %zu explorer log lines in %d frames\n", GetParam().name, cacheLines.size(), frames);
     ASSERT_EQ(cacheLines.size(), 1u) << (cacheLines.empty() ? "" : cacheLines.back());
