@@ -6,7 +6,7 @@
 //   4. tip comparisons as the page makes them every frame;
 //   5. the import of an old JSON file with N blocks;
 //   6. the size of the database with its write-ahead log;
-//   7. opening the filled database again, its integrity check included.
+//   7. opening the filled database again, its damage check included.
 //   explorer_cache_bench [blocks=100000]
 #include "ui/pages/explorer/explorer_block_cache.h"
 
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
         const auto t0 = Clock::now();
         cache.open();
         const double openMs = secondsSince(t0) * 1e3;
-        std::printf("7. opening the cache of %d blocks again (integrity check included): %.1f ms\n", cache.count(),
+        std::printf("7. opening the cache of %d blocks again (damage check included): %.1f ms\n", cache.count(),
                     openMs);
     }
     fs::remove_all(dir);

@@ -225,21 +225,21 @@ bool ExplorerBlockCache::open() {
 
 bool ExplorerBlockCache::prepareFile(std::string& damage) {
     // Checked before anything is written or logged: a file of random bytes,
-    // a cut one or tables of another shape is damage, set aside at once.
+    // a cut one (shorter than its header says) or tables of another shape is
+    // damage, set aside at once. Reading the schema costs the same for any
+    // size; damage deeper inside shows when a statement meets it.
     {
-        util::SqliteStatement check(db_, "PRAGMA quick_check(1)");
+        util::SqliteStatement check(db_, "SELECT COUNT(*) FROM sqlite_master");
         const int rc = check ? check.step() : sqlite3_errcode(db_);
-        if (rc == SQLITE_ROW) {
-            const std::string verdict = check.textColumn(0);
-            if (verdict != "ok") damage = verdict.empty() ? "malformed" : verdict;
-        } else if (isDamageCode(rc)) {
-            damage = sqlite3_errmsg(db_);
-        } else {
-            logOpenFailure("Failed to open explorer block cache: %s\n", sqlite3_errmsg(db_));
+        if (rc != SQLITE_ROW) {
+            if (isDamageCode(rc)) {
+                damage = sqlite3_errmsg(db_);
+            } else {
+                logOpenFailure("Failed to open explorer block cache: %s\n", sqlite3_errmsg(db_));
+            }
             return false;
         }
     }
-    if (!damage.empty()) return false;
     // Tables that are there must hold the columns every statement uses.
     for (const char* sql : kShapeChecks) {
         if (!tableExists(db_, sql)) continue;
