@@ -160,6 +160,7 @@ inline constexpr Formatted kFormatted[] = {
      "The node could not be restarted on a new wallet (%s), and the encrypted wallet could not be put back (%s). It "
      "is safe in the node's data folder as %s: with the program closed, give it back its own name.",
      "ppp"},
+    {2369, "peers_more_not_listed", "\xE2\x80\xA6 and %d more peers not listed", "i"},
 };
 
 struct Position { std::size_t position; const char* key; };
