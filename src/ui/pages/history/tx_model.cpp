@@ -5,6 +5,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "chat/chat_memo.h"
 #include "services/wallet_state.h"
 #include "util/fnv1a.h"
 #include "util/time_format.h"
@@ -79,6 +80,21 @@ TransactionRow mergedRow(const TransactionInfo& s, int sendIndex, const Transact
     row.receiveIndex = receiveIndex;
     row.merged = true;
     return row;
+}
+
+// A chat message carries its header in the row's memo: the conversation is
+// the header's reply address for a received one, the recipient for a sent one.
+void markChatRow(TransactionRow& row) {
+    if (row.memo.empty() || row.memo.front() != '{') return;
+    const chat::ChatHeaderResult header = chat::parseChatHeader(row.memo);
+    if (!header.ok) return;
+    if (row.type == "receive") {
+        if (header.header.replyAddress.empty()) return;
+        row.chatPeer = header.header.replyAddress;
+        row.address = row.chatPeer;
+    } else {
+        row.chatPeer = row.address;
+    }
 }
 
 // The shared tie-break: newer first, then the larger txid (a longer text
@@ -182,6 +198,7 @@ std::vector<TransactionRow> buildTransactionRows(const std::vector<TransactionIn
             consumed[i] = 1;
         }
     }
+    for (TransactionRow& row : rows) markChatRow(row);
     std::sort(rows.begin(), rows.end(),
               [sortOrder](const TransactionRow& a, const TransactionRow& b) {
                   return compareTransactionRows(sortOrder, a, b);
@@ -210,6 +227,10 @@ bool compareTransactionRows(int sortOrder, const TransactionRow& a, const Transa
     }
 }
 
+bool isChatRow(const TransactionRow& row, const ChatTxidSet& chat) {
+    return !row.chatPeer.empty() || chat.contains(row.txid);
+}
+
 bool transactionRowPasses(const TransactionRow& row, int typeFilter, std::string_view search, const ChatTxidSet& chat) {
     switch (typeFilter) {
     case TransactionFilterSent:
@@ -222,7 +243,7 @@ bool transactionRowPasses(const TransactionRow& row, int typeFilter, std::string
         if (!isMinedType(row.type)) return false;
         break;
     case TransactionFilterChat:
-        if (!chat.contains(row.txid)) return false;
+        if (!isChatRow(row, chat)) return false;
         break;
     default:
         break;
