@@ -73,7 +73,9 @@ TransactionRow mergedRow(const TransactionInfo& s, int sendIndex, const Transact
     row.timestamp = std::max(s.timestamp, r.timestamp);
     row.confirmations = std::max(s.confirmations, r.confirmations);
     row.address = r.address;
-    row.from_address = !s.address.empty() ? s.address : s.from_address;
+    // A send entry that names the receiving address itself tells the source
+    // in its from address.
+    row.from_address = !s.address.empty() && s.address != r.address ? s.address : s.from_address;
     row.memo = !r.memo.empty() ? r.memo : s.memo;
     row.sourceIndex = sendIndex;
     row.sendIndex = sendIndex;
