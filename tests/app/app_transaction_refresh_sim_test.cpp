@@ -147,7 +147,8 @@ TEST(TransactionRefreshSim, AutoShieldMovesAreShieldRows) {
         EXPECT_DOUBLE_EQ(r.amount, shielded);
     }
     for (const TransactionInfo& row : sim.app.walletState.transactions) {
-        if (row.type == "send") EXPECT_FALSE(row.address.empty()) << "a send to nobody: " << row.txid;
+        if (row.type != "send") continue;
+        EXPECT_FALSE(row.address.empty()) << "a send to nobody: " << row.txid;
     }
 }
 
@@ -169,11 +170,14 @@ TEST(TransactionRefreshSim, ReceiptsFollowTheNodeAndRefreshKeepsEveryTime) {
             const TransactionInfo* r = findRow(sim.app, reply, "receive");
             return r && r->confirmations == 22 && r->timestamp > 0;
         },
-        90))
-        << "confirmations " << (findRow(sim.app, reply, "receive") ? findRow(sim.app, reply, "receive")->confirmations : -1);
+        90));
+    const auto settled = [&] {
+        return !sim.app.fullTransactionRefreshRequested &&
+               !sim.app.refreshService.isInFlight(services::NetworkRefreshService::Job::Transactions);
+    };
     for (int i = 0; i < 2; ++i) {
         sim.app.refreshAllNow();
-        ASSERT_TRUE(sim.pumpUntil([&] { return !sim.app.fullTransactionRefreshRequested && !sim.app.refreshJobInFlight(2); }, 90));
+        ASSERT_TRUE(sim.pumpUntil(settled, 90));
         for (const TransactionInfo& row : sim.app.walletState.transactions) {
             EXPECT_GT(row.timestamp, 0) << row.txid << " " << row.type << " after Refresh " << i;
         }
