@@ -545,6 +545,26 @@ TEST_F(SendConfirm, TheExactMaximumTypedOpensReview) {
     EXPECT_TRUE(lastSendPage().exceedsLine);
 }
 
+TEST_F(SendConfirm, ASubmittedSendShowsNoAmountRefusal) {
+    fill(0.0);
+    typeAmount("9.9999");
+    ASSERT_EQ(lastSendPage().reviewBlock, sr::ReviewBlock::None);
+    // The send is under way: the node took it and the App took its amount
+    // off the source, while the form still holds it.
+    sendForm().submitting = true;
+    app.recordPendingSend("opid-injected", kSource, kOther, 9.9999, "lunch", 0.0001);
+    imgui.runFrames(2, ui);
+    EXPECT_FALSE(lastSendPage().exceedsLine);
+    EXPECT_EQ(lastSendPage().reviewBlock, sr::ReviewBlock::InProgress);
+
+    // Succeeded: the result empties the form; until a reset nothing is refused.
+    sendForm().submitting = false;
+    sendForm().lastSucceeded = true;
+    sendForm().statusText = "sent";
+    imgui.runFrames(2, ui);
+    EXPECT_FALSE(lastSendPage().exceedsLine);
+}
+
 TEST_F(SendConfirm, ATypedAmountOrAPaymentRequestEndsMaxSoATierKeepsTheAmount) {
     fill(0.0);
     click(lastSendPage().maxMin, lastSendPage().maxMax);
