@@ -108,6 +108,15 @@ private:
     int threshold_;
 };
 
+bool spendsOwnNotes(const json& view) {
+    const json* spends = jf::member(view, "spends");
+    if (!spends || !spends->is_array()) return false;
+    return std::any_of(spends->begin(), spends->end(), [](const json& spend) {
+        const std::optional<std::string> address = jf::text(spend, "address");
+        return address && !address->empty();
+    });
+}
+
 void collectAll(TransactionRefreshResult& result, const MemoCollection& memos) {
     for (const auto& [txid, pairs] : memos) collectChatMemos(result.chatMessages, txid, pairs);
 }
@@ -193,7 +202,9 @@ void enrich(RefreshRpcGateway& gateway, const TransactionSnapshot& s, const Cand
             });
             continue;
         }
-        TransactionDetail detail = NetworkRefreshService::parseViewTransaction(view, sent);
+        // The node lists only the spends of the wallet's own notes: a view
+        // with one is the wallet's send, also one made outside this program.
+        TransactionDetail detail = NetworkRefreshService::parseViewTransaction(view, sent || spendsOwnNotes(view));
         rows.withTxid(txid, [&](std::vector<TransactionInfo>& own) { applyView(gateway, txid, sent, detail, own); });
         // A send seen without its outputs is viewed again by a later run.
         if (!(sent && detail.outputs.empty())) result.details[txid] = std::move(detail);

@@ -670,7 +670,7 @@ TEST(TransactionRefreshRules, KnownTimesAndYoungAddresses) {
 TEST_F(FullRun, YoungReceiptsFollowTheNodeAndKeepTheirTime) {
     s.shieldedAddresses = {"zs1a", "zs1b"};
     s.freshnessWindow = 8;
-    s.shieldedScanHeights = {{"zs1a", 100}, {"zs1b", 100}};  // both fresh
+    s.shieldedScanHeights = {{"zs1a", 120}, {"zs1b", 120}};  // both fresh at 121
     TransactionInfo reply = row("chat-reply", "receive", "zs1a", 500);
     reply.confirmations = 0;
     TransactionInfo old = row("old", "receive", "zs1b", 400);
@@ -716,6 +716,33 @@ TEST_F(FullRun, OwnShieldedMoveBecomesASendRowAndWaitsNoLonger) {
     EXPECT_EQ(send->timestamp, 900);
     ASSERT_EQ(r.details.count("move"), 1u) << "the detail is complete: the send waits no longer";
     EXPECT_EQ(r.details.at("move").outputs.size(), 1u) << "change is not a move";
+}
+
+TEST_F(FullRun, AMoveMadeOutsideTheWalletIsKnownByItsSpends) {
+    // Not sent from this program: the node's view still shows the wallet's
+    // own note spent, so the note to the other own address is the move.
+    s.shieldedAddresses = {"zs1own"};
+    g.on("listtransactions", listParams(0), json::array());
+    g.on("z_listreceivedbyaddress", scanParams("zs1own"),
+         json::array({{{"txid", "cli-move"}, {"amount", 5.0}, {"memoStr", "m"}, {"blocktime", 70}},
+                      {{"txid", "gift"}, {"amount", 1.0}, {"blocktime", 60}}}));
+    g.on("z_listsentbyaddress", json::array({"zs1own", 0}), json::array());
+    g.on("z_viewtransaction", json::array({"cli-move"}),
+         {{"spends", json::array({{{"address", "zs1src"}}})},
+          {"outputs", json::array({{{"address", "zs1own"}, {"value", 5.0}, {"outgoing", false}, {"memoStr", "m"}}})}});
+    // A receipt from someone else: no spend of the wallet's, nothing sent.
+    g.on("z_viewtransaction", json::array({"gift"}),
+         {{"spends", json::array()},
+          {"outputs", json::array({{{"address", "zs1own"}, {"value", 1.0}, {"outgoing", false}}})}});
+    const TransactionRefreshResult r = run(100);
+
+    const TransactionInfo* send = findRow(r, "cli-move", "send");
+    ASSERT_NE(send, nullptr);
+    EXPECT_EQ(send->address, "zs1own");
+    EXPECT_DOUBLE_EQ(send->amount, -5.0);
+    EXPECT_EQ(send->from_address, "zs1src");
+    EXPECT_EQ(findRow(r, "gift", "send"), nullptr);
+    EXPECT_NE(findRow(r, "gift", "receive"), nullptr);
 }
 
 TEST_F(FullRun, YoungCachedSendAsksTheNodeAgain) {
