@@ -1,6 +1,7 @@
 #include "services/transaction_refresh_rules.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <unordered_map>
 
@@ -79,6 +80,7 @@ void completeSendRows(std::vector<TransactionInfo>& rows, const ConfirmedSends& 
         if (r.type == "send" || r.type == "receive" || confirmed.count(r.txid)) groups[r.txid].push_back(i);
     }
     std::vector<TransactionInfo> added;
+    std::vector<char> drop(rows.size(), 0);
     for (auto& [txid, group] : groups) {
         const auto record = confirmed.find(txid);
         if (record != confirmed.end()) {
@@ -119,12 +121,31 @@ void completeSendRows(std::vector<TransactionInfo>& rows, const ConfirmedSends& 
         for (std::size_t p : group) {
             TransactionInfo& send = rows[p];
             if (send.type != "send" || !send.address.empty()) continue;
+            // The transparent listing's view of a move another row already
+            // tells with its recipient: the same move, not a second one.
+            if (std::any_of(group.begin(), group.end(), [&](std::size_t q) {
+                    const TransactionInfo& other = rows[q];
+                    return other.type == "send" && !other.address.empty() &&
+                           std::fabs(std::fabs(other.amount) - std::fabs(send.amount)) < 0.5e-8;
+                })) {
+                drop[p] = 1;
+                continue;
+            }
             const TransactionInfo* receipt = receiptFor(rows, group, send);
             if (!receipt) continue;
             send.address = receipt->address;
             send.amount = receipt->amount < 0.0 ? receipt->amount : -receipt->amount;
             if (send.memo.empty()) send.memo = receipt->memo;
         }
+    }
+    if (std::find(drop.begin(), drop.end(), 1) != drop.end()) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (drop[i]) continue;
+            if (kept != i) rows[kept] = std::move(rows[i]);
+            ++kept;
+        }
+        rows.resize(kept);
     }
     for (TransactionInfo& row : added) rows.push_back(std::move(row));
 }

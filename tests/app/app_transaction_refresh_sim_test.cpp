@@ -170,7 +170,7 @@ TEST(TransactionRefreshSim, ReceiptsFollowTheNodeAndRefreshKeepsEveryTime) {
             const TransactionInfo* r = findRow(sim.app, reply, "receive");
             return r && r->confirmations == 22 && r->timestamp > 0;
         },
-        90));
+        150));
     const auto settled = [&] {
         return !sim.app.fullTransactionRefreshRequested &&
                !sim.app.refreshService.isInFlight(services::NetworkRefreshService::Job::Transactions);

@@ -618,6 +618,10 @@ TEST(TransactionRefreshRules, SendRowsTellWhatMoved) {
         {"a loss to nowhere known is not pinned on a transparent receipt",
          {sendRow("lost", "", -3.0), row("lost", "receive", "R1change", 100, "", 1.0)},
          sendRow("lost", "", -3.0)},
+        {"the listing's send without recipient beside the view's own row is the same move",
+         {sendRow("seen-twice", "", -71.9999), sendRow("seen-twice", "zs1own", -71.9999),
+          row("seen-twice", "receive", "zs1own", 100, "", 71.9999)},
+         sendRow("seen-twice", "zs1own", -71.9999)},
         {"nothing left the wallet: the transparent receipt is where it went",
          {sendRow("moved", "", 0.0), row("moved", "receive", "R2own", 100, "", 4.0)},
          sendRow("moved", "R2own", -4.0)},
@@ -630,7 +634,10 @@ TEST(TransactionRefreshRules, SendRowsTellWhatMoved) {
         });
         ASSERT_NE(send, rows.end()) << c.name;
         EXPECT_EQ(*send, c.wantSend) << c.name;
-        EXPECT_EQ(rows.size(), c.rows.size()) << c.name;
+        const auto sends = std::count_if(rows.begin(), rows.end(), [&](const TransactionInfo& r) {
+            return r.txid == c.wantSend.txid && r.type == "send";
+        });
+        EXPECT_EQ(sends, 1) << c.name;
     }
 
     // A confirmed send whose rows lack one gets it; a txid the node lists
