@@ -6,6 +6,7 @@
 // recorded in the settings. Each dialog owns its updater while it is open,
 // made with the signing key of its setting. Static state, main thread only;
 // the App draws the miner dialog, then the node dialog, every frame.
+#include "ui/pages/updates/update_dialog_rules.h"
 #include "util/updater.h"
 
 #include <functional>
@@ -33,6 +34,9 @@ public:
     // True once after an install succeeded; the settings page reads the
     // installed node again.
     static bool takeInstalledSignal();
+    // What the release list loaded in this run (the dialog's own check) says
+    // of an installed node version: NotChecked until one was loaded.
+    static update_rules::CheckState checkState(const std::string& installedVersion);
 
     static bool isOpen();
     // Test seams: the live updater (null in preview mode or closed), the
@@ -56,6 +60,8 @@ public:
     static void setItemObserverForTesting(std::function<void(const char*)> observer);
     // Stands in for the App's "the pool miner runs" (empty: ask the App).
     static void setMinerRunningForTesting(std::function<bool()> running);
+    // The version the "Installed" line shows (the Mining page's current one).
+    static std::string installedShownForTesting();
 };
 
 // Demonstration releases for previews: a pre-release, the latest release, the
