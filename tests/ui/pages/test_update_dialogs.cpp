@@ -190,7 +190,9 @@ TEST(UpdateDialogRules, WithoutAKeyTheInstallIsOffAndSaysWhy) {
         row.hasPlatformBuild = c.hasBuild;
         const rules::NoteChoice note = rules::noteFor(c.kind, 0, row, "", c.running, 0, c.key);
         EXPECT_EQ(note.note, c.note);
-        if (c.note == rules::Note::NoSigningKey) EXPECT_TRUE(note.warning);
+        if (c.note == rules::Note::NoSigningKey) {
+            EXPECT_TRUE(note.warning);
+        }
         EXPECT_EQ(rules::installAllowed(c.kind, row, c.running, c.key), c.allowed);
     }
 }
@@ -458,7 +460,8 @@ BarExtent barExtent(ImDrawData* data, ImU32 primary) {
     float f0 = 1e9f, f1 = -1e9f;
     for (ImDrawList* list : data->CmdLists) {
         for (const ImDrawVert& v : list->VtxBuffer) {
-            if (v.col != primary || v.pos.y < y0 || v.pos.y > y1) continue;
+            // Within the track: the list beside it has primary glyphs of its own.
+            if (v.col != primary || v.pos.y < y0 || v.pos.y > y1 || v.pos.x < x0 - 1.0f || v.pos.x > x1 + 1.0f) continue;
             f0 = std::min(f0, v.pos.x), f1 = std::max(f1, v.pos.x);
         }
     }

@@ -193,10 +193,10 @@ public:
         updater_->startListReleases();
     }
 
-    void showPreview(App* app, std::vector<util::Release> releases, const std::string& installedVersion) {
+    void showPreview(App* app, std::vector<util::Release> releases, const std::string& installedVersion, bool keySet) {
         reset(app, installedVersion);
         preview_ = true;
-        keyPinned_ = true;
+        keyPinned_ = keySet;
         previewStatus_ = Status{};
         previewStatus_.state = UpdaterState::ReleasesLoaded;
         previewStatus_.latestVersion = releases.empty() ? std::string() : releases.front().tagName;
@@ -714,8 +714,8 @@ util::Release demoRelease(const char* tag, const char* name, const char* date, b
 
 void DaemonUpdateDialog::show(App* app, const std::string& installedVersion) { nodeDialog().show(app, installedVersion); }
 void DaemonUpdateDialog::showPreview(App* app, std::vector<util::DaemonRelease> releases,
-                                     const std::string& installedVersion) {
-    nodeDialog().showPreview(app, std::move(releases), installedVersion);
+                                     const std::string& installedVersion, bool keySet) {
+    nodeDialog().showPreview(app, std::move(releases), installedVersion, keySet);
 }
 void DaemonUpdateDialog::setPreviewStatus(const util::DaemonUpdater::Status& status) {
     nodeDialog().setPreviewStatus(status);
@@ -737,8 +737,8 @@ void DaemonUpdateDialog::setItemObserverForTesting(std::function<void(const char
 
 void XmrigUpdateDialog::show(App* app, const std::string& installedVersion) { minerDialog().show(app, installedVersion); }
 void XmrigUpdateDialog::showPreview(App* app, std::vector<util::XmrigRelease> releases,
-                                    const std::string& installedVersion) {
-    minerDialog().showPreview(app, std::move(releases), installedVersion);
+                                    const std::string& installedVersion, bool keySet) {
+    minerDialog().showPreview(app, std::move(releases), installedVersion, keySet);
 }
 void XmrigUpdateDialog::setPreviewStatus(const util::XmrigUpdater::Status& status) {
     minerDialog().setPreviewStatus(status);

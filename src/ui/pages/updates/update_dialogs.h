@@ -24,8 +24,10 @@ public:
     // Opens it for real: a new updater loads the release list.
     static void show(App* app, const std::string& installedVersion);
     // Opens it on given releases with no updater (the screenshot sweep):
-    // the list can be browsed, nothing can be installed.
-    static void showPreview(App* app, std::vector<util::DaemonRelease> releases, const std::string& installedVersion);
+    // the list can be browsed, nothing can be installed. keySet false shows
+    // the dialog as it is without a release-signing key.
+    static void showPreview(App* app, std::vector<util::DaemonRelease> releases, const std::string& installedVersion,
+                            bool keySet = true);
     // In preview mode, the status to show (the installing and installed views).
     static void setPreviewStatus(const util::DaemonUpdater::Status& status);
     static void render();
@@ -49,7 +51,8 @@ public:
 class XmrigUpdateDialog {
 public:
     static void show(App* app, const std::string& installedVersion);
-    static void showPreview(App* app, std::vector<util::XmrigRelease> releases, const std::string& installedVersion);
+    static void showPreview(App* app, std::vector<util::XmrigRelease> releases, const std::string& installedVersion,
+                            bool keySet = true);
     static void setPreviewStatus(const util::XmrigUpdater::Status& status);
     static void render();
     static void close();

@@ -96,7 +96,9 @@ TEST(MarketPriceAxis, TickLabelsDifferForNarrowAndWideRanges) {
         ASSERT_TRUE(std::isfinite(range.lo) && std::isfinite(range.hi));
         ASSERT_LT(range.lo, range.hi);
         const std::array<std::string, 5> labels = mr::axisTickLabels(range);
-        if (c.top) EXPECT_EQ(labels[0], c.top);
+        if (c.top) {
+            EXPECT_EQ(labels[0], c.top);
+        }
         for (std::size_t i = 0; i < labels.size(); ++i) {
             EXPECT_EQ(labels[i].find("nan"), std::string::npos) << labels[i];
             EXPECT_EQ(labels[i].find("inf"), std::string::npos) << labels[i];
@@ -228,8 +230,10 @@ TEST(MarketChartPrep, ComputedChangeReplacesTheDayChangeForIntervalsOneToFour) {
         const char* label;
     };
     // The day range over the service's own series shows the service's 24 h
-    // change: the page has one 24 h figure from the service, not two.
-    const Case cases[] = {{0, -3.0, "24h"}, {1, -20.0, "1h"}, {2, -3.0, "24h"}, {3, 25.0, "7d"}, {4, -25.0, "30d"}};
+    // change: the page has one 24 h figure from the service, not two. The
+    // week has one point only, so it shows the live series, which stands
+    // for no range: the 24 h figure again, not a "7d" change of a few minutes.
+    const Case cases[] = {{0, -3.0, "24h"}, {1, -20.0, "1h"}, {2, -3.0, "24h"}, {3, -3.0, "24h"}, {4, -25.0, "30d"}};
     for (const Case& c : cases) {
         mr::PreparedChart chart;
         mr::prepareChart(c.interval, m, kNow, chart);
