@@ -208,8 +208,9 @@ public:
     std::string transactionLoadingStatusText() const;
 
     // Zeroes seedMigrationPhrase, seedPhrase and cachedPassphrase (their
-    // lengths stay), then exportKeyResult, importKeyInput and the lock
-    // screen's inputs. Harmless to repeat.
+    // lengths stay), then exportKeyResult, importKeyInput, the lock
+    // screen's inputs, the light wallet's unlock field and its first run's
+    // phrase and restore field. Harmless to repeat.
     void wipeSecretBuffers();
     // Wipes seedMigrationPhrase and empties it.
     void wipeMigrationSeedText();

@@ -169,6 +169,9 @@ inline constexpr Formatted kFormatted[] = {
     {2375, "time_seconds_ago_one", "%d second ago", "i"},
     {2376, "tx_confirmations_one", "%d confirmation", "i"},
     {2377, "baltab_t_addresses_count_one", "%d T-address", "i"},
+    {2381, "upd_signing_key_where",
+     "To allow installs, set the release signing key (Base64) as \"%s\" in %s, or pin one when the program is built.",
+     "pp"},
 };
 
 struct Position { std::size_t position; const char* key; };
