@@ -19,6 +19,7 @@
 #include "app/callback_gate.h"
 #include "app/connect_rules.h"
 #include "app/debug_gate.h"
+#include "app/decrypt_rules.h"
 #include "app/idle_mining_rules.h"
 #include "app/lock_rules.h"
 #include "app/main_window_rules.h"
@@ -945,7 +946,9 @@ public:
     void runDecryptBackupStep(services::DecryptPaths paths);
     void submitDecryptRestartImport(services::DecryptPaths paths);
     void onDecryptImportStarted();
-    void onDecryptImportFinished(const services::StepResult& result, const std::string& backupName);
+    // seedAfter: the recovery phrase the wallet reads once the import is done.
+    void onDecryptImportFinished(const services::StepResult& result, const std::string& backupName,
+                                 const decrypt_rules::SeedReading& seedAfter = {});
     // The restart failed or the program closed before the import began: the
     // encrypted wallet was put back (restored says how that went). why is
     // the restart's failure, empty when the program closes.
@@ -967,6 +970,34 @@ public:
     // locked before a passphrase check unlocked it.
     void applyDebugCredentialAnswer(bool ok, bool passphrasePath, const std::function<void(bool)>& callback,
                                     bool lockAgain = false);
+    // The texts of one gate dialog, translated; idSuffix names its overlay.
+    struct CredentialGateTexts {
+        const char* title = "";
+        const char* warning = "";
+        const char* confirm = "";
+        const char* idSuffix = "";
+    };
+    // Opens a gate afresh (empty secret, no error, its field to take the
+    // keys), or closes it with the secret wiped; an answer still on its way
+    // is dropped either way.
+    static void openCredentialGate(debug_gate::Form& form);
+    static void closeCredentialGate(debug_gate::Form& form);
+    // The gate's dialog while form.open: the PIN (with a vault) or the
+    // passphrase, checked by verifyDebugCredential under the gate's lockout.
+    // True on the frame the credential was proved; the form is closed then.
+    // observe gets the names of the field, the error line and the buttons.
+    bool drawCredentialGate(debug_gate::Form& form, const CredentialGateTexts& texts,
+                            const std::function<void(const char*)>& observe);
+    void applyCredentialGateAnswer(debug_gate::Form& form, std::uint64_t opening, bool ok);
+    // Opens a dialog that reveals a secret: on an encrypted wallet once the
+    // gate was passed (each opening asks again), at once otherwise.
+    void openGuardedSecret(debug_gate::Secret secret, std::function<void()> open);
+    // The App's own secret dialogs, opened that way.
+    void openSeedBackupDialog();
+    void openExportKeyDialog();
+    void openBackupDialog();
+    // Each frame: the gate in front of a secret, while it is open.
+    void renderSecretGate();
 
     // ---- Wallet encryption and PIN dialogs (app_encrypt.cpp, app_encrypt_dialogs.cpp) ----
     // encryptwallet through the controller on the main lane; does nothing
@@ -1418,6 +1449,9 @@ public:
     bool seedBackupDialogOpen = false;
 
     // ---- Seed backup dialog ----
+    // Said above the words while the dialog is open (why it opened by itself);
+    // cleared when it closes.
+    std::string seedBackupNotice;
     std::string seedPhrase;  // secret
     bool seedRequested = false;  // the phrase was asked for in this opening
     bool seedLoading = false;
@@ -1775,6 +1809,21 @@ public:
 
     // ---- Debug credential gate ----
     debug_gate::Lockout debugGateLockout;  // the gate's own failures
+    // The gate in front of a secret, which secret, and what it opens once passed.
+    debug_gate::Form secretGate;
+    debug_gate::Secret secretGateTarget = debug_gate::Secret::SeedPhrase;
+    std::function<void()> secretGateOpens;
+
+    // ---- Keyboard focus of the security dialogs ----
+    // The field of each dialog that takes the keys on its next shown frame
+    // (0 the first, -1 none): set when the dialog opens, after a failed
+    // attempt, and to the next field after Return in a form not yet complete.
+    struct SecurityDialogFocus {
+        int encrypt = -1;  // the encrypt dialog's form or PIN step
+        int changePass = -1;
+        int pin = -1;  // the set, change and remove PIN dialogs
+        int decrypt = -1;
+    } securityDialogFocus;
 
     // ---- Encryption dialog ----
     static constexpr std::size_t kPassphraseInputSize = 256;
@@ -1817,6 +1866,8 @@ public:
     bool decryptDialogOpen = false;
     char decryptPassInput[kLockPassphraseInputSize] = {};  // secret
     bool decryptFieldDrawn = false;  // ImGui may still hold copies of the field
+    // The recovery phrase the wallet read before this run exported its keys.
+    decrypt_rules::SeedReading decryptSeedBefore;
 
     // ---- Wizard inputs ----
 

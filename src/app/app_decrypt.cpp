@@ -7,6 +7,7 @@
 
 #include "app/app_security_adapters.h"
 #include "i18n/i18n.h"
+#include "rpc/call_source.h"
 #include "rpc/rpc_client.h"
 #include "rpc/rpc_worker.h"
 #include "rpc/wipe.h"
@@ -16,6 +17,8 @@
 #include "util/platform.h"
 #include "util/settings.h"
 #include "wallet/secure_vault.h"
+
+#include <sodium.h>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -109,6 +112,43 @@ WalletSecurityDecryptRpcAdapter::StopFunction stopFunction(App& app) {
     return [&app](rpc::RPCClient* client, const char* label) { return app.sendDaemonStop(client, label); };
 }
 
+// The wallet's recovery phrase as the node gives it now, reduced at once to a
+// digest: the phrase itself is wiped and never leaves this function.
+decrypt_rules::SeedReading readSeed(rpc::RPCClient* client) {
+    std::string digest, error;
+    if (!client) return {};
+    try {
+        rpc::ScopedCallSource source(security_tags::kDecryptWorkflow);
+        rpc::json result = client->callSensitive("z_exportmnemonic", rpc::json::array());
+        rpc::JsonWiper wiper(result);
+        const auto it = result.is_object() ? result.find("mnemonic") : result.end();
+        if (it != result.end() && it->is_string() && !it->get_ref<const std::string&>().empty()) {
+            const std::string& phrase = it->get_ref<const std::string&>();
+            unsigned char hash[crypto_generichash_BYTES];
+            crypto_generichash(hash, sizeof(hash), reinterpret_cast<const unsigned char*>(phrase.data()), phrase.size(),
+                               nullptr, 0);
+            char hex[2 * sizeof(hash) + 1];
+            sodium_bin2hex(hex, sizeof(hex), hash, sizeof(hash));
+            digest = hex;
+        }
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    return decrypt_rules::seedReading(digest, error);
+}
+
+// The same after the restart: on the main client while it is connected,
+// else on a connection of its own.
+decrypt_rules::SeedReading readSeedAfterRestart(rpc::RPCClient* main, const rpc::ConnectionConfig& config) {
+    if (main && main->isConnected()) return readSeed(main);
+    if (config.isPlaintextRemote() && !config.allowsPlaintext()) return {};
+    rpc::RPCClient own;
+    if (!own.connect(config.host, config.port, config.rpcuser, config.rpcpassword, config.useTls)) return {};
+    const decrypt_rules::SeedReading reading = readSeed(&own);
+    own.disconnect();
+    return reading;
+}
+
 // From the background task: the callback runs on the main thread.
 void postToMain(App& app, std::function<void()> callback) {
     if (!app.rpcWorker) return;
@@ -135,15 +175,18 @@ void App::startDecryptWorkflow() {
     const std::string walletFile = activeDecryptWalletFile();
     if (services::isLinkedWalletFile(walletFile)) {
         securityController.returnDecryptToPrompt(tr("decrypt_linked_wallet_refused"));
+        securityDialogFocus.decrypt = 0;
         return;
     }
     if (daemonRestartInProgress.load()) {
         securityController.returnDecryptToPrompt(tr("appx_node_busy_restarting"));
+        securityDialogFocus.decrypt = 0;
         return;
     }
     securityController.beginDecrypt(steadyNowNs());
     if (!rpcWorker) {
         securityController.returnDecryptToPrompt(tr("sec_incorrect_passphrase_decrypt"));
+        securityDialogFocus.decrypt = 0;
         return;
     }
     rpc::RPCClient* client = rpcClient.get();
@@ -155,6 +198,7 @@ void App::startDecryptWorkflow() {
         return [this, ok = r.ok] {
             if (!ok) {
                 securityController.returnDecryptToPrompt(tr("sec_incorrect_passphrase_decrypt"));
+                securityDialogFocus.decrypt = 0;
                 return;
             }
             runDecryptExportStep();
@@ -178,10 +222,14 @@ void App::runDecryptExportStep() {
     rpcWorker->post([this, client, stop, walletFile]() -> rpc::RPCWorker::MainThreadCallback {
         WalletSecurityDecryptRpcAdapter node(client, stop, security_tags::kDecryptWorkflow);
         WalletSecurityFileAdapter files;
+        // The phrase the user may have written down, to tell afterwards
+        // whether the fresh wallet file still has it.
+        const decrypt_rules::SeedReading seed = readSeed(client);
         const auto number = static_cast<unsigned long long>(std::time(nullptr));
         services::WalletSecurityExport out =
             Exec::exportKeys(node, files, number, kExportTimeoutSeconds, walletFile);
-        return [this, out = std::move(out)] {
+        return [this, out = std::move(out), seed] {
+            decryptSeedBefore = seed;
             if (!out.ok) {
                 // Whatever the node wrote of the keys before failing goes now.
                 (void)secureDeleteFile(out.exportPath);
@@ -279,7 +327,11 @@ void App::submitDecryptRestartImport(services::DecryptPaths paths) {
 
         WalletSecurityImportRpcAdapter import(client, config);
         const services::StepResult imported = Exec::importKeys(import, paths.exportPath, kImportTimeoutSeconds);
-        postToMain(*this, [this, imported, backupName] { onDecryptImportFinished(imported, backupName); });
+        const decrypt_rules::SeedReading seedAfter =
+            imported.ok ? readSeedAfterRestart(client, config) : decrypt_rules::SeedReading{};
+        postToMain(*this, [this, imported, backupName, seedAfter] {
+            onDecryptImportFinished(imported, backupName, seedAfter);
+        });
     });
 }
 
@@ -313,9 +365,12 @@ void App::onDecryptImportStarted() {
     toasts().info(tr("sec_importing_keys_rescanning"), kToastSeconds);
 }
 
-void App::onDecryptImportFinished(const services::StepResult& result, const std::string& backupName) {
+void App::onDecryptImportFinished(const services::StepResult& result, const std::string& backupName,
+                                  const decrypt_rules::SeedReading& seedAfter) {
     securityController.clearImportRescanning();
     importingKeys = false;
+    const decrypt_rules::SeedReading seedBefore = decryptSeedBefore;
+    decryptSeedBefore = {};
     if (!result.ok) {
         char suffix[512];
         std::snprintf(suffix, sizeof(suffix), tr("sec_encrypted_backup_suffix_fmt"), backupName.c_str());
@@ -330,13 +385,25 @@ void App::onDecryptImportFinished(const services::StepResult& result, const std:
     (void)refreshEncryptionState();
     refreshIfConnected();
     refreshPeerInfo();
-    // The fresh wallet file has a seed of its own that no written phrase covers.
+    // The fresh wallet file may have a seed of its own that no written phrase
+    // covers: the reminder asks again (a wallet without a phrase answers it
+    // silently).
     if (settings) {
         settings->seed_backup_reminded = false;
         (void)settings->save();
     }
+    if (!decrypt_rules::seedPhraseChanged(seedBefore, seedAfter)) {
+        toasts().success(tr("sec_wallet_decrypted_all_keys_imported"), kToastSeconds);
+        QLOG("[App] Wallet decrypted successfully\n");
+        return;
+    }
+    // Addresses made from now on come from the new phrase: the seed backup
+    // opens at once and says so above the words (a toast is one short line).
+    // There is no credential left to ask for.
     toasts().success(tr("sec_wallet_decrypted_all_keys_imported"), kToastSeconds);
-    QLOG("[App] Wallet decrypted successfully; the new wallet file has a new seed phrase, backup reminder reset\n");
+    seedBackupNotice = tr("sec_decrypt_new_seed_phrase");
+    seedBackupDialogOpen = true;
+    QLOG("[App] Wallet decrypted successfully; the new wallet file has a new recovery phrase\n");
 }
 
 // ---- Plain-text exports on disk ----

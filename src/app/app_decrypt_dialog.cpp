@@ -111,6 +111,9 @@ void App::renderDecryptWalletDialog() {
     spec.maxWidth = kDialogWidth;
     spec.idSuffix = "decrypt";
     if (ui::BeginOverlayDialog(spec)) {
+        // A running workflow cannot be dismissed, by Escape neither.
+        if (!running && ImGui::IsKeyPressed(ImGuiKey_Escape, true)) decryptDialogOpen = false;
+        if (ImGui::IsWindowAppearing()) securityDialogFocus.decrypt = 0;
         if (state.status == services::DecryptWorkflowState::kPrompt) {
             iconBeside(ui::IconSize::Large, kWarningGlyph, ImGui::ColorConvertU32ToFloat4(ui::GetColorScheme().warning),
                        tr("decrypt_warning"), true);
@@ -120,6 +123,7 @@ void App::renderDecryptWalletDialog() {
             ImGui::TextUnformatted(tr("change_pass_current"));
             ImGui::SetNextItemWidth(-1.0f);
             decryptFieldDrawn = true;
+            ui::FocusFieldWhenAsked(securityDialogFocus.decrypt, 0);
             const bool entered = ui::SecretInputText("##decrypt_pass", decryptPassInput, sizeof(decryptPassInput),
                                                      ImGuiInputTextFlags_Password | ImGuiInputTextFlags_EnterReturnsTrue);
             if (!state.message.empty()) {
@@ -139,6 +143,8 @@ void App::renderDecryptWalletDialog() {
                 decryptDialogOpen = false;
             } else if ((pressed || entered) && !empty && !state.active) {
                 startDecryptWorkflow();
+            } else if (entered) {
+                securityDialogFocus.decrypt = 0;  // Return in the empty field keeps the keys there
             }
         } else if (running) {
             ImGui::Spacing();
@@ -182,7 +188,10 @@ void App::renderDecryptWalletDialog() {
             ImGui::TextWrapped("%s", state.message.c_str());
             ImGui::Spacing();
             const ImVec2 size = buttonSize();
-            if (ui::GlassButton(tr("try_again"), size)) securityController.resetDecryptState();
+            if (ui::GlassButton(tr("try_again"), size)) {
+                securityController.resetDecryptState();
+                securityDialogFocus.decrypt = 0;
+            }
             ImGui::SameLine();
             if (ui::GlassButton(tr("close"), size)) decryptDialogOpen = false;
         }

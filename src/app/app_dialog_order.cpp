@@ -83,6 +83,8 @@ void App::renderDialogsInMainWindow() {
 }
 
 void App::renderDialogsAfterMainWindow() {
+    // The check in front of a secret, above whatever asked for it.
+    renderSecretGate();
     renderEncryptWalletDialog();
     renderDecryptWalletDialog();
     renderPinDialogs();

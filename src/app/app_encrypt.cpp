@@ -86,7 +86,10 @@ void App::applyEncryptResult(bool ok, const std::string& error) {
         walletState.locked = true;
         walletState.unlockedUntil = 0;
         walletState.encryptionStateKnown = true;
-        if (encryptDialogOpen && encryptDialogStep == 1) encryptDialogStep = 2;
+        if (encryptDialogOpen && encryptDialogStep == 1) {
+            encryptDialogStep = 2;
+            securityDialogFocus.encrypt = 0;  // the PIN field
+        }
         ui::NotificationManager::instance().info(tr("sec_wallet_encrypted_successfully"), kEncryptedToastSeconds);
         restartDaemonAfterEncryption("encrypt-daemon-restart", true);
         return;
@@ -94,7 +97,10 @@ void App::applyEncryptResult(bool ok, const std::string& error) {
     securityStatusText = std::string(tr("sec_encryption_failed_prefix")) + error;
     QLOG("[App] encryptwallet failed: %s", error.c_str());
     ui::NotificationManager::instance().error(securityStatusText, ui::notificationDuration("duration-error", 4.0f));
-    if (encryptDialogOpen && encryptDialogStep == 1) encryptDialogStep = 0;
+    if (encryptDialogOpen && encryptDialogStep == 1) {
+        encryptDialogStep = 0;
+        securityDialogFocus.encrypt = 0;
+    }
 }
 
 // ---- Deferred encryption ----
@@ -222,10 +228,12 @@ void App::applyPassphraseChange(PassphraseChangeOutcome& outcome) {
         // attempts are not touched.
         securityStatusText = tr("incorrect_pin");
         ui::WipeSecretInput(changePinInput, sizeof(changePinInput));
+        securityDialogFocus.changePass = 3;  // the PIN field, the only one wiped
         return;
     }
     if (!outcome.ok) {
         securityStatusText = std::string(tr("sec_failed_prefix")) + outcome.error;
+        securityDialogFocus.changePass = 0;
         return;
     }
     securityStatusText.clear();

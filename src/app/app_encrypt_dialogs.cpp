@@ -63,12 +63,41 @@ ui::OverlayDialogSpec dialogSpec(const char* title, bool* open, float width, con
     return spec;
 }
 
-void labelledSecret(const char* label, const char* id, char* buf, std::size_t size, bool digits) {
-    ImGui::TextUnformatted(label);
-    ImGui::SetNextItemWidth(-1.0f);
-    ImGuiInputTextFlags flags = ImGuiInputTextFlags_Password;
-    if (digits) flags |= ImGuiInputTextFlags_CharsDecimal;
-    ui::SecretInputText(id, buf, size, flags);
+// One form's fields, each under its label: the field asked for takes the
+// keys, and Return in a field is remembered by its number.
+class SecretForm {
+public:
+    explicit SecretForm(int& focus) : focus_(focus) {
+        // A dialog that has just opened starts in its first field.
+        if (ImGui::IsWindowAppearing()) focus_ = 0;
+    }
+    void field(const char* label, const char* id, char* buf, std::size_t size, bool digits) {
+        ImGui::TextUnformatted(label);
+        ImGui::SetNextItemWidth(-1.0f);
+        ImGuiInputTextFlags flags = ImGuiInputTextFlags_Password | ImGuiInputTextFlags_EnterReturnsTrue;
+        if (digits) flags |= ImGuiInputTextFlags_CharsDecimal;
+        ui::FocusFieldWhenAsked(focus_, count_);
+        if (ui::SecretInputText(id, buf, size, flags)) entered_ = count_;
+        if (buf[0] == '\0' && entered_ >= 0 && count_ > entered_ && emptyAfter_ < 0) emptyAfter_ = count_;
+        ++count_;
+    }
+    // Return submits a complete form; otherwise the next field takes the keys.
+    bool submitByReturn(bool complete) {
+        const er::ReturnStep step = er::returnInForm(entered_, count_, complete, emptyAfter_);
+        if (step.focusField >= 0) focus_ = step.focusField;
+        return step.submit;
+    }
+
+private:
+    int& focus_;
+    int count_ = 0;
+    int entered_ = -1;
+    int emptyAfter_ = -1;  // the first empty field after the one Return was pressed in
+};
+
+// Escape closes a dialog that may be closed (with repeat, as every dialog).
+void closeOnEscape(bool& open) {
+    if (ImGui::IsKeyPressed(ImGuiKey_Escape, true)) open = false;
 }
 
 void statusLine(const std::string& text) {
@@ -179,6 +208,7 @@ void App::applyEncryptPinStore(bool stored) {
     pinOperationBusy = false;
     if (!stored) {
         encryptPinStatusText = tr("enc_pin_vault_fail");
+        securityDialogFocus.encrypt = 0;
         return;
     }
     setPinEnabled(settings.get(), true);
@@ -201,13 +231,14 @@ void App::renderEncryptWalletDialog() {
             dialogSpec(tr(encryptDialogStep == 2 ? "wiz_pin_title" : "settings_encrypt_wallet"),
                        step1 ? nullptr : &encryptDialogOpen, 480.0f, "encrypt");
         if (ui::BeginOverlayDialog(spec)) {
+            if (!step1) closeOnEscape(encryptDialogOpen);
             if (encryptDialogStep == 0) {
                 ui::WarningLabel(tr("wiz_encrypt_warning"), ui::GetColorScheme().warning);
                 ImGui::TextWrapped("%s", tr("enc_desc"));
-                labelledSecret(tr("wiz_passphrase"), "##enc_pass", encryptPassInput, sizeof(encryptPassInput), false);
+                SecretForm form(securityDialogFocus.encrypt);
+                form.field(tr("wiz_passphrase"), "##enc_pass", encryptPassInput, sizeof(encryptPassInput), false);
                 markItem("enc_pass");
-                labelledSecret(tr("enc_confirm"), "##enc_confirm", encryptConfirmInput, sizeof(encryptConfirmInput),
-                               false);
+                form.field(tr("enc_confirm"), "##enc_confirm", encryptConfirmInput, sizeof(encryptConfirmInput), false);
                 markItem("enc_confirm");
                 strengthBar(view(encryptPassInput, sizeof(encryptPassInput)));
                 statusLine(securityStatusText);
@@ -217,7 +248,8 @@ void App::renderEncryptWalletDialog() {
                 f.busy = securityOperationBusy;
                 f.connected = walletState.connected && rpcClient && rpcClient->isConnected();
                 const float w = halfButtonWidth();
-                const bool encryptClicked = button(tr("settings_encrypt_wallet"), er::canEncrypt(f), w);
+                const bool returned = form.submitByReturn(er::canEncrypt(f));
+                const bool encryptClicked = button(tr("settings_encrypt_wallet"), er::canEncrypt(f), w) || returned;
                 markItem("encrypt");
                 if (encryptClicked) {
                     encryptKeptPassphrase.assign(f.passphrase);
@@ -253,10 +285,11 @@ void App::renderEncryptWalletDialog() {
                     ImGui::PopStyleColor();
                 }
                 ImGui::TextWrapped("%s", tr("enc_pin_desc"));
-                labelledSecret(tr("wiz_pin_label"), "##enc_dlg_pin", encryptPinInput, sizeof(encryptPinInput), true);
+                SecretForm form(securityDialogFocus.encrypt);
+                form.field(tr("wiz_pin_label"), "##enc_dlg_pin", encryptPinInput, sizeof(encryptPinInput), true);
                 markItem("enc_pin");
-                labelledSecret(tr("wiz_pin_confirm"), "##enc_dlg_pin_confirm", encryptPinConfirmInput,
-                               sizeof(encryptPinConfirmInput), true);
+                form.field(tr("wiz_pin_confirm"), "##enc_dlg_pin_confirm", encryptPinConfirmInput,
+                           sizeof(encryptPinConfirmInput), true);
                 markItem("enc_pin_confirm");
                 statusLine(encryptPinStatusText);
                 er::PinFormFacts f;
@@ -265,7 +298,8 @@ void App::renderEncryptWalletDialog() {
                 f.confirm = view(encryptPinConfirmInput, sizeof(encryptPinConfirmInput));
                 f.busy = pinOperationBusy;
                 const float w = halfButtonWidth();
-                const bool setPinClicked = button(tr("settings_set_pin"), er::canSetPin(f), w);
+                const bool returned = form.submitByReturn(er::canSetPin(f));
+                const bool setPinClicked = button(tr("settings_set_pin"), er::canSetPin(f), w) || returned;
                 markItem("enc_set_pin");
                 if (setPinClicked) submitEncryptPin();
                 ImGui::SameLine();
@@ -291,19 +325,21 @@ void App::renderEncryptWalletDialog() {
         const ui::OverlayDialogSpec spec =
             dialogSpec(tr("change_pass_title"), &changePassDialogOpen, 460.0f, "changepass");
         if (ui::BeginOverlayDialog(spec)) {
+            closeOnEscape(changePassDialogOpen);
             ui::WarningLabel(tr("wiz_encrypt_warning"), ui::GetColorScheme().warning);
-            labelledSecret(tr("change_pass_current"), "##chg_old", changeOldInput, sizeof(changeOldInput), false);
+            SecretForm form(securityDialogFocus.changePass);
+            form.field(tr("change_pass_current"), "##chg_old", changeOldInput, sizeof(changeOldInput), false);
             markItem("chg_old");
-            labelledSecret(tr("change_pass_new"), "##chg_new", changeNewInput, sizeof(changeNewInput), false);
+            form.field(tr("change_pass_new"), "##chg_new", changeNewInput, sizeof(changeNewInput), false);
             markItem("chg_new");
-            labelledSecret(tr("change_pass_confirm"), "##chg_confirm", changeConfirmInput, sizeof(changeConfirmInput),
-                           false);
+            form.field(tr("change_pass_confirm"), "##chg_confirm", changeConfirmInput, sizeof(changeConfirmInput),
+                       false);
             markItem("chg_confirm");
             // The PIN vault holds the passphrase: with the PIN it is sealed
             // again for the new one, without it it goes.
             const bool pinAsked = hasPinVault();
             if (pinAsked) {
-                labelledSecret(tr("change_pass_pin"), "##chg_pin", changePinInput, sizeof(changePinInput), true);
+                form.field(tr("change_pass_pin"), "##chg_pin", changePinInput, sizeof(changePinInput), true);
                 markItem("chg_pin");
             }
             statusLine(securityStatusText);
@@ -315,7 +351,8 @@ void App::renderEncryptWalletDialog() {
             f.pinAsked = pinAsked;
             f.pin = view(changePinInput, sizeof(changePinInput));
             const float w = halfButtonWidth();
-            const bool changeClicked = button(tr("change_pass_title"), er::canChangePassphrase(f), w);
+            const bool returned = form.submitByReturn(er::canChangePassphrase(f));
+            const bool changeClicked = button(tr("change_pass_title"), er::canChangePassphrase(f), w) || returned;
             markItem("change");
             if (changeClicked) {
                 std::string oldCopy(f.current), newCopy(f.next), pinCopy(pinAsked ? f.pin : std::string_view());
@@ -419,6 +456,7 @@ void App::applyPinSetupResult(PinSetupResult r) {
     pinOperationBusy = false;
     if (r == PinSetupResult::WrongPassphrase) {
         pinDialogStatusText = tr("sec_incorrect_passphrase_pin_setup");
+        securityDialogFocus.pin = 0;
         return;
     }
     // The task ended with walletlock: read the state again so actions do not
@@ -432,6 +470,7 @@ void App::applyPinSetupResult(PinSetupResult r) {
         ui::NotificationManager::instance().info(tr("sec_pin_set_successfully"));
     } else {
         pinDialogStatusText = tr("sec_failed_to_create_vault");
+        securityDialogFocus.pin = 0;
     }
 }
 
@@ -439,6 +478,7 @@ void App::applyPinChangeResult(bool changed) {
     pinOperationBusy = false;
     if (!changed) {
         pinDialogStatusText = tr("sec_incorrect_current_pin");
+        securityDialogFocus.pin = 0;
         return;
     }
     pinDialogStatusText.clear();
@@ -450,6 +490,7 @@ void App::applyPinRemoveResult(bool proved) {
     pinOperationBusy = false;
     if (!proved) {
         pinDialogStatusText = tr("sec_incorrect_pin_remove");
+        securityDialogFocus.pin = 0;
         return;
     }
     if (vault) (void)vault->remove();
@@ -466,13 +507,15 @@ void App::renderPinDialogs() {
     };
     if (pinSetupDialogOpen) {
         if (ui::BeginOverlayDialog(dialogSpec(tr("settings_set_pin"), &pinSetupDialogOpen, 420.0f, "pinsetup"))) {
+            closeOnEscape(pinSetupDialogOpen);
             ImGui::TextWrapped("%s", tr("pin_setup_desc"));
-            labelledSecret(tr("pin_wallet_passphrase"), "##pin_passphrase", pinPassphraseInput,
-                           sizeof(pinPassphraseInput), false);
+            SecretForm form(securityDialogFocus.pin);
+            form.field(tr("pin_wallet_passphrase"), "##pin_passphrase", pinPassphraseInput, sizeof(pinPassphraseInput),
+                       false);
             markItem("pin_passphrase");
-            labelledSecret(tr("pin_new_label"), "##pin_new", pinNewInput, sizeof(pinNewInput), true);
+            form.field(tr("pin_new_label"), "##pin_new", pinNewInput, sizeof(pinNewInput), true);
             markItem("pin_new");
-            labelledSecret(tr("wiz_pin_confirm"), "##pin_confirm", pinConfirmInput, sizeof(pinConfirmInput), true);
+            form.field(tr("wiz_pin_confirm"), "##pin_confirm", pinConfirmInput, sizeof(pinConfirmInput), true);
             markItem("pin_confirm");
             statusLine(pinDialogStatusText);
             er::PinFormFacts f;
@@ -481,7 +524,8 @@ void App::renderPinDialogs() {
             f.confirm = view(pinConfirmInput, sizeof(pinConfirmInput));
             f.busy = pinOperationBusy;
             const float w = halfButtonWidth();
-            const bool setPinClicked = button(tr("settings_set_pin"), er::canSetPin(f), w);
+            const bool returned = form.submitByReturn(er::canSetPin(f));
+            const bool setPinClicked = button(tr("settings_set_pin"), er::canSetPin(f), w) || returned;
             markItem("set_pin");
             if (setPinClicked) submitPinSetup();
             ImGui::SameLine();
@@ -495,13 +539,15 @@ void App::renderPinDialogs() {
 
     if (pinChangeDialogOpen) {
         if (ui::BeginOverlayDialog(dialogSpec(tr("settings_change_pin"), &pinChangeDialogOpen, 420.0f, "pinchange"))) {
+            closeOnEscape(pinChangeDialogOpen);
             ImGui::TextWrapped("%s", tr("pin_change_desc"));
-            labelledSecret(tr("pin_current_label"), "##pin_old", pinCurrentInput, sizeof(pinCurrentInput), true);
+            SecretForm form(securityDialogFocus.pin);
+            form.field(tr("pin_current_label"), "##pin_old", pinCurrentInput, sizeof(pinCurrentInput), true);
             markItem("pin_old");
-            labelledSecret(tr("pin_new_label"), "##pin_change_new", pinNewInput, sizeof(pinNewInput), true);
+            form.field(tr("pin_new_label"), "##pin_change_new", pinNewInput, sizeof(pinNewInput), true);
             markItem("pin_change_new");
-            labelledSecret(tr("pin_confirm_new_label"), "##pin_change_confirm", pinConfirmInput,
-                           sizeof(pinConfirmInput), true);
+            form.field(tr("pin_confirm_new_label"), "##pin_change_confirm", pinConfirmInput, sizeof(pinConfirmInput),
+                       true);
             markItem("pin_change_confirm");
             statusLine(pinDialogStatusText);
             er::PinFormFacts f;
@@ -509,7 +555,8 @@ void App::renderPinDialogs() {
             f.pin = view(pinNewInput, sizeof(pinNewInput));
             f.confirm = view(pinConfirmInput, sizeof(pinConfirmInput));
             f.busy = pinOperationBusy;
-            const bool changePinClicked = button(tr("settings_change_pin"), er::canChangePin(f), -1.0f);
+            const bool returned = form.submitByReturn(er::canChangePin(f));
+            const bool changePinClicked = button(tr("settings_change_pin"), er::canChangePin(f), -1.0f) || returned;
             markItem("change_pin");
             if (changePinClicked) submitPinChange();
             ui::EndOverlayDialog();
@@ -524,14 +571,17 @@ void App::renderPinDialogs() {
 
     if (pinRemoveDialogOpen) {
         if (ui::BeginOverlayDialog(dialogSpec(tr("settings_remove_pin"), &pinRemoveDialogOpen, 400.0f, "pinremove"))) {
+            closeOnEscape(pinRemoveDialogOpen);
             ImGui::TextWrapped("%s", tr("pin_remove_desc"));
-            labelledSecret(tr("pin_current_label"), "##pin_remove", pinCurrentInput, sizeof(pinCurrentInput), true);
+            SecretForm form(securityDialogFocus.pin);
+            form.field(tr("pin_current_label"), "##pin_remove", pinCurrentInput, sizeof(pinCurrentInput), true);
             markItem("pin_remove");
             statusLine(pinDialogStatusText);
             er::PinFormFacts f;
             f.current = view(pinCurrentInput, sizeof(pinCurrentInput));
             f.busy = pinOperationBusy;
-            const bool removePinClicked = button(tr("settings_remove_pin"), er::canRemovePin(f), -1.0f);
+            const bool returned = form.submitByReturn(er::canRemovePin(f));
+            const bool removePinClicked = button(tr("settings_remove_pin"), er::canRemovePin(f), -1.0f) || returned;
             markItem("remove_pin");
             if (removePinClicked) submitPinRemove();
             ui::EndOverlayDialog();

@@ -109,6 +109,7 @@ bool saveSecretText(const std::string& path, std::string& text) {
 // ---- Seed backup ----
 
 void App::closeSeedBackupDialog() {
+    seedBackupNotice.clear();
     rpc::wipeString(seedPhrase);
     seedBackupStatus.clear();
     seedBackupStatusIsError = false;
@@ -155,6 +156,11 @@ void App::renderSeedBackupDialog() {
     if (ui::BeginOverlayDialog(ad::dialogSpec(tr("seed_backup_title"), &seedBackupDialogOpen, 560.0f, "seedbackup"))) {
         ad::closeOnEscape(seedBackupDialogOpen);
         const ui::ColorScheme& scheme = ui::GetColorScheme();
+        if (!seedBackupNotice.empty()) {
+            wrappedIn(scheme.success, seedBackupNotice);
+            observe(*this, "notice");
+            ImGui::Spacing();
+        }
         switch (sdr::backupBody(facts)) {
         case sdr::BackupBody::Locked: ImGui::TextWrapped("%s", tr("seed_backup_locked")); break;
         case sdr::BackupBody::Loading: ImGui::TextUnformatted(tr("seed_backup_loading")); break;
@@ -300,7 +306,7 @@ private:
                                      {tr("close"), 120.0f, true, "close"}});
             if (clicked == 0) {
                 app_.closeSeedMigrationDialog();
-                app_.seedBackupDialogOpen = true;
+                app_.openSeedBackupDialog();
             } else if (clicked == 1) {
                 app_.closeSeedMigrationDialog();
             }

@@ -48,4 +48,36 @@ void recordAnswer(Lockout& lockout, bool ok, std::int64_t nowNs, const lock_rule
     }
 }
 
+int lockoutSecondsLeft(const Lockout& lockout, std::int64_t nowNs) {
+    if (!lockedOut(lockout, nowNs)) return 0;
+    constexpr std::int64_t kSecond = 1000000000;
+    return static_cast<int>((lockout.untilNs - nowNs + kSecond - 1) / kSecond);
+}
+
+Confirm confirm(bool canVerify, bool secretEmpty, bool verifying, bool lockedOut) {
+    if (verifying) return Confirm::Nothing;
+    if (!canVerify) return Confirm::OpenAtOnce;
+    if (lockedOut || secretEmpty) return Confirm::Nothing;
+    return Confirm::Verify;
+}
+
+ErrorTick tickError(float timer, float dt) {
+    if (timer <= 0.0f) return {};
+    const float left = timer - dt;
+    if (left <= 0.0f) return {0.0f, true};
+    return {left, false};
+}
+
+bool asksBeforeSecret(bool walletEncrypted) { return walletEncrypted; }
+
+const char* secretTitleKey(Secret secret) {
+    switch (secret) {
+    case Secret::SeedPhrase: return "seed_backup_title";
+    case Secret::PrivateKey: return "export_private_key";
+    case Secret::AllKeys: return "export_keys_title";
+    case Secret::KeyBackup: return "backup_title";
+    }
+    return "seed_backup_title";
+}
+
 }  // namespace quorvex::debug_gate

@@ -1,7 +1,9 @@
 #pragma once
-// The debug-options gate: which way a typed credential is checked, the two
-// worker-thread checks, and the gate's own failed-attempt lockout. Free of
-// App and ImGui state so each step can be checked on its own.
+// The credential gate in front of the debug options and, on an encrypted
+// wallet, of every dialog that reveals a secret: which way a typed credential
+// is checked, the two worker-thread checks, the gate's own failed-attempt
+// lockout and its dialog's form and decisions. Free of App and ImGui state so
+// each step can be checked on its own.
 #include "app/lock_rules.h"
 #include "app/unlock_tasks.h"
 #include "services/wallet_security_controller.h"
@@ -46,5 +48,45 @@ bool lockedOut(const Lockout& lockout, std::int64_t nowNs);
 // A right answer clears the count; a wrong one counts and, from the policy's
 // limit on, starts the doubling lockout from now.
 void recordAnswer(Lockout& lockout, bool ok, std::int64_t nowNs, const lock_rules::LockoutPolicy& policy);
+// Whole seconds the lockout still runs, rounded up; 0 when none runs.
+int lockoutSecondsLeft(const Lockout& lockout, std::int64_t nowNs);
+
+// ---- The gate's dialog ----
+
+// One asker's gate (the debug options have one, the guarded secrets another).
+struct Form {
+    bool open = false;
+    bool verifying = false;
+    bool passed = false;  // proved; the asker takes it on the next frame
+    int focusField = -1;  // 0: the field takes the keys on the next frame that shows it
+    // Counts openings and closings: an answer for an earlier one is dropped.
+    std::uint64_t opening = 0;
+    char secret[256] = {};  // secret, wiped after every attempt and on close
+    std::string error;
+    float errorTimer = 0.0f;  // seconds the error still shows
+};
+
+enum class Confirm : int {
+    Nothing = 0,     // nothing typed yet, a check under way, or locked out
+    OpenAtOnce = 1,  // nothing to prove (no vault, not encrypted)
+    Verify = 2,      // check what was typed
+};
+Confirm confirm(bool canVerify, bool secretEmpty, bool verifying, bool lockedOut);
+
+// The error line's clock.
+struct ErrorTick {
+    float timer = 0.0f;
+    bool clear = false;  // the line goes this frame
+};
+ErrorTick tickError(float timer, float dt);
+inline constexpr float kErrorSeconds = 4.0f;
+
+// The dialogs that reveal a secret of the wallet.
+enum class Secret : int { SeedPhrase = 0, PrivateKey = 1, AllKeys = 2, KeyBackup = 3 };
+// An encrypted wallet asks for its PIN or passphrase first; an unencrypted
+// one has no credential to ask for.
+bool asksBeforeSecret(bool walletEncrypted);
+// The translation key of the gate's title for the secret: the dialog it opens.
+const char* secretTitleKey(Secret secret);
 
 }  // namespace quorvex::debug_gate

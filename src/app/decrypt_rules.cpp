@@ -1,5 +1,7 @@
 #include "app/decrypt_rules.h"
 
+#include "app/key_rules.h"
+#include "app/seed_migration_rules.h"
 #include "services/wallet_security_workflow.h"
 
 #include <algorithm>
@@ -34,6 +36,22 @@ Segment barSegment(float x0, float width, double time) {
     s.right = std::min(left + 0.3f * width, x0 + width);
     s.visible = s.right > s.left;
     return s;
+}
+
+SeedReading seedReading(const std::string& phraseDigest, const std::string& error) {
+    SeedReading r;
+    if (!phraseDigest.empty()) {
+        r.kind = SeedReading::Kind::Phrase;
+        r.fingerprint = phraseDigest;
+    } else if (key_rules::isNoSeedError(error) || seed_migration_rules::isMethodMissing(error)) {
+        r.kind = SeedReading::Kind::None;
+    }
+    return r;
+}
+
+bool seedPhraseChanged(const SeedReading& before, const SeedReading& after) {
+    if (after.kind != SeedReading::Kind::Phrase) return false;
+    return before.kind != SeedReading::Kind::Phrase || before.fingerprint != after.fingerprint;
 }
 
 }  // namespace quorvex::decrypt_rules

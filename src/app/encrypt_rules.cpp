@@ -85,4 +85,11 @@ DeferredEncryptionStep deferredEncryptionStep(const DeferredEncryptionFacts& f) 
     return DeferredEncryptionStep::Send;
 }
 
+ReturnStep returnInForm(int field, int fieldCount, bool complete, int emptyAfter) {
+    if (field < 0 || fieldCount <= 0) return {};
+    if (emptyAfter > field && emptyAfter < fieldCount) return {false, emptyAfter};
+    if (complete) return {true, -1};
+    return {false, field + 1 < fieldCount ? field + 1 : fieldCount - 1};
+}
+
 }  // namespace quorvex::encrypt_rules

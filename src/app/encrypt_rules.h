@@ -54,6 +54,18 @@ bool canSetPin(const PinFormFacts& f);     // set dialog and the encrypt dialog'
 bool canChangePin(const PinFormFacts& f);
 bool canRemovePin(const PinFormFacts& f);
 
+// Return pressed in field number field (from 0) of a form of fieldCount
+// fields. An empty field after it takes the keys first (an optional field,
+// such as the PIN of the passphrase change, is not skipped by accident);
+// otherwise a complete form is submitted, and an incomplete one hands the
+// keys to the next field (the last keeps them). emptyAfter: the first empty
+// field after field, -1 when none.
+struct ReturnStep {
+    bool submit = false;
+    int focusField = -1;  // -1: no field asked for
+};
+ReturnStep returnInForm(int field, int fieldCount, bool complete, int emptyAfter);
+
 // ---- Deferred encryption ----
 
 // The wizard's queued encryption goes to the node once it answers and has

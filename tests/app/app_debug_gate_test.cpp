@@ -1,11 +1,20 @@
-// The debug-options gate: its path and lockout by tables, the worker checks
+// The credential gate: its path and lockout by tables, the worker checks
 // with fake gateways, and App::verifyDebugCredential against a stand-in node
 // and a real PIN vault: the answers, the lockout that keeps the vault and the
 // node untouched, and the encryption-state refresh after a right passphrase.
+// Then the gate in front of the secrets, drawn in a headless ImGui and used
+// with the keyboard alone: asked first on an encrypted wallet, a wrong PIN
+// counted toward the lockout, an unencrypted wallet let through at once.
 #include "app/app.h"
 #include "app/debug_gate.h"
 
 #include "../rpc/test_node.h"
+#include "harness/imgui_harness.h"
+#include "i18n/i18n.h"
+#include "ui/pages/dialogs/export_all_keys_dialog.h"
+#include "ui/theme/builtin_ui_schema.h"
+#include "ui/theme/ui_schema.h"
+#include "ui/widgets/overlay_dialog.h"
 #include "rpc/rpc_client.h"
 #include "rpc/rpc_worker.h"
 #include "test_support.h"
@@ -76,6 +85,23 @@ TEST(DebugGateRules, LockoutDoublesFromTheLimitAndARightAnswerClearsIt) {
     EXPECT_EQ(lockout.failures, 0);
     debug_gate::recordAnswer(lockout, false, t0 + 7 * kSecond, policy);
     EXPECT_FALSE(debug_gate::lockedOut(lockout, t0 + 7 * kSecond));
+}
+
+TEST(DebugGateRules, SecretsAskOnAnEncryptedWalletAndTheLockoutCountsWholeSeconds) {
+    EXPECT_TRUE(debug_gate::asksBeforeSecret(true));
+    EXPECT_FALSE(debug_gate::asksBeforeSecret(false));
+    EXPECT_STREQ(debug_gate::secretTitleKey(debug_gate::Secret::SeedPhrase), "seed_backup_title");
+    EXPECT_STREQ(debug_gate::secretTitleKey(debug_gate::Secret::PrivateKey), "export_private_key");
+    EXPECT_STREQ(debug_gate::secretTitleKey(debug_gate::Secret::AllKeys), "export_keys_title");
+    EXPECT_STREQ(debug_gate::secretTitleKey(debug_gate::Secret::KeyBackup), "backup_title");
+
+    debug_gate::Lockout lockout;
+    const std::int64_t t0 = 100 * kSecond;
+    EXPECT_EQ(debug_gate::lockoutSecondsLeft(lockout, t0), 0);
+    lockout.untilNs = t0 + 2 * kSecond;
+    EXPECT_EQ(debug_gate::lockoutSecondsLeft(lockout, t0), 2);
+    EXPECT_EQ(debug_gate::lockoutSecondsLeft(lockout, t0 + kSecond + 1), 1) << "rounded up";
+    EXPECT_EQ(debug_gate::lockoutSecondsLeft(lockout, t0 + 2 * kSecond), 0);
 }
 
 // ---- Worker checks with fakes ----
@@ -318,6 +344,139 @@ TEST_F(DebugGate, PinPathWithoutWorkerRefusesWithoutCounting) {
     ASSERT_TRUE(app.vault->store(kPin, kPassphrase));
     app.verifyDebugCredential(kPin, [](bool ok) { EXPECT_FALSE(ok); });
     EXPECT_EQ(app.debugGateLockout.failures, 0);
+}
+
+// ---- The gate in front of the secrets ----
+
+class SecretGate : public DebugGate {
+protected:
+    void SetUp() override {
+        DebugGate::SetUp();
+        ASSERT_TRUE(ui::UISchema::instance().loadFromString(ui::builtinUiSchemaText(), "embedded"));
+        ui::detail::ResetOverlayState();
+        app.walletState.connected = true;
+        app.walletState.encryptionStateKnown = true;
+        // The seed dialog asks a stand-in; nothing reaches a node.
+        app.seedDialogActions.exportSeedPhrase = [this](auto done) {
+            ++seedRequests;
+            done(true, false, "able baker charlie", "");
+        };
+        app.securityDialogItemObserver = [this](const char* name) { imgui.markLastItem(name); };
+        // A PIN vault: the PIN path needs the worker only.
+        ASSERT_TRUE(app.vault->store(kPin, kPassphrase));
+        app.rpcWorker = std::make_unique<rpc::RPCWorker>();
+        app.rpcWorker->start();
+    }
+    void TearDown() override {
+        ui::ExportAllKeysDialog::close();
+        ui::detail::ResetOverlayState();
+        DebugGate::TearDown();
+    }
+
+    // Frames until the gate's check is over (bounded).
+    void settle() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        do {
+            imgui.runFrame(ui);
+        } while (app.secretGate.verifying && std::chrono::steady_clock::now() < deadline);
+        imgui.runFrames(2, ui);
+    }
+    // Typed with the keyboard alone: the field has the keys from the start.
+    void answer(const std::string& pin) {
+        imgui.runFrames(4, ui);
+        imgui.typeText(pin, ui);
+        imgui.pressKey(ImGuiKey_Enter, ui);
+        settle();
+    }
+
+    int seedRequests = 0;
+    qt::ImGuiHarness imgui;
+    qt::ImGuiHarness::Ui ui = [this] {
+        app.rpcWorker->drainResults();
+        app.renderSeedBackupDialog();
+        ui::ExportAllKeysDialog::render(&app);
+        app.renderSecretGate();
+    };
+};
+
+TEST_F(SecretGate, OnAnEncryptedWalletTheSeedAsksFirstAndAWrongPinCounts) {
+    app.walletState.encrypted = true;
+    app.openSeedBackupDialog();
+    EXPECT_TRUE(app.secretGate.open);
+    EXPECT_FALSE(app.seedBackupDialogOpen);
+    imgui.runFrames(4, ui);
+    EXPECT_EQ(seedRequests, 0) << "nothing fetched before the check";
+
+    answer("111111");
+    EXPECT_TRUE(app.secretGate.open);
+    EXPECT_FALSE(app.seedBackupDialogOpen);
+    EXPECT_EQ(app.secretGate.error, util::tr("debug_gate_incorrect"));
+    EXPECT_EQ(app.secretGate.secret[0], '\0');
+    EXPECT_EQ(app.debugGateLockout.failures, 1) << "the gate's own lockout counts it";
+    EXPECT_EQ(seedRequests, 0);
+
+    // The field has the keys again after the failure.
+    imgui.typeText(kPin, ui);
+    imgui.pressKey(ImGuiKey_Enter, ui);
+    settle();
+    EXPECT_FALSE(app.secretGate.open);
+    EXPECT_TRUE(app.seedBackupDialogOpen);
+    EXPECT_EQ(app.debugGateLockout.failures, 0);
+    EXPECT_EQ(seedRequests, 1);
+    EXPECT_EQ(app.seedPhrase, "able baker charlie");
+
+    // Each opening asks again.
+    app.closeSeedBackupDialog();
+    app.openSeedBackupDialog();
+    EXPECT_TRUE(app.secretGate.open);
+    EXPECT_FALSE(app.seedBackupDialogOpen);
+}
+
+TEST_F(SecretGate, AllKeysAskFirstAndTheLockoutRefusesEvenTheRightPin) {
+    app.walletState.encrypted = true;
+    app.openGuardedSecret(debug_gate::Secret::AllKeys, [] { ui::ExportAllKeysDialog::show(); });
+    EXPECT_TRUE(app.secretGate.open);
+    EXPECT_FALSE(ui::ExportAllKeysDialog::isOpen());
+    for (int i = 1; i <= 5; ++i) answer("111111");
+    EXPECT_EQ(app.debugGateLockout.failures, 5);
+    ASSERT_TRUE(debug_gate::lockedOut(app.debugGateLockout, now));
+
+    // Locked out: the gate says so and takes no answer, the right one neither.
+    imgui.typeText(kPin, ui);
+    imgui.pressKey(ImGuiKey_Enter, ui);
+    settle();
+    ImVec2 min, max;
+    EXPECT_TRUE(imgui.itemRect("gate_lockout", min, max));
+    EXPECT_FALSE(ui::ExportAllKeysDialog::isOpen());
+    EXPECT_TRUE(app.secretGate.open);
+
+    now += 2 * kSecond;
+    imgui.pressKey(ImGuiKey_Enter, ui);
+    settle();
+    EXPECT_TRUE(ui::ExportAllKeysDialog::isOpen());
+    EXPECT_FALSE(app.secretGate.open);
+
+    // Cancelled, the gate opens nothing.
+    ui::ExportAllKeysDialog::close();
+    app.openGuardedSecret(debug_gate::Secret::AllKeys, [] { ui::ExportAllKeysDialog::show(); });
+    imgui.runFrames(4, ui);
+    imgui.pressKey(ImGuiKey_Escape, ui);
+    imgui.runFrames(2, ui);
+    EXPECT_FALSE(app.secretGate.open);
+    EXPECT_FALSE(ui::ExportAllKeysDialog::isOpen());
+}
+
+TEST_F(SecretGate, AnUnencryptedWalletOpensDirectly) {
+    app.walletState.encrypted = false;
+    app.openSeedBackupDialog();
+    EXPECT_TRUE(app.seedBackupDialogOpen);
+    app.openGuardedSecret(debug_gate::Secret::AllKeys, [] { ui::ExportAllKeysDialog::show(); });
+    EXPECT_TRUE(ui::ExportAllKeysDialog::isOpen());
+    app.openExportKeyDialog();
+    EXPECT_TRUE(app.exportKeyDialogOpen);
+    app.openBackupDialog();
+    EXPECT_TRUE(app.backupDialogOpen);
+    EXPECT_FALSE(app.secretGate.open);
 }
 
 }  // namespace

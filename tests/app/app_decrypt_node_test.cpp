@@ -3,7 +3,9 @@
 // with every address and the same balance, the vault gone and no plain-text
 // export left; a wrong passphrase leaves the node running; a wallet2.dat run
 // keeps its own backup; a failed import keeps the encrypted wallet beside an
-// older backup and names it. Runs under a CTest lock.
+// older backup and names it; the fresh wallet file's new recovery phrase is
+// named and put in front of the user, and a node without phrases says
+// nothing of the kind. Runs under a CTest lock.
 #include "app/app.h"
 
 #include "../daemon/node_test_support.h"
@@ -119,6 +121,11 @@ protected:
         call("sim_credit", json::array({zAddress, "1.25"}));
         call("sim_credit", json::array({tAddress, "0.5"}));
         balanceBefore = call("z_gettotalbalance").dump();
+        try {
+            phraseBefore = call("z_exportmnemonic").value("mnemonic", "");
+        } catch (const std::exception&) {
+            phraseBefore.clear();  // a wallet without a phrase
+        }
         call("encryptwallet", json::array({kPassphrase}));
         ASSERT_TRUE(qt::waitUntil([&] {
             return !app.daemonController->isRunning() &&
@@ -177,7 +184,7 @@ protected:
         app.render();
     };
     bool fullFrames = false;
-    std::string zAddress, tAddress, balanceBefore;
+    std::string zAddress, tAddress, balanceBefore, phraseBefore;
 };
 
 std::vector<std::string> namesIn(const fs::path& dir, const std::string& prefix) {
@@ -217,6 +224,13 @@ TEST_F(DecryptNode, AnEncryptedWalletWithAPinComesOutUnencryptedWithEveryKey) {
     EXPECT_FALSE(app.vault->exists());
     EXPECT_FALSE(app.settings->pin_enabled);
     EXPECT_FALSE(app.settings->seed_backup_reminded) << "the new wallet's phrase needs its own backup";
+    // The App's node makes seed wallets: the fresh file has a phrase of its
+    // own, which the seed backup shows at once (no credential to ask for).
+    EXPECT_TRUE(app.seedBackupDialogOpen);
+    EXPECT_EQ(app.seedBackupNotice, util::tr("sec_decrypt_new_seed_phrase"));
+    EXPECT_FALSE(app.secretGate.open);
+    ASSERT_FALSE(phraseBefore.empty());
+    EXPECT_NE(call("z_exportmnemonic").value("mnemonic", ""), phraseBefore);
     EXPECT_FALSE(app.importingKeys);
     EXPECT_FALSE(app.daemonRestartInProgress.load());
     EXPECT_TRUE(exportFilesIn(nodeDir()).empty());
@@ -370,6 +384,23 @@ TEST_F(DecryptNode, ClosedMidRestartTheEncryptedWalletIsPutBack) {
     client.disconnect();
     next.settings->keep_daemon_running = false;
     next.daemonController->stop(0);
+}
+
+// Seed phrases off: the wallet had none and the fresh file has none, so the
+// success says nothing of a new phrase and no seed backup opens.
+TEST_F(DecryptNode, WithoutSeedPhrasesNothingIsSaidOfANewPhrase) {
+    qt::ScopedEnv noPhrases{"QUORVEX_SIM_NO_SEED_PHRASE", "1"};
+    prepareEncryptedWallet();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_NE(call("getwalletinfo").value("mnemonic", true), true) << "a legacy wallet";
+    runDecrypt(kPassphrase);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(toasts(ui::NotificationType::Success, util::tr("sec_wallet_decrypted_all_keys_imported")), 1)
+        << app.securityController.decryptState().message;
+    EXPECT_FALSE(app.seedBackupDialogOpen);
+    EXPECT_TRUE(app.seedBackupNotice.empty());
+    const json zList = call("z_listaddresses");
+    EXPECT_NE(std::find(zList.begin(), zList.end(), zAddress), zList.end());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Removing the encryption without a node: the secure delete of a plain-text
 // export, the start-up sweep of exports an earlier run left behind, and the
-// dialog's prompt (typing, refusals before any node call, wipes on close and
-// no way out while a run is under way).
+// dialog's prompt (typing, refusals before any node call, wipes on close, no
+// way out while a run is under way, and the keyboard alone).
 #include "app/app.h"
 
 #include "harness/imgui_harness.h"
@@ -162,6 +162,31 @@ TEST_F(DecryptDialog, ARunningWorkflowCannotBeDismissedAndAClosedDialogKeepsNoTe
     // Whatever lands in the buffer while closed is gone by the next frame.
     type("stray");
     harness.runFrame(ui);
+    EXPECT_TRUE(allZero(app.decryptPassInput, sizeof(app.decryptPassInput)));
+}
+
+TEST_F(DecryptDialog, TheKeyboardAloneStartsTheRunAndAFailureHandsTheFieldBackTheKeys) {
+    app.openDecryptWalletDialog();
+    harness.runFrames(4, ui);
+    harness.pressKey(ImGuiKey_Enter, ui);  // empty: nothing, and the field keeps the keys
+    EXPECT_EQ(app.securityController.decryptState().status, services::DecryptWorkflowState::kPrompt);
+    harness.runFrames(2, ui);
+    harness.typeText("tumbled orchard lantern", ui);
+    harness.pressKey(ImGuiKey_Enter, ui);
+    EXPECT_EQ(app.securityController.decryptState().status, services::DecryptWorkflowState::kRunning);
+    ASSERT_TRUE(waitUntil([&] {
+        app.rpcWorker->drainResults();
+        harness.runFrame(ui);
+        return app.securityController.decryptState().status == services::DecryptWorkflowState::kPrompt;
+    }));
+    harness.runFrames(4, ui);
+    harness.typeText("second try", ui);
+    harness.runFrame(ui);
+    EXPECT_STREQ(app.decryptPassInput, "second try");
+    // Escape closes the prompt and the field is wiped.
+    harness.pressKey(ImGuiKey_Escape, ui);
+    harness.runFrame(ui);
+    EXPECT_FALSE(app.decryptDialogOpen);
     EXPECT_TRUE(allZero(app.decryptPassInput, sizeof(app.decryptPassInput)));
 }
 

@@ -1,7 +1,8 @@
 // The encrypt, change-passphrase and PIN dialogs in a headless ImGui with a
 // stand-in node and a worker the test runs by hand: which buttons a form
-// allows, what a click sends and wipes, the results' texts and flags, and
-// that the kept passphrase is zero before its memory goes back.
+// allows, what a click sends and wipes, the results' texts and flags, that
+// the kept passphrase is zero before its memory goes back, and that every
+// form is filled and sent with the keyboard alone.
 #include "app/app.h"
 #include "app/encrypt_tasks.h"
 
@@ -32,6 +33,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace quorvex {
 namespace {
@@ -420,6 +422,91 @@ TEST_F(SecurityDialogs, ChangeAndRemovePinButtonsAndAMissingVault) {
     EXPECT_TRUE(allZero(app.pinCurrentInput, sizeof(app.pinCurrentInput)));
     EXPECT_TRUE(allZero(app.pinNewInput, sizeof(app.pinNewInput)));
     EXPECT_TRUE(allZero(app.pinConfirmInput, sizeof(app.pinConfirmInput)));
+}
+
+// ---- The keyboard alone ----
+
+// Each form opened, filled without a click (the first field has the keys,
+// Return moves to the next one while the form is incomplete, Tab too) and
+// sent with Return; a failure hands the keys back to the first field.
+TEST_F(SecurityDialogs, EveryFormIsFilledAndSentWithTheKeyboardAlone) {
+    connect();  // the worker is not started: a sent form leaves one task queued
+    ASSERT_TRUE(app.vault->store("1234", kPassphrase));
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        std::vector<std::string> fields;
+        bool tab;  // Tab between the fields instead of Return
+        std::function<bool()> sent;
+        std::function<void()> fail;  // a failed answer, then what the first field holds
+        char* first;
+    };
+    const Case cases[] = {
+        {"encrypt",
+         [this] {
+             app.encryptDialogStep = 0;
+             app.encryptDialogOpen = true;
+         },
+         {kPassphrase, kPassphrase}, false, [this] { return app.encryptDialogStep == 1 && app.securityOperationBusy; },
+         [this] { app.applyEncryptResult(false, "Error: wallet busy"); }, app.encryptPassInput},
+        {"encrypt's PIN step",
+         [this] {
+             app.encryptDialogStep = 1;
+             app.encryptDialogOpen = true;
+             app.encryptKeptPassphrase = kPassphrase;
+             app.applyEncryptResult(true, "");
+         },
+         {"2468", "2468"}, true, [this] { return app.pinOperationBusy; },
+         [this] { app.applyEncryptPinStore(false); }, app.encryptPinInput},
+        {"change passphrase", [this] { app.changePassDialogOpen = true; },
+         {kPassphrase, kNewPassphrase, kNewPassphrase, "1234"}, false, [this] { return app.securityOperationBusy; },
+         [this] {
+             PassphraseChangeOutcome outcome;
+             outcome.error = "Error: The wallet passphrase entered was incorrect.";
+             app.applyPassphraseChange(outcome);
+         },
+         app.changeOldInput},
+        {"set PIN", [this] { app.pinSetupDialogOpen = true; }, {kPassphrase, "2468", "2468"}, true,
+         [this] { return app.pinOperationBusy; }, [this] { app.applyPinSetupResult(PinSetupResult::WrongPassphrase); },
+         app.pinPassphraseInput},
+        {"change PIN", [this] { app.pinChangeDialogOpen = true; }, {"1234", "2468", "2468"}, false,
+         [this] { return app.pinOperationBusy; }, [this] { app.applyPinChangeResult(false); }, app.pinCurrentInput},
+        {"remove PIN", [this] { app.pinRemoveDialogOpen = true; }, {"1234"}, false,
+         [this] { return app.pinOperationBusy; }, [this] { app.applyPinRemoveResult(false); }, app.pinCurrentInput},
+    };
+    for (const Case& c : cases) {
+        c.open();
+        frames(4);
+        const std::size_t tasks = app.rpcWorker->pendingTaskCount();
+        for (std::size_t i = 0; i < c.fields.size(); ++i) {
+            imgui.typeText(c.fields[i], ui);
+            const bool last = i + 1 == c.fields.size();
+            imgui.pressKey(c.tab && !last ? ImGuiKey_Tab : ImGuiKey_Enter, ui);
+            frames(2);
+            if (!last) {
+                EXPECT_EQ(app.rpcWorker->pendingTaskCount(), tasks) << c.name << ": sent before it was complete";
+            }
+        }
+        EXPECT_TRUE(c.sent()) << c.name;
+        EXPECT_EQ(app.rpcWorker->pendingTaskCount(), tasks + 1) << c.name;
+
+        app.securityOperationBusy = false;
+        app.pinOperationBusy = false;
+        c.fail();
+        frames(4);
+        imgui.typeText("1357", ui);
+        frames(1);
+        const std::string first(c.first);
+        EXPECT_TRUE(first.size() >= 4 && first.compare(first.size() - 4, 4, "1357") == 0)
+            << c.name << ": the first field has the keys again, it holds \"" << first << "\"";
+
+        // Escape closes every one of them.
+        imgui.pressKey(ImGuiKey_Escape, ui);
+        frames(2);
+        EXPECT_FALSE(app.encryptDialogOpen || app.changePassDialogOpen || app.pinSetupDialogOpen ||
+                     app.pinChangeDialogOpen || app.pinRemoveDialogOpen)
+            << c.name;
+    }
 }
 
 }  // namespace

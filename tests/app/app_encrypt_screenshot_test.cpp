@@ -1,8 +1,9 @@
-// The encrypt dialog (form with a typed passphrase and its strength bar) and
-// the set-PIN dialog on a real OpenGL context (Xvfb + llvmpipe) with the
-// wallet's fonts and the "dark" theme. Saved as encrypt-dialog.png and
-// pin-setup.png in the test's HOME (or QUORVEX_ENCRYPT_SHOT_DIR) for a person
-// to look at, and checked for their strength bar and card.
+// The encrypt dialog (form with a typed passphrase and its strength bar, and
+// its PIN step), the set-PIN dialog, the check in front of a secret and the
+// seed backup that follows a decryption on a real OpenGL context (Xvfb +
+// llvmpipe) with the wallet's fonts and the "dark" theme. Saved as PNGs in
+// the test's HOME (or QUORVEX_ENCRYPT_SHOT_DIR) for a person to look at, and
+// checked for their strength bar, card and controls.
 #include "app/app.h"
 
 #include "../main/gl_test_window.h"
@@ -13,6 +14,8 @@
 #include "ui/theme/typography.h"
 #include "ui/theme/ui_schema.h"
 #include "ui/widgets/layout_tokens.h"
+#include "i18n/i18n.h"
+#include "ui/widgets/notifications.h"
 #include "ui/widgets/overlay_dialog.h"
 #include "util/settings.h"
 #include "wallet/secure_vault.h"
@@ -61,8 +64,11 @@ protected:
         auto ui = [&] {
             const ImU32 background = ui::GetColorScheme().background;
             ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(kWidth, kHeight), background);
+            app_.renderSeedBackupDialog();
+            app_.renderSecretGate();
             app_.renderEncryptWalletDialog();
             app_.renderPinDialogs();
+            ui::NotificationManager::instance().render();
         };
         for (int i = 0; i < 8; ++i) window_.render(ui);
         std::vector<std::uint8_t> rgba = window_.readBackBuffer();
@@ -119,6 +125,55 @@ TEST_F(EncryptScreenshot, ChangePassphraseDialogWithThePinField) {
     std::strcpy(app_.changePinInput, "3059");
     shoot("change-passphrase-pin.png");
     EXPECT_NE(std::find(items.begin(), items.end(), "chg_pin"), items.end());
+}
+
+TEST_F(EncryptScreenshot, PinStepAfterEncryption) {
+    std::vector<std::string> items;
+    app_.securityDialogItemObserver = [&](const char* name) { items.emplace_back(name); };
+    app_.encryptDialogOpen = true;
+    app_.encryptDialogStep = 2;
+    app_.encryptKeptPassphrase = "tumbled orchard lantern";
+    std::strcpy(app_.encryptPinInput, "3059");
+    shoot("encrypt-pin-step.png");
+    EXPECT_NE(std::find(items.begin(), items.end(), "enc_pin_confirm"), items.end());
+    EXPECT_NE(std::find(items.begin(), items.end(), "skip"), items.end());
+}
+
+// An encrypted wallet with a PIN: the seed phrase asks for the PIN first;
+// shown after a wrong answer.
+TEST_F(EncryptScreenshot, CheckInFrontOfTheSeedPhrase) {
+    app_.vault = std::make_unique<SecureVault>("wallet.dat");
+    fs::create_directories(fs::path(app_.vault->vaultPath()).parent_path());
+    test::writeFile(app_.vault->vaultPath(), std::string(80, '\x01'));
+    app_.walletState.encrypted = true;
+    std::vector<std::string> items;
+    app_.securityDialogItemObserver = [&](const char* name) { items.emplace_back(name); };
+    app_.openSeedBackupDialog();
+    app_.secretGate.error = util::tr("debug_gate_incorrect");
+    app_.secretGate.errorTimer = 60.0f;
+    shoot("secret-gate.png");
+    EXPECT_FALSE(app_.seedBackupDialogOpen);
+    EXPECT_NE(std::find(items.begin(), items.end(), "gate_secret"), items.end());
+    EXPECT_NE(std::find(items.begin(), items.end(), "gate_error"), items.end());
+}
+
+// After a decryption that left the wallet a new phrase: the seed backup open
+// with the notice above the words, under the success toast.
+TEST_F(EncryptScreenshot, SeedBackupAfterADecryptionWithANewPhrase) {
+    ui::NotificationManager::instance().clearHistory();
+    app_.walletState.connected = true;
+    app_.walletState.encryptionStateKnown = true;
+    app_.seedDialogActions.exportSeedPhrase = [](auto done) {
+        done(true, false,
+             "able baker charlie delta echo foxtrot golf hotel india juliet kilo lima mike november oscar papa "
+             "quebec romeo sierra tango uniform victor whiskey xray",
+             "");
+    };
+    ui::NotificationManager::instance().success(util::tr("sec_wallet_decrypted_all_keys_imported"), 8.0f);
+    app_.seedBackupNotice = util::tr("sec_decrypt_new_seed_phrase");
+    app_.seedBackupDialogOpen = true;
+    shoot("decrypt-new-phrase.png");
+    EXPECT_FALSE(app_.seedPhrase.empty());
 }
 
 }  // namespace

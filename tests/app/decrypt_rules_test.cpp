@@ -1,5 +1,6 @@
 // The remove-encryption dialog's running view: row states, the timer texts
-// and the moving segment of its bar.
+// and the moving segment of its bar; and whether a run left the wallet with a
+// new recovery phrase.
 #include "app/decrypt_rules.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,37 @@ TEST(DecryptRules, TheSegmentIsClippedToTheBar) {
     ASSERT_TRUE(clipped.visible);
     EXPECT_FLOAT_EQ(clipped.left, 100.0f);
     EXPECT_NEAR(clipped.right, 100.0f - 60.0f + 0.1f * 260.0f + 60.0f, 1e-3);
+}
+
+TEST(DecryptRules, ANewRecoveryPhraseIsOneTheWalletDidNotReadBefore) {
+    using K = SeedReading::Kind;
+    const SeedReading unknown = seedReading("", "couldn't connect to server");
+    const SeedReading legacy = seedReading("", "Error: this wallet is not derived from a mnemonic seed phrase");
+    const SeedReading oldNode = seedReading("", "Method not found");
+    const SeedReading phraseA = seedReading("aa11", "");
+    const SeedReading phraseB = seedReading("bb22", "");
+    EXPECT_EQ(unknown.kind, K::Unknown);
+    EXPECT_EQ(legacy.kind, K::None);
+    EXPECT_EQ(oldNode.kind, K::None);
+    EXPECT_EQ(phraseA.kind, K::Phrase);
+    EXPECT_EQ(phraseA.fingerprint, "aa11");
+    EXPECT_TRUE(legacy.fingerprint.empty());
+
+    struct Case {
+        const char* what;
+        SeedReading before, after;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"the node made the fresh file with a phrase of its own", phraseA, phraseB, true},
+        {"the phrase was kept", phraseA, phraseA, false},
+        {"a legacy wallet now has a phrase", legacy, phraseB, true},
+        {"unread before, a phrase after", unknown, phraseB, true},
+        {"a node without phrases", legacy, legacy, false},
+        {"a node without the method", oldNode, oldNode, false},
+        {"unread after", phraseA, unknown, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(seedPhraseChanged(c.before, c.after), c.changed) << c.what;
 }
 
 }  // namespace

@@ -263,5 +263,33 @@ TEST(PinTasks, ChangeAndProofWipeWhatTheyAreGiven) {
     EXPECT_TRUE(pin.empty() && pass.empty());
 }
 
+TEST(EncryptRules, ReturnSubmitsACompleteFormElseMovesOn) {
+    struct Case {
+        int field, count;
+        bool complete;
+        int emptyAfter;
+        bool submit;
+        int focus;
+    };
+    const Case cases[] = {
+        {0, 2, true, -1, true, -1},   // complete: submitted from any field
+        {1, 2, true, -1, true, -1},
+        {0, 2, false, -1, false, 1},  // on to the next field
+        {1, 2, false, -1, false, 1},  // the last keeps the keys
+        {0, 1, false, -1, false, 0},  // a one-field form
+        {2, 3, false, -1, false, 2},
+        {2, 4, true, 3, false, 3},    // complete, but an optional field after it is still empty
+        {3, 4, true, -1, true, -1},   // Return in that empty field itself: submitted
+        {0, 4, false, 2, false, 2},   // the first empty field after it, not merely the next
+        {-1, 3, true, -1, false, -1},  // no Return this frame
+        {0, 0, true, -1, false, -1},
+    };
+    for (const Case& c : cases) {
+        const encrypt_rules::ReturnStep step = encrypt_rules::returnInForm(c.field, c.count, c.complete, c.emptyAfter);
+        EXPECT_EQ(step.submit, c.submit) << c.field << "/" << c.count;
+        EXPECT_EQ(step.focusField, c.focus) << c.field << "/" << c.count;
+    }
+}
+
 }  // namespace
 }  // namespace quorvex

@@ -226,9 +226,14 @@ bool BeginOverlayDialog(const OverlayDialogSpec& spec) {
 
     ImGui::SetNextWindowPos(vp->Pos, ImGuiCond_Always, ImVec2(0.0f, 0.0f));
     ImGui::SetNextWindowSize(vp->Size, ImGuiCond_Always);
-    // Above ordinary windows, but a popup opened from the dialog keeps focus.
-    if (!ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel))
-        ImGui::SetNextWindowFocus();
+    // Above ordinary windows, but a popup opened from the dialog keeps focus,
+    // and so does a field of the dialog's own: focusing the scrim again would
+    // hand the keyboard to a window without navigation, where Tab moves nothing.
+    if (!ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel)) {
+        const ImGuiWindow* nav = GImGui->NavWindow;
+        const ImGuiWindow* scrimBefore = ImGui::FindWindowByName(scrimName.c_str());
+        if (!nav || !scrimBefore || nav->RootWindow != scrimBefore) ImGui::SetNextWindowFocus();
+    }
     ImGui::PushStyleColor(ImGuiCol_WindowBg, blur ? IM_COL32(0, 0, 0, 0) : OverlayScrimColor(spec.scrimAlpha));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);

@@ -1,5 +1,7 @@
 #include "ui/widgets/secret_input.h"
 
+#include "ui/widgets/overlay_dialog.h"
+
 #include <imgui_internal.h>
 
 // The edit state's undo store is declared only by stb_textedit, with the
@@ -121,6 +123,12 @@ void WipeSecretFieldCopies() {
     wipeEditState(*g);
     wipeDeactivatedCopy(*g);
     wipeTypedCharacters(*g);
+}
+
+void FocusFieldWhenAsked(int& ask, int index) {
+    if (ask != index || GetOverlayState().measuringClipPushed) return;
+    ImGui::SetKeyboardFocusHere();
+    ask = -1;
 }
 
 bool IsSecretFieldId(ImGuiID id) {

@@ -50,4 +50,10 @@ void WipeSecretFieldCopies();
 // Whether id was drawn by SecretInputText.
 bool IsSecretFieldId(ImGuiID id);
 
+// Call right before drawing field number index of a form. When ask names
+// that field, the field takes the keyboard focus and ask becomes -1; inside
+// an overlay dialog this waits for the first frame that shows its content,
+// since a field drawn while the dialog is measured cannot be activated.
+void FocusFieldWhenAsked(int& ask, int index);
+
 }  // namespace quorvex::ui

@@ -223,7 +223,8 @@ bool SimWallet::open(std::string& err) {
 
     bool fresh = !fs::exists(file);
     if (fresh) {
-        createNew(o.getBool("usemnemonic", false));
+        // A node built without seed phrases makes legacy wallets whatever it is told.
+        createNew(o.getBool("usemnemonic", false) && !o.getSimBool("NO_SEED_PHRASE", false));
         node.log.line(mnemonicWallet ? "Created a new seed-phrase wallet" : "Created a new wallet");
     } else {
         Records recs;

@@ -89,12 +89,13 @@ void run(App* app, Action action) {
     case Action::Wallets: WalletsDialog::show(app); break;
     // The dialog itself resumes a run that is still in progress.
     case Action::Bootstrap: BootstrapDialog::show(app); break;
-    case Action::SeedBackup: app->seedBackupDialogOpen = true; break;
-    case Action::Backup: app->backupDialogOpen = true; break;
+    // The secrets ask for the PIN or passphrase first on an encrypted wallet.
+    case Action::SeedBackup: app->openSeedBackupDialog(); break;
+    case Action::Backup: app->openBackupDialog(); break;
     case Action::Migrate: app->resumePendingSweepCheck(); break;
     case Action::Wizard: app->restartWizard(); break;
-    case Action::ExportKey: app->exportKeyDialogOpen = true; break;
-    case Action::ExportAll: ExportAllKeysDialog::show(); break;
+    case Action::ExportKey: app->openExportKeyDialog(); break;
+    case Action::ExportAll: app->openGuardedSecret(debug_gate::Secret::AllKeys, [] { ExportAllKeysDialog::show(); }); break;
     case Action::ExportCsv: ExportTransactionsDialog::show(); break;
     }
 }

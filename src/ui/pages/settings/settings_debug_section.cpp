@@ -8,7 +8,6 @@
 
 #include "app/app.h"
 #include "i18n/i18n.h"
-#include "rpc/wipe.h"
 #include "ui/pages/settings/settings_node_rules.h"
 #include "ui/pages/settings/settings_node_tab.h"
 #include "ui/pages/settings/settings_page_state.h"
@@ -19,7 +18,6 @@
 #include "ui/widgets/glass.h"
 #include "ui/widgets/layout_tokens.h"
 #include "ui/widgets/overlay_dialog.h"
-#include "ui/widgets/secret_input.h"
 #include "ui/widgets/small_widgets.h"
 #include "ui/widgets/widget_fonts.h"
 #include "util/platform.h"
@@ -37,108 +35,16 @@ void tooltipOnHover(const char* key) {
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) Tooltip("%s", tr(key));
 }
 
-void closeGate(SettingsNodeTabState& tab) {
-    WipeSecretInput(tab.gateSecret, sizeof tab.gateSecret);
-    tab.gateOpen = false;
-}
-
-void onVerified(bool ok) {
-    SettingsNodeTabState& tab = settingsNodeTabState();
-    tab.verifying = false;
-    if (ok) {
-        tab.debugExpanded = true;
-        tab.verifiedThisRun = true;
-        closeGate(tab);
-        return;
-    }
-    tab.gateError = tr("debug_gate_incorrect");
-    tab.gateErrorTimer = rules::kGateErrorSeconds;
-    WipeSecretInput(tab.gateSecret, sizeof tab.gateSecret);
-}
-
-void confirmGate(App* app, SettingsNodeTabState& tab) {
-    switch (rules::gateConfirm(app->canVerifyCredential(), tab.gateSecret[0] == '\0', tab.verifying)) {
-    case rules::GateConfirm::Nothing: return;
-    case rules::GateConfirm::OpenAtOnce:
-        tab.debugExpanded = true;
-        tab.verifiedThisRun = true;
-        closeGate(tab);
-        return;
-    case rules::GateConfirm::Verify: {
-        tab.verifying = true;
-        std::string secret(tab.gateSecret, strnlen(tab.gateSecret, sizeof tab.gateSecret));
-        WipeSecretInput(tab.gateSecret, sizeof tab.gateSecret);
-        app->verifyDebugCredential(secret, [](bool ok) { onVerified(ok); });
-        rpc::wipeString(secret);
-        return;
-    }
-    }
-}
-
 void drawGate(App* app, SettingsNodeTabState& tab) {
-    const rules::GateError tick = rules::tickGateError(tab.gateErrorTimer, ImGui::GetIO().DeltaTime);
-    tab.gateErrorTimer = tick.timer;
-    if (tick.clear) tab.gateError.clear();
-
-    const bool canVerify = app->canVerifyCredential();
-    const bool hasPin = app->hasPinVault();
-
-    OverlayDialogSpec spec;
-    spec.title = tr("debug_gate_title");
-    spec.open = &tab.gateOpen;
-    spec.maxWidth = 480.0f;
-    spec.provisionalHeight = 0.92f;
-    spec.scrimAlpha = 0.85f;
-    spec.idSuffix = "debuggate";
-    if (!BeginOverlayDialog(spec)) {
-        if (!tab.gateOpen) closeGate(tab);
-        return;
+    App::CredentialGateTexts texts;
+    texts.title = tr("debug_gate_title");
+    texts.warning = tr("debug_gate_warning");
+    texts.confirm = tr("debug_gate_confirm");
+    texts.idSuffix = "debuggate";
+    if (app->drawCredentialGate(tab.gate, texts, observeSettingsItem)) {
+        tab.debugExpanded = true;
+        tab.verifiedThisRun = true;
     }
-    if (ImGui::IsKeyPressed(ImGuiKey_Escape)) tab.gateOpen = false;
-    const float dp = Layout::currentEffectiveScale();
-    const float sm = LayoutTokens::spacingSm * Layout::densityScale();
-
-    ImGui::TextWrapped("%s", tr("debug_gate_warning"));
-    ImGui::Dummy(ImVec2(0.0f, sm));
-    bool submit = false;
-    if (canVerify) {
-        {
-            FontScope caption(TypeStyle::Caption);
-            ImGui::TextUnformatted(tr(hasPin ? "debug_gate_pin_prompt" : "debug_gate_pass_prompt"));
-        }
-        ImGui::SetNextItemWidth(-1.0f);
-        ImGuiInputTextFlags flags = ImGuiInputTextFlags_Password | ImGuiInputTextFlags_EnterReturnsTrue;
-        if (hasPin) flags |= ImGuiInputTextFlags_CharsDecimal;
-        if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
-        submit = SecretInputText("##debugGateSecret", tab.gateSecret, sizeof tab.gateSecret, flags);
-        observeSettingsItem("##debugGateSecret");
-        if (!tab.gateError.empty()) {
-            FontScope caption(TypeStyle::Caption);
-            ImGui::PushStyleColor(ImGuiCol_Text, readableErrorColor());
-            ImGui::TextUnformatted(tab.gateError.c_str());
-            ImGui::PopStyleColor();
-            observeSettingsItem("gate_error");
-        }
-        ImGui::Dummy(ImVec2(0.0f, sm));
-    }
-
-    ImGui::BeginDisabled(tab.verifying);
-    const std::string confirm = std::string(tr("debug_gate_confirm")) + "##gate_confirm";
-    submit |= DialogButton(confirm.c_str(), ImVec2(170.0f * dp, 0.0f));
-    ImGui::EndDisabled();
-    observeSettingsItem("gate_confirm");
-    ImGui::SameLine();
-    const std::string cancel = std::string(tr("cancel")) + "##gate_cancel";
-    const bool cancelled = DialogButton(cancel.c_str(), ImVec2(120.0f * dp, 0.0f));
-    observeSettingsItem("gate_cancel");
-    if (tab.verifying) {
-        FontScope caption(TypeStyle::Caption);
-        ImGui::TextDisabled("%s", tr("debug_gate_verifying"));
-    }
-    if (cancelled) tab.gateOpen = false;
-    else if (submit && tab.gateOpen) confirmGate(app, tab);
-    EndOverlayDialog();
-    if (!tab.gateOpen) closeGate(tab);
 }
 
 void drawSection(App* app, SettingsPageState& st, SettingsNodeTabState& tab) {
@@ -236,7 +142,7 @@ void renderSettingsDebugSection(App* app, SettingsPageState& st) {
         case rules::HeaderClick::OpenGate: setSettingsDebugUnlocked(true); break;
         }
     }
-    if (tab.gateOpen) drawGate(app, tab);
+    if (tab.gate.open) drawGate(app, tab);
     if (tab.debugExpanded) drawSection(app, st, tab);
 }
 

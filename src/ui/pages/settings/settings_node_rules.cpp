@@ -76,19 +76,6 @@ HeaderClick debugHeaderClick(bool expanded, bool verifiedThisRun) {
     return verifiedThisRun ? HeaderClick::Expand : HeaderClick::OpenGate;
 }
 
-GateConfirm gateConfirm(bool canVerify, bool secretEmpty, bool verifying) {
-    if (verifying) return GateConfirm::Nothing;
-    if (!canVerify) return GateConfirm::OpenAtOnce;
-    return secretEmpty ? GateConfirm::Nothing : GateConfirm::Verify;
-}
-
-GateError tickGateError(float timer, float dt) {
-    if (timer <= 0.0f) return {};
-    const float left = timer - dt;
-    if (left <= 0.0f) return {0.0f, true};
-    return {left, false};
-}
-
 const std::array<DebugCategory, 22> kDebugCategories = {{
     {"addrman", "grpa_dbg_addrman"},
     {"alert", "grpa_dbg_alert"},

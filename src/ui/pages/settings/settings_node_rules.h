@@ -81,20 +81,8 @@ bool showsPoolExposureWarning(bool hostingOn, std::string_view allowList);
 enum class HeaderClick { Collapse, Expand, OpenGate };
 HeaderClick debugHeaderClick(bool expanded, bool verifiedThisRun);
 
-enum class GateConfirm {
-    Nothing,     // empty secret, or a check already runs
-    OpenAtOnce,  // nothing to prove: no PIN vault, wallet not encrypted
-    Verify,      // hand the secret to the App's check
-};
-GateConfirm gateConfirm(bool canVerify, bool secretEmpty, bool verifying);
-
-// The error line's clock: the time left after dt; the text goes at zero.
-struct GateError {
-    float timer = 0.0f;
-    bool clear = false;
-};
-GateError tickGateError(float timer, float dt);
-inline constexpr float kGateErrorSeconds = 4.0f;
+// The gate's confirm decision and error clock: debug_gate::confirm and
+// debug_gate::tickError, shared with the gate in front of the secrets.
 
 struct DebugCategory {
     const char* name;

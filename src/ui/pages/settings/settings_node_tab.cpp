@@ -371,7 +371,7 @@ void drawSecuritySection(App* app, float width) {
     }
 
     // The seed reminder sends the user here to back the phrase up.
-    if (securityButton("seed_backup_button", "sec_seed", w, "tt_seed_backup")) app->seedBackupDialogOpen = true;
+    if (securityButton("seed_backup_button", "sec_seed", w, "tt_seed_backup")) app->openSeedBackupDialog();
 
     ImGui::Dummy(ImVec2(0.0f, LayoutTokens::spacingSm * Layout::densityScale()));
     {
@@ -585,18 +585,17 @@ SettingsNodeTabState& settingsNodeTabState() {
 
 void resetSettingsNodeTabState() {
     SettingsNodeTabState& tab = settingsNodeTabState();
-    WipeSecretInput(tab.gateSecret, sizeof tab.gateSecret);
+    App::closeCredentialGate(tab.gate);
     tab = SettingsNodeTabState{};
 }
 
 void setSettingsDebugUnlocked(bool open) {
     SettingsNodeTabState& tab = settingsNodeTabState();
-    tab.gateOpen = open;
-    if (!open) return;
-    WipeSecretInput(tab.gateSecret, sizeof tab.gateSecret);
-    tab.gateError.clear();
-    tab.gateErrorTimer = 0.0f;
-    tab.verifying = false;
+    if (open) {
+        App::openCredentialGate(tab.gate);
+    } else {
+        App::closeCredentialGate(tab.gate);
+    }
 }
 
 void renderSettingsNodeTab(App* app, SettingsPageState& st) {

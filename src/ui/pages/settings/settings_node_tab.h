@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/debug_gate.h"
 #include "daemon/embedded_resources.h"
 
 namespace quorvex {
@@ -38,12 +39,8 @@ struct SettingsNodeTabState {
 
     // Debug section and its gate.
     bool debugExpanded = false;
-    bool gateOpen = false;
     bool verifiedThisRun = false;
-    bool verifying = false;
-    char gateSecret[128] = {};  // secret, wiped after use
-    std::string gateError;
-    float gateErrorTimer = 0.0f;
+    debug_gate::Form gate;
     bool categoriesChanged = false;
 };
 

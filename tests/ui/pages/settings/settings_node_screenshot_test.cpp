@@ -73,7 +73,7 @@ TEST_F(SettingsNodeScreenshot, DebugGate) {
     ui::setSettingsDebugUnlocked(true);
     const auto rgba = test::renderAndSaveShot(window, 8, "settings_debug_gate.png", [&] { frame(); });
     ASSERT_FALSE(rgba.empty());
-    EXPECT_TRUE(ui::settingsNodeTabState().gateOpen);
+    EXPECT_TRUE(ui::settingsNodeTabState().gate.open);
 }
 
 TEST_F(SettingsNodeScreenshot, DebugSectionWithAChangedCategory) {

@@ -145,35 +145,35 @@ TEST_F(SettingsNodeOwnNode, GateOnAnEncryptedWalletLeavesItLocked) {
     const SettingsNodeTabState& state = settingsNodeTabState();
 
     tab.click("##DebugToggle");
-    ASSERT_TRUE(state.gateOpen);
+    ASSERT_TRUE(state.gate.open);
     harness.runFrames(4, tab.frame);
-    tab.click("##debugGateSecret");
+    tab.click("gate_secret");
     harness.typeText("marble quarry whisper", tab.frame);
     harness.pressKey(ImGuiKey_Enter, tab.frame);
     ASSERT_TRUE(qt::waitUntil([&] {
         harness.runFrame(tab.frame);
-        return !state.verifying;
+        return !state.gate.verifying;
     }));
-    EXPECT_EQ(state.gateError, "Incorrect PIN or passphrase.");
-    EXPECT_EQ(state.gateSecret[0], '\0');
+    EXPECT_EQ(state.gate.error, "Incorrect PIN or passphrase.");
+    EXPECT_EQ(state.gate.secret[0], '\0');
     EXPECT_FALSE(state.debugExpanded);
 
-    tab.click("##debugGateSecret");
+    tab.click("gate_secret");
     harness.typeText(kPassphrase, tab.frame);
     tab.click("gate_confirm");
     ASSERT_TRUE(qt::waitUntil([&] {
         harness.runFrame(tab.frame);
-        return !state.verifying && !app.lockUnlockBusy;
+        return !state.gate.verifying && !app.lockUnlockBusy;
     }));
     EXPECT_TRUE(state.debugExpanded);
-    EXPECT_FALSE(state.gateOpen);
+    EXPECT_FALSE(state.gate.open);
     EXPECT_TRUE(app.walletState.locked);
     EXPECT_EQ(nodeUnlockedUntil(), 0) << "the wallet was locked before the check";
 
     tab.click("##DebugToggle");
     tab.click("##DebugToggle");
     EXPECT_TRUE(state.debugExpanded);
-    EXPECT_FALSE(state.gateOpen) << "verified for the run";
+    EXPECT_FALSE(state.gate.open) << "verified for the run";
 }
 
 TEST_F(SettingsNodeOwnNode, ChangedCategoryReachesTheNodeThroughTheRestart) {

@@ -153,15 +153,17 @@ TEST(SettingsNodeRules, DebugHeaderGateAndErrorClock) {
     EXPECT_EQ(sn::debugHeaderClick(false, true), sn::HeaderClick::Expand);
     EXPECT_EQ(sn::debugHeaderClick(false, false), sn::HeaderClick::OpenGate);
 
-    EXPECT_EQ(sn::gateConfirm(false, true, false), sn::GateConfirm::OpenAtOnce);
-    EXPECT_EQ(sn::gateConfirm(true, true, false), sn::GateConfirm::Nothing);
-    EXPECT_EQ(sn::gateConfirm(true, false, false), sn::GateConfirm::Verify);
-    EXPECT_EQ(sn::gateConfirm(true, false, true), sn::GateConfirm::Nothing);
+    using debug_gate::Confirm;
+    EXPECT_EQ(debug_gate::confirm(false, true, false, false), Confirm::OpenAtOnce);
+    EXPECT_EQ(debug_gate::confirm(true, true, false, false), Confirm::Nothing);
+    EXPECT_EQ(debug_gate::confirm(true, false, false, false), Confirm::Verify);
+    EXPECT_EQ(debug_gate::confirm(true, false, true, false), Confirm::Nothing);
+    EXPECT_EQ(debug_gate::confirm(true, false, false, true), Confirm::Nothing) << "locked out";
 
-    EXPECT_FALSE(sn::tickGateError(4.0f, 1.0f).clear);
-    EXPECT_FLOAT_EQ(sn::tickGateError(4.0f, 1.0f).timer, 3.0f);
-    EXPECT_TRUE(sn::tickGateError(0.5f, 1.0f).clear);
-    EXPECT_FALSE(sn::tickGateError(0.0f, 1.0f).clear);
+    EXPECT_FALSE(debug_gate::tickError(4.0f, 1.0f).clear);
+    EXPECT_FLOAT_EQ(debug_gate::tickError(4.0f, 1.0f).timer, 3.0f);
+    EXPECT_TRUE(debug_gate::tickError(0.5f, 1.0f).clear);
+    EXPECT_FALSE(debug_gate::tickError(0.0f, 1.0f).clear);
 
     EXPECT_EQ(sn::kDebugCategories.front().name, std::string("addrman"));
     EXPECT_EQ(sn::kDebugCategories[10].name, std::string("net"));
@@ -398,11 +400,11 @@ TEST_F(SettingsNodeTab, RpcPasswordIsInThePageOnlyWhileItsFieldIsDrawn) {
 
 TEST_F(SettingsNodeTab, UnencryptedWithoutPinTheGateOpensAtOnceAndStaysOpenForTheRun) {
     click("##DebugToggle");
-    ASSERT_TRUE(settingsNodeTabState().gateOpen);
+    ASSERT_TRUE(settingsNodeTabState().gate.open);
     imgui.runFrames(4, frame);
-    EXPECT_FALSE(drawn.count("##debugGateSecret")) << "nothing to prove, nothing to type";
+    EXPECT_FALSE(drawn.count("gate_secret")) << "nothing to prove, nothing to type";
     click("gate_confirm");
-    EXPECT_FALSE(settingsNodeTabState().gateOpen);
+    EXPECT_FALSE(settingsNodeTabState().gate.open);
     EXPECT_TRUE(settingsNodeTabState().debugExpanded);
     EXPECT_TRUE(drawnNow().count("net"));
 
@@ -410,7 +412,7 @@ TEST_F(SettingsNodeTab, UnencryptedWithoutPinTheGateOpensAtOnceAndStaysOpenForTh
     EXPECT_FALSE(settingsNodeTabState().debugExpanded);
     click("##DebugToggle");  // verified this run: no gate
     EXPECT_TRUE(settingsNodeTabState().debugExpanded);
-    EXPECT_FALSE(settingsNodeTabState().gateOpen);
+    EXPECT_FALSE(settingsNodeTabState().gate.open);
 }
 
 TEST_F(SettingsNodeTab, PinFieldRefusesLettersAndEscapeClosesWithoutVerifying) {
@@ -418,17 +420,17 @@ TEST_F(SettingsNodeTab, PinFieldRefusesLettersAndEscapeClosesWithoutVerifying) {
     ASSERT_TRUE(app.vault->store("1234", "a passphrase"));
     click("##DebugToggle");
     imgui.runFrames(4, frame);
-    click("##debugGateSecret");
+    click("gate_secret");
     imgui.typeText("12ab34", frame);
     imgui.runFrames(1, frame);
-    EXPECT_EQ(std::string(settingsNodeTabState().gateSecret), "1234");
+    EXPECT_EQ(std::string(settingsNodeTabState().gate.secret), "1234");
 
     imgui.pressKey(ImGuiKey_Escape, frame);
     imgui.runFrames(2, frame);
-    EXPECT_FALSE(settingsNodeTabState().gateOpen);
-    EXPECT_FALSE(settingsNodeTabState().verifying);
+    EXPECT_FALSE(settingsNodeTabState().gate.open);
+    EXPECT_FALSE(settingsNodeTabState().gate.verifying);
     EXPECT_FALSE(settingsNodeTabState().debugExpanded);
-    EXPECT_EQ(settingsNodeTabState().gateSecret[0], '\0') << "closing wipes the secret";
+    EXPECT_EQ(settingsNodeTabState().gate.secret[0], '\0') << "closing wipes the secret";
 }
 
 TEST_F(SettingsNodeTab, WrongCredentialShowsTheErrorForFourSecondsWithAnEmptyField) {
@@ -437,22 +439,22 @@ TEST_F(SettingsNodeTab, WrongCredentialShowsTheErrorForFourSecondsWithAnEmptyFie
     ASSERT_TRUE(app.vault->store("1234", "a passphrase"));
     click("##DebugToggle");
     imgui.runFrames(4, frame);
-    click("##debugGateSecret");
+    click("gate_secret");
     imgui.typeText("9999", frame);
     imgui.pressKey(ImGuiKey_Enter, frame);
     imgui.runFrames(2, frame);
     const SettingsNodeTabState& tab = settingsNodeTabState();
-    EXPECT_TRUE(tab.gateOpen);
+    EXPECT_TRUE(tab.gate.open);
     EXPECT_FALSE(tab.debugExpanded);
-    EXPECT_EQ(tab.gateError, "Incorrect PIN or passphrase.");
-    EXPECT_EQ(tab.gateSecret[0], '\0');
+    EXPECT_EQ(tab.gate.error, "Incorrect PIN or passphrase.");
+    EXPECT_EQ(tab.gate.secret[0], '\0');
     EXPECT_TRUE(drawnNow().count("gate_error"));
 
     imgui.setDeltaTime(1.0f);
     imgui.runFrames(3, frame);
-    EXPECT_FALSE(tab.gateError.empty()) << "still within 4 s";
+    EXPECT_FALSE(tab.gate.error.empty()) << "still within 4 s";
     imgui.runFrames(2, frame);
-    EXPECT_TRUE(tab.gateError.empty());
+    EXPECT_TRUE(tab.gate.error.empty());
 }
 
 TEST_F(SettingsNodeTab, ToggledCategoryIsSavedAndOffersTheRestart) {
