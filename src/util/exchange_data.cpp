@@ -3,7 +3,7 @@
 
 #include "util/known_hosts.h"
 #include "util/outside_url.h"
-#include "ui/widgets/sort_orders.h"
+#include "util/candle_order.h"
 
 #include <nlohmann/json.hpp>
 
@@ -174,7 +174,7 @@ std::vector<PriceCandle> parseExchangeCandles(std::string_view identifier, const
     }
 
     std::erase_if(candles, [](const PriceCandle& c) { return !(c.time > 0 && c.close > 0); });
-    ui::sortCandlesByTime(candles);
+    util::sortCandlesByTime(candles);
     return candles;
 }
 

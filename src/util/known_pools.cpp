@@ -121,26 +121,6 @@ KnownPool knownPoolFromUrl(std::string_view address) {
     return p;
 }
 
-std::string parseSimPoolAddress(std::string_view value) {
-    const std::string trimmed = trimWhitespace(value);
-    return isLoopbackHostPort(trimmed) ? trimmed : std::string();
-}
-
-const std::string& builtinPoolUrl() {
-    static const std::string url = [] {
-        const char* value = std::getenv("QUORVEX_SIM_POOL");
-        if (!value || !*value) return std::string(hosts::kPoolUrl);
-        std::string local = parseSimPoolAddress(value);
-        if (local.empty()) {
-            QLOG("[WARN] QUORVEX_SIM_POOL ignored: \"%s\" is not a loopback host:port\n", value);
-            return std::string(hosts::kPoolUrl);
-        }
-        QLOG("[INFO] The built-in pool is answered by %s\n", local.c_str());
-        return local;
-    }();
-    return url;
-}
-
 const std::vector<KnownPool>& knownPools() {
     static const std::vector<KnownPool> pools{builtinPool()};
     return pools;

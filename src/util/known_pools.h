@@ -2,6 +2,8 @@
 // The catalogue of mining pools: the built-in pool plus the addresses the user
 // typed or saved, tolerant matching of pool addresses, and where a pool's
 // public statistics are read. Pure functions; any thread may call them.
+#include "util/outside_url.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,13 +42,6 @@ bool poolUrlsMatch(std::string_view poolAddress, std::string_view address);
 
 // A catalogue entry for an address the user entered.
 KnownPool knownPoolFromUrl(std::string_view address);
-
-// The built-in pool's stratum address: host:3433, or the local stand-in pool
-// named by QUORVEX_SIM_POOL (a loopback host:port, read once) when that is set.
-const std::string& builtinPoolUrl();
-
-// The accepted form of a QUORVEX_SIM_POOL value: trimmed loopback host:port, else empty.
-std::string parseSimPoolAddress(std::string_view value);
 
 // The built-in catalogue, built once; the first match wins everywhere.
 const std::vector<KnownPool>& knownPools();
