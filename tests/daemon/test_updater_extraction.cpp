@@ -7,10 +7,10 @@
 
 #include "sim_web_harness.h"
 #include "test_support.h"
-#include "util/installed_updates.h"
+#include "updates/installed_updates.h"
 #include "util/platform.h"
 #include "util/outside_url.h"
-#include "util/updater.h"
+#include "updates/updater.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The pool catalogue, pool address matching, the weighted pool choice, the
 // two statistics formats and where a pool's statistics may be asked.
 #include "util/known_hosts.h"
-#include "util/known_pools.h"
-#include "util/pool_stats.h"
+#include "mining/known_pools.h"
+#include "mining/pool_stats.h"
 
 #include <gtest/gtest.h>
 

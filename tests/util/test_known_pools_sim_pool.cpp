@@ -3,7 +3,7 @@
 // looks it up, while its statistics stay at the built-in address.
 #include "test_support.h"
 #include "util/known_hosts.h"
-#include "util/known_pools.h"
+#include "mining/known_pools.h"
 #include "util/settings.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 #include "sim_web_harness.h"
 
 #include "util/known_hosts.h"
-#include "util/known_pools.h"
+#include "mining/known_pools.h"
 #include "util/outside_url.h"
-#include "util/pool_stats.h"
+#include "mining/pool_stats.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Release records from the release server's JSON, the version normaliser,
 // this platform's archive, both checksum-list readers, the signature asset
 // and the file lists: pure functions, by tables.
-#include "util/release_list.h"
+#include "updates/release_list.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // server: both repositories parse, every Linux archive matches its published
 // checksum and verifies with the server's key, and each steered fault shows
 // where the install gate will catch it.
-#include "util/release_list.h"
-#include "util/release_verify.h"
+#include "updates/release_list.h"
+#include "updates/release_verify.h"
 
 #include "sim_web_harness.h"
 #include "util/http.h"

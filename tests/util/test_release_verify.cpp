@@ -1,7 +1,7 @@
 // Ed25519 signatures against a pinned key, and unpacking the wanted files of
 // a release archive from memory into place: flat, 0755, capped, with links
 // refused and the node's move-aside when a file cannot be renamed over.
-#include "util/release_verify.h"
+#include "updates/release_verify.h"
 
 #include "bootstrap_fixture.h"
 #include "util/base64.h"

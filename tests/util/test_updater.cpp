@@ -3,11 +3,11 @@
 // setting) and a scratch install folder: the check, the list, an install
 // with its record, every refusal of the install gate, cancel at each point
 // and an archive without the node daemon.
-#include "util/updater.h"
+#include "updates/updater.h"
 
 #include "sim_web_harness.h"
 #include "test_support.h"
-#include "util/installed_updates.h"
+#include "updates/installed_updates.h"
 #include "util/outside_url.h"
 #include "util/sha256_hex.h"
 

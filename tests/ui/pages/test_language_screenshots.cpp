@@ -14,8 +14,8 @@
 #include "app/app.h"
 #include "i18n/i18n.h"
 #include "log_capture.h"
-#include "ui/pages/mining_page.h"
-#include "ui/pages/mining_page_state.h"
+#include "ui/pages/mining/mining_page.h"
+#include "ui/pages/mining/mining_page_state.h"
 #include "ui/theme/color_scheme.h"
 #include "util/settings.h"
 

@@ -1,7 +1,7 @@
 // The thread benchmark's state machine driven by a simulated clock and a
 // hashrate feed: when stabilising ends, which count wins, what it asks the
 // page to do in each phase, and its estimates and item text.
-#include "ui/pages/mining_benchmark.h"
+#include "ui/pages/mining/mining_benchmark.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The mining controls card's decisions, one table per rule.
-#include "ui/pages/mining_controls_rules.h"
+#include "ui/pages/mining/mining_controls_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -13,8 +13,8 @@
 
 #include "app/app.h"
 #include "harness/imgui_harness.h"
-#include "ui/pages/mining_earnings.h"
-#include "ui/pages/mining_earnings_rules.h"
+#include "ui/pages/mining/mining_earnings.h"
+#include "ui/pages/mining/mining_earnings_rules.h"
 #include "ui/theme/builtin_ui_schema.h"
 #include "ui/theme/typography.h"
 #include "ui/theme/ui_schema.h"

@@ -1,7 +1,7 @@
 // The shared mining texts and choices, one table per function.
-#include "ui/pages/mining_texts.h"
+#include "ui/pages/mining/mining_texts.h"
 #include "util/known_hosts.h"
-#include "util/known_pools.h"
+#include "mining/known_pools.h"
 
 #include <gtest/gtest.h>
 

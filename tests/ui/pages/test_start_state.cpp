@@ -11,7 +11,7 @@
 #include "harness/imgui_harness.h"
 #include "test_support.h"
 #include "ui/pages/balance_layouts.h"
-#include "ui/pages/explorer/explorer_block_cache.h"
+#include "explorer/explorer_block_cache.h"
 #include "ui/theme/builtin_ui_schema.h"
 #include "ui/theme/ui_schema.h"
 

@@ -23,7 +23,7 @@
 #include "ui/pages/updates/update_dialog_rules.h"
 #include "ui/pages/updates/update_dialogs.h"
 #include "ui/theme/color_scheme.h"
-#include "util/installed_updates.h"
+#include "updates/installed_updates.h"
 #include "util/outside_url.h"
 #include "util/settings.h"
 

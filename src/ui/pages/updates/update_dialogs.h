@@ -6,7 +6,7 @@
 // recorded in the settings. Each dialog owns its updater while it is open,
 // made with the signing key of its setting. Static state, main thread only;
 // the App draws the miner dialog, then the node dialog, every frame.
-#include "util/updater.h"
+#include "updates/updater.h"
 
 #include <functional>
 #include <string>

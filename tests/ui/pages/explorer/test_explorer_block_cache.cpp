@@ -17,7 +17,7 @@
 
 #include "log_capture.h"
 #include "test_support.h"
-#include "ui/pages/explorer/explorer_block_cache.h"
+#include "explorer/explorer_block_cache.h"
 
 namespace quorvex::ui {
 namespace {

@@ -27,7 +27,7 @@
 #include "harness/imgui_harness.h"
 #include "i18n/i18n.h"
 #include "log_capture.h"
-#include "ui/pages/explorer/explorer_block_cache.h"
+#include "explorer/explorer_block_cache.h"
 #include "ui/pages/explorer/explorer_detail.h"
 #include "ui/pages/explorer/explorer_page.h"
 #include "ui/pages/explorer/explorer_rules.h"

@@ -2,8 +2,8 @@
 // delete with an injected clock, what may be saved, the field widths, the
 // payout tooltip, uptime and pool-row texts, the trend arrow, the chart's
 // bounds, steps, clamps and labels, and the log text.
-#include "ui/pages/mining_panel_rules.h"
-#include "util/known_pools.h"
+#include "ui/pages/mining/mining_panel_rules.h"
+#include "mining/known_pools.h"
 
 #include <gtest/gtest.h>
 

@@ -13,14 +13,14 @@
 
 #include "app/app.h"
 #include "harness/imgui_harness.h"
-#include "ui/pages/mining_mode_config.h"
-#include "ui/pages/mining_stats_panel.h"
-#include "ui/pages/mining_texts.h"
+#include "ui/pages/mining/mining_mode_config.h"
+#include "ui/pages/mining/mining_stats_panel.h"
+#include "ui/pages/mining/mining_texts.h"
 #include "ui/theme/builtin_ui_schema.h"
 #include "ui/theme/ui_schema.h"
 #include "ui/widgets/layout_tokens.h"
 #include "ui/widgets/overlay_dialog.h"
-#include "util/known_pools.h"
+#include "mining/known_pools.h"
 #include "util/settings.h"
 
 namespace quorvex::ui {
