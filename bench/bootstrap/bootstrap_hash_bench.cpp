@@ -1,7 +1,7 @@
 // Times the two hashing passes of a bootstrap run over an archive of the given
 // size (default 256 MiB): the run downloads it from quorvex-sim-web, and is
 // cancelled once both checksums have matched, so nothing is unpacked.
-#include "util/bootstrap.h"
+#include "updates/bootstrap.h"
 
 #include "sim_web_harness.h"
 #include "test_support.h"

@@ -8,7 +8,7 @@
 //   6. the size of the database with its write-ahead log;
 //   7. opening the filled database again, its damage check included.
 //   explorer_cache_bench [blocks=100000]
-#include "ui/pages/explorer/explorer_block_cache.h"
+#include "explorer/explorer_block_cache.h"
 
 #include <nlohmann/json.hpp>
 

@@ -3,9 +3,9 @@
 // mined blocks or pool payouts, spread over the last year.
 #include "app/app.h"
 #include "harness/imgui_harness.h"
-#include "ui/pages/mining_earnings.h"
-#include "ui/pages/mining_page.h"
-#include "ui/pages/mining_page_state.h"
+#include "ui/pages/mining/mining_earnings.h"
+#include "ui/pages/mining/mining_page.h"
+#include "ui/pages/mining/mining_page_state.h"
 #include "ui/theme/builtin_ui_schema.h"
 #include "ui/theme/typography.h"
 #include "ui/theme/ui_schema.h"

@@ -20,7 +20,7 @@
 #include "app/connect_rules.h"
 #include "app/debug_gate.h"
 #include "app/decrypt_rules.h"
-#include "app/idle_mining_rules.h"
+#include "mining/idle_mining_rules.h"
 #include "app/lock_rules.h"
 #include "app/main_window_rules.h"
 #include "app/node_rules.h"
@@ -44,8 +44,8 @@
 #include "ui/pages/console/console_tab.h"
 #include "util/address_book.h"
 #include "util/async_task_manager.h"
-#include "util/bootstrap.h"
-#include "util/pool_stats.h"
+#include "updates/bootstrap.h"
+#include "mining/pool_stats.h"
 #include "util/wallet_index.h"
 
 #include <atomic>

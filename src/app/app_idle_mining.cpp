@@ -2,12 +2,12 @@
 // the rules in idle_mining_rules.h and carries out what they decide.
 #include "app/app.h"
 
-#include "app/idle_mining_rules.h"
-#include "daemon/xmrig_manager.h"
+#include "mining/idle_mining_rules.h"
+#include "mining/xmrig_manager.h"
 #include "i18n/i18n.h"
-#include "ui/pages/mining_benchmark.h"
+#include "ui/pages/mining/mining_benchmark.h"
 #include "ui/widgets/notifications.h"
-#include "util/known_pools.h"
+#include "mining/known_pools.h"
 #include "util/logger.h"
 #include "util/platform.h"
 #include "util/settings.h"

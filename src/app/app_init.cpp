@@ -3,7 +3,7 @@
 #include "app/app.h"
 
 #include "daemon/embedded_resources.h"
-#include "daemon/xmrig_manager.h"
+#include "mining/xmrig_manager.h"
 #include "i18n/i18n.h"
 #include "rpc/rpc_client.h"
 #include "rpc/rpc_worker.h"
@@ -16,7 +16,7 @@
 #include "ui/theme/user_themes.h"
 #include "ui/widgets/address_label_dialog.h"
 #include "ui/widgets/notifications.h"
-#include "util/known_pools.h"
+#include "mining/known_pools.h"
 #include "util/logger.h"
 #include "util/outside_url.h"
 #include "util/platform.h"

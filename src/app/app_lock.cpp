@@ -6,7 +6,7 @@
 
 #include "app/app_security_adapters.h"
 #include "app/unlock_tasks.h"
-#include "daemon/xmrig_manager.h"
+#include "mining/xmrig_manager.h"
 #include "i18n/i18n.h"
 #include "rpc/call_source.h"
 #include "rpc/rpc_client.h"

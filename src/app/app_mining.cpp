@@ -3,14 +3,14 @@
 #include "app/app.h"
 
 #include "app/mining_rules.h"
-#include "daemon/xmrig_manager.h"
+#include "mining/xmrig_manager.h"
 #include "i18n/i18n.h"
 #include "rpc/call_source.h"
 #include "rpc/rpc_client.h"
 #include "rpc/rpc_worker.h"
-#include "ui/pages/mining_texts.h"
+#include "ui/pages/mining/mining_texts.h"
 #include "ui/widgets/notifications.h"
-#include "util/known_pools.h"
+#include "mining/known_pools.h"
 #include "util/logger.h"
 #include "util/settings.h"
 

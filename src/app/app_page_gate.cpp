@@ -10,7 +10,7 @@
 #include "ui/pages/history/transactions_page.h"
 #include "ui/pages/lite/lite_servers_page.h"
 #include "ui/pages/market/market_page.h"
-#include "ui/pages/mining_page.h"
+#include "ui/pages/mining/mining_page.h"
 #include "ui/pages/network/peers_tab.h"
 #include "ui/pages/receive/receive_page.h"
 #include "ui/pages/send/send_page.h"

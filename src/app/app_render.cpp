@@ -7,7 +7,7 @@
 
 #include "app/main_window_rules.h"
 #include "util/perf_log.h"
-#include "ui/pages/mining_benchmark.h"
+#include "ui/pages/mining/mining_benchmark.h"
 #include "ui/theme/color_scheme.h"
 #include "ui/theme/element_styles.h"
 #include "ui/theme/typography.h"

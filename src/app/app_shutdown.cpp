@@ -6,7 +6,7 @@
 #include "app/app.h"
 
 #include "daemon/daemon_controller.h"
-#include "daemon/xmrig_manager.h"
+#include "mining/xmrig_manager.h"
 #include "i18n/i18n.h"
 #include "rpc/rpc_client.h"
 #include "rpc/rpc_worker.h"

@@ -16,7 +16,7 @@
 #include "ui/widgets/layout_tokens.h"
 #include "ui/widgets/small_widgets.h"
 #include "ui/widgets/widget_fonts.h"
-#include "util/bootstrap.h"
+#include "updates/bootstrap.h"
 #include "util/known_hosts.h"
 #include "util/logger.h"
 #include "util/outside_url.h"

@@ -1,6 +1,6 @@
 #include "app/mining_rules.h"
 
-#include "ui/pages/mining_texts.h"
+#include "ui/pages/mining/mining_texts.h"
 #include "util/amount_address.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // does with the pool miner, how its figures reach the wallet picture, and
 // the checks before solo or pool mining starts.
 #include "app/wallet_state.h"
-#include "daemon/xmrig_manager.h"
+#include "mining/xmrig_manager.h"
 
 #include <string>
 #include <vector>

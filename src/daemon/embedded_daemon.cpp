@@ -3,7 +3,7 @@
 
 #include "daemon/proc_scan.h"
 #include "rpc/node_hosts.h"
-#include "util/installed_updates.h"
+#include "updates/installed_updates.h"
 #include "util/logger.h"
 #include "util/platform.h"
 #include "util/signal_stack.h"

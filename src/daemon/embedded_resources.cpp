@@ -1,6 +1,6 @@
 #include "daemon/embedded_resources.h"
 
-#include "util/installed_updates.h"
+#include "updates/installed_updates.h"
 #include "util/logger.h"
 #include "util/platform.h"
 #include "util/sha256_hex.h"

@@ -3,7 +3,7 @@
 
 #include "util/known_hosts.h"
 #include "util/outside_url.h"
-#include "ui/widgets/sort_orders.h"
+#include "util/candle_order.h"
 
 #include <nlohmann/json.hpp>
 
@@ -232,7 +232,7 @@ std::vector<PriceCandle> parseExchangeCandles(std::string_view identifier, const
         return !(c.time > 0 && isSanePrice(c.open) && isSanePrice(c.high) && isSanePrice(c.low) &&
                  isSanePrice(c.close));
     });
-    ui::sortCandlesByTime(candles);
+    util::sortCandlesByTime(candles);
     return candles;
 }
 

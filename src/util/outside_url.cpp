@@ -1,5 +1,6 @@
 #include "util/outside_url.h"
 
+#include "util/known_hosts.h"
 #include "util/logger.h"
 
 #include <arpa/inet.h>
@@ -67,6 +68,28 @@ bool isLoopbackHostPort(std::string_view hostPort) {
     const auto colon = hostPort.rfind(':');
     if (colon == std::string_view::npos) return false;
     return isLoopbackHost(hostPort.substr(0, colon)) && isPort(hostPort.substr(colon + 1));
+}
+
+std::string parseSimPoolAddress(std::string_view value) {
+    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.remove_suffix(1);
+    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.front()))) value.remove_prefix(1);
+    const std::string trimmed(value);
+    return isLoopbackHostPort(trimmed) ? trimmed : std::string();
+}
+
+const std::string& builtinPoolUrl() {
+    static const std::string url = [] {
+        const char* value = std::getenv("QUORVEX_SIM_POOL");
+        if (!value || !*value) return std::string(hosts::kPoolUrl);
+        std::string local = parseSimPoolAddress(value);
+        if (local.empty()) {
+            QLOG("[WARN] QUORVEX_SIM_POOL ignored: \"%s\" is not a loopback host:port\n", value);
+            return std::string(hosts::kPoolUrl);
+        }
+        QLOG("[INFO] The built-in pool is answered by %s\n", local.c_str());
+        return local;
+    }();
+    return url;
 }
 
 std::string simWebBase() {

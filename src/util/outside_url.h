@@ -29,6 +29,13 @@ std::string parseSimWebBase(std::string_view value);
 // port from 1 to 65535: the only form a stand-in switch accepts.
 bool isLoopbackHostPort(std::string_view hostPort);
 
+// The built-in pool's stratum address: host:3433, or the local stand-in pool
+// named by QUORVEX_SIM_POOL (a loopback host:port, read once) when that is set.
+const std::string& builtinPoolUrl();
+
+// The accepted form of a QUORVEX_SIM_POOL value: trimmed loopback host:port, else empty.
+std::string parseSimPoolAddress(std::string_view value);
+
 // Tests point the program at a stand-in started on a free port (an empty base
 // turns the switch off); this takes the place of the environment value.
 void setSimWebBaseForTesting(std::string_view base);

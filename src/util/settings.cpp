@@ -3,8 +3,8 @@
 #include "util/bounded_json.h"
 #include "util/bounded_read.h"
 #include "util/known_hosts.h"
-#include "util/known_pools.h"
 #include "util/logger.h"
+#include "util/outside_url.h"
 #include "util/platform.h"
 #include "util/signing_keys.h"
 

@@ -9,7 +9,7 @@
 #include "ui/theme/shipped_images.h"
 #include "ui/theme/skin_manager.h"
 #include "ui/theme/ui_schema.h"
-#include "util/installed_updates.h"
+#include "updates/installed_updates.h"
 #include "util/settings.h"
 #include "util/sha256_hex.h"
 

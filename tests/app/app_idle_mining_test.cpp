@@ -5,13 +5,13 @@
 // pool that saves, tells the user and restarts the running miner.
 #include "app/app.h"
 #include "daemon/embedded_resources.h"
-#include "daemon/xmrig_manager.h"
+#include "mining/xmrig_manager.h"
 #include "log_capture.h"
 #include "rpc/rpc_worker.h"
 #include "test_support.h"
 #include "test_wait.h"
 #include "ui/widgets/notifications.h"
-#include "util/known_pools.h"
+#include "mining/known_pools.h"
 #include "util/platform.h"
 #include "util/settings.h"
 

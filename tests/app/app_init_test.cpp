@@ -1,7 +1,7 @@
 // App::init against scratch folders: the program folder (res/themes), the
 // program data folder and the node data folder of a temporary home.
 #include "app/app.h"
-#include "daemon/xmrig_manager.h"
+#include "mining/xmrig_manager.h"
 #include "harness/imgui_harness.h"
 #include "i18n/i18n.h"
 #include "rpc/rpc_client.h"
@@ -15,7 +15,7 @@
 #include "ui/theme/typography.h"
 #include "ui/theme/ui_schema.h"
 #include "ui/widgets/notifications.h"
-#include "util/known_pools.h"
+#include "mining/known_pools.h"
 #include "util/logger.h"
 #include "util/outside_url.h"
 #include "util/platform.h"

@@ -10,13 +10,13 @@
 
 #include "../main/gl_shot_save.h"
 #include "daemon/embedded_resources.h"
-#include "daemon/xmrig_manager.h"
+#include "mining/xmrig_manager.h"
 #include "sim_pool_harness.h"
-#include "ui/pages/mining_controls.h"
-#include "ui/pages/mining_mode_config.h"
-#include "ui/pages/mining_page.h"
+#include "ui/pages/mining/mining_controls.h"
+#include "ui/pages/mining/mining_mode_config.h"
+#include "ui/pages/mining/mining_page.h"
 #include "ui/theme/color_scheme.h"
-#include "util/known_pools.h"
+#include "mining/known_pools.h"
 #include "util/platform.h"
 
 #include <gtest/gtest.h>

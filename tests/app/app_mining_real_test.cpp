@@ -3,12 +3,12 @@
 // (QUORVEX_SIM_POOL), with one thread. Skipped when XMRig is not built.
 #include "app/app.h"
 #include "daemon/embedded_resources.h"
-#include "daemon/xmrig_manager.h"
+#include "mining/xmrig_manager.h"
 #include "rpc/rpc_worker.h"
 #include "sim_pool_harness.h"
 #include "test_support.h"
 #include "ui/widgets/notifications.h"
-#include "util/known_pools.h"
+#include "mining/known_pools.h"
 #include "util/platform.h"
 #include "util/settings.h"
 

@@ -6,10 +6,10 @@
 #include "app/app.h"
 #include "app_sim_fixture.h"
 #include "daemon/embedded_resources.h"
-#include "daemon/xmrig_manager.h"
+#include "mining/xmrig_manager.h"
 #include "log_capture.h"
 #include "rpc/rpc_client.h"
-#include "util/known_pools.h"
+#include "mining/known_pools.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -4,7 +4,7 @@
 // lines, the version step and the miner stop at shutdown.
 #include "app/app.h"
 #include "daemon/embedded_resources.h"
-#include "daemon/xmrig_manager.h"
+#include "mining/xmrig_manager.h"
 #include "log_capture.h"
 #include "test_support.h"
 #include "test_wait.h"

@@ -14,7 +14,7 @@
 #include "sim_web_harness.h"
 #include "test_support.h"
 #include "ui/pages/updates/update_dialogs.h"
-#include "util/installed_updates.h"
+#include "updates/installed_updates.h"
 #include "util/outside_url.h"
 #include "util/settings.h"
 

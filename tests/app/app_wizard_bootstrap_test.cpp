@@ -3,7 +3,7 @@
 // real downloads from quorvex-sim-web that are cancelled, retried from the
 // primary host and skipped.
 #include "sim_web_harness.h"
-#include "util/bootstrap.h"
+#include "updates/bootstrap.h"
 #include "util/known_hosts.h"
 #include "util/outside_url.h"
 #include "wizard_test_support.h"

@@ -2,7 +2,7 @@
 // (8 hardware threads): when mining starts, stops or changes its thread
 // count, what is logged, the GPU reading's reuse, and when a statistics pass
 // starts and its results are applied.
-#include "app/idle_mining_rules.h"
+#include "mining/idle_mining_rules.h"
 
 #include <gtest/gtest.h>
 

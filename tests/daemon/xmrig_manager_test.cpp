@@ -3,7 +3,7 @@
 // in its own group at idle priority, output capture, refusals, stop and reap,
 // an unexpected end, configuration failures and the pool statistics request.
 #include "daemon/embedded_resources.h"
-#include "daemon/xmrig_manager.h"
+#include "mining/xmrig_manager.h"
 #include "log_capture.h"
 #include "sim_web_harness.h"
 #include "test_support.h"

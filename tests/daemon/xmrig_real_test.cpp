@@ -3,7 +3,7 @@
 // shares accepted, a hash rate, memory, its output; then stopped and reaped.
 // Skipped when XMRig is not built. Also the missing-miner case.
 #include "daemon/embedded_resources.h"
-#include "daemon/xmrig_manager.h"
+#include "mining/xmrig_manager.h"
 #include "log_capture.h"
 #include "sim_pool_harness.h"
 #include "test_support.h"

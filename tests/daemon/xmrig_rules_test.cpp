@@ -1,6 +1,6 @@
 // The pool miner's pure rules: thread count, configuration text, output log
 // upkeep, version text, summary mapping and the failed-poll log rule.
-#include "daemon/xmrig_rules.h"
+#include "mining/xmrig_rules.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

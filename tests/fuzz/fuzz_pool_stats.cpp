@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "util/pool_stats.h"
+#include "mining/pool_stats.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quorvex::util;

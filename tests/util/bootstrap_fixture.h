@@ -1,7 +1,7 @@
 #pragma once
 // Chain bootstrap runs against quorvex-sim-web: archives built by the test,
 // a node data folder in a scratch folder, every progress change recorded.
-#include "util/bootstrap.h"
+#include "updates/bootstrap.h"
 #include "util/known_hosts.h"
 #include "util/outside_url.h"
 

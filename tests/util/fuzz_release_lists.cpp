@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "util/release_list.h"
+#include "updates/release_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quorvex::util;

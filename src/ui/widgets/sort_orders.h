@@ -3,6 +3,8 @@
 // price candles by open time, and the rows of the wallets dialog. The first
 // two sort with std::sort (ties in no particular order), the rows with
 // std::stable_sort so equal keys keep the dialog's list order.
+#include "util/candle_order.h"
+
 #include <algorithm>
 #include <concepts>
 #include <cstdint>
@@ -17,19 +19,8 @@ namespace quorvex::ui {
 bool caseInsensitiveLess(std::string_view a, std::string_view b);
 void sortCaseInsensitive(std::vector<std::string>& names);
 
-// Any record whose open time is a signed count of seconds in `time`.
-template <typename Candle>
-concept OpenTimeRecord = requires(const Candle& c) {
-    { c.time } -> std::convertible_to<std::int64_t>;
-};
-
-// Ascending by open time.
-template <OpenTimeRecord Candle>
-void sortCandlesByTime(std::vector<Candle>& candles) {
-    std::sort(candles.begin(), candles.end(), [](const Candle& a, const Candle& b) {
-        return static_cast<std::int64_t>(a.time) < static_cast<std::int64_t>(b.time);
-    });
-}
+// Price candles ascending by open time (util/candle_order.h).
+using util::sortCandlesByTime;
 
 // Row i before row j: the row whose flag is set (the open wallet) first,
 // whatever the direction; otherwise by key, ascending or descending. Keys may

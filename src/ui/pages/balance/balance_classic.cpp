@@ -10,7 +10,7 @@
 #include "ui/pages/balance/balance_page.h"
 #include "ui/pages/balance/balance_widgets.h"
 #include "ui/pages/balance/layout_frame.h"
-#include "ui/pages/mining_texts.h"
+#include "ui/pages/mining/mining_texts.h"
 #include "ui/theme/color_scheme.h"
 #include "ui/theme/typography.h"
 #include "ui/theme/ui_schema.h"

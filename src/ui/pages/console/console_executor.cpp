@@ -1,7 +1,7 @@
 #include "ui/pages/console/console_executor.h"
 
 #include "app/app.h"
-#include "daemon/xmrig_manager.h"
+#include "mining/xmrig_manager.h"
 #include "i18n/i18n.h"
 #include "rpc/call_source.h"
 #include "rpc/rpc_client.h"

@@ -18,7 +18,7 @@
 #include "ui/widgets/overlay_dialog.h"
 #include "ui/widgets/small_widgets.h"
 #include "ui/widgets/widget_fonts.h"
-#include "util/bootstrap.h"
+#include "updates/bootstrap.h"
 #include "util/known_hosts.h"
 #include "util/logger.h"
 #include "util/outside_url.h"

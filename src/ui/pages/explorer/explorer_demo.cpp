@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ui/pages/explorer/explorer_block_cache.h"
+#include "explorer/explorer_block_cache.h"
 #include "ui/pages/explorer/explorer_state.h"
 
 namespace quorvex::ui {

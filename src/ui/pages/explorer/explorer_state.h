@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ui/pages/explorer/explorer_block_cache.h"
+#include "explorer/explorer_block_cache.h"
 
 namespace quorvex::ui {
 

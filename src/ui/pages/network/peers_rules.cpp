@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <numbers>
 
-#include "ui/pages/mining_texts.h"
+#include "ui/pages/mining/mining_texts.h"
 #include "util/time_format.h"
 
 namespace quorvex::ui {

@@ -3,8 +3,8 @@
 // can test them: the rows, their badges, which row is the installed one or
 // an older one, the status line, the note and the install button, the view
 // by updater state, and the release notes without their checksum section.
-#include "util/release_list.h"
-#include "util/updater.h"
+#include "updates/release_list.h"
+#include "updates/updater.h"
 
 #include <string>
 #include <string_view>

@@ -23,7 +23,7 @@
 #include "ui/widgets/release_notes.h"
 #include "ui/widgets/small_widgets.h"
 #include "ui/widgets/widget_fonts.h"
-#include "ui/pages/mining_controls.h"
+#include "ui/pages/mining/mining_controls.h"
 #include "util/settings.h"
 #include "util/signing_keys.h"
 

@@ -7,7 +7,7 @@
 // made with the signing key of its setting. Static state, main thread only;
 // the App draws the miner dialog, then the node dialog, every frame.
 #include "ui/pages/updates/update_dialog_rules.h"
-#include "util/updater.h"
+#include "updates/updater.h"
 
 #include <functional>
 #include <string>
