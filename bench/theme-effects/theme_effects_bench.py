@@ -38,9 +38,11 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell"))
 from shell_bench import cpu_seconds, launch, start_xvfb, stop  # noqa: E402
 
-BLOCK = re.compile(r"^--- .* \((\d+) frames\) ---$")
-SECTION = re.compile(r"^\s+(\S+)\s+min=\s*(\d+)\s+avg=\s*(\d+)\s+p95=\s*(\d+)")
-FPS = re.compile(r"^\s+FPS: ([0-9.]+)")
+# Every line of perf.log starts with its block's time.
+STAMP = r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d"
+BLOCK = re.compile(STAMP + r" --- (\d+) frames ---$")
+SECTION = re.compile(STAMP + r"\s+(\S+)\s+min=\s*(\d+)\s+avg=\s*(\d+)\s+p95=\s*(\d+)")
+FPS = re.compile(STAMP + r"\s+FPS: ([0-9.]+)")
 
 CONFIGS = [
     ("quorvex", {"skin_id": "quorvex"}),

@@ -712,6 +712,11 @@ public:
     // getwalletinfo on the main lane, applied by applyWalletEncryptionState;
     // true when posted (connected, with a main client and worker).
     bool refreshEncryptionState();        // app_refresh_node_info.cpp
+    // While the lock screen is up: the same reading, which doubles as the
+    // liveness check (coreRefreshFailures) of a connection kept up.
+    void refreshLockState();              // app_lock.cpp
+    // The four market refreshes a new connection brings (app_connect.cpp).
+    void refreshMarketAfterConnect();
     void refreshPrice();                  // app_refresh_market.cpp
     void refreshMarketChart();            // app_refresh_market.cpp
     // Market page and connection: tickers once, the selected pair's candles
@@ -1306,6 +1311,8 @@ public:
     std::string exchangeChartKey;  // the pair whose candles walletState.market holds; empty for none
     std::int64_t exchangeChartFetchedAt = 0;  // steady time of those candles
     services::ExchangeChartCache exchangeChartCache;  // by pair key, for the App's life
+    // Back-off and once-per-run logging of failing outside requests.
+    services::MarketFetchPacing marketPacing;
 
     // ---- Background tasks ----
     util::AsyncTaskManager tasks;

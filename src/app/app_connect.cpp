@@ -505,6 +505,9 @@ void App::onConnected() {
                 return [this, result] {
                     walletState.applyConnectionInit(result);
                     followWalletLockStateInHistoryCache();
+                    // Market data once the lock state is read: a wallet
+                    // found locked asks the outside nothing.
+                    refreshMarketAfterConnect();
                 };
             },
             NetworkRefreshService::backlogLimit(Job::ConnectionInit));
@@ -542,11 +545,17 @@ void App::onConnected() {
         }
     }
 
+    // Without the connection-init job (no main lane) the market data come
+    // now; otherwise with its reading of the lock state.
+    if (!rpcClient || !rpcWorker) refreshMarketAfterConnect();
+    applyDefaultBanlist();
+}
+
+void App::refreshMarketAfterConnect() {
     refreshPrice();
     refreshExchanges();
     refreshMarketChart();
     refreshExchangeChart();
-    applyDefaultBanlist();
 }
 
 void App::tearDownForReconnect(const std::string& reason) {

@@ -4,6 +4,7 @@
 // input is app_lock_screen.cpp.
 #include "app/app.h"
 
+#include "app/app_refresh_gateway.h"
 #include "app/app_security_adapters.h"
 #include "app/unlock_tasks.h"
 #include "mining/xmrig_manager.h"
@@ -12,6 +13,7 @@
 #include "rpc/rpc_client.h"
 #include "rpc/rpc_worker.h"
 #include "rpc/wipe.h"
+#include "services/core_refresh_rules.h"
 #include "ui/theme/ui_schema.h"
 #include "ui/widgets/notifications.h"
 #include "ui/widgets/secret_input.h"
@@ -26,7 +28,9 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -307,6 +311,41 @@ void App::removePinVault() {
         settings->pin_enabled = false;
         (void)settings->save();
     }
+}
+
+// ---- Behind the lock screen ----
+
+void App::refreshLockState() {
+    if (!rpcWorker || !rpcClient || !walletState.connected) return;
+    rpc::RPCClient* client = rpcClient.get();
+    refreshService.enqueue(
+        services::NetworkRefreshService::Job::Encryption, *rpcWorker,
+        [this, client]() -> std::function<void()> {
+            std::optional<EncryptionInfo> info;
+            try {
+                AppRefreshRpcGateway gateway(client, "Lock screen / Wallet encryption state");
+                info = services::NetworkRefreshService::parseWalletInfo(gateway.call("getwalletinfo", json::array()));
+            } catch (...) {
+                info.reset();
+            }
+            return [this, info] {
+                if (!info || !info->known) {
+                    // No reading, as the core refresh sees a dead node: a few
+                    // in a row end the connection, and the reconnect starts
+                    // (or finds) the node again.
+                    if (++coreRefreshFailures > services::kCoreFailuresBeforeTeardown) {
+                        coreRefreshFailures = 0;
+                        tearDownForReconnect("Lost connection to daemon");
+                    }
+                    return;
+                }
+                coreRefreshFailures = 0;
+                // Unlocked elsewhere (or never locked after all): the lock
+                // screen goes and the refreshes resume at the next ticks.
+                applyWalletEncryptionState(*info);
+            };
+        },
+        services::NetworkRefreshService::backlogLimit(services::NetworkRefreshService::Job::Encryption));
 }
 
 // ---- Idle auto-lock ----

@@ -81,6 +81,8 @@ void App::setCurrentPage(NavPage page) {
         services::decidePageSwitch(static_cast<int>(currentPage), static_cast<int>(page), connectedAndUnlocked);
     if (!plan.changed) return;
     currentPage = static_cast<NavPage>(plan.page);
+    // Opening the Market page asks failing outside services again at once.
+    if (currentPage == NavPage::Market) marketPacing.clearWaits();
     if (plan.markAddressesDirty) addressRefreshRequested = true;
     if (plan.markTransactionsDirty) fullTransactionRefreshRequested = true;
     for (RefreshCall call : plan.calls) runRefreshCall(call);
@@ -164,6 +166,7 @@ void App::runRefreshCall(RefreshCall call) {
     case RefreshCall::RefreshMarketChart: refreshMarketChart(); break;
     case RefreshCall::RescanPoll: pollRescanProgress(); break;
     case RefreshCall::BootstrapReconcile: startBootstrapReconcile(); break;
+    case RefreshCall::RefreshLockState: refreshLockState(); break;
     }
 }
 

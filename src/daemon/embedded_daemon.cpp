@@ -366,6 +366,7 @@ bool EmbeddedDaemon::launchProcess(const std::string& executable, const std::vec
         tailPath_ = tailPath;
         struct stat ts{};
         tailOffset_ = ::stat(tailPath.c_str(), &ts) == 0 ? static_cast<std::uint64_t>(ts.st_size) : 0;
+        tailPending_.clear();
         QLOG("[INFO] Will tail daemon output from: %s (offset %zu)", tailPath_.c_str(),
              static_cast<std::size_t>(tailOffset_));
     }
@@ -639,7 +640,10 @@ void EmbeddedDaemon::pollDebugLog() {
     }
     auto size = static_cast<std::uint64_t>(st.st_size);
     // A smaller file is a new log: read it from its start.
-    if (size < tailOffset_) tailOffset_ = 0;
+    if (size < tailOffset_) {
+        tailOffset_ = 0;
+        tailPending_.clear();
+    }
     char buf[kTailChunk];
     while (tailOffset_ < size) {
         std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kTailChunk, size - tailOffset_));
@@ -650,11 +654,39 @@ void EmbeddedDaemon::pollDebugLog() {
             std::lock_guard<std::mutex> out(outputLock_);
             appendOutput(buf, static_cast<std::size_t>(n));
         }
-        if (util::Logger::instance().verbose)
-            QLOG("[quorvexd] %s", std::string(buf, static_cast<std::size_t>(n)).c_str());
+        // A read ends wherever the node's writing stood: only finished lines
+        // reach our log, one entry each.
+        const std::vector<std::string> lines =
+            takeWholeLines(tailPending_, std::string_view(buf, static_cast<std::size_t>(n)));
+        if (util::Logger::instance().verbose) {
+            for (const std::string& line : lines) QLOG("[quorvexd] %s", line.c_str());
+        }
         tailOffset_ += static_cast<std::uint64_t>(n);
     }
     ::close(fd);
+}
+
+std::vector<std::string> EmbeddedDaemon::takeWholeLines(std::string& pending, std::string_view bytes) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        const std::size_t end = bytes.find('\n', start);
+        if (end == std::string_view::npos) {
+            pending.append(bytes.substr(start));
+            break;
+        }
+        pending.append(bytes.substr(start, end - start));
+        if (!pending.empty() && pending.back() == '\r') pending.pop_back();
+        lines.push_back(std::move(pending));
+        pending.clear();
+        start = end + 1;
+    }
+    // A line that never ends is let go in pieces of the longest size.
+    while (pending.size() > kNodeLineMax) {
+        lines.push_back(pending.substr(0, kNodeLineMax));
+        pending.erase(0, kNodeLineMax);
+    }
+    return lines;
 }
 
 void EmbeddedDaemon::appendOutput(const char* data, std::size_t length) {

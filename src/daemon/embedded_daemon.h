@@ -43,6 +43,8 @@ public:
     static constexpr std::size_t kOutputCap = 1310720;    // 1.25 MiB
     static constexpr std::size_t kOutputKeep = 1048576;   // 1 MiB
     static constexpr std::size_t kTailChunk = 4095;
+    // Longest node line our log takes as one entry; a longer one is split.
+    static constexpr std::size_t kNodeLineMax = 4000;
 
     EmbeddedDaemon();
     // Stops only a process this object launched (3000 ms, then terminated).
@@ -150,6 +152,11 @@ public:
     // Appends and trims to about the last MiB, starting at a line start.
     static void appendBounded(std::string& buffer, const char* data, std::size_t length);
     static std::vector<std::string> recentLines(const std::string& buffer, int count);
+    // Bytes read from the node's log as whole lines: appended to pending,
+    // the finished lines taken out (without their line end or a carriage
+    // return before it); an unfinished line stays in pending until its end
+    // comes, or leaves in kNodeLineMax pieces when it grows past that.
+    static std::vector<std::string> takeWholeLines(std::string& pending, std::string_view bytes);
     // Whether a node that ended with waitStatus, having written output in this
     // run, shut down in order on its own (after an RPC stop from elsewhere,
     // the wallet's encryption, a signal): no crash.
@@ -198,6 +205,7 @@ private:
     std::mutex tailLock_;  // one tail read at a time
     std::string tailPath_;
     std::uint64_t tailOffset_ = 0;
+    std::string tailPending_;  // the node's unfinished last line
 
     mutable std::mutex launchInfoLock_;  // launch details for crash reports
     std::string commandLine_;

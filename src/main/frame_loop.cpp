@@ -510,18 +510,20 @@ private:
         // not wait for the idle heartbeat.
         b.sweepRunning = app_.sweepRunning || (g_fullSweepRequested && !g_fullSweepStarted);
         const bool busy = isBusy(b, [pickerRedraw] { return pickerRedraw; });
+        bool othersBusy = false;
         if (busy && b.themeEffectAnimating) {
             BusyState others = b;
             others.themeEffectAnimating = false;
             PaceFacts facts;
             facts.busyBesidesEffects = isBusy(others, [pickerRedraw] { return pickerRedraw; });
+            othersBusy = facts.busyBesidesEffects;
             facts.themeEffectAnimating = true;
             const SDL_WindowFlags flags = SDL_GetWindowFlags(window_);
             facts.focused = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
             facts.occluded = (flags & (SDL_WINDOW_OCCLUDED | SDL_WINDOW_HIDDEN)) != 0;
             pace_ = chooseFramePace(facts);
         }
-        const bool resting = pace_ == FramePace::Resting;
+        const bool resting = logsAsResting(pace_, loggedResting_, othersBusy);
         if (resting != loggedResting_) {
             loggedResting_ = resting;
             QLOG(resting ? "[Main] Theme animation rests at %.0f fps while the window is unfocused or covered\n"

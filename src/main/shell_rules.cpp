@@ -161,6 +161,10 @@ FramePace chooseFramePace(const PaceFacts& f) {
     return FramePace::Display;
 }
 
+bool logsAsResting(FramePace pace, bool loggedResting, bool busyBesidesEffects) {
+    return pace == FramePace::Resting || (loggedResting && busyBesidesEffects);
+}
+
 std::int64_t paceIntervalNs(FramePace pace, std::int64_t displayIntervalNs) {
     if (pace == FramePace::Display) return displayIntervalNs;
     return std::max(displayIntervalNs, static_cast<std::int64_t>(1e9 / kRestingFps + 0.5));

@@ -160,6 +160,10 @@ enum class FramePace { Display, Resting };
 // The display's rate, unless only an animated theme keeps the loop busy while
 // the window is unfocused or covered: then the resting rate.
 FramePace chooseFramePace(const PaceFacts& facts);
+// What the log says of the pace: resting once the pace rests, and still
+// while other work (a refresh in flight) only briefly asks for the display's
+// rate, so an idle window logs no pair of lines per refresh.
+bool logsAsResting(FramePace pace, bool loggedResting, bool busyBesidesEffects);
 // Interval for a pace: the display's, or the resting one (never shorter).
 std::int64_t paceIntervalNs(FramePace pace, std::int64_t displayIntervalNs);
 // The earliest start of the next frame: one interval after the last deadline,

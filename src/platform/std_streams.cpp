@@ -19,6 +19,14 @@ bool redirectStdStreams(const std::string& path) {
     bool ok = ::dup2(fd, STDOUT_FILENO) >= 0;
     ok = ::dup2(fd, STDERR_FILENO) >= 0 && ok;
     ::close(fd);
+    // Fully buffered, a stream written to a file flushes wherever its buffer
+    // happens to fill, mid-line; unbuffered, a line may leave in pieces.
+    // Line-buffered with a buffer above the longest line, every line leaves
+    // whole in one write. The buffers live as long as the streams.
+    static char outBuffer[kStdStreamLineBytes];
+    static char errBuffer[kStdStreamLineBytes];
+    std::setvbuf(stdout, outBuffer, _IOLBF, sizeof(outBuffer));
+    std::setvbuf(stderr, errBuffer, _IOLBF, sizeof(errBuffer));
     return ok;
 }
 

@@ -2,6 +2,7 @@
 
 #include "util/exchange_data.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace quorvex::services {
@@ -83,6 +84,60 @@ void showExchangeChart(MarketInfo& market, const ExchangeChartCacheEntry& entry)
 void storeExchangeChart(ExchangeChartCache& cache, const std::string& key, ExchangeChartCacheEntry entry) {
     if (cache.size() > kExchangeChartCacheLimit) cache.clear();
     cache[key] = std::move(entry);
+}
+
+std::int64_t outsideRetryDelayNs(int failures) {
+    constexpr std::int64_t kMinuteNs = 60'000'000'000;
+    constexpr std::int64_t kLongestNs = 15 * kMinuteNs;
+    if (failures <= 0) return 0;
+    // 1, 2, 4, 8, then the cap; the shift stays small whatever the count.
+    const int doublings = std::min(failures - 1, 4);
+    return std::min(kMinuteNs << doublings, kLongestNs);
+}
+
+bool outsideRequestAllowed(const OutsideBackoff& backoff, std::int64_t now) {
+    return backoff.retryAt == 0 || now >= backoff.retryAt;
+}
+
+void noteOutsideAttempt(OutsideBackoff& backoff, std::int64_t now) { backoff.lastAttempt = now; }
+
+void noteOutsideFailure(OutsideBackoff& backoff) {
+    if (backoff.failures < 1'000'000) ++backoff.failures;
+    backoff.retryAt = backoff.lastAttempt + outsideRetryDelayNs(backoff.failures);
+}
+
+void clearOutsideBackoff(OutsideBackoff& backoff) {
+    backoff.failures = 0;
+    backoff.retryAt = 0;
+}
+
+std::vector<std::string> FailureRunLog::failure(const std::string& label, const std::string& key,
+                                                const std::string& line) {
+    std::vector<std::string> lines;
+    if (count_ > 0 && key == key_) {
+        if (count_ < 1'000'000'000) ++count_;
+        return lines;
+    }
+    if (count_ > 1) lines.push_back(label + ": the previous failure came " + std::to_string(count_) + " times");
+    lines.push_back(line);
+    key_ = key;
+    count_ = 1;
+    return lines;
+}
+
+std::optional<std::string> FailureRunLog::success(const std::string& label) {
+    if (count_ == 0) return std::nullopt;
+    const int n = count_;
+    count_ = 0;
+    key_.clear();
+    return label + " recovered after " + std::to_string(n) + (n == 1 ? " failure" : " failures");
+}
+
+void MarketFetchPacing::clearWaits() {
+    clearOutsideBackoff(price.backoff);
+    clearOutsideBackoff(chart.backoff);
+    clearOutsideBackoff(tickers.backoff);
+    clearOutsideBackoff(candles.backoff);
 }
 
 }  // namespace quorvex::services

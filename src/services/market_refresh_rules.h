@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -86,5 +87,62 @@ void showExchangeChart(MarketInfo& market, const ExchangeChartCacheEntry& entry)
 
 // Stores entry under key; a cache holding more than 15 keys is emptied first.
 void storeExchangeChart(ExchangeChartCache& cache, const std::string& key, ExchangeChartCacheEntry entry);
+
+// ---- Pacing of outside requests that fail ----
+
+// The wait before the next request after `failures` failures in a row: none
+// before the first, then one minute, doubling up to fifteen.
+std::int64_t outsideRetryDelayNs(int failures);
+
+// One kind of outside request, as far as its failures go. Steady times.
+struct OutsideBackoff {
+    int failures = 0;              // in a row
+    std::int64_t lastAttempt = 0;  // when the last request was posted
+    std::int64_t retryAt = 0;      // no request before; 0 = none held back
+};
+
+bool outsideRequestAllowed(const OutsideBackoff& backoff, std::int64_t now);
+void noteOutsideAttempt(OutsideBackoff& backoff, std::int64_t now);
+// The wait counts from the attempt, so a request that took long to fail
+// does not push the next one past the following timer tick.
+void noteOutsideFailure(OutsideBackoff& backoff);
+// A success, or the user asking (the Market page opened): no wait.
+void clearOutsideBackoff(OutsideBackoff& backoff);
+
+// A run of identical failures is logged once: its first failure as it
+// stands; the same failure again only counts; another failure ends the run
+// (saying how often the last one came, when more than once) and starts a
+// new one; a success ends it with the count. label names the request in the
+// lines that close a run ("Price fetch", "[market-chart]").
+class FailureRunLog {
+public:
+    // key tells failures apart (without the varying parts of a URL); line is
+    // what the first of a run logs. Returns the lines to log now.
+    std::vector<std::string> failure(const std::string& label, const std::string& key, const std::string& line);
+    // The line that ends a run on success; nothing outside a run.
+    std::optional<std::string> success(const std::string& label);
+    int count() const { return count_; }
+
+private:
+    std::string key_;
+    int count_ = 0;
+};
+
+// Each outside market request's back-off and failure run.
+struct OutsideFetchPacer {
+    OutsideBackoff backoff;
+    FailureRunLog runLog;
+};
+
+struct MarketFetchPacing {
+    OutsideFetchPacer price;
+    OutsideFetchPacer chart;
+    OutsideFetchPacer tickers;
+    OutsideFetchPacer candles;
+
+    // The waits go (the runs stay, so a failure that persists is still not
+    // logged again).
+    void clearWaits();
+};
 
 }  // namespace quorvex::services

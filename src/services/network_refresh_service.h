@@ -297,20 +297,23 @@ public:
     // A GET with the whole body collected, redirects followed, the market
     // user agent and the given time-outs in seconds. Never throws.
     static std::optional<PriceFetchResponse> webGet(const std::string& url, long totalSeconds, long connectSeconds);
-    // Job 5 on the worker: runs transfer, parses its answer with fetch time
-    // now (Unix seconds) and logs the outcome. Never throws.
+    // Job 5 on the worker: runs transfer and parses its answer with fetch
+    // time now (Unix seconds). A price is logged; a failure only described,
+    // for the caller to log. Never throws.
     static PriceRefreshResult fetchPrice(const WebTransfer& transfer, std::int64_t now);
     static PriceRefreshResult parsePriceResponse(const PriceFetchResponse& response, std::int64_t fetchTime);
     // The coin's price fields; nullopt for anything but an object holding it.
     static std::optional<MarketInfo> parsePriceJson(const std::string& body, std::int64_t fetchTime);
     // The "prices" points of a market chart reply, in reply order.
     static std::vector<PricePoint> parseMarketChart(const std::string& body);
-    // Both market charts, 1 day first, through util::httpGet.
+    // Both market charts, 1 day first, through util::httpGet; a failed
+    // transfer is described in the result, not logged.
     static MarketChartResult fetchMarketChart();
     // The exchange list of a tickers transfer; empty unless it completed with
     // a 2xx status and a readable body.
     static std::vector<ExchangeInfo> parseTickerResponse(const std::optional<PriceFetchResponse>& response);
-    // The selected pair's candles, 5-minute URL first; an unreadable body gives an empty list.
+    // The selected pair's candles, 5-minute URL first; an unreadable body
+    // gives an empty list; a failed transfer is described, not logged.
     static ExchangeCandlesResult fetchExchangeCandles(const std::string& identifier, const std::string& url5m,
                                                       const std::string& urlDaily);
 

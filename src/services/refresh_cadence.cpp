@@ -21,6 +21,7 @@ const char* refreshCallName(RefreshCall call) {
     case RefreshCall::RefreshMarketChart: return "RefreshMarketChart";
     case RefreshCall::RescanPoll: return "RescanPoll";
     case RefreshCall::BootstrapReconcile: return "BootstrapReconcile";
+    case RefreshCall::RefreshLockState: return "RefreshLockState";
     }
     return "?";
 }
@@ -131,12 +132,17 @@ RefreshStepPlan decideRefreshStep(const RefreshStepInputs& in) {
         calls.push(RefreshCall::BootstrapReconcile);
     }
 
-    if (!in.mainClientConnected || walletLocked) {
-        // The core cadence paces reconnects; each connect reads the lock
-        // state again.
+    if (!in.mainClientConnected) {
+        // The core cadence paces reconnects.
         if (t.consumeReconnectIfDue() && !in.connectInProgress && !in.wizardShown && !in.bootstrapRunning) {
             calls.push(RefreshCall::TryConnect);
         }
+    } else if (walletLocked) {
+        // A working connection stays up behind the lock screen: at the core
+        // cadence it only learns whether the wallet is still locked (and
+        // whether the node still answers). The other page timers run over
+        // and fire at the unlock.
+        if (t.consumeIfDue(RefreshTimer::Core)) calls.push(RefreshCall::RefreshLockState);
     } else {
         // During a runtime rescan these timers are left to run over, so
         // their refreshes fire as soon as it ends.
@@ -152,7 +158,9 @@ RefreshStepPlan decideRefreshStep(const RefreshStepInputs& in) {
         if (t.consumeIfDue(RefreshTimer::Peers)) calls.push(RefreshCall::RefreshPeerInfo);
     }
 
-    if (t.consumeIfDue(RefreshTimer::Price) && in.fetchPrices) {
+    // Outside requests pause behind the lock screen; the timer runs over, so
+    // prices come at the unlock.
+    if (!walletLocked && t.consumeIfDue(RefreshTimer::Price) && in.fetchPrices) {
         calls.push(RefreshCall::RefreshPrice);
         calls.push(RefreshCall::RefreshMarketChart);
     }

@@ -34,6 +34,7 @@ enum class RefreshCall : int {
     RefreshMarketChart,       // App::refreshMarketChart
     RescanPoll,               // App::pollRescanProgress: the rescan monitor, on the fast lane
     BootstrapReconcile,       // App::startBootstrapReconcile: rescan what a bootstrap brought
+    RefreshLockState,         // App::refreshLockState: what the lock screen needs of the node
 };
 
 const char* refreshCallName(RefreshCall call);
@@ -160,8 +161,10 @@ struct RefreshStepPlan {
 // In order: tick; slow mode on or off; the status tick (the mining refresh
 // and the rescan monitor when their gates allow, then the rest of the tick);
 // the operation poll; the reconcile after a bootstrap;
-// then either a reconnect attempt at the core cadence (not connected, or the
-// wallet locked) or the data refreshes; last, prices.
+// then a reconnect attempt at the core cadence (not connected), the lock
+// state at the core cadence (connected, the wallet locked: the connection
+// stays up), or the data refreshes; last, prices, which wait while the
+// wallet is locked.
 RefreshStepPlan decideRefreshStep(const RefreshStepInputs& in);
 
 // ---- The mining refresh schedule ----

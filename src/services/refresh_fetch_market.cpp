@@ -88,27 +88,22 @@ std::optional<PriceFetchResponse> NetworkRefreshService::webGet(const std::strin
 }
 
 PriceRefreshResult NetworkRefreshService::fetchPrice(const WebTransfer& transfer, std::int64_t now) {
+    // A failure is only described: the caller paces its retries and logs a
+    // run of the same failure once.
     PriceRefreshResult result;
     try {
         const std::optional<PriceFetchResponse> response = transfer();
         if (!response) {
-            QLOG("Failed to initialize curl for price fetch\n");
             result.error = "Price fetch failed: failed to initialize curl";
         } else {
             result = parsePriceResponse(*response, now);
         }
     } catch (const std::exception& e) {
-        QLOG("Price fetch error: %s\n", e.what());
         result = PriceRefreshResult{std::nullopt, std::string("Price fetch error: ") + e.what()};
     } catch (...) {
-        QLOG("Price fetch error: unknown exception\n");
         result = PriceRefreshResult{std::nullopt, "Price fetch error: unknown exception"};
     }
-    if (result.value) {
-        QLOG("Price updated: $%.6f USD\n", result.value->usd);
-    } else {
-        QLOG("%s\n", result.error.c_str());
-    }
+    if (result.value) QLOG("Price updated: $%.6f USD\n", result.value->usd);
     return result;
 }
 
@@ -160,8 +155,17 @@ std::vector<PricePoint> NetworkRefreshService::parseMarketChart(const std::strin
 
 MarketChartResult NetworkRefreshService::fetchMarketChart() {
     MarketChartResult result;
-    result.day = parseMarketChart(util::httpGet(marketChartUrl(1), "[market-chart]"));
-    result.year = parseMarketChart(util::httpGet(marketChartUrl(365), "[market-chart]"));
+    const auto seriesOf = [&result](const std::string& url) {
+        std::string failure;
+        std::vector<PricePoint> points = parseMarketChart(util::httpGet(url, "[market-chart]", &failure));
+        if (!failure.empty() && result.failure.empty()) {
+            result.failedUrl = url;
+            result.failure = std::move(failure);
+        }
+        return points;
+    };
+    result.day = seriesOf(marketChartUrl(1));
+    result.year = seriesOf(marketChartUrl(365));
     return result;
 }
 
@@ -178,14 +182,21 @@ std::vector<ExchangeInfo> NetworkRefreshService::parseTickerResponse(
 ExchangeCandlesResult NetworkRefreshService::fetchExchangeCandles(const std::string& identifier,
                                                                   const std::string& url5m,
                                                                   const std::string& urlDaily) {
-    const auto candlesOf = [&identifier](const std::string& url) -> std::vector<PriceCandle> {
+    ExchangeCandlesResult result;
+    const auto candlesOf = [&identifier, &result](const std::string& url) -> std::vector<PriceCandle> {
+        std::string failure;
         try {
-            return parseExchangeCandles(identifier, util::httpGet(url, "[exch-chart]"));
+            std::string body = util::httpGet(url, "[exch-chart]", &failure);
+            if (failure.empty()) return parseExchangeCandles(identifier, body);
         } catch (...) {
             return {};
         }
+        if (result.failure.empty()) {
+            result.failedUrl = url;
+            result.failure = std::move(failure);
+        }
+        return {};
     };
-    ExchangeCandlesResult result;
     result.candles5m = candlesOf(url5m);
     result.candlesDaily = candlesOf(urlDaily);
     return result;

@@ -122,12 +122,18 @@ struct PriceRefreshResult {
 struct MarketChartResult {
     std::vector<PricePoint> day;   // 1 day
     std::vector<PricePoint> year;  // 365 days
+    // The first failed transfer, for the caller's log: its URL and what went
+    // wrong ("<transfer error> (HTTP <status>)"); empty when none failed.
+    std::string failedUrl;
+    std::string failure;
 };
 
 // Candle task of the selected pair: each list empty when its request failed.
 struct ExchangeCandlesResult {
     std::vector<PriceCandle> candles5m;
     std::vector<PriceCandle> candlesDaily;
+    std::string failedUrl;  // as in MarketChartResult
+    std::string failure;
 };
 
 // What the node's console output says about a rescan and a witness rebuild.

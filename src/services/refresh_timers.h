@@ -10,7 +10,7 @@
 namespace quorvex::services {
 
 enum class RefreshTimer : int {
-    Core = 0,          // core refresh, or a reconnect attempt while disconnected
+    Core = 0,          // core refresh; a reconnect attempt while disconnected; the lock state while locked
     Transactions = 1,  // transaction refresh
     Addresses = 2,     // address refresh
     Peers = 3,         // peer refresh

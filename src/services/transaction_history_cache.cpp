@@ -65,6 +65,27 @@ TransactionInfo transactionFromJson(const json& obj) {
     return t;
 }
 
+// BLAKE2b-256 over the tip and the compact texts of the rows and the scan
+// heights, each wiped after use. The update time is left out: it moves with
+// every refresh, also one that found nothing new.
+std::array<unsigned char, 32> contentDigest(int tipHeight, const std::string& tipHash, const json& rows,
+                                            const json& heights) {
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, 32);
+    const json tip = json::array({tipHeight, tipHash});
+    for (const json* part : {&tip, &rows, &heights}) {
+        std::string text = part->dump(-1, ' ', false, json::error_handler_t::replace);
+        const std::uint64_t size = text.size();
+        crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(&size), sizeof(size));
+        crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+        rpc::wipeString(text);
+    }
+    std::array<unsigned char, 32> digest{};
+    crypto_generichash_final(&state, digest.data(), digest.size());
+    sodium_memzero(&state, sizeof(state));
+    return digest;
+}
+
 }  // namespace
 
 TransactionHistoryCache::TransactionHistoryCache()
@@ -122,10 +143,13 @@ bool TransactionHistoryCache::createTables() { return logSqlError(kKeysTable) &&
 
 bool TransactionHistoryCache::open() {
     if (db_) return true;
+    forgetStoredDigest();
     db_ = util::openPrivateDatabase(path_, "transaction history cache");
     if (!db_) return false;
     logSqlError("PRAGMA journal_mode=WAL");
     logSqlError("PRAGMA synchronous=NORMAL");
+    // Whatever checkpoints the journal also cuts it back to this size.
+    logSqlError("PRAGMA journal_size_limit=1048576");
     if (!createTables()) {
         close();
         return false;
@@ -134,6 +158,7 @@ bool TransactionHistoryCache::open() {
 }
 
 void TransactionHistoryCache::close() {
+    forgetStoredDigest();
     if (!db_) return;
     sqlite3_close(db_);
     db_ = nullptr;
@@ -151,7 +176,13 @@ void TransactionHistoryCache::deleteWallet(const std::string& identity) {
     deleteWalletHash(walletHash(identity));
 }
 
+void TransactionHistoryCache::forgetStoredDigest() {
+    storedHash_.clear();
+    sodium_memzero(storedDigest_.data(), storedDigest_.size());
+}
+
 void TransactionHistoryCache::deleteWalletHash(const std::string& hash) {
+    forgetStoredDigest();
     runWithHash(db_, "DELETE FROM transaction_history_snapshots WHERE wallet_hash = ?", hash);
 }
 
@@ -201,6 +232,8 @@ bool TransactionHistoryCache::unlock(const std::string& identity, const std::str
     }
     key_ = derived;
     sodium_memzero(derived.data(), derived.size());
+    // Another key (a changed passphrase) rewrites the snapshot at the next store.
+    forgetStoredDigest();
     unlockedHash_ = hash;
     unlocked_ = true;
     return true;
@@ -208,6 +241,7 @@ bool TransactionHistoryCache::unlock(const std::string& identity, const std::str
 
 void TransactionHistoryCache::lock() {
     if (unlocked_) sodium_memzero(key_.data(), key_.size());
+    forgetStoredDigest();
     unlocked_ = false;
     unlockedHash_.clear();
 }
@@ -258,19 +292,27 @@ bool TransactionHistoryCache::store(const std::string& identity, int tipHeight, 
     if (!isUnlockedFor(identity) || !open()) return false;
     const std::string hash = walletHash(identity);
 
+    json rows = json::array();
+    for (const TransactionInfo& t : transactions) rows.push_back(transactionJson(t));
+    json heights = json::object();
+    for (const auto& [address, height] : shieldedScanHeights) {
+        if (!address.empty() && height >= 0) heights[address] = height;
+    }
+    // The history as it would be written; nothing to do when the row holds it.
+    const std::array<unsigned char, 32> digest = contentDigest(tipHeight, tipHash, rows, heights);
+    if (hash == storedHash_ && sodium_memcmp(digest.data(), storedDigest_.data(), digest.size()) == 0) {
+        rpc::wipeJsonStrings(rows);
+        rpc::wipeJsonStrings(heights);
+        return true;
+    }
+
     json doc = json::object();
     doc["schema_version"] = kSchemaVersion;
     doc["wallet_hash"] = hash;
     doc["tip_height"] = tipHeight;
     doc["tip_hash"] = tipHash;
     doc["updated_at"] = updatedAt;
-    json rows = json::array();
-    for (const TransactionInfo& t : transactions) rows.push_back(transactionJson(t));
     doc["transactions"] = std::move(rows);
-    json heights = json::object();
-    for (const auto& [address, height] : shieldedScanHeights) {
-        if (!address.empty() && height >= 0) heights[address] = height;
-    }
     doc["shielded_scan_heights"] = std::move(heights);
 
     // Compact, keys in byte order; a memo that is not valid UTF-8 gets
@@ -289,9 +331,15 @@ bool TransactionHistoryCache::store(const std::string& identity, int tipHeight, 
     if (!st || !st.text(1, hash) || !st.int32(2, kSchemaVersion) || !st.int32(3, std::max(tipHeight, 0)) ||
         !st.text(4, tipHash) || !st.int64(5, updatedAt) || !st.blob(6, nonce) || !st.blob(7, ciphertext) ||
         st.step() != SQLITE_DONE) {
+        forgetStoredDigest();
         return false;
     }
     pruneOtherWallets(hash);
+    storedHash_ = hash;
+    storedDigest_ = digest;
+    // The journal goes back into the file at once: it does not grow with
+    // every store, and the file alone holds the snapshot.
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     return true;
 }
 

@@ -70,7 +70,12 @@ public:
     void lock();
     bool isUnlockedFor(const std::string& identity) const;
     // Seals and writes the whole snapshot, then deletes every other wallet's
-    // snapshot and salt. False leaves the previous snapshot in place.
+    // snapshot and salt, and checkpoints the journal into the file. A store
+    // whose tip, transactions and scan heights equal those this object last
+    // wrote for the wallet (under the same key, the row not deleted since)
+    // writes nothing: an idle wallet leaves the file alone, and the update
+    // time in the row stays that of the last change. False leaves the
+    // previous snapshot in place.
     bool store(const std::string& identity, int tipHeight, const std::string& tipHash,
                const std::vector<TransactionInfo>& transactions, std::int64_t updatedAt,
                const std::unordered_map<std::string, int>& shieldedScanHeights);
@@ -109,11 +114,18 @@ private:
     void deleteWalletHash(const std::string& hash);
     void pruneOtherWallets(const std::string& hash);
 
+    void forgetStoredDigest();
+
     sqlite3* db_ = nullptr;
     std::string path_;
     std::array<unsigned char, kKeyBytes> key_{};
     bool unlocked_ = false;
     std::string unlockedHash_;
+    // What the last store wrote: the wallet hash and a digest of its tip,
+    // transactions and scan heights. Emptied by every unlock, lock, delete
+    // and close, so the next store after any of them writes.
+    std::string storedHash_;
+    std::array<unsigned char, 32> storedDigest_{};
 };
 
 }  // namespace quorvex

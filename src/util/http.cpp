@@ -109,9 +109,14 @@ HttpTimeouts httpTimeouts() {
     return gTimeouts;
 }
 
-std::string httpGet(const std::string& url, const char* tag) {
+std::string httpGet(const std::string& url, const char* tag) { return httpGet(url, tag, nullptr); }
+
+std::string httpGet(const std::string& url, const char* tag, std::string* failure) {
     CURL* curl = curl_easy_init();
-    if (!curl) return {};
+    if (!curl) {
+        if (failure) *failure = "failed to initialize curl";
+        return {};
+    }
     const HttpTimeouts limits = httpTimeouts();
     std::string body;
     setCommonOptions(curl, url);
@@ -127,7 +132,14 @@ std::string httpGet(const std::string& url, const char* tag) {
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(curl);
 
-    if (rc == CURLE_OK && status >= 200 && status <= 299) return body;
+    if (rc == CURLE_OK && status >= 200 && status <= 299) {
+        if (failure) failure->clear();
+        return body;
+    }
+    if (failure) {
+        *failure = std::string(curl_easy_strerror(rc)) + " (HTTP " + std::to_string(status) + ")";
+        return {};
+    }
     QLOG("%s GET %s failed: %s (HTTP %ld)\n", tag ? tag : "", url.c_str(), curl_easy_strerror(rc), status);
     return {};
 }

@@ -16,6 +16,10 @@ constexpr long kHttpMaxRedirects = 10;
 
 // The body on a 2xx answer; empty on any failure (logged with tag).
 std::string httpGet(const std::string& url, const char* tag);
+// The same for callers that pace their own failure lines: a failure is not
+// logged but described in *failure ("<transfer error> (HTTP <status>)"),
+// which is emptied on success.
+std::string httpGet(const std::string& url, const char* tag, std::string* failure);
 
 // Streams url into path (created or truncated). onProgress(downloaded, total)
 // gets total 0 until announced and aborts the transfer by returning false.

@@ -36,7 +36,7 @@ bool PerfLog::init(const std::string& path, int flushInterval) {
         return false;
     }
     QLOG("[PerfLog] Logging to %s (flush every %d frames)\n", path.c_str(), flushInterval_);
-    file_ << "\n========== PerfLog started ==========\n";
+    file_ << linePrefix() << " ========== PerfLog started ==========\n";
     file_.flush();
     enabled_ = true;
     return true;
@@ -88,15 +88,22 @@ std::string PerfLog::formatFps(double meanFrameUs) {
     return line;
 }
 
-void PerfLog::flushLocked() {
-    if (!file_.is_open()) return;
-
+std::string PerfLog::linePrefix() {
     const std::time_t t = std::time(nullptr);
     std::tm local{};
     localtime_r(&t, &local);
     char stamp[32];
-    std::strftime(stamp, sizeof(stamp), "%Y-%m-%d %H:%M:%S", &local);
-    file_ << "\n--- " << stamp << " (" << frameCount_ << " frames) ---\n";
+    const std::size_t n = std::strftime(stamp, sizeof(stamp), "%Y-%m-%d %H:%M:%S", &local);
+    return std::string(stamp, n);
+}
+
+void PerfLog::flushLocked() {
+    if (!file_.is_open()) return;
+
+    // Every line carries the block's time, so each stands on its own; no
+    // blank lines between blocks.
+    const std::string stamp = linePrefix();
+    std::string block = stamp + " --- " + std::to_string(frameCount_) + " frames ---\n";
 
     std::vector<std::string> names;
     names.reserve(samples_.size());
@@ -112,9 +119,11 @@ void PerfLog::flushLocked() {
             for (double v : s) sum += v;
             frameMean = sum / static_cast<double>(s.size());
         }
-        file_ << formatSection(name, s);
+        block += stamp + formatSection(name, s);
     }
-    if (frameMean >= 0.0) file_ << formatFps(frameMean);
+    if (frameMean >= 0.0) block += stamp + formatFps(frameMean);
+    // One write of whole lines.
+    file_ << block;
     file_.flush();
     // Names stay, so a quiet section costs nothing next time.
     for (auto& entry : samples_) entry.second.clear();

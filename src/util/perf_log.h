@@ -1,7 +1,8 @@
 #pragma once
 // Frame-time log: how long each named part of a frame takes, written as a
 // statistics block (min, mean, p95, p99, max in microseconds, then the frame
-// rate) to perf.log every 300 frames. Recording happens on the main thread
+// rate) to perf.log every 300 frames; each line of a block starts with the
+// block's time, and no line is blank. Recording happens on the main thread
 // and costs one clock read and one append; init and flush take the mutex.
 #include <cstdint>
 #include <fstream>
@@ -48,6 +49,8 @@ public:
     static std::string formatSection(const std::string& name, std::vector<double>& samples);
     // The frame-rate line for a mean frame time in microseconds.
     static std::string formatFps(double meanFrameUs);
+    // What starts every line of the file: the local time "%Y-%m-%d %H:%M:%S".
+    static std::string linePrefix();
 
     // Times its scope into a section; the name must outlive it.
     class Zone {

@@ -180,6 +180,7 @@ TEST_F(MarketOnSimWeb, FailedPriceKeepsThePreviousOne) {
             web.route("/" + kGecko + kPricePath, c.route);
         }
         qt::LogCapture log;
+        steadyNow += 15 * kMinuteNs;  // the previous failure's wait is over
         app().refreshPrice();
         EXPECT_TRUE(market().priceLoading);
         settle();
@@ -228,7 +229,12 @@ TEST_F(MarketOnSimWeb, BothChartsFailingLeavesThemNotLoaded) {
     settle();
     EXPECT_FALSE(market().chartLoaded);
     EXPECT_TRUE(market().chartDay.empty());
-    app().refreshMarketChart();  // tries again at once
+    steadyNow += kMinuteNs - 1;
+    app().refreshMarketChart();  // a failure waits a minute
+    settle();
+    EXPECT_EQ(count(kGecko, kChartPath), 2u);
+    steadyNow += 1;
+    app().refreshMarketChart();  // then tries again
     settle();
     EXPECT_TRUE(market().chartLoaded);
     EXPECT_EQ(count(kGecko, kChartPath), 4u);
@@ -241,6 +247,7 @@ TEST_F(MarketOnSimWeb, TickersAreAskedUntilAListArrivesThenNeverAgain) {
     EXPECT_TRUE(market().exchanges.empty());
     EXPECT_FALSE(app().exchangesInFlight);
 
+    steadyNow += kMinuteNs;  // a failure waits a minute
     app().refreshExchanges();
     settle();
     EXPECT_EQ(market().exchanges.size(), 2u);
@@ -327,11 +334,75 @@ TEST_F(MarketOnSimWeb, SeventeenthPairKeyLeavesACacheOfOne) {
     EXPECT_EQ(count(kOurBitApi, kKlinesPath), 34u);
 }
 
+// The price service gone: the price timer's minutes bring requests only as
+// the back-off allows, one log line says it for the whole run; opening the
+// Market page asks again at once, and the success closes the run with its
+// count.
+TEST_F(MarketOnSimWeb, AnUnreachableServiceIsAskedOnTheBackoffTableAndLoggedOnce) {
+    util::setSimWebBaseForTesting(kNoWeb);
+    qt::LogCapture log;
+    const std::int64_t start = steadyNow;
+    std::vector<int> priceMinutes;
+    std::uint64_t started = app().refreshService.jobStats(Job::Price).started;
+    for (int minute = 0; minute <= 60; ++minute) {
+        steadyNow = start + minute * kMinuteNs;
+        app().refreshService.markDue(services::RefreshTimer::Price);
+        app().runRefreshStep(0.0f);
+        settle();
+        const std::uint64_t now = app().refreshService.jobStats(Job::Price).started;
+        if (now != started) priceMinutes.push_back(minute);
+        started = now;
+    }
+    EXPECT_EQ(priceMinutes, (std::vector<int>{0, 1, 3, 7, 15, 30, 45, 60}));
+    EXPECT_EQ(app().marketPacing.chart.backoff.failures, 8) << "the charts keep the same pace";
+    const auto linesWith = [&](const std::string& text) {
+        const auto lines = log.lines();
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(linesWith("Price fetch failed: Couldn't connect to server (HTTP 0)"), 1);
+    EXPECT_EQ(linesWith("[market-chart]"), 1);
+    EXPECT_EQ(log.lines().size(), 2u);
+    EXPECT_EQ(market().priceError, "Price fetch failed: Couldn't connect to server (HTTP 0)");
+
+    // Back online, in the middle of a fifteen-minute wait: the Market page
+    // opened asks at once.
+    util::setSimWebBaseForTesting(web.base());
+    steadyNow += kMinuteNs;
+    app().setCurrentPage(NavPage::Market);
+    app().refreshService.markDue(services::RefreshTimer::Price);
+    app().runRefreshStep(0.0f);
+    settle();
+    EXPECT_DOUBLE_EQ(market().usd, 0.0421);
+    EXPECT_TRUE(market().chartLoaded);
+    EXPECT_EQ(linesWith("Price fetch recovered after 8 failures"), 1);
+    EXPECT_EQ(linesWith("[market-chart] recovered after 8 failures"), 1);
+    EXPECT_EQ(app().marketPacing.price.backoff.failures, 0);
+}
+
+TEST_F(MarketOnSimWeb, ALockedWalletAsksNothing) {
+    app().walletState.encrypted = app().walletState.locked = true;
+    app().refreshMarketData();
+    app().refreshService.markDue(services::RefreshTimer::Price);
+    app().runRefreshStep(0.0f);
+    settle();
+    EXPECT_EQ(web.requests(), json::array());
+    EXPECT_FALSE(market().priceLoading);
+
+    // Unlocked, the price timer that ran over fires.
+    app().walletState.locked = false;
+    app().runRefreshStep(0.0f);
+    settle();
+    EXPECT_EQ(count(kGecko, kPricePath), 1u);
+    EXPECT_EQ(count(kGecko, kChartPath), 2u);
+}
+
 TEST_F(MarketOnSimWeb, AConnectionBringsAllFourRefreshes) {
     ASSERT_TRUE(sim.startNode());
     ASSERT_TRUE(sim.connectOnce());
     ASSERT_TRUE(app().walletState.connected);
-    settle();
+    settle();  // the connection's reading of the lock state
+    settle();  // then the market data
     EXPECT_EQ(count(kGecko, kPricePath), 1u);
     EXPECT_EQ(count(kGecko, kTickersPath), 1u);
     EXPECT_EQ(count(kGecko, kChartPath), 2u);

@@ -143,6 +143,39 @@ TEST(DaemonRules, RecentLinesOldestFirst) {
         EXPECT_EQ(EmbeddedDaemon::recentLines(c.buffer, c.count), c.expected) << c.buffer << " / " << c.count;
 }
 
+// Reads of the node's log end wherever its writing stood: each read is
+// split into whole lines, the unfinished rest waiting for its end.
+TEST(DaemonRules, NodeLogReadsBecomeWholeLines) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> reads;
+        Lines lines;          // over all reads, in order
+        std::string pending;  // left at the end
+    };
+    const std::string longLine(EmbeddedDaemon::kNodeLineMax + 10, 'x');
+    const std::vector<Case> cases = {
+        {"whole lines", {"a\nb\n"}, {"a", "b"}, ""},
+        {"a line cut by the read", {"Loading Typo", "graphy fonts\nnext"}, {"Loading Typography fonts"}, "next"},
+        {"cut in many pieces", {"T", "y", "p", "o\n"}, {"Typo"}, ""},
+        {"carriage returns go", {"a\r\nb\r", "\n"}, {"a", "b"}, ""},
+        {"an empty line stays one", {"a\n\nb\n"}, {"a", "", "b"}, ""},
+        {"a read of nothing", {""}, {}, ""},
+        {"a line that never ends leaves in pieces",
+         {longLine},
+         {std::string(EmbeddedDaemon::kNodeLineMax, 'x')},
+         std::string(10, 'x')},
+    };
+    for (const Case& c : cases) {
+        std::string pending;
+        Lines lines;
+        for (const std::string& read : c.reads) {
+            for (std::string& line : EmbeddedDaemon::takeWholeLines(pending, read)) lines.push_back(std::move(line));
+        }
+        EXPECT_EQ(lines, c.lines) << c.name;
+        EXPECT_EQ(pending, c.pending) << c.name;
+    }
+}
+
 TEST(DaemonRules, DatabaseCacheFollowsInstalledMemory) {
     struct Case {
         long long mb;

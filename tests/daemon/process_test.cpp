@@ -2,6 +2,7 @@
 #include "daemon/embedded_daemon.h"
 #include "node_test_support.h"
 #include "rpc/rpc_client.h"
+#include "util/logger.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <filesystem>
 #include <future>
@@ -428,6 +430,73 @@ TEST_F(NodeProcess, ShrunkDebugLogIsReadFromItsStart) {
     client.disconnect();
     d.stop(20000);
     EXPECT_EQ(d.getCrashCount(), 0);
+}
+
+// The node's lines reach our log (verbose) one entry each: a line that a
+// read found half written waits for its end, and lines of the node itself
+// written meanwhile come out whole around it.
+TEST_F(NodeProcess, NodeLinesReachTheLogWhole) {
+    EmbeddedDaemon d;
+    prepare(d);
+    ASSERT_TRUE(d.start(qt::nodeProgram().string()));
+    ASSERT_TRUE(waitForOutput(d, bindingLine()));
+    quorvex::rpc::RPCClient client;
+    connect(client);
+    client.call("sim_log", nlohmann::json::array({"before"}));
+    ASSERT_TRUE(waitForOutput(d, "before"));
+
+    auto& logger = quorvex::util::Logger::instance();
+    const bool wasVerbose = logger.verbose;
+    logger.verbose = true;
+    std::vector<std::string> entries;
+    std::mutex entriesLock;
+    const int listener = logger.addListener([&](const std::string& m) {
+        if (m.rfind("[quorvexd] ", 0) != 0) return;
+        std::lock_guard<std::mutex> guard(entriesLock);
+        entries.push_back(m);
+    });
+    const auto appendToLog = [&](const std::string& text) {
+        std::FILE* f = std::fopen((dataDir_ / "debug.log").c_str(), "a");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+    };
+    appendToLog("2024-01-01 00:00:00 Typo");
+    ASSERT_TRUE(waitForOutput(d, " Typo"));  // read while half written
+    client.call("sim_log", nlohmann::json::array({"the node's own line"}));
+    ASSERT_TRUE(waitForOutput(d, "the node's own line"));
+    appendToLog("graphy: font loader = FreeType\n");
+    ASSERT_TRUE(waitForOutput(d, "FreeType"));
+    client.call("sim_log", nlohmann::json::array({"after"}));
+    ASSERT_TRUE(waitForOutput(d, "after"));
+    ASSERT_TRUE(qt::waitUntil([&] {
+        std::lock_guard<std::mutex> guard(entriesLock);
+        return !entries.empty() && entries.back().find(" after") != std::string::npos;
+    }));
+    logger.removeListener(listener);
+    logger.verbose = wasVerbose;
+
+    // The half-written line and the node's line met in the file; in our log
+    // each entry is a line of the file, none cut at a read.
+    std::vector<std::string> fileLines;
+    {
+        const std::string text = qt::readFile(dataDir_ / "debug.log");
+        std::size_t start = text.find(" Typo");
+        start = text.rfind('\n', start) + 1;
+        for (std::size_t end = text.find('\n', start); end != std::string::npos; end = text.find('\n', start)) {
+            fileLines.push_back("[quorvexd] " + text.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    std::lock_guard<std::mutex> guard(entriesLock);
+    const auto first =
+        std::find_if(entries.begin(), entries.end(), [](const std::string& e) { return e.find(" Typo") != std::string::npos; });
+    EXPECT_EQ(std::vector<std::string>(first, entries.end()), fileLines);
+    for (const std::string& e : entries) EXPECT_EQ(e.find('\n'), std::string::npos) << e;
+
+    client.call("stop", nlohmann::json::array());
+    client.disconnect();
+    d.stop(20000);
 }
 
 TEST_F(NodeProcess, MissingOrUnrunnableProgram) {

@@ -10,12 +10,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/crash_handler.h"
 #include "platform/std_streams.h"
@@ -196,6 +198,69 @@ TEST(StdStreams, BothStreamsLandInOnePrivateFile) {
     ASSERT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(test::readFile(log), "from stdout\nfrom stderr\nstdout again\n");
     EXPECT_EQ(fileMode(log), 0600u);
+}
+
+// The log's lines on standard output and a second writer's on standard
+// error, from two threads at once: every line of the file is one of them,
+// whole, however long (the logger's lines reach 4 KiB and more).
+TEST(StdStreams, TwoWritersLeaveEveryLineWhole) {
+    test::TempDir dir;
+    const auto log = dir / "quorvex-stdout.log";
+    constexpr int kLines = 400;
+    const auto logLine = [](int i) {
+        return "A" + std::to_string(i) + ":" + std::string(static_cast<std::size_t>((i * 997) % 6000 + 1),
+                                                          static_cast<char>('a' + i % 26));
+    };
+    const auto otherLine = [](int i) { return "[WINLOG] B" + std::to_string(i); };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!redirectStdStreams(log.string())) _exit(3);
+        std::thread logger([&] {
+            for (int i = 0; i < kLines; ++i) std::printf("%s\n", logLine(i).c_str());
+        });
+        std::thread other([&] {
+            for (int i = 0; i < kLines; ++i) {
+                std::fprintf(stderr, "%s\n", otherLine(i).c_str());
+                std::fflush(stderr);
+            }
+        });
+        logger.join();
+        other.join();
+        std::fflush(stdout);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+
+    const std::string text = test::readFile(log);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    std::vector<std::string> expectedA, expectedB, seenA, seenB;
+    for (int i = 0; i < kLines; ++i) {
+        expectedA.push_back(logLine(i));
+        expectedB.push_back(otherLine(i));
+    }
+    std::size_t start = 0;
+    int broken = 0;
+    for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.rfind("[WINLOG] ", 0) == 0) {
+            seenB.push_back(line);
+        } else {
+            seenA.push_back(line);
+        }
+        const bool whole = std::find(expectedA.begin(), expectedA.end(), line) != expectedA.end() ||
+                           std::find(expectedB.begin(), expectedB.end(), line) != expectedB.end();
+        if (!whole && ++broken <= 3) ADD_FAILURE() << "a broken line: " << line.substr(0, 80);
+    }
+    EXPECT_EQ(broken, 0);
+    // Each writer's lines in its own order.
+    EXPECT_EQ(seenA, expectedA);
+    EXPECT_EQ(seenB, expectedB);
 }
 
 TEST(StdStreams, UnopenableFileLeavesTheStreams) {

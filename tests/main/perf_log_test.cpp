@@ -54,9 +54,29 @@ protected:
     std::string file() const { return test::readFile(dir / "perf.log"); }
 };
 
+// "YYYY-MM-DD HH:MM:SS" followed by rest, the whole line.
+std::regex stampedLine(const std::string& rest) { return std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)" + rest); }
+
+// Lines of text, each ended by a line feed; fails on a blank line or a
+// missing last line feed.
+std::vector<std::string> wholeLines(const std::string& text) {
+    std::vector<std::string> lines;
+    EXPECT_TRUE(text.empty() || text.back() == '\n') << text;
+    std::size_t start = 0;
+    for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        lines.push_back(text.substr(start, end - start));
+        EXPECT_FALSE(lines.back().empty()) << "a blank line in\n" << text;
+        start = end + 1;
+    }
+    return lines;
+}
+
 TEST_F(PerfLogFile, BlockEveryIntervalWithSortedSectionsAndFps) {
     ASSERT_TRUE(log.init((dir / "perf.log").string(), 3));
-    EXPECT_EQ(file(), "\n========== PerfLog started ==========\n");
+    const std::vector<std::string> started = wholeLines(file());
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_TRUE(std::regex_match(started[0], stampedLine(" ========== PerfLog started ==========")))
+        << started[0];
 
     for (int frame = 0; frame < 3; ++frame) {
         log.beginFrame();
@@ -71,15 +91,21 @@ TEST_F(PerfLogFile, BlockEveryIntervalWithSortedSectionsAndFps) {
     }
     EXPECT_EQ(log.frameCount(), 0);
 
+    // One line per entry, each with the block's time: the header, the
+    // sections in name order, the frame rate.
     const std::string text = file();
-    const std::regex header(R"(\n--- \d{4}-\d\d-\d\d \d\d:\d\d:\d\d \(3 frames\) ---\n)");
-    EXPECT_TRUE(std::regex_search(text, header)) << text;
-    const std::string body =
-        "  Alpha                         min=    500  avg=    500  p95=    500  p99=    500  max=    500 us\n"
-        "  FRAME_TOTAL                   min=   4000  avg=   4000  p95=   4000  p99=   4000  max=   4000 us\n"
-        "  Zeta                          min=   2000  avg=   2000  p95=   2000  p99=   2000  max=   2000 us\n"
-        "  FPS: 250.0 (avg frame 4000.0 us = 4.00 ms)\n";
-    EXPECT_NE(text.find(body), std::string::npos) << text;
+    const std::vector<std::string> lines = wholeLines(text);
+    ASSERT_EQ(lines.size(), 6u) << text;
+    const char* const expected[] = {
+        " --- 3 frames ---",
+        "  Alpha                         min=    500  avg=    500  p95=    500  p99=    500  max=    500 us",
+        "  FRAME_TOTAL                   min=   4000  avg=   4000  p95=   4000  p99=   4000  max=   4000 us",
+        "  Zeta                          min=   2000  avg=   2000  p95=   2000  p99=   2000  max=   2000 us",
+        "  FPS: 250\\.0 \\(avg frame 4000\\.0 us = 4\\.00 ms\\)",
+    };
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_TRUE(std::regex_match(lines[i + 1], stampedLine(expected[i]))) << lines[i + 1];
+    }
 
     // Emptied sections are skipped in the next block; no frames, no FPS line.
     const std::int64_t start = now;
@@ -87,7 +113,8 @@ TEST_F(PerfLogFile, BlockEveryIntervalWithSortedSectionsAndFps) {
     log.record("Alpha", start);
     log.flush();
     const std::string second = file().substr(text.size());
-    EXPECT_NE(second.find("(0 frames)"), std::string::npos) << second;
+    wholeLines(second);
+    EXPECT_NE(second.find(" --- 0 frames ---"), std::string::npos) << second;
     EXPECT_NE(second.find("  Alpha "), std::string::npos);
     EXPECT_EQ(second.find("Zeta"), std::string::npos);
     EXPECT_EQ(second.find("FPS"), std::string::npos);

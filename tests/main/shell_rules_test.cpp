@@ -214,6 +214,26 @@ TEST(ShellFramePacing, IntervalFromTheDisplayRate) {
     for (const auto& c : cases) EXPECT_EQ(displayFrameIntervalNs(c.hz), c.ns) << c.hz;
 }
 
+// A refresh in flight while the unfocused window rests: the pace goes to
+// the display's rate for its frames, the log stays as it was.
+TEST(ShellFramePacing, TheRestingLineFollowsTheWindowNotEachRefresh) {
+    const struct {
+        FramePace pace;
+        bool logged, othersBusy, logs;
+    } cases[] = {
+        {FramePace::Resting, false, false, true},   // the window lost focus: one line
+        {FramePace::Resting, true, false, true},
+        {FramePace::Display, true, true, true},     // a refresh, still unfocused: no line
+        {FramePace::Display, true, false, false},   // focused again: one line
+        {FramePace::Display, false, true, false},
+        {FramePace::Display, false, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(logsAsResting(c.pace, c.logged, c.othersBusy), c.logs)
+            << static_cast<int>(c.pace) << c.logged << c.othersBusy;
+    }
+}
+
 TEST(ShellFramePacing, AnimatedThemeRestsWhileNobodyWatches) {
     const struct {
         const char* what;

@@ -110,17 +110,15 @@ TEST(PriceJob, TransferOutcomesAndTheirLogLines) {
     const Case cases[] = {
         {"a price", [] { return std::optional<PriceFetchResponse>(reply(200, kFullPrice)); }, "",
          {"Price updated: $0.042100 USD\n"}},
+        // Failures are only described: the App logs a run of them once.
         {"no transfer handle", [] { return std::optional<PriceFetchResponse>(); },
-         "Price fetch failed: failed to initialize curl",
-         {"Failed to initialize curl for price fetch\n", "Price fetch failed: failed to initialize curl\n"}},
+         "Price fetch failed: failed to initialize curl", {}},
         {"standard exception", []() -> std::optional<PriceFetchResponse> { throw std::runtime_error("out of memory"); },
-         "Price fetch error: out of memory",
-         {"Price fetch error: out of memory\n", "Price fetch error: out of memory\n"}},
+         "Price fetch error: out of memory", {}},
         {"other exception", []() -> std::optional<PriceFetchResponse> { throw 7; },
-         "Price fetch error: unknown exception",
-         {"Price fetch error: unknown exception\n", "Price fetch error: unknown exception\n"}},
+         "Price fetch error: unknown exception", {}},
         {"429", [] { return std::optional<PriceFetchResponse>(reply(429, "")); }, "Price fetch failed: OK (HTTP 429)",
-         {"Price fetch failed: OK (HTTP 429)\n"}},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -387,6 +385,94 @@ TEST(ExchangeChart, CacheIsEmptiedWhenAStoreFindsMoreThanFifteenKeys) {
         storeExchangeChart(cache, "ourbit:QRVX/NEW", ExchangeChartCacheEntry{{}, {}, {}, {}, 99});
         EXPECT_EQ(cache.size(), c.after);
         EXPECT_EQ(cache.at("ourbit:QRVX/NEW").fetchedAt, 99);
+    }
+}
+
+// ---- Pacing of failing outside requests ----
+
+TEST(OutsideBackoff, TheWaitDoublesFromAMinuteToFifteen) {
+    const std::pair<int, std::int64_t> table[] = {
+        {-1, 0}, {0, 0}, {1, kMinute}, {2, 2 * kMinute}, {3, 4 * kMinute}, {4, 8 * kMinute},
+        {5, 15 * kMinute}, {6, 15 * kMinute}, {40, 15 * kMinute}, {1'000'000, 15 * kMinute},
+    };
+    for (const auto& [failures, wait] : table) EXPECT_EQ(outsideRetryDelayNs(failures), wait) << failures;
+}
+
+TEST(OutsideBackoff, RequestsThatKeepFailingAreAskedOnTheTableOnly) {
+    // A request every minute (the price timer), each failing at once: the
+    // attempts fall on the minutes the table allows, counted from the
+    // attempt before.
+    OutsideBackoff b;
+    std::vector<int> attempts;
+    for (int minute = 0; minute <= 60; ++minute) {
+        const std::int64_t now = minute * kMinute;
+        if (!outsideRequestAllowed(b, now)) continue;
+        attempts.push_back(minute);
+        noteOutsideAttempt(b, now);
+        noteOutsideFailure(b);
+    }
+    EXPECT_EQ(attempts, (std::vector<int>{0, 1, 3, 7, 15, 30, 45, 60}));
+    EXPECT_EQ(b.failures, 8);
+
+    // A failure that took long to come still counts from its attempt.
+    OutsideBackoff slow;
+    noteOutsideAttempt(slow, 0);
+    noteOutsideFailure(slow);
+    EXPECT_FALSE(outsideRequestAllowed(slow, kMinute - 1));
+    EXPECT_TRUE(outsideRequestAllowed(slow, kMinute));
+
+    // A success, or the user asking, clears the wait and the count.
+    clearOutsideBackoff(b);
+    EXPECT_TRUE(outsideRequestAllowed(b, 60 * kMinute + 1));
+    noteOutsideAttempt(b, 61 * kMinute);
+    noteOutsideFailure(b);
+    EXPECT_EQ(b.retryAt, 62 * kMinute);
+}
+
+TEST(OutsideBackoff, MarketPacingClearsEveryWaitButKeepsTheRuns) {
+    MarketFetchPacing pacing;
+    for (OutsideFetchPacer* p : {&pacing.price, &pacing.chart, &pacing.tickers, &pacing.candles}) {
+        noteOutsideAttempt(p->backoff, 0);
+        noteOutsideFailure(p->backoff);
+        p->runLog.failure("x", "down", "x down");
+    }
+    pacing.clearWaits();
+    for (const OutsideFetchPacer* p : {&pacing.price, &pacing.chart, &pacing.tickers, &pacing.candles}) {
+        EXPECT_TRUE(outsideRequestAllowed(p->backoff, 1));
+        EXPECT_EQ(p->backoff.failures, 0);
+        EXPECT_EQ(p->runLog.count(), 1);
+    }
+}
+
+TEST(FailureRunLog, ARunIsLoggedOnceThenWhenItChangesOrEnds) {
+    struct Step {
+        const char* failureKey;  // null: a success
+        std::vector<std::string> logged;
+    };
+    const std::vector<Step> steps = {
+        {nullptr, {}},  // 1: no run, a success says nothing
+        {"down", {"P: down at 2"}},
+        {"down", {}},
+        {"down", {}},
+        {"429", {"P: the previous failure came 3 times", "P: 429 at 5"}},
+        {"down", {"P: down at 6"}},  // a run of one needs no count
+        {"down", {}},
+        {nullptr, {"P recovered after 2 failures"}},
+        {nullptr, {}},
+        {"down", {"P: down at 10"}},
+        {nullptr, {"P recovered after 1 failure"}},
+    };
+    FailureRunLog log;
+    int n = 0;
+    for (const Step& step : steps) {
+        ++n;
+        std::vector<std::string> lines;
+        if (step.failureKey) {
+            lines = log.failure("P", step.failureKey, "P: " + std::string(step.failureKey) + " at " + std::to_string(n));
+        } else if (const auto ended = log.success("P")) {
+            lines.push_back(*ended);
+        }
+        EXPECT_EQ(lines, step.logged) << "step " << n;
     }
 }
 

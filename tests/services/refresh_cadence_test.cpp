@@ -233,7 +233,7 @@ std::vector<std::string> runFrames(RefreshStepInputs in, const std::vector<float
 // Every call but those named.
 std::set<RC> allBut(std::initializer_list<RC> keep) {
     std::set<RC> ignored;
-    for (int i = 0; i <= static_cast<int>(RC::RefreshMarketChart); ++i) ignored.insert(static_cast<RC>(i));
+    for (int i = 0; i <= static_cast<int>(RC::RefreshLockState); ++i) ignored.insert(static_cast<RC>(i));
     for (RC c : keep) ignored.erase(c);
     return ignored;
 }
@@ -279,12 +279,37 @@ TEST(Step, FrameSequences) {
              in.tx.pendingOperations = 1;
          },
          frames(4, 1.0f), {RC::StatusTick}, {"f2: TryConnect", "f4: TryConnect"}},
-        {"locked wallet: only connect attempts",
+        // The connection stays up behind the lock screen: at the core
+        // cadence only the lock state is read, and nothing reconnects.
+        {"locked wallet: only the lock state, at the core cadence",
          [](RefreshStepInputs& in) {
              in.encrypted = in.locked = true;
+             in.tx.addressesDirty = in.tx.transactionsDirty = true;
+             in.tx.pendingOperations = 0;
              in.timers.markPageTimersDue();
          },
-         frames(2, 1.0f), {RC::StatusTick}, {"f1: TryConnect"}},
+         frames(6, 1.0f), {RC::StatusTick}, {"f1: RefreshLockState", "f3: RefreshLockState", "f5: RefreshLockState"}},
+        {"locked wallet on the Console page: every 10 s",
+         [](RefreshStepInputs& in) {
+             showPage(in, 8);
+             in.encrypted = in.locked = true;
+         },
+         frames(60, 1.0f), {RC::StatusTick},
+         {"f10: RefreshLockState", "f20: RefreshLockState", "f30: RefreshLockState", "f40: RefreshLockState",
+          "f50: RefreshLockState", "f60: RefreshLockState"}},
+        {"locked wallet whose connection went: connect attempts",
+         [](RefreshStepInputs& in) {
+             in.encrypted = in.locked = true;
+             in.mainClientConnected = false;
+         },
+         frames(4, 1.0f), {RC::StatusTick}, {"f2: TryConnect", "f4: TryConnect"}},
+        {"no outside request while locked",
+         [](RefreshStepInputs& in) {
+             in.encrypted = in.locked = true;
+             in.fetchPrices = true;
+             in.timers.markDue(T::Price);
+         },
+         frames(61, 2.0f), allBut({RC::RefreshPrice, RC::RefreshMarketChart}), {}},
         {"encrypted but unlocked refreshes as usual",
          [](RefreshStepInputs& in) { in.encrypted = true; }, frames(2, 1.0f), {RC::StatusTick},
          {"f1: RefreshMiningInfo", "f2: RefreshMiningInfo RefreshCoreData"}},
@@ -442,6 +467,33 @@ TEST(Step, AReconnectThatMustWaitComesFourSecondsLater) {
         }
         EXPECT_EQ(attempts, c.attempts) << c.name;
     }
+}
+
+// Behind the lock screen the page timers and prices run over; the unlock
+// brings every refresh at once, then the page's cadence again.
+TEST(Step, AnUnlockResumesTheCadence) {
+    RefreshStepInputs in = connectedOverview();
+    in.encrypted = in.locked = true;
+    in.fetchPrices = true;
+    in.tx.transactionsDirty = in.tx.addressesDirty = true;
+    std::vector<std::string> log;
+    for (int frame = 1; frame <= 300; ++frame) {
+        if (frame == 241) in.locked = false;  // a minute in
+        in.dt = 0.25f;
+        const RefreshStepPlan plan = decideRefreshStep(in);
+        in.timers = plan.timers;
+        RefreshCallList watched;
+        for (RC c : plan.calls) {
+            if (c != RC::StatusTick && c != RC::RefreshMiningInfo) watched.push(c);
+        }
+        if (frame > 236 && !watched.empty()) log.push_back("f" + std::to_string(frame) + ": " + describe(watched));
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "f240: RefreshLockState",
+                       "f241: RefreshTransactionData RefreshAddressData RefreshPeerInfo RefreshPrice RefreshMarketChart",
+                       "f248: RefreshCoreData", "f256: RefreshCoreData", "f264: RefreshCoreData",
+                       "f272: RefreshCoreData", "f280: RefreshCoreData", "f281: RefreshTransactionData",
+                       "f288: RefreshCoreData", "f296: RefreshCoreData"}));
 }
 
 TEST(Step, CallOrderWhenEverythingIsDue) {
