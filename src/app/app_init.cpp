@@ -169,6 +169,9 @@ bool App::init() {
 
     settings = std::make_unique<Settings>();
     if (!settings->load()) QLOG("Warning: Could not load settings, using defaults\n");
+    // A change that could not be written is lost at exit: say so, not only in the log.
+    Settings::setSaveFailureReporter(
+        [](const std::string&) { ui::NotificationManager::instance().error(util::tr("settings_save_failed")); });
 
     // The emoji style the fonts are built in; fonts already built in the
     // other style are built again before the first frame.
