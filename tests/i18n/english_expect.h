@@ -168,6 +168,7 @@ inline constexpr Formatted kFormatted[] = {
     {2375, "time_seconds_ago_one", "%d second ago", "i"},
     {2376, "tx_confirmations_one", "%d confirmation", "i"},
     {2377, "baltab_t_addresses_count_one", "%d T-address", "i"},
+    {2388, "chat_off_no_secret", "The node gave no wallet secret to make the chat keys from: %s", "p"},
 };
 
 struct Position { std::size_t position; const char* key; };
