@@ -10,11 +10,13 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <imgui.h>
 
 #include "../../harness/imgui_harness.h"
 #include "app/app.h"
+#include "app/app_settings_notice.h"
 #include "test_support.h"
 #include "ui/pages/chat/chat_page.h"
 #include "ui/pages/chat/chat_page_parts.h"
@@ -56,8 +58,12 @@ protected:
         app.settings->path = (home.path() / "settings.json").string();
         app.addressBook.path = (home.path() / "addressbook.json").string();
         app.seedDemoChat();
+        noticeFailedSettingsSaves();
     }
-    void TearDown() override { resetChatCompose(); }
+    void TearDown() override {
+        Settings::setSaveFailureReporter({});
+        resetChatCompose();
+    }
 
     void frame() {
         ImGui::SetNextWindowPos(ImVec2(0, 0));
@@ -353,6 +359,22 @@ TEST_F(ChatPage, BlockAndMuteHoldForEveryDisplayName) {
         EXPECT_EQ(back.muted_chat_cids.back(), "mute-" + cid) << k.name;
         EXPECT_TRUE(app.chat.context.messages.conversation(cid).empty()) << k.name;
     }
+}
+
+// A save that fails is told on screen; the change stays for the next save.
+TEST_F(ChatPage, AFailedSettingsSaveIsShown) {
+    imgui.runFrames(2, ui);
+    const std::string goodPath = app.settings->path;
+    { std::ofstream(home.path() / "not-a-folder") << "a file where a folder should be"; }
+    app.settings->path = (home.path() / "not-a-folder" / "settings.json").string();
+    chatToggleMute(&app, "demo-1");
+    EXPECT_EQ(lastToast(), "Settings could not be saved — changes since the last save are lost when the wallet closes.");
+    ASSERT_EQ(app.settings->muted_chat_cids.size(), 1u) << "kept in memory";
+
+    app.settings->path = goodPath;
+    chatToggleMute(&app, "demo-2");
+    const Settings back = reread();
+    EXPECT_EQ(back.muted_chat_cids, (std::vector<std::string>{"demo-1", "demo-2"})) << "the next save carries both";
 }
 
 TEST_F(ChatPage, MuteTogglesAndSaves) {
