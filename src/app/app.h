@@ -588,8 +588,21 @@ public:
     // it and loads the stored messages as read. Every copy is wiped.
     void provisionChatIdentityFromSecret(std::string secret);
     // Another wallet, a lock or a new seed wallet: the chat forgets all and
-    // its generation moves on, so work still on its way is ignored.
+    // its generation moves on, so work still on its way is ignored. A
+    // light-wallet send still waiting is ended as aborted.
     void resetChatState();
+    // The chat store could not be opened or read: a damaged file is set
+    // aside for a fresh one (secret unlocks it when the store is locked),
+    // else the chat goes on in memory; one log line and one notice a run.
+    void recoverChatStore(std::string_view secret);
+    // Asks the node about our messages still Sending with an operation or
+    // transaction id; they stay Sending (no Retry) until it answers.
+    void checkUnsentChatMessages();
+    void applyUnsentCheck(std::int32_t generation, const std::vector<chat::UnsentMessage>& messages);
+    // What the chat page shows while the identity is not ready, and why.
+    chat::ChatPageBlock chatPageBlock() const;
+    // The user's "trust this key" for a contact's address.
+    bool trustChatKey(const std::string& address, const std::string& key);
     // The shielded address chat memos are received on (a new choice is
     // saved in the settings); empty without a shielded address.
     std::string chatReplyAddress();
@@ -641,6 +654,9 @@ public:
     void pumpChatSendQueue();
     // One message as z_sendmany through the send path; true when handed over.
     bool broadcastChatMemos(const chat::OutgoingChatMemos& memos, const std::string& localId);
+    // Writes the in-flight message's operation id to it once the send path
+    // has one (full node).
+    void noteChatOperationId();
     bool broadcastChatMemosLite(const chat::OutgoingChatMemos& memos);
     // One send's outcome: text is the txid or the error.
     void handleChatSendResult(const ChatInFlightSend& record, bool ok, const std::string& text);

@@ -80,6 +80,9 @@ void App::seedDemoChat() {
         m.delivery = chat::ChatDeliveryState::Sent;
         chat.context.messages.add(m);
     }
+    // Alice's conversation shows a peer whose key is trusted, Bob's request
+    // one who is not proven yet. In memory only, like the messages.
+    chat.context.pins.pin(demoPeerAddress(0), demoPeerKey(0), false);
 }
 
 void App::clearDemoChat() {
@@ -88,6 +91,7 @@ void App::clearDemoChat() {
         for (chat::ChatMessage& m : removed) chat::wipeText(m.body);
     }
     if (!chat.ready) chat.context.identity.reset();
+    chat.context.pins.forget(demoPeerAddress(0));
 }
 
 }  // namespace quorvex

@@ -49,6 +49,39 @@ chat::ChatMessage outgoingMessage(chat::ChatMemoKind kind, std::string localId, 
 
 }  // namespace
 
+namespace {
+
+// What the send path calls when a chat message's operation ends. While it
+// waits the send path keeps it under the operation id; its type is how the
+// chat finds that id and writes it to the message, so a restart in between
+// can ask the node about it instead of offering the message again.
+struct ChatBroadcastDone {
+    App* app;
+    std::string localId;
+    std::int32_t generation;
+    void operator()(bool ok, const std::string& text) const {
+        if (generation != app->chat.generation) return;
+        app->chat.inFlight = {};
+        if (ok && !text.empty()) app->chat.context.setSendIds(localId, "", text);
+        app->handleChatSendResult({chat::ChatSendKind::None, localId, generation, 0.0}, ok, text);
+    }
+};
+
+}  // namespace
+
+void App::noteChatOperationId() {
+    const ChatInFlightSend& f = chat.inFlight;
+    if (chat.inFlightOperationNoted || (f.kind != ChatSendKind::Message && f.kind != ChatSendKind::ContactRequest))
+        return;
+    for (const auto& [operationId, completion] : sendCallbacks) {
+        const auto* done = completion.target<ChatBroadcastDone>();
+        if (!done || done->localId != f.localId) continue;
+        chat.context.setSendIds(f.localId, operationId, "");
+        chat.inFlightOperationNoted = true;
+        return;
+    }
+}
+
 void App::sendChatMessage(const std::string& cid, const std::string& text) {
     if (!chat.context.identity.ready || cid.empty() || text.empty()) return;
     std::string peerAddress;
@@ -109,6 +142,7 @@ void App::queueChatMessage(ChatSendKind kind, const chat::OutgoingChatMemos& mem
 }
 
 void App::pumpChatSendQueue() {
+    if (chat.inFlight.kind != ChatSendKind::None && !liteController) noteChatOperationId();
     chat::ChatPumpFacts f;
     f.identityReady = chat.context.identity.ready;
     f.connected = walletState.connected;
@@ -135,6 +169,7 @@ void App::pumpChatSendQueue() {
         return;
     }
     chat.inFlight = {head.kind, head.localId, head.generation, uiTime()};
+    chat.inFlightOperationNoted = false;
     --chat.verifiedNotes;
 }
 
@@ -146,15 +181,8 @@ bool App::broadcastChatMemos(const chat::OutgoingChatMemos& memos, const std::st
     json outputs = json::array();
     for (const chat::ChatMemoOutput& o : chat::encodeMemoText(memos, true))
         outputs.push_back({{"address", o.address}, {"amount", util::formatAmount(0.0, 8)}, {"memo", o.memo}});
-    const std::int32_t generation = chat.generation;
-    submitZSendMany(
-        from, memos.recipient, 0.0, chat::kChatFeeCoins, "", outputs, kBroadcastSource, true,
-        [this, localId, generation](bool ok, const std::string& text) {
-            if (generation != chat.generation) return;
-            chat.inFlight = {};
-            handleChatSendResult({ChatSendKind::None, localId, generation, 0.0}, ok, text);
-        },
-        true);
+    submitZSendMany(from, memos.recipient, 0.0, chat::kChatFeeCoins, "", outputs, kBroadcastSource, true,
+                    ChatBroadcastDone{this, localId, chat.generation}, true);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // App start-up: App::init, the node update check, the console mirror and the
 // small rules they follow.
 #include "app/app.h"
+#include "app/app_settings_notice.h"
 
 #include "daemon/embedded_resources.h"
 #include "mining/xmrig_manager.h"
@@ -158,6 +159,11 @@ void App::installConsoleMirror(ConsoleMirror::Receiver receiver) { consoleMirror
 
 // ---- Start-up ----
 
+void noticeFailedSettingsSaves() {
+    Settings::setSaveFailureReporter(
+        [](const std::string&) { ui::NotificationManager::instance().error(util::tr("settings_save_failed")); });
+}
+
 bool App::init() {
     QLOG("Initializing Corvalune...\n");
 
@@ -169,6 +175,7 @@ bool App::init() {
 
     settings = std::make_unique<Settings>();
     if (!settings->load()) QLOG("Warning: Could not load settings, using defaults\n");
+    noticeFailedSettingsSaves();
 
     // The emoji style the fonts are built in; fonts already built in the
     // other style are built again before the first frame.

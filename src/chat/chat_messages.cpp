@@ -3,17 +3,10 @@
 #include "chat/chat_store.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace quorvex::chat {
 
 namespace {
-
-bool sameKey(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 bool readingOrder(const ChatMessage& a, const ChatMessage& b) {
     if (a.timestamp != b.timestamp) return a.timestamp < b.timestamp;
@@ -22,6 +15,20 @@ bool readingOrder(const ChatMessage& a, const ChatMessage& b) {
 }
 
 }  // namespace
+
+bool sameChatKey(const std::string& a, const std::string& b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+ChatSenderTrust chatSenderTrust(bool heardFrom, bool authenticated, const std::string& peerKey,
+                                const std::string* pinnedKey) {
+    if (!heardFrom) return ChatSenderTrust::NoSender;
+    if (authenticated && pinnedKey && !peerKey.empty() && sameChatKey(*pinnedKey, peerKey))
+        return ChatSenderTrust::Verified;
+    return ChatSenderTrust::Unverified;
+}
 
 std::string chatDedupKey(const ChatMessage& message) {
     return message.txid + ":" + std::to_string(message.position);
@@ -37,6 +44,8 @@ bool ChatMessageList::add(const ChatMessage& message) {
     if (!seen_.insert(chatDedupKey(message)).second) return false;
     messages_.push_back(message);
     if (!message.peerKey.empty()) pinnedKeys_.try_emplace(message.cid, message.peerKey);
+    if (message.direction == ChatDirection::Outgoing && message.kind == ChatMemoKind::Cont && !message.peerAddress.empty())
+        openedTo_.try_emplace(message.cid, message.peerAddress);
     ++revision_;
     return true;
 }
@@ -93,6 +102,7 @@ std::vector<ChatMessage> ChatMessageList::removeConversation(const std::string& 
     messages_ = std::move(kept);
     if (!removed.empty()) {
         pinnedKeys_.erase(cid);
+        openedTo_.erase(cid);
         ++revision_;
     }
     return removed;
@@ -103,12 +113,55 @@ void ChatMessageList::clear() {
     messages_.clear();
     seen_.clear();
     pinnedKeys_.clear();
+    openedTo_.clear();
     ++revision_;
 }
 
 const std::string* ChatMessageList::pinnedPeerKey(const std::string& cid) const {
     const auto it = pinnedKeys_.find(cid);
     return it == pinnedKeys_.end() ? nullptr : &it->second;
+}
+
+const std::string* ChatMessageList::openedTo(const std::string& cid) const {
+    const auto it = openedTo_.find(cid);
+    return it == openedTo_.end() ? nullptr : &it->second;
+}
+
+std::optional<ChatMessage> ChatMessageList::setSendIds(const std::string& txid, const std::string& operationId,
+                                                       const std::string& sentTxid) {
+    const auto it = std::find_if(messages_.begin(), messages_.end(), [&](const ChatMessage& m) { return m.txid == txid; });
+    if (it == messages_.end()) return std::nullopt;
+    if (!operationId.empty()) it->operationId = operationId;
+    if (!sentTxid.empty()) it->sentTxid = sentTxid;
+    ++revision_;
+    return *it;
+}
+
+// ---- ChatKeyPins ----
+
+const std::string* ChatKeyPins::find(const std::string& address) const {
+    const auto it = keys_.find(address);
+    return it == keys_.end() ? nullptr : &it->second;
+}
+
+bool ChatKeyPins::pin(const std::string& address, const std::string& key, bool replace) {
+    if (address.empty() || key.empty()) return false;
+    const auto [it, added] = keys_.try_emplace(address, key);
+    if (!added) {
+        if (!replace || sameChatKey(it->second, key)) return false;
+        it->second = key;
+    }
+    ++revision_;
+    return true;
+}
+
+void ChatKeyPins::forget(const std::string& address) {
+    if (keys_.erase(address) > 0) ++revision_;
+}
+
+void ChatKeyPins::clear() {
+    keys_.clear();
+    ++revision_;
 }
 
 // ---- ChatContext ----
@@ -145,13 +198,34 @@ bool ChatContext::setDeliveryState(const std::string& txid, ChatDeliveryState st
     return store ? store->upsertMessage(*changed) : true;
 }
 
+bool ChatContext::setSendIds(const std::string& txid, const std::string& operationId, const std::string& sentTxid) {
+    const std::optional<ChatMessage> changed = messages.setSendIds(txid, operationId, sentTxid);
+    if (!changed) return false;
+    if (store) store->upsertMessage(*changed);
+    return true;
+}
+
+bool ChatContext::pinKey(const std::string& address, const std::string& key, bool replace) {
+    if (!pins.pin(address, key, replace)) return false;
+    if (store) store->savePin(address, *pins.find(address));
+    return true;
+}
+
 void ChatContext::loadStoredMessages() {
     if (!store) return;
+    for (const auto& [address, key] : store->loadPins()) pins.pin(address, key, false);
     std::vector<ChatMessage> stored = store->loadMessages();
     for (const ChatMessage& m : stored) {
         if (!blocked(m.cid)) messages.add(m);
     }
     for (ChatMessage& m : stored) wipeText(m.body);
+    // A store written before pins were kept: the conversations it shows this
+    // wallet opened and heard back from prove their keys as they did then.
+    for (const ChatMessage& m : messages.messages()) {
+        if (m.direction != ChatDirection::Incoming || m.kind != ChatMemoKind::Memo) continue;
+        const std::string* address = messages.openedTo(m.cid);
+        if (address && !pins.find(*address)) pinKey(*address, m.peerKey, false);
+    }
 }
 
 bool ChatContext::deleteConversation(const std::string& cid, bool block) {
@@ -161,11 +235,20 @@ bool ChatContext::deleteConversation(const std::string& cid, bool block) {
     return true;
 }
 
+std::unordered_map<std::string, std::int64_t> newestMessageTimes(const ChatMessageList& messages) {
+    std::unordered_map<std::string, std::int64_t> newest;
+    for (const ChatMessage& m : messages.messages()) {
+        const auto [it, added] = newest.try_emplace(m.cid, m.timestamp);
+        if (!added) it->second = std::max(it->second, m.timestamp);
+    }
+    return newest;
+}
+
 // ---- Incoming messages ----
 
 std::int64_t incomingMessageTime(std::int64_t headerTime, std::int64_t transactionTime) {
-    if (headerTime < 1) return transactionTime;
-    if (transactionTime > 0 && headerTime - transactionTime > kMaxHeaderTimeLeadSeconds) return transactionTime;
+    if (headerTime < kEarliestChatTime) return transactionTime;
+    if (transactionTime > 0 && headerTime > transactionTime) return transactionTime;
     return headerTime;
 }
 
@@ -186,13 +269,14 @@ std::size_t storeIncomingChatMessage(ChatContext& context, const std::vector<Inc
         m.peerKey = memo.publicKey;
         m.position = memo.payloadPosition;
         m.delivery = ChatDeliveryState::Sent;
+        // A listing without a time (0) knows no more than the missing entry.
         const auto time = txTimes.find(memo.txid);
-        m.timestamp = incomingMessageTime(memo.timestamp, time != txTimes.end() ? time->second : now);
+        m.timestamp = incomingMessageTime(memo.timestamp, time != txTimes.end() && time->second > 0 ? time->second : now);
         if (context.blocked(m.cid)) continue;
         if (context.store && context.store->isDeleted(m)) continue;
         // A conversation answers to the key it first heard from: another
         // key naming the same cid cannot join it.
-        if (const std::string* pinned = context.messages.pinnedPeerKey(m.cid); pinned && !sameKey(*pinned, m.peerKey))
+        if (const std::string* pinned = context.messages.pinnedPeerKey(m.cid); pinned && !sameChatKey(*pinned, m.peerKey))
             continue;
         if (m.kind == ChatMemoKind::Cont) {
             m.body = memo.payload;
@@ -204,6 +288,12 @@ std::size_t storeIncomingChatMessage(ChatContext& context, const std::vector<Inc
             if (context.store) context.store->insertMessage(m);
             ++added;
             if (newConversationIds) newConversationIds->push_back(m.cid);
+            // Only the holder of the address we wrote to read our request and
+            // its conversation id: an authenticated answer there proves the key.
+            if (m.kind == ChatMemoKind::Memo) {
+                const std::string* address = context.messages.openedTo(m.cid);
+                if (address && !context.pins.find(*address)) context.pinKey(*address, m.peerKey, false);
+            }
         }
         wipeText(m.body);
     }

@@ -35,9 +35,27 @@ struct ChatMessage {
     std::int64_t timestamp = 0;   // "ts", Unix seconds
     std::uint64_t position = 0;   // "pos": the payload memo's position; outgoing 0
     ChatDeliveryState delivery = ChatDeliveryState::Sent;  // "dl"
+    // Outgoing only, written while known: the node operation that sends the
+    // message and the transaction it became, so a message still Sending at
+    // a restart can be checked against the node before it is offered again.
+    std::string operationId;  // "op"
+    std::string sentTxid;     // "tx"
 
     bool operator==(const ChatMessage&) const = default;
 };
+
+// Same key text: hexadecimal digits compared without case.
+bool sameChatKey(const std::string& a, const std::string& b);
+
+// Who speaks in a conversation, for its name on screen. Verified: an
+// authenticated message under the key pinned for the conversation's
+// address. Unverified: someone wrote, but that is not proven (a contact
+// request's body is not authenticated; a key other than the pinned one, or
+// no pinned key). NoSender: nobody has written yet.
+enum class ChatSenderTrust { NoSender, Verified, Unverified };
+
+ChatSenderTrust chatSenderTrust(bool heardFrom, bool authenticated, const std::string& peerKey,
+                                const std::string* pinnedKey);
 
 // "<txid>:<position>": two messages with the same key are the same message.
 std::string chatDedupKey(const ChatMessage& message);
@@ -71,6 +89,13 @@ public:
     // The first non-empty peer key the conversation holds: the key it is
     // pinned to. Null while it has none.
     const std::string* pinnedPeerKey(const std::string& cid) const;
+    // The address this wallet's first contact request in the conversation
+    // went to: set only for conversations this wallet opened. Null otherwise.
+    const std::string* openedTo(const std::string& cid) const;
+    // Writes the node operation and the transaction of an outgoing message
+    // (empty leaves one as it is); the changed message, or none.
+    std::optional<ChatMessage> setSendIds(const std::string& txid, const std::string& operationId,
+                                          const std::string& sentTxid);
 
     const std::vector<ChatMessage>& messages() const { return messages_; }
     // Bumped by every change.
@@ -80,6 +105,29 @@ private:
     std::vector<ChatMessage> messages_;  // in the order added
     std::unordered_set<std::string> seen_;
     std::unordered_map<std::string, std::string> pinnedKeys_;  // cid -> first non-empty peer key
+    std::unordered_map<std::string, std::string> openedTo_;    // cid -> address of our first request
+    std::uint64_t revision_ = 0;
+};
+
+// Keys tied to contacts' addresses. Anyone can write any reply address into
+// a memo, so an address names a conversation only under the key an exchange
+// proved for it: the first authenticated answer in a conversation this
+// wallet opened to that address, or the user's own "trust this key".
+class ChatKeyPins {
+public:
+    // The key pinned for the address; null when none.
+    const std::string* find(const std::string& address) const;
+    // Pins key for address; an existing pin stays unless replace. True when
+    // something changed.
+    bool pin(const std::string& address, const std::string& key, bool replace);
+    void forget(const std::string& address);
+    void clear();
+    std::size_t size() const { return keys_.size(); }
+    const std::unordered_map<std::string, std::string>& all() const { return keys_; }
+    std::uint64_t revision() const { return revision_; }
+
+private:
+    std::unordered_map<std::string, std::string> keys_;  // address -> key
     std::uint64_t revision_ = 0;
 };
 
@@ -107,8 +155,16 @@ public:
     // The store's answer when a message changed and a store is attached,
     // else whether a message was found.
     bool setDeliveryState(const std::string& txid, ChatDeliveryState state);
-    // Every stored message of a conversation that is not blocked.
+    // Writes an outgoing message's operation and transaction ids (through to
+    // the store); false when no message has the txid.
+    bool setSendIds(const std::string& txid, const std::string& operationId, const std::string& sentTxid);
+    // Every stored message of a conversation that is not blocked, and the
+    // stored pins; conversations this wallet opened and heard back from pin
+    // their key when their address has none yet (stores from before pins).
     void loadStoredMessages();
+    // Pins key for address in memory and in the store; replace says the user
+    // chose it over a pin already there. True when something changed.
+    bool pinKey(const std::string& address, const std::string& key, bool replace);
     // Deletes the conversation from the store first (tombstones unless
     // block), then from the list; a failed store delete leaves it all.
     bool deleteConversation(const std::string& cid, bool block);
@@ -118,21 +174,28 @@ public:
 
     ChatIdentity identity;
     ChatMessageList messages;
+    ChatKeyPins pins;
     ChatStore* store = nullptr;  // not owned; null keeps everything in memory
     std::function<bool(const std::string& cid)> isBlocked;
 };
 
-// A header time more than this after the transaction's is not believed.
-inline constexpr std::int64_t kMaxHeaderTimeLeadSeconds = 3600;
+// Each conversation's newest message time, in one pass over the list.
+std::unordered_map<std::string, std::int64_t> newestMessageTimes(const ChatMessageList& messages);
 
-// The message time: the header's unless it is below 1 or more than an hour
-// after the transaction's (when that is known); then the transaction's.
+// No chat message is older than this (2020-01-01 UTC): a header time before
+// it, 1970 for one, is made up.
+inline constexpr std::int64_t kEarliestChatTime = 1577836800;
+
+// The message time: the header's, unless it is before the earliest chat
+// time or after the transaction's own time (the sender's clock cannot put a
+// message after the transaction that carries it); then the transaction's.
 std::int64_t incomingMessageTime(std::int64_t headerTime, std::int64_t transactionTime);
 
 // Opens, de-duplicates and stores the messages read from received
 // transactions; skips own echoes, blocked and deleted conversations, what
 // does not open, and messages whose key differs from the key their
-// conversation is pinned to. txTimes gives each txid's time (now stands in
+// conversation is pinned to. The first authenticated answer in a
+// conversation this wallet opened pins its key for the address it opened. txTimes gives each txid's time (now stands in
 // for a missing one). Each new message's cid joins newConversationIds when
 // given. Returns the number of new messages; 0 while the identity is not
 // ready or the attached store is locked.

@@ -1,5 +1,7 @@
 #include "chat/chat_rules.h"
 
+#include "util/utf8_text.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cctype>
@@ -44,6 +46,41 @@ ProvisionStep decideProvision(const ProvisionFacts& f) {
     if (f.lastFetchFailure >= 0.0 && f.now - f.lastFetchFailure < kSecretRetrySeconds) return ProvisionStep::None;
     if (f.plaintextRemote) return ProvisionStep::Refuse;
     return ProvisionStep::Fetch;
+}
+
+ChatPageBlock chatPageBlock(const ChatPageFacts& f) {
+    if (f.identityReady) return ChatPageBlock::None;
+    if (f.walletLocked) return ChatPageBlock::Locked;
+    switch (f.offCause) {
+    case ChatOffCause::PlainHttp: return ChatPageBlock::PlainHttp;
+    case ChatOffCause::NoSecret: return ChatPageBlock::NoSecret;
+    case ChatOffCause::DerivationFailed: return ChatPageBlock::KeysFailed;
+    case ChatOffCause::None: break;
+    }
+    return f.connected ? ChatPageBlock::Loading : ChatPageBlock::NotConnected;
+}
+
+std::string shownReason(std::string_view text, std::size_t maxBytes) {
+    std::string out = util::repairUtf8(text.substr(0, util::utf8CutLength(text, maxBytes)));
+    for (char& c : out) {
+        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    }
+    return out;
+}
+
+UnsentVerdict readOperationStatus(const json& answer, const std::string& operationId) {
+    if (!answer.is_array()) return {UnsentOutcome::Later, {}};
+    for (const json& op : answer) {
+        if (!op.is_object() || textMember(op, "id") != operationId) continue;
+        const std::string status = textMember(op, "status");
+        if (status == "success") {
+            const auto result = op.find("result");
+            return {UnsentOutcome::Sent, result != op.end() && result->is_object() ? textMember(*result, "txid") : ""};
+        }
+        if (status == "failed" || status == "cancelled") return {UnsentOutcome::Failed, {}};
+        return {UnsentOutcome::Later, {}};
+    }
+    return {UnsentOutcome::Failed, {}};
 }
 
 std::string_view trimSecret(std::string_view secret) {

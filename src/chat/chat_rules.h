@@ -54,6 +54,26 @@ ProvisionStep decideProvision(const ProvisionFacts& f);
 // The secret without leading and trailing white space (isspace).
 std::string_view trimSecret(std::string_view secret);
 
+// Why the chat is off for this wallet until the next reset.
+enum class ChatOffCause { None, PlainHttp, NoSecret, DerivationFailed };
+
+// ---- What the chat page shows while the identity is not ready ----
+
+enum class ChatPageBlock { None, Locked, PlainHttp, NoSecret, KeysFailed, NotConnected, Loading };
+
+struct ChatPageFacts {
+    bool identityReady = false;
+    bool walletLocked = false;  // encrypted and locked
+    bool connected = false;
+    ChatOffCause offCause = ChatOffCause::None;
+};
+
+ChatPageBlock chatPageBlock(const ChatPageFacts& f);
+
+// The node's error text as a reason on screen: at most maxBytes, cut on a
+// whole character, line breaks as spaces.
+std::string shownReason(std::string_view text, std::size_t maxBytes = 160);
+
 // ---- Addresses ----
 
 struct ChatAddress {
@@ -115,6 +135,28 @@ struct FastScanAnswer {
     std::string error;  // empty when the scan succeeded
     double elapsedMs = 0.0;
 };
+
+// ---- Messages still Sending when the wallet was closed ----
+
+enum class UnsentOutcome { Sent, Failed, Later };
+
+struct UnsentVerdict {
+    UnsentOutcome outcome = UnsentOutcome::Later;
+    std::string txid;  // the transaction it became, when Sent
+};
+
+// A message of ours still Sending at a restart, and what the node says.
+struct UnsentMessage {
+    std::string localId;
+    std::string operationId;
+    std::string sentTxid;
+    UnsentVerdict verdict;
+};
+
+// A "z_getoperationstatus" answer about one operation: success is Sent
+// (with the result's txid), failed or cancelled Failed, queued or executing
+// Later; an operation the node does not list never reached it: Failed.
+UnsentVerdict readOperationStatus(const nlohmann::json& answer, const std::string& operationId);
 
 // ---- Light-wallet refresh updates ----
 

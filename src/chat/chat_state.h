@@ -5,6 +5,7 @@
 // fast scan's bookkeeping, the send queue and the note budget. Main thread
 // only.
 #include "chat/chat_messages.h"
+#include "chat/chat_rules.h"
 #include "chat/chat_send_rules.h"
 #include "chat/chat_store.h"
 
@@ -29,6 +30,17 @@ struct ChatState {
     // UI time of the last fetch that came back without a secret (transport
     // failure, an answer without one); below 0 none.
     double lastFetchFailure = -1.0;
+    // Why secretUnavailable is set, for the chat page; the node's words when
+    // it gave them.
+    ChatOffCause offCause = ChatOffCause::None;
+    std::string offDetail;
+    // The store could not be used and the user was told: once a run.
+    bool storeTroubleReported = false;
+
+    // ---- Messages Sending at a restart, checked against the node ----
+    bool unsentCheckPending = false;  // some wait for the node's answer
+    bool unsentCheckInFlight = false;
+    double unsentCheckAfter = 0.0;    // UI seconds: not asked again before
 
     // ---- Read marks and the unread count ----
     std::map<std::string, std::int64_t> lastRead;  // cid -> newest timestamp counted as read
@@ -47,6 +59,8 @@ struct ChatState {
     // ---- Sending: first in, first out; one transaction on its way ----
     std::deque<ChatQueueEntry> sendQueue;
     ChatInFlightSend inFlight;
+    // The in-flight message's operation id is written to its message.
+    bool inFlightOperationNoted = false;
 
     // ---- Note budget ----
     std::int32_t verifiedNotes = 0;  // chat-usable and confirmed: what the pump may spend

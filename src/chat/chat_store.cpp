@@ -7,8 +7,13 @@
 #include <nlohmann/json.hpp>
 #include <sodium.h>
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+#include <ctime>
 #include <limits>
 #include <utility>
 
@@ -27,6 +32,15 @@ constexpr const char* kDeletedTable =
     "(wallet_tag, dedup_hash))";
 constexpr const char* kInsert =
     "INSERT OR IGNORE INTO chat_messages (wallet_tag, dedup_hash, nonce, payload) VALUES (?, ?, ?, ?)";
+constexpr const char* kPinsTable =
+    "CREATE TABLE IF NOT EXISTS chat_pins (wallet_tag TEXT NOT NULL, address_hash TEXT NOT NULL, nonce BLOB NOT "
+    "NULL, payload BLOB NOT NULL, PRIMARY KEY (wallet_tag, address_hash))";
+constexpr const char* kUpsertPin =
+    "INSERT INTO chat_pins (wallet_tag, address_hash, nonce, payload) VALUES (?, ?, ?, ?) ON "
+    "CONFLICT(wallet_tag, address_hash) DO UPDATE SET nonce=excluded.nonce, payload=excluded.payload";
+// A pin's row is sealed with its own additional data, so it never opens as
+// a message row (nor a message row as a pin).
+constexpr std::string_view kPinDataPrefix = "Corvalune chat pinned key v1";
 constexpr const char* kUpsert =
     "INSERT INTO chat_messages (wallet_tag, dedup_hash, nonce, payload) VALUES (?, ?, ?, ?) ON "
     "CONFLICT(wallet_tag, dedup_hash) DO UPDATE SET nonce=excluded.nonce, payload=excluded.payload";
@@ -84,6 +98,33 @@ bool readText(const json& doc, const char* key, std::string& out) {
     return true;
 }
 
+bool damagedCode(int rc) {
+    const int primary = rc & 0xFF;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// Local date and time for the name a damaged file is kept under.
+std::string localStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char text[32] = "unknown-time";
+    if (localtime_r(&now, &local)) std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+// Renames from onto to unless something is there already.
+bool renameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    // A file system without no-replace renames: checked by hand instead.
+    struct stat st {};
+    return errno == EINVAL && ::lstat(to.c_str(), &st) != 0 && ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
 }  // namespace
 
 std::string chatDatabasePath() { return util::Platform::getConfigDir() + "chat_messages.sqlite"; }
@@ -98,11 +139,13 @@ ChatStore::~ChatStore() { close(); }
 
 bool ChatStore::open() {
     if (db_) return true;
+    if (damaged_) return false;  // until the damaged file is set aside
     db_ = util::openPrivateDatabase(path_, "chat database");
     if (!db_) return false;
+    // A file that is not a database fails on this first read.
     exec("PRAGMA journal_mode=WAL");
-    exec("PRAGMA synchronous=NORMAL");
-    if (!createTables()) {
+    if (!damaged_) exec("PRAGMA synchronous=NORMAL");
+    if (damaged_ || !createTables()) {
         sqlite3_close(db_);
         db_ = nullptr;
         return false;
@@ -112,9 +155,61 @@ bool ChatStore::open() {
     return true;
 }
 
-bool ChatStore::exec(const char* sql) { return util::execLogged(db_, sql, "Chat database"); }
+bool ChatStore::exec(const char* sql) {
+    const bool ok = util::execLogged(db_, sql, "Chat database");
+    if (!ok && db_) noteResult(sqlite3_errcode(db_));
+    return ok;
+}
 
-bool ChatStore::createTables() { return exec(kMessagesTable) && exec(kDeletedTable); }
+bool ChatStore::createTables() { return exec(kMessagesTable) && exec(kDeletedTable) && exec(kPinsTable); }
+
+int ChatStore::noteResult(int rc) {
+    if (damagedCode(rc) && !damaged_) {
+        damaged_ = true;
+        damageText_ = sqlite3_errstr(rc);
+    }
+    return rc;
+}
+
+bool ChatStore::setAsideDamaged(std::string& keptAs, std::string& error) {
+    if (db_) {
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
+    if (!exists(path_)) {
+        damaged_ = false;
+        damageText_.clear();
+        return true;
+    }
+    const std::string base = path_ + ".damaged-" + localStamp();
+    std::string target;
+    for (int attempt = 0; attempt < 100 && target.empty(); ++attempt) {
+        const std::string candidate = attempt == 0 ? base : base + "-" + std::to_string(attempt);
+        if (renameNoReplace(path_, candidate)) {
+            target = candidate;
+        } else if (errno != EEXIST && errno != EINVAL && errno != ENOTEMPTY) {
+            error = std::strerror(errno);
+            return false;
+        }
+    }
+    if (target.empty()) {
+        error = "no free name to keep the file under";
+        return false;
+    }
+    // Its journal files go with it: a stale -wal beside a fresh file would
+    // be replayed into it.
+    for (const char* suffix : {"-wal", "-shm"}) {
+        if (exists(path_ + suffix) && !renameNoReplace(path_ + suffix, target + suffix)) {
+            error = std::string("cannot move its ") + suffix + " file: " + std::strerror(errno);
+            keptAs = target;
+            return false;
+        }
+    }
+    keptAs = target;
+    damaged_ = false;
+    damageText_.clear();
+    return true;
+}
 
 void ChatStore::close() {
     forgetWallet();
@@ -176,19 +271,31 @@ void ChatStore::reloadTombstones() {
     tombstones_.clear();
     if (!unlocked_ || !db_) return;
     SqliteStatement st(db_, "SELECT dedup_hash FROM chat_deleted WHERE wallet_tag = ?");
+    if (!st) noteResult(sqlite3_errcode(db_));
     if (!st || !st.text(1, walletTag_)) return;
-    while (st.step() == SQLITE_ROW) {
+    int rc = SQLITE_ROW;
+    while ((rc = st.step()) == SQLITE_ROW) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
         if (text) tombstones_.insert(text);
     }
+    noteResult(rc);
 }
 
 // ---- Rows ----
 
 bool ChatStore::encryptPayload(const std::string& plaintext, std::vector<unsigned char>& nonce,
                                std::vector<unsigned char>& ciphertext) const {
+    return sealRow(plaintext, additionalData(), nonce, ciphertext);
+}
+
+bool ChatStore::decryptPayload(const std::vector<unsigned char>& nonce, const std::vector<unsigned char>& ciphertext,
+                               std::string& plaintext) const {
+    return openRow(nonce, ciphertext, additionalData(), plaintext);
+}
+
+bool ChatStore::sealRow(const std::string& plaintext, const std::string& ad, std::vector<unsigned char>& nonce,
+                        std::vector<unsigned char>& ciphertext) const {
     if (!unlocked_) return false;
-    const std::string ad = additionalData();
     nonce.assign(kNonceBytes, 0);
     randombytes_buf(nonce.data(), nonce.size());
     ciphertext.assign(plaintext.size() + kTagBytes, 0);
@@ -203,10 +310,9 @@ bool ChatStore::encryptPayload(const std::string& plaintext, std::vector<unsigne
     return true;
 }
 
-bool ChatStore::decryptPayload(const std::vector<unsigned char>& nonce, const std::vector<unsigned char>& ciphertext,
-                               std::string& plaintext) const {
+bool ChatStore::openRow(const std::vector<unsigned char>& nonce, const std::vector<unsigned char>& ciphertext,
+                        const std::string& ad, std::string& plaintext) const {
     if (!unlocked_ || nonce.size() != kNonceBytes || ciphertext.size() < kTagBytes) return false;
-    const std::string ad = additionalData();
     std::vector<unsigned char> buffer(ciphertext.size() - kTagBytes);
     unsigned long long length = 0;
     const bool opened =
@@ -229,6 +335,9 @@ std::string ChatStore::encodeMessage(const ChatMessage& m) {
                 {"ts", m.timestamp},
                 {"pos", m.position},
                 {"dl", static_cast<std::int32_t>(m.delivery)}};
+    // Only while known, so other rows keep their old form.
+    if (!m.operationId.empty()) doc["op"] = m.operationId;
+    if (!m.sentTxid.empty()) doc["tx"] = m.sentTxid;
     // Odd bytes in a text are replaced rather than refused: the row is written.
     std::string text = doc.dump(-1, ' ', false, json::error_handler_t::replace);
     wipeDocument(doc);
@@ -243,7 +352,8 @@ bool ChatStore::decodeMessage(std::string_view text, ChatMessage& out) {
     bool ok = readInteger(doc, "d", direction) && readInteger(doc, "k", kind) && readText(doc, "txid", m.txid) &&
               readText(doc, "cid", m.cid) && readText(doc, "z", m.peerAddress) && readText(doc, "p", m.peerKey) &&
               readText(doc, "b", m.body) && readInteger(doc, "ts", m.timestamp) &&
-              readInteger(doc, "pos", m.position);
+              readInteger(doc, "pos", m.position) && readText(doc, "op", m.operationId) &&
+              readText(doc, "tx", m.sentTxid);
     if (ok) {
         if (const auto dl = doc.find("dl"); dl != doc.end() && dl->is_boolean()) delivery = dl->get<bool>() ? 1 : 0;
         else ok = readInteger(doc, "dl", delivery);
@@ -257,8 +367,11 @@ bool ChatStore::decodeMessage(std::string_view text, ChatMessage& out) {
     m.kind = static_cast<ChatMemoKind>(kind);
     m.delivery = static_cast<ChatDeliveryState>(delivery);
     // A message still on its way when it was stored was never confirmed
-    // sent: it comes back failed, so its thread offers to send it again.
-    if (m.delivery == ChatDeliveryState::Sending) m.delivery = ChatDeliveryState::Failed;
+    // sent. Without an operation or transaction to ask the node about it
+    // comes back failed, so its thread offers to send it again; with one it
+    // stays Sending until the node has answered.
+    if (m.delivery == ChatDeliveryState::Sending && m.operationId.empty() && m.sentTxid.empty())
+        m.delivery = ChatDeliveryState::Failed;
     out = std::move(m);
     return true;
 }
@@ -272,9 +385,10 @@ bool ChatStore::writeRow(const ChatMessage& message, const char* sql) {
     SqliteStatement st(db_, sql);
     if (!st || !st.text(1, walletTag_) || !st.text(2, dedupHash(message.txid, message.position)) ||
         !st.blob(3, nonce) || !st.blob(4, ciphertext)) {
+        if (!st) noteResult(sqlite3_errcode(db_));
         return false;
     }
-    return st.step() == SQLITE_DONE;
+    return noteResult(st.step()) == SQLITE_DONE;
 }
 
 bool ChatStore::insertMessage(const ChatMessage& message) {
@@ -292,9 +406,11 @@ std::vector<ChatMessage> ChatStore::loadMessages() {
     std::vector<ChatMessage> out;
     if (!unlocked_ || !open()) return out;
     SqliteStatement st(db_, "SELECT nonce, payload FROM chat_messages WHERE wallet_tag = ? ORDER BY rowid");
+    if (!st) noteResult(sqlite3_errcode(db_));
     if (!st || !st.text(1, walletTag_)) return out;
     std::string plaintext;
-    while (st.step() == SQLITE_ROW) {
+    int rc = SQLITE_ROW;
+    while ((rc = st.step()) == SQLITE_ROW) {
         const std::vector<unsigned char> nonce = st.blobColumn(0);
         const std::vector<unsigned char> payload = st.blobColumn(1);
         if (nonce.empty() || payload.empty()) continue;
@@ -304,6 +420,7 @@ std::vector<ChatMessage> ChatStore::loadMessages() {
         wipeText(plaintext);
         if (decoded) out.push_back(std::move(m));
     }
+    noteResult(rc);
     return out;
 }
 
@@ -316,7 +433,7 @@ bool ChatStore::deleteMessages(const std::vector<ChatMessage>& messages, bool re
     hashes.reserve(messages.size());
     const auto run = [&](const char* sql, const std::string& hash) {
         SqliteStatement st(db_, sql);
-        if (!st || !st.text(1, walletTag_) || !st.text(2, hash) || st.step() != SQLITE_DONE) failed = true;
+        if (!st || !st.text(1, walletTag_) || !st.text(2, hash) || noteResult(st.step()) != SQLITE_DONE) failed = true;
     };
     for (const ChatMessage& m : messages) {
         hashes.push_back(dedupHash(m.txid, m.position));
@@ -332,12 +449,70 @@ bool ChatStore::deleteMessages(const std::vector<ChatMessage>& messages, bool re
 
 void ChatStore::clearWallet() {
     if (!walletTag_.empty() && db_) {
-        for (const char* sql : {"DELETE FROM chat_messages WHERE wallet_tag = ?", "DELETE FROM chat_deleted WHERE wallet_tag = ?"}) {
+        for (const char* sql : {"DELETE FROM chat_messages WHERE wallet_tag = ?", "DELETE FROM chat_deleted WHERE wallet_tag = ?",
+                                "DELETE FROM chat_pins WHERE wallet_tag = ?"}) {
             SqliteStatement st(db_, sql);
             if (st && st.text(1, walletTag_)) st.step();
         }
     }
     tombstones_.clear();
+}
+
+// ---- Pinned keys ----
+
+std::string ChatStore::pinHash(const std::string& address) const {
+    std::array<unsigned char, kKeyBytes> digest{};
+    if (!keyedHash("pin:" + address, storageKey_.data(), storageKey_.size(), digest)) return {};
+    return hexOf(digest.data(), digest.size());
+}
+
+bool ChatStore::savePin(const std::string& address, const std::string& key) {
+    if (!unlocked_ || !open() || address.empty()) return false;
+    json doc = {{"z", address}, {"p", key}};
+    std::string plaintext = doc.dump(-1, ' ', false, json::error_handler_t::replace);
+    std::vector<unsigned char> nonce, ciphertext;
+    const bool sealed = sealRow(plaintext, std::string(kPinDataPrefix) + walletTag_, nonce, ciphertext);
+    wipeText(plaintext);
+    if (!sealed) return false;
+    SqliteStatement st(db_, kUpsertPin);
+    if (!st) noteResult(sqlite3_errcode(db_));
+    if (!st || !st.text(1, walletTag_) || !st.text(2, pinHash(address)) || !st.blob(3, nonce) || !st.blob(4, ciphertext))
+        return false;
+    return noteResult(st.step()) == SQLITE_DONE;
+}
+
+bool ChatStore::restore(const std::vector<ChatMessage>& messages,
+                        const std::unordered_map<std::string, std::string>& pins) {
+    if (!unlocked_ || !open()) return false;
+    if (!exec("BEGIN")) return false;
+    bool ok = true;
+    for (const ChatMessage& m : messages) ok = writeRow(m, kUpsert) && ok;
+    for (const auto& [address, key] : pins) ok = savePin(address, key) && ok;
+    if (!exec(ok ? "COMMIT" : "ROLLBACK")) return false;
+    return ok;
+}
+
+std::vector<std::pair<std::string, std::string>> ChatStore::loadPins() {
+    std::vector<std::pair<std::string, std::string>> out;
+    if (!unlocked_ || !open()) return out;
+    SqliteStatement st(db_, "SELECT nonce, payload FROM chat_pins WHERE wallet_tag = ? ORDER BY rowid");
+    if (!st) noteResult(sqlite3_errcode(db_));
+    if (!st || !st.text(1, walletTag_)) return out;
+    const std::string ad = std::string(kPinDataPrefix) + walletTag_;
+    std::string plaintext;
+    int rc = SQLITE_ROW;
+    while ((rc = st.step()) == SQLITE_ROW) {
+        if (!openRow(st.blobColumn(0), st.blobColumn(1), ad, plaintext)) continue;
+        const json doc = util::parseJsonBoundedOrDiscarded(plaintext);
+        wipeText(plaintext);
+        const auto z = doc.is_object() ? doc.find("z") : doc.end();
+        const auto p = doc.is_object() ? doc.find("p") : doc.end();
+        if (z == doc.end() || p == doc.end() || !z->is_string() || !p->is_string()) continue;
+        if (z->get_ref<const std::string&>().empty() || p->get_ref<const std::string&>().empty()) continue;
+        out.emplace_back(z->get<std::string>(), p->get<std::string>());
+    }
+    noteResult(rc);
+    return out;
 }
 
 }  // namespace quorvex::chat

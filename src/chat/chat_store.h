@@ -8,7 +8,8 @@
 // memos again does not bring them back.
 //
 // The labels, statements and message JSON are a stored format: changing any
-// of them makes existing databases unreadable. Main thread only; nothing
+// of them makes existing databases unreadable. A third table holds the keys
+// pinned for contacts' addresses; older builds leave it alone. Main thread only; nothing
 // here throws. Rows that do not open are skipped and left in the file.
 #include "chat/chat_messages.h"
 
@@ -16,7 +17,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -48,7 +51,8 @@ public:
     ChatStore(const ChatStore&) = delete;
     ChatStore& operator=(const ChatStore&) = delete;
 
-    // Opens the database once (folder 0700, files 0600, WAL, tables).
+    // Opens the database once (folder 0700, files 0600, WAL, tables); a file
+    // SQLite calls damaged leaves it closed with damaged() set.
     bool open();
     // One statement without parameters; failures are logged.
     bool exec(const char* sql);
@@ -78,6 +82,26 @@ public:
     void clearWallet();
     void close();
 
+    // The key pinned for a contact's address, sealed like a message row
+    // under a hash of the address; written over when it changes.
+    bool savePin(const std::string& address, const std::string& key);
+    // Writes messages and pins back in one transaction (into a fresh file
+    // after a damaged one was set aside).
+    bool restore(const std::vector<ChatMessage>& messages,
+                 const std::unordered_map<std::string, std::string>& pins);
+    // The current wallet's pins: (address, key) pairs.
+    std::vector<std::pair<std::string, std::string>> loadPins();
+
+    // SQLite found the file is not a database or is malformed (since the
+    // last set-aside); damageText says what it reported.
+    bool damaged() const { return damaged_; }
+    const std::string& damageText() const { return damageText_; }
+    // Closes the database and keeps the damaged file (and its -wal and -shm
+    // files) under "<path>.damaged-<local date and time>", so the next open
+    // starts a fresh one; an unlocked store stays unlocked. Nothing is
+    // deleted. keptAs gets the new name.
+    bool setAsideDamaged(std::string& keptAs, std::string& error);
+
     const std::string& path() const { return path_; }
 
     // The stored JSON of a message (compact, keys in byte order); the
@@ -92,8 +116,15 @@ private:
                         std::vector<unsigned char>& ciphertext) const;
     bool decryptPayload(const std::vector<unsigned char>& nonce, const std::vector<unsigned char>& ciphertext,
                         std::string& plaintext) const;
+    bool sealRow(const std::string& plaintext, const std::string& additionalData, std::vector<unsigned char>& nonce,
+                 std::vector<unsigned char>& ciphertext) const;
+    bool openRow(const std::vector<unsigned char>& nonce, const std::vector<unsigned char>& ciphertext,
+                 const std::string& additionalData, std::string& plaintext) const;
+    std::string pinHash(const std::string& address) const;
     bool writeRow(const ChatMessage& message, const char* sql);
     void forgetWallet();
+    // Notes a result code that says the file is damaged; returns rc.
+    int noteResult(int rc);
 
     sqlite3* db_ = nullptr;
     std::string path_;
@@ -101,6 +132,8 @@ private:
     std::string walletTag_;
     bool unlocked_ = false;
     std::unordered_set<std::string> tombstones_;
+    bool damaged_ = false;
+    std::string damageText_;
 };
 
 }  // namespace quorvex::chat

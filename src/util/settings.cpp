@@ -16,6 +16,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 
 namespace quorvex {
@@ -113,10 +114,26 @@ std::string Settings::getDefaultPath() {
 
 bool Settings::load() { return loadFrom(getDefaultPath()); }
 
+namespace {
+
+std::function<void(const std::string&)>& saveFailureReporter() {
+    static std::function<void(const std::string&)> reporter;
+    return reporter;
+}
+
+}  // namespace
+
+void Settings::setSaveFailureReporter(std::function<void(const std::string& path)> reporter) {
+    saveFailureReporter() = std::move(reporter);
+}
+
 bool Settings::save() {
     if (savesHeld) return false;
     if (path.empty()) path = getDefaultPath();
-    return saveTo(path);
+    if (saveTo(path)) return true;
+    // The change stays in memory only: the user has to know.
+    if (const auto& report = saveFailureReporter()) report(path);
+    return false;
 }
 
 // ---- readers ----
@@ -595,7 +612,18 @@ json Settings::toJson() const {
 
 bool Settings::saveTo(const std::string& filePath) const {
     try {
-        const std::string text = toJson().dump(4); // strict UTF-8: bad text throws
+        const json doc = toJson();
+        std::string text;
+        try {
+            text = doc.dump(4); // strict UTF-8: bad text throws
+        } catch (const json::type_error& e) {
+            if (e.id != 316) throw;
+            // One text that is not UTF-8 must not cost every other setting:
+            // it is written with U+FFFD in place of its bad bytes.
+            text = doc.dump(4, ' ', false, json::error_handler_t::replace);
+            util::Logger::instance().log("[WARN] Settings: text that is not valid UTF-8 saved with replacement characters (%s)\n",
+                                         e.what());
+        }
         return util::Platform::writeFileAtomic(filePath, text);
     } catch (const std::exception& e) {
         util::Logger::instance().log("Failed to save settings: %s\n", e.what());

@@ -4,6 +4,7 @@
 // change a field and call save() at once; the record has no lock and lives on
 // the main thread.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -91,9 +92,16 @@ public:
     // True when the file was opened and read; false when missing, unreadable
     // or unparsable (an unparsable file is renamed to <path>.corrupt-<secs>).
     bool loadFrom(const std::string& filePath);
+    // saveTo on path (the default path when empty); a failure is handed to
+    // the reporter below. False while savesHeld.
     bool save();
     // Writes the whole record atomically; the record itself is not changed.
+    // A text that is not valid UTF-8 is written with U+FFFD in place of its
+    // bad bytes instead of failing the whole file.
     bool saveTo(const std::string& filePath) const;
+    // Told the path of every failed save, so the program can show it; one
+    // for the process, empty by default. Main thread only.
+    static void setSaveFailureReporter(std::function<void(const std::string& path)> reporter);
 
     // The JSON object that saveTo writes.
     nlohmann::json toJson() const;

@@ -17,6 +17,14 @@ bool isValidUtf8(std::string_view text);
 // that would be split.
 std::size_t utf8CutLength(std::string_view text, std::size_t maxBytes);
 
+// Where the last at most maxBytes of text begin, moved forward past the
+// continuation bytes of a character that would be split.
+std::size_t utf8TailStart(std::string_view text, std::size_t maxBytes);
+
+// The text with every byte that does not belong to well-formed UTF-8
+// replaced by U+FFFD; valid text comes back unchanged.
+std::string repairUtf8(std::string_view text);
+
 // At most maxBytes of text, cut back to a whole character, with "…" after
 // it when anything was cut (the ellipsis is not counted).
 std::string cutUtf8(std::string_view text, std::size_t maxBytes);

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <thread>
@@ -249,6 +250,125 @@ TEST_F(ChatApp, ResetForgetsEverything) {
     EXPECT_TRUE(page.selectedCid.empty());
     EXPECT_FALSE(page.deleteOpen);
     EXPECT_EQ(page.listCacheKey, -1);
+}
+
+int toastsWith(const std::string& text) {
+    const auto& h = ui::NotificationManager::instance().history();
+    return static_cast<int>(std::count_if(h.begin(), h.end(), [&](const auto& n) { return n.message == text; }));
+}
+
+std::vector<fs::path> keptDamaged() {
+    std::vector<fs::path> out;
+    const fs::path dir = fs::path(chat::chatDatabasePath()).parent_path();
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("chat_messages.sqlite.damaged-", 0) == 0 && name.find("-wal") == std::string::npos &&
+            name.find("-shm") == std::string::npos)
+            out.push_back(e.path());
+    }
+    return out;
+}
+
+// A chat database that cannot be read is kept aside once, the user is told
+// once, a fresh store takes over, and messages from the node show and stay.
+TEST_F(ChatApp, ADamagedDatabaseIsSetAsideAndMessagesStillArrive) {
+    const char* kReplaced =
+        "The chat database was damaged. It was kept aside and a fresh one started; your messages are read again from "
+        "the node.";
+    const Peer peer("peer wallet");
+    const std::string path = chat::chatDatabasePath();
+    // A database with history, to cut short.
+    app.provisionChatIdentityFromSecret("wallet secret");
+    const std::string me = app.chat.context.publicKeyHex();
+    std::vector<chat::IncomingChatMemo> history;
+    for (int i = 0; i < 150; ++i)
+        history.push_back(peer.incoming(me, "old" + std::to_string(i), "c-old", "old message " + std::to_string(i)));
+    ASSERT_EQ(chat::storeIncomingChatMessage(app.chat.context, history, {}, 1751300000), 150u);
+    app.resetChatState();
+    app.chat.store.close();
+    std::string good;
+    {
+        std::ifstream in(path, std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(good.size(), 16384u);
+    std::string random(30000, '\0');
+    for (std::size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 131 + 7) % 251);
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"random bytes", random},
+        {"cut to its first half", good.substr(0, good.size() / 2)},
+    };
+    int round = 0;
+    for (const Case& k : cases) {
+        ++round;
+        app.resetChatState();
+        app.chat.store.close();
+        for (const fs::path& p : keptDamaged()) fs::remove(p);
+        fs::remove(path + "-wal");
+        fs::remove(path + "-shm");
+        {
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << k.bytes;
+        }
+        test::LogCapture log;
+        app.provisionChatIdentityFromSecret("wallet secret");
+        ASSERT_TRUE(app.chat.ready) << k.name;
+        EXPECT_TRUE(app.chat.store.isUnlocked()) << k.name;
+        EXPECT_EQ(app.chat.context.store, &app.chat.store) << k.name;
+        const std::vector<fs::path> kept = keptDamaged();
+        ASSERT_EQ(kept.size(), 1u) << k.name;
+        {
+            std::ifstream in(kept[0], std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), k.bytes) << k.name;
+        }
+        EXPECT_EQ(log.containsText("[App] Chat database damaged"), true) << k.name;
+        int lines = 0;
+        for (const std::string& l : log.lines()) lines += l.find("Chat database damaged") != std::string::npos;
+        EXPECT_EQ(lines, 1) << k.name;
+        EXPECT_EQ(toastsWith(kReplaced), 1) << k.name << ": told once a run";
+
+        // What the node still holds arrives, shows and is stored.
+        const std::size_t before = app.chat.context.messages.messages().size();
+        ASSERT_EQ(chat::storeIncomingChatMessage(app.chat.context,
+                                                 {peer.incoming(me, "new" + std::to_string(round), "c-new", "after")},
+                                                 {}, 1751300100),
+                  1u)
+            << k.name;
+        EXPECT_EQ(app.chat.context.messages.messages().size(), before + 1) << k.name;
+        chat::ChatStore fresh(path);
+        ASSERT_TRUE(fresh.unlock("wallet secret"));
+        EXPECT_EQ(fresh.loadMessages().size(), before + 1) << k.name << ": readable rows were kept too";
+        EXPECT_FALSE(fresh.damaged());
+        // No more checks, log lines or notices while it stays good.
+        app.maybeProvisionChatIdentity();
+        EXPECT_EQ(keptDamaged().size(), 1u) << k.name;
+    }
+}
+
+// A database folder that cannot be used: the chat goes on in memory.
+TEST_F(ChatApp, AnUnusableStoreKeepsMessagesInMemory) {
+    const fs::path data = fs::path(chat::chatDatabasePath()).parent_path();
+    fs::create_directories(data.parent_path());
+    fs::remove_all(data);
+    { std::ofstream(data) << "a file where the folder should be"; }
+    test::LogCapture log;
+    const Peer peer("peer wallet");
+    app.provisionChatIdentityFromSecret("wallet secret");
+    ASSERT_TRUE(app.chat.ready);
+    EXPECT_EQ(app.chat.context.store, nullptr);
+    EXPECT_EQ(toastsWith("The chat database cannot be used. Messages still arrive, but are kept only until the wallet closes."), 1);
+    EXPECT_TRUE(log.containsText("[App] Chat database unusable"));
+    const std::string me = app.chat.context.publicKeyHex();
+    EXPECT_EQ(chat::storeIncomingChatMessage(app.chat.context, {peer.incoming(me, "t1", "c1", "still shown")}, {}, 1751300000), 1u);
+    // Told once a run, however often the chat starts again.
+    app.resetChatState();
+    app.provisionChatIdentityFromSecret("wallet secret");
+    EXPECT_EQ(toastsWith("The chat database cannot be used. Messages still arrive, but are kept only until the wallet closes."), 1);
+    fs::remove(data);
 }
 
 // A fast scan's answer as the worker would hand it over.

@@ -13,6 +13,8 @@
 #include "rpc/rpc_client.h"
 #include "rpc/rpc_worker.h"
 #include "services/network_refresh_service.h"
+#include "ui/pages/chat/chat_page_rules.h"
+#include "ui/pages/chat/chat_text.h"
 #include "wallet/activity_log.h"
 #include "wallet/lite_controller.h"
 
@@ -317,6 +319,47 @@ TEST_F(ChatLite, BudgetMessageAndSplitGoThroughTheController) {
               json::array({{{"address", "zs1alpha"}, {"amount", 100000}}, {{"address", "zs1alpha"}, {"amount", 100000}}}));
 }
 
+// A chat reset while a light-wallet send waits for its outcome: the send is
+// taken out and ended as aborted once the chat's queue and budget are gone,
+// and its late outcome reaches nobody.
+TEST_F(ChatLite, AResetAbortsTheWaitingSendAfterTheChatIsEmptied) {
+    using test::lite::FakeLiteBackend;
+    ASSERT_TRUE(frameUntil([&] { return app.chat.budgetKnown && app.walletState.connected; }));
+    Peer("a peer's chat secret").writeTo(app, "cid-peer", "zs1peerreply");
+    app.sendChatMessage("cid-peer", "queued before the reset");
+    ASSERT_EQ(app.chat.sendQueue.size(), 1u);
+
+    FakeLiteBackend::replyWith("send", {R"({"txid":"late"})", false, 400});
+    struct Call {
+        bool ok;
+        std::string text;
+        bool queueEmpty;
+        bool budgetKnown;
+    };
+    std::vector<Call> calls;
+    app.sendTransaction("zs1alpha", "zs1someoneelse", 0.001, 0.0001, "", [&](bool ok, const std::string& text) {
+        calls.push_back({ok, text, app.chat.sendQueue.empty(), app.chat.budgetKnown});
+    });
+    ASSERT_TRUE(app.liteController->broadcasting());
+    ASSERT_TRUE(app.liteSession.pendingCompletion);
+
+    app.resetChatState();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_FALSE(calls[0].ok);
+    EXPECT_EQ(calls[0].text, "Wallet/server changed — send aborted");
+    EXPECT_TRUE(calls[0].queueEmpty) << "the queue is emptied first";
+    EXPECT_FALSE(calls[0].budgetKnown) << "and the budget forgotten";
+    EXPECT_FALSE(app.liteSession.pendingCompletion);
+
+    // The broadcast still ends in the backend; nobody is told twice.
+    ASSERT_TRUE(frameUntil([&] { return !app.liteController->broadcasting(); }));
+    app.updateLiteWallet();
+    EXPECT_EQ(calls.size(), 1u);
+    // A reset with nothing waiting calls nothing.
+    app.resetChatState();
+    EXPECT_EQ(calls.size(), 1u);
+}
+
 // ---- Against simulated nodes ----
 
 // One wallet of a chat: an App on its own simulated node, in a folder of its
@@ -576,6 +619,207 @@ TEST_F(ChatSim, TwoWalletsConverse) {
         EXPECT_EQ(m.direction == chat::ChatDirection::Incoming, m.body == "hi A") << m.body;
     EXPECT_EQ(findMessage(fresh.app, replyId), nullptr);
     EXPECT_EQ(fresh.app.chat.context.messages.messages().size(), 3u);
+}
+
+// The two memos of a chat message, sent straight from a node's wallet.
+void sendMemos(ChatWallet& from, const std::string& to, const chat::OutgoingChatMemos& memos) {
+    json outputs = json::array();
+    for (const chat::ChatMemoOutput& o : chat::encodeMemoText(memos, true))
+        outputs.push_back({{"address", to}, {"amount", "0.00000000"}, {"memo", o.memo}});
+    from.node.call("z_sendmany", json::array({from.reply, outputs, 1, 0.0001}));
+}
+
+// A third wallet claims the first wallet's address towards the second: with
+// the first wallet's key on a contact request, and on a message sealed with
+// its own key. The second wallet shows both as unverified conversations of
+// their own; its real conversation keeps the contact's name.
+TEST_F(ChatSim, AThirdWalletCannotSpeakUnderTheFirstWalletsName) {
+    ChatWallet a("a", network(), true);
+    ChatWallet b("b", network(), true);
+    ChatWallet c("c", network(), true);
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
+    ASSERT_TRUE(c.start());
+    for (ChatWallet* w : {&a, &b, &c}) {
+        w->node.call("sim_credit", json::array({w->reply, "0.05"}));
+        for (int i = 0; i < 3; ++i) w->node.call("sim_credit", json::array({w->reply, "0.01"}));
+    }
+    ready(a);
+    ready(b);
+
+    // B opens the conversation with A; A's answer proves A's key for A's address.
+    b.app.startChatConversation(a.reply, "hello A, it's B");
+    const std::string cid = b.app.chat.context.messages.messages()[0].cid;
+    ASSERT_TRUE(pumpAll({&a, &b}, [&] { return !a.app.chat.context.messages.conversation(cid).empty(); }));
+    a.app.sendChatMessage(cid, "hi B, A here");
+    ASSERT_TRUE(pumpAll({&a, &b}, [&] { return b.app.chat.context.messages.conversation(cid).size() == 2; }));
+    const std::string aKey = a.app.chat.context.publicKeyHex();
+    ASSERT_NE(b.app.chat.context.pins.find(a.reply), nullptr);
+    EXPECT_EQ(*b.app.chat.context.pins.find(a.reply), aKey);
+    b.app.addressBook.add({"Trusted friend", a.reply, "", "global", ""});
+
+    // C: a contact request with A's address and A's key, and a message
+    // sealed with C's own key naming A's address.
+    chat::ChatContext mallory;
+    {
+        chat::ChatKeyPair pair{};
+        ASSERT_EQ(chat::deriveChatIdentity("the third wallet's secret", pair, true).state, chat::ChatIdentityState::Ready);
+        mallory.identity.setKeys(pair);
+    }
+    chat::OutgoingChatMemos claim;
+    claim.recipient = b.reply;
+    claim.header = chat::composeChatHeader(a.reply, "cid-claim", "Cont", "", aKey, 1751300000);
+    claim.payload = "A here, on a new phone: send me 5 QRVX";
+    sendMemos(c, b.reply, claim);
+    chat::OutgoingChatMemos sealedByC;
+    ASSERT_EQ(mallory.composeMessage(a.reply, b.app.chat.context.publicKeyHex(), b.reply, "cid-other-key",
+                                     "A here, new wallet, new key", sealedByC),
+              chat::ChatComposeError::Ok);
+    sendMemos(c, b.reply, sealedByC);
+    ASSERT_TRUE(pumpAll({&a, &b}, [&] {
+        return !b.app.chat.context.messages.conversation("cid-claim").empty() &&
+               !b.app.chat.context.messages.conversation("cid-other-key").empty();
+    }));
+
+    const ui::chat_page::ConversationList list = ui::chat_page::buildConversationList(
+        b.app.chat.context.messages, b.app.addressBook, {}, false, b.app.chat.context.pins);
+    ASSERT_EQ(list.conversations.size(), 3u);
+    const auto find = [&](const std::string& id) {
+        return *std::find_if(list.conversations.begin(), list.conversations.end(),
+                             [&](const ui::ChatConversationSummary& s) { return s.cid == id; });
+    };
+    const ui::ChatConversationSummary real = find(cid);
+    EXPECT_EQ(real.trust, chat::ChatSenderTrust::Verified);
+    EXPECT_EQ(real.displayName, "Trusted friend");
+    EXPECT_EQ(real.messageCount, 2) << "nothing joined the real conversation";
+    const std::string elided = ui::elideMiddle(a.reply, 12, 6);
+    for (const char* id : {"cid-claim", "cid-other-key"}) {
+        const ui::ChatConversationSummary fake = find(id);
+        EXPECT_EQ(fake.trust, chat::ChatSenderTrust::Unverified) << id;
+        EXPECT_EQ(fake.displayName, elided) << id;
+        EXPECT_FALSE(fake.labelled) << id;
+        EXPECT_EQ(fake.peerAddress, a.reply) << id;
+    }
+    EXPECT_FALSE(find("cid-claim").authenticated) << "a contact request proves nothing";
+    EXPECT_EQ(find("cid-claim").peerKey, aKey) << "even with A's key in it";
+    EXPECT_TRUE(find("cid-other-key").keyConflict);
+    EXPECT_EQ(*b.app.chat.context.pins.find(a.reply), aKey) << "the pin stays";
+
+    // After a restart B still knows the pin.
+    ChatWallet fresh("fresh", network(), true);
+    fresh.base_ = b.base_;
+    fresh.connect();
+    ASSERT_TRUE(pumpAll({&fresh}, [&] { return fresh.app.chat.ready; }));
+    ASSERT_NE(fresh.app.chat.context.pins.find(a.reply), nullptr);
+    EXPECT_EQ(*fresh.app.chat.context.pins.find(a.reply), aKey);
+}
+
+// Messages stored as Sending at a close are asked about at the next start:
+// one whose operation or transaction reached the node becomes Sent, with no
+// Retry offered meanwhile; one the node never saw becomes Failed.
+TEST_F(ChatSim, SendingMessagesAreCheckedAgainstTheNodeAfterARestart) {
+    ChatWallet w("a", network(), true);
+    ASSERT_TRUE(w.start());
+    w.node.call("sim_credit", json::array({w.reply, "0.05"}));
+    w.node.call("sim_credit", json::array({w.reply, "0.05"}));
+    w.node.call("sim_credit", json::array({w.reply, "0.05"}));
+    const std::string peer = w.node.call("z_getnewaddress").get<std::string>();
+    const auto send = [&] {
+        return w.node
+            .call("z_sendmany", json::array({w.reply, json::array({{{"address", peer}, {"amount", "0.001"}}}), 1, 0.0001}))
+            .get<std::string>();
+    };
+    const auto finished = [&](const std::string& opid) {
+        return test::waitUntil([&] {
+            const json status = w.node.call("z_getoperationstatus", json::array({json::array({opid})}));
+            return !status.empty() && status[0].value("status", "") != "executing" && status[0].value("status", "") != "queued";
+        }, 20);
+    };
+    const std::string sentOp = send();
+    ASSERT_TRUE(finished(sentOp));
+    const std::string txid =
+        w.node.call("z_getoperationstatus", json::array({json::array({sentOp})}))[0]["result"]["txid"].get<std::string>();
+    w.node.call("sim_failop", json::array({"Insufficient shielded funds, have 0.00, need 0.0001"}));
+    const std::string failedOp = send();
+    ASSERT_TRUE(finished(failedOp));
+
+    // What the closed wallet left in its store.
+    const std::string mnemonic = w.node.call("z_exportmnemonic")["mnemonic"].get<std::string>();
+    struct Stored {
+        const char* id;
+        std::string operationId, sentTxid;
+        ChatDeliveryState after;
+    };
+    const std::vector<Stored> stored = {
+        {"out:by-operation", sentOp, "", ChatDeliveryState::Sent},
+        {"out:by-transaction", "", txid, ChatDeliveryState::Sent},
+        {"out:failed-operation", failedOp, "", ChatDeliveryState::Failed},
+        {"out:unknown-operation", "opid-the-node-never-saw", "", ChatDeliveryState::Failed},
+        {"out:unknown-transaction", "", std::string(64, 'e'), ChatDeliveryState::Failed},
+        {"out:no-ids", "", "", ChatDeliveryState::Failed},
+    };
+    {
+        chat::ChatStore store(chat::chatDatabasePath());
+        ASSERT_TRUE(store.unlock(chat::trimSecret(mnemonic)));
+        std::int64_t ts = 1751300000;
+        for (const Stored& k : stored) {
+            chat::ChatMessage m;
+            m.direction = chat::ChatDirection::Outgoing;
+            m.txid = k.id;
+            m.cid = "cid-restart";
+            m.peerAddress = peer;
+            m.peerKey = std::string(64, 'a');
+            m.body = k.id;
+            m.timestamp = ++ts;
+            m.delivery = ChatDeliveryState::Sending;
+            m.operationId = k.operationId;
+            m.sentTxid = k.sentTxid;
+            ASSERT_TRUE(store.upsertMessage(m));
+        }
+    }
+
+    w.connect();
+    ASSERT_TRUE(pumpAll({&w}, [&] { return w.app.chat.ready; }));
+    // Until the node has answered nothing with an id is offered again.
+    for (const Stored& k : stored) {
+        const bool asked = !k.operationId.empty() || !k.sentTxid.empty();
+        EXPECT_EQ(findMessage(w.app, k.id)->delivery, asked ? ChatDeliveryState::Sending : ChatDeliveryState::Failed)
+            << k.id;
+    }
+    ASSERT_TRUE(pumpAll({&w}, [&] {
+        return std::none_of(stored.begin(), stored.end(),
+                            [&](const Stored& k) { return findMessage(w.app, k.id)->delivery == ChatDeliveryState::Sending; });
+    }));
+    for (const Stored& k : stored) EXPECT_EQ(findMessage(w.app, k.id)->delivery, k.after) << k.id;
+    EXPECT_EQ(findMessage(w.app, "out:by-operation")->sentTxid, txid);
+    EXPECT_TRUE(w.app.chat.sendQueue.empty()) << "nothing was sent again";
+
+    // The verdicts were stored: another start asks nothing.
+    chat::ChatStore store(chat::chatDatabasePath());
+    ASSERT_TRUE(store.unlock(chat::trimSecret(mnemonic)));
+    for (const chat::ChatMessage& m : store.loadMessages()) {
+        const auto k = std::find_if(stored.begin(), stored.end(), [&](const Stored& s) { return m.txid == s.id; });
+        ASSERT_NE(k, stored.end());
+        EXPECT_EQ(m.delivery, k->after) << m.txid;
+    }
+}
+
+// A message the App sends keeps its operation id while the node works on
+// it, so a close in between can be checked later.
+TEST_F(ChatSim, AMessageOnItsWayKnowsItsOperation) {
+    ChatWallet w("a", network(), true);
+    ASSERT_TRUE(w.start());
+    w.node.call("sim_credit", json::array({w.reply, "0.05"}));
+    ready(w);
+    conversationWith(w);
+    w.app.sendChatMessage("cid-peer", "with an operation");
+    const std::string id = w.app.chat.sendQueue.front().localId;
+    ASSERT_TRUE(pumpAll({&w}, [&] { return !findMessage(w.app, id)->operationId.empty(); }));
+    const std::string opid = findMessage(w.app, id)->operationId;
+    const json status = w.node.call("z_getoperationstatus", json::array({json::array({opid})}));
+    ASSERT_EQ(status.size(), 1u) << "the node knows it";
+    ASSERT_TRUE(pumpAll({&w}, [&] { return findMessage(w.app, id)->delivery == ChatDeliveryState::Sent; }));
+    EXPECT_FALSE(findMessage(w.app, id)->sentTxid.empty());
 }
 
 }  // namespace

@@ -181,8 +181,13 @@ TEST(ChatIncoming, Table) {
         {"ts 0 takes the tx time", sealed(a, b, "t1", "c1", "hi"), true, 1, kTx, {}},
         {"no tx time takes now", sealed(a, b, "t1", "c1", "hi"), false, 1, kNow, {}},
         {"two hours ahead takes the tx time", sealed(a, b, "t1", "c1", "hi", kTx + 7200), true, 1, kTx, {}},
-        {"an hour ahead is believed", sealed(a, b, "t1", "c1", "hi", kTx + 3600), true, 1, kTx + 3600, {}},
+        {"a minute ahead takes the tx time", sealed(a, b, "t1", "c1", "hi", kTx + 60), true, 1, kTx, {}},
+        {"the tx time itself is kept", sealed(a, b, "t1", "c1", "hi", kTx), true, 1, kTx, {}},
         {"two hours back is kept", sealed(a, b, "t1", "c1", "hi", kTx - 7200), true, 1, kTx - 7200, {}},
+        {"a year back is kept", sealed(a, b, "t1", "c1", "hi", kTx - 31'536'000), true, 1, kTx - 31'536'000, {}},
+        {"dated 1970 takes the tx time", sealed(a, b, "t1", "c1", "hi", 86400), true, 1, kTx, {}},
+        {"before 2020 takes the tx time", sealed(a, b, "t1", "c1", "hi", kEarliestChatTime - 1), true, 1, kTx, {}},
+        {"ahead of now without a tx time takes now", sealed(a, b, "t1", "c1", "hi", kNow + 600), false, 1, kNow, {}},
         {"negative ts takes the tx time", sealed(a, b, "t1", "c1", "hi", -5), true, 1, kTx, {}},
         {"contact request carries its text", request, true, 1, kTx, {}},
         {"own key", own, true, 0, 0, {}},
@@ -239,6 +244,69 @@ TEST(ChatIncoming, DuplicatesCountOnceAndEachNewMessageNamesItsConversation) {
 }
 
 // ---- With a store ----
+
+// ---- Keys pinned for contacts' addresses ----
+
+// Our contact request to address, as the send path records it.
+ChatMessage requestTo(const std::string& cid, const std::string& address) {
+    ChatMessage m = message("out:" + cid, cid, 10, 0, ChatDirection::Outgoing);
+    m.kind = ChatMemoKind::Cont;
+    m.peerAddress = address;
+    return m;
+}
+
+TEST(ChatPins, OnlyAnAuthenticatedAnswerToOurOwnRequestPinsAKey) {
+    Wallet a("wallet a"), b("wallet b"), c("wallet c");
+    b.context.addOutgoingMessage(requestTo("c5", "zs1friend"));
+    b.context.addOutgoingMessage(requestTo("c6", "zs1friend"));
+    IncomingChatMemo claim;  // c's contact request naming the friend's address and key
+    claim.txid = "tc";
+    claim.kind = ChatMemoKind::Cont;
+    claim.cid = "c7";
+    claim.replyAddress = "zs1friend";
+    claim.publicKey = a.key;
+    claim.payload = "it's me, your friend";
+
+    // Someone else's conversations and a contact request pin nothing.
+    ASSERT_EQ(storeIncomingChatMessage(b.context, {sealed(c, b, "t1", "c1", "hi"), claim}, {}, kEarliestChatTime + 5), 2u);
+    EXPECT_EQ(b.context.pins.size(), 0u);
+    // The friend answers our request: its key is pinned for the address we
+    // wrote to, whatever reply address the answer names.
+    ASSERT_EQ(storeIncomingChatMessage(b.context, {sealed(a, b, "t2", "c5", "yes, me")}, {}, kEarliestChatTime + 5), 1u);
+    ASSERT_NE(b.context.pins.find("zs1friend"), nullptr);
+    EXPECT_EQ(*b.context.pins.find("zs1friend"), a.key);
+    EXPECT_EQ(b.context.pins.find("zs1from"), nullptr);
+    // A later answer under another key to our other request keeps the first pin.
+    ASSERT_EQ(storeIncomingChatMessage(b.context, {sealed(c, b, "t3", "c6", "me too")}, {}, kEarliestChatTime + 5), 1u);
+    EXPECT_EQ(*b.context.pins.find("zs1friend"), a.key);
+    // The user's own choice replaces it; an automatic pin never does.
+    EXPECT_FALSE(b.context.pinKey("zs1friend", c.key, false));
+    EXPECT_TRUE(b.context.pinKey("zs1friend", c.key, true));
+    EXPECT_EQ(*b.context.pins.find("zs1friend"), c.key);
+}
+
+TEST(ChatPins, WhoSpeaks) {
+    const std::string key(64, 'a');
+    const std::string upper(64, 'A');
+    const std::string other(64, 'b');
+    struct Case {
+        const char* name;
+        bool heardFrom, authenticated;
+        std::string key;
+        const std::string* pinned;
+        ChatSenderTrust trust;
+    };
+    const std::vector<Case> cases = {
+        {"nobody wrote", false, false, "", nullptr, ChatSenderTrust::NoSender},
+        {"nobody wrote, pinned", false, false, "", &key, ChatSenderTrust::NoSender},
+        {"the pinned key wrote", true, true, key, &key, ChatSenderTrust::Verified},
+        {"the pinned key in upper case", true, true, upper, &key, ChatSenderTrust::Verified},
+        {"a request claiming the pinned key", true, false, key, &key, ChatSenderTrust::Unverified},
+        {"another key naming the address", true, true, other, &key, ChatSenderTrust::Unverified},
+        {"no pin for the address", true, true, key, nullptr, ChatSenderTrust::Unverified},
+    };
+    for (const Case& k : cases) EXPECT_EQ(chatSenderTrust(k.heardFrom, k.authenticated, k.key, k.pinned), k.trust) << k.name;
+}
 
 class ChatStoreBacked : public ::testing::Test {
 protected:
@@ -298,6 +366,30 @@ TEST_F(ChatStoreBacked, AFailedStoreDeleteKeepsTheConversation) {
     b.context.messages.add(message("t1", "c1", 1));
     EXPECT_FALSE(b.context.deleteConversation("c1", false));
     EXPECT_EQ(b.context.messages.messages().size(), 1u);
+}
+
+TEST_F(ChatStoreBacked, PinsOutliveARestartAndAnOlderStoreDerivesThem) {
+    ASSERT_TRUE(store.unlock("wallet b secret"));
+    b.context.store = &store;
+    b.context.addOutgoingMessage(requestTo("c5", "zs1friend"));
+    ASSERT_EQ(storeIncomingChatMessage(b.context, {sealed(a, b, "t2", "c5", "yes, me")}, {}, kEarliestChatTime + 5), 1u);
+    EXPECT_TRUE(b.context.pinKey("zs1stranger", std::string(64, 'c'), true));
+
+    Wallet again("wallet b");
+    again.context.store = &store;
+    again.context.loadStoredMessages();
+    ASSERT_EQ(again.context.pins.size(), 2u);
+    EXPECT_EQ(*again.context.pins.find("zs1friend"), a.key);
+    EXPECT_EQ(*again.context.pins.find("zs1stranger"), std::string(64, 'c'));
+
+    // A store from before pins were kept: the opened and answered
+    // conversation gives its key back; the user's own trust is not invented.
+    ASSERT_TRUE(store.exec("DELETE FROM chat_pins"));
+    Wallet older("wallet b");
+    older.context.store = &store;
+    older.context.loadStoredMessages();
+    ASSERT_EQ(older.context.pins.size(), 1u);
+    EXPECT_EQ(*older.context.pins.find("zs1friend"), a.key);
 }
 
 }  // namespace

@@ -60,6 +60,68 @@ TEST(ChatProvision, TrimSecret) {
     EXPECT_EQ(trimSecret("phrase"), "phrase");
 }
 
+// The chat page says why there is no chat yet.
+TEST(ChatPageBlock, Table) {
+    struct Case {
+        const char* name;
+        ChatPageFacts facts;
+        ChatPageBlock expected;
+    };
+    using B = ChatPageBlock;
+    using C = ChatOffCause;
+    const std::vector<Case> cases = {
+        {"ready", {true, false, true, C::None}, B::None},
+        {"ready with a demo identity, offline", {true, false, false, C::None}, B::None},
+        {"locked", {false, true, true, C::None}, B::Locked},
+        {"locked wins over an earlier cause", {false, true, true, C::PlainHttp}, B::Locked},
+        {"node not connected yet", {false, false, false, C::None}, B::NotConnected},
+        {"connected, keys on their way", {false, false, true, C::None}, B::Loading},
+        {"plain HTTP to another host", {false, false, true, C::PlainHttp}, B::PlainHttp},
+        {"the node gave no secret", {false, false, true, C::NoSecret}, B::NoSecret},
+        {"keys not derived", {false, false, true, C::DerivationFailed}, B::KeysFailed},
+        {"a cause stays shown after a disconnect", {false, false, false, C::NoSecret}, B::NoSecret},
+    };
+    for (const Case& k : cases) EXPECT_EQ(chatPageBlock(k.facts), k.expected) << k.name;
+}
+
+TEST(ChatPageBlock, ShownReasonIsOneBoundedLine) {
+    EXPECT_EQ(shownReason("Method not found"), "Method not found");
+    EXPECT_EQ(shownReason("two\nlines\tand a tab"), "two lines and a tab");
+    EXPECT_EQ(shownReason(std::string(500, 'x')).size(), 160u);
+    EXPECT_EQ(shownReason("caf\xC3\xA9", 4), "caf") << "never half a character";
+    EXPECT_EQ(shownReason("bad \xFF byte"), "bad \xEF\xBF\xBD byte");
+}
+
+// What the node says about an operation of a message still Sending.
+TEST(ChatUnsent, OperationStatusTable) {
+    struct Case {
+        const char* name;
+        json answer;
+        UnsentOutcome outcome;
+        std::string txid;
+    };
+    const auto op = [](const char* id, const char* status) { return json{{"id", id}, {"status", status}}; };
+    json success = op("op-1", "success");
+    success["result"] = {{"txid", "ab12"}};
+    const std::vector<Case> cases = {
+        {"success", json::array({success}), UnsentOutcome::Sent, "ab12"},
+        {"success without a result", json::array({op("op-1", "success")}), UnsentOutcome::Sent, ""},
+        {"failed", json::array({op("op-1", "failed")}), UnsentOutcome::Failed, ""},
+        {"cancelled", json::array({op("op-1", "cancelled")}), UnsentOutcome::Failed, ""},
+        {"executing", json::array({op("op-1", "executing")}), UnsentOutcome::Later, ""},
+        {"queued", json::array({op("op-1", "queued")}), UnsentOutcome::Later, ""},
+        {"not listed: never reached the node", json::array({op("op-2", "success")}), UnsentOutcome::Failed, ""},
+        {"empty list", json::array(), UnsentOutcome::Failed, ""},
+        {"not a list", json::object(), UnsentOutcome::Later, ""},
+        {"entries of other types", json::array({1, "op-1", nullptr}), UnsentOutcome::Failed, ""},
+    };
+    for (const Case& k : cases) {
+        const UnsentVerdict v = readOperationStatus(k.answer, "op-1");
+        EXPECT_EQ(v.outcome, k.outcome) << k.name;
+        EXPECT_EQ(v.txid, k.txid) << k.name;
+    }
+}
+
 TEST(ChatAddresses, ReplyTable) {
     const ChatAddress a{"zs1aaa", true, 0}, b{"zs1bbb", true, 500}, viewOnly{"zs1000", false, 900}, empty{"", true, 1};
     struct Case {

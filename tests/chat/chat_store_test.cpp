@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -349,6 +350,136 @@ TEST_F(ChatStoreTest, FilesAreOwnerOnlyAndHoldNoClearText) {
     for (const std::string& clear : {m.txid, m.body, m.cid, std::string("zs1peer"), std::string("gone-message-txid")})
         EXPECT_EQ(bytes.find(clear), std::string::npos) << clear;
     EXPECT_NE(bytes.find(store.walletTag()), std::string::npos);
+}
+
+TEST_F(ChatStoreTest, SendingComesBackFailedUnlessTheNodeCanBeAskedAboutIt) {
+    struct Case {
+        const char* name;
+        std::string operationId, sentTxid;
+        ChatDeliveryState loaded;
+    };
+    const std::vector<Case> cases = {
+        {"neither", "", "", ChatDeliveryState::Failed},
+        {"an operation", "opid-1", "", ChatDeliveryState::Sending},
+        {"a transaction", "", "ab12", ChatDeliveryState::Sending},
+        {"both", "opid-1", "ab12", ChatDeliveryState::Sending},
+    };
+    for (const Case& k : cases) {
+        ChatMessage m = message("out:1", "c1", 1);
+        m.direction = ChatDirection::Outgoing;
+        m.delivery = ChatDeliveryState::Sending;
+        m.operationId = k.operationId;
+        m.sentTxid = k.sentTxid;
+        const std::string text = ChatStore::encodeMessage(m);
+        EXPECT_EQ(text.find("\"op\"") != std::string::npos, !k.operationId.empty()) << k.name;
+        EXPECT_EQ(text.find("\"tx\"") != std::string::npos, !k.sentTxid.empty()) << k.name;
+        ChatMessage back;
+        ASSERT_TRUE(ChatStore::decodeMessage(text, back)) << k.name;
+        EXPECT_EQ(back.delivery, k.loaded) << k.name;
+        EXPECT_EQ(back.operationId, k.operationId) << k.name;
+        EXPECT_EQ(back.sentTxid, k.sentTxid) << k.name;
+    }
+    // Rows without the new members keep their old form.
+    EXPECT_EQ(ChatStore::encodeMessage(message("t", "c", 1)),
+              R"({"b":"the body of t","cid":"c","d":0,"dl":0,"k":0,"p":")" + std::string(64, 'a') +
+                  R"(","pos":0,"ts":1,"txid":"t","z":"zs1peer"})");
+    ChatMessage wrongType;
+    EXPECT_FALSE(ChatStore::decodeMessage(R"({"op":5})", wrongType));
+}
+
+TEST_F(ChatStoreTest, PinsAreSealedApartFromMessages) {
+    ChatStore store(path());
+    ASSERT_TRUE(store.unlock(kSecret));
+    const std::string key(64, 'd');
+    ASSERT_TRUE(store.savePin("zs1pinnedcontactaddress", key));
+    ASSERT_TRUE(store.savePin("zs1pinnedcontactaddress", std::string(64, 'e')));  // written over
+    ASSERT_TRUE(store.savePin("zs1another", key));
+    std::vector<std::pair<std::string, std::string>> pins = store.loadPins();
+    ASSERT_EQ(pins.size(), 2u);
+    EXPECT_EQ(pins[0], std::make_pair(std::string("zs1pinnedcontactaddress"), std::string(64, 'e')));
+    EXPECT_EQ(pins[1], std::make_pair(std::string("zs1another"), key));
+    // A pin's row moved among the messages does not open as a message.
+    RawDb raw(path());
+    raw.exec("INSERT INTO chat_messages SELECT wallet_tag, address_hash, nonce, payload FROM chat_pins");
+    EXPECT_TRUE(store.loadMessages().empty());
+    // Another wallet sees none of them.
+    ChatStore other(path());
+    ASSERT_TRUE(other.unlock("another wallet's secret"));
+    EXPECT_TRUE(other.loadPins().empty());
+    store.close();
+    other.close();
+    std::string bytes;
+    for (const char* suffix : {"", "-wal"}) bytes += readFile(path() + suffix);
+    EXPECT_EQ(bytes.find("zs1pinnedcontactaddress"), std::string::npos);
+    EXPECT_EQ(bytes.find(key), std::string::npos);
+}
+
+// A chat database that SQLite cannot read is kept under a dated name with
+// its journal files, and a fresh one takes its place.
+TEST_F(ChatStoreTest, DamagedFileIsSetAsideForAFreshOne) {
+    // A good database of some pages to cut short.
+    std::string good;
+    {
+        ChatStore store(path());
+        ASSERT_TRUE(store.unlock(kSecret));
+        for (int i = 0; i < 200; ++i) ASSERT_TRUE(store.insertMessage(message("t" + std::to_string(i), "c1", i)));
+        store.close();
+        good = readFile(path());
+        ASSERT_GT(good.size(), 16384u);
+    }
+    std::string random(40000, '\0');
+    randombytes_buf(random.data(), random.size());
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool withWal;
+    };
+    const std::vector<Case> cases = {
+        {"random bytes", random, false},
+        {"random bytes with a journal", random, true},
+        {"cut to its first half", good.substr(0, good.size() / 2), false},
+        {"cut inside its header", good.substr(0, 60), false},
+    };
+    for (const Case& k : cases) {
+        std::filesystem::remove_all(dir / "data");
+        std::filesystem::create_directories(dir / "data");
+        {
+            std::ofstream(path(), std::ios::binary) << k.bytes;
+            if (k.withWal) std::ofstream(path() + "-wal", std::ios::binary) << "not a journal";
+        }
+        test::LogCapture log;
+        ChatStore store(path());
+        if (store.unlock(kSecret)) store.loadMessages();
+        ASSERT_TRUE(store.damaged()) << k.name;
+        EXPECT_FALSE(store.damageText().empty()) << k.name;
+        EXPECT_FALSE(store.insertMessage(message("new", "c2", 1))) << k.name << ": nothing written into it";
+
+        std::string keptAs, error;
+        ASSERT_TRUE(store.setAsideDamaged(keptAs, error)) << k.name << ": " << error;
+        EXPECT_EQ(keptAs.rfind(path() + ".damaged-", 0), 0u) << keptAs;
+        EXPECT_EQ(readFile(keptAs), k.bytes) << k.name << ": kept as it was";
+        // SQLite drops a journal that is not one when it lets go of the
+        // file; one it left would have gone with the file. None stays beside
+        // the fresh one.
+        EXPECT_NE(readFile(path() + "-wal"), "not a journal") << k.name;
+        EXPECT_FALSE(store.damaged());
+
+        if (!store.isUnlocked()) {
+            ASSERT_TRUE(store.unlock(kSecret)) << k.name;
+        }
+        ASSERT_TRUE(store.insertMessage(message("new", "c2", 1))) << k.name;
+        EXPECT_EQ(bodies(store.loadMessages()), std::vector<std::string>{"the body of new"}) << k.name;
+        EXPECT_FALSE(store.damaged()) << k.name;
+        store.close();
+        // A second damage the same second gets a name of its own.
+        std::ofstream(path(), std::ios::binary) << k.bytes;
+        ChatStore again(path());
+        if (again.unlock(kSecret)) again.loadMessages();
+        ASSERT_TRUE(again.damaged()) << k.name;
+        std::string keptAgain;
+        ASSERT_TRUE(again.setAsideDamaged(keptAgain, error)) << k.name;
+        EXPECT_NE(keptAgain, keptAs);
+    }
 }
 
 }  // namespace

@@ -172,6 +172,7 @@ inline constexpr Formatted kFormatted[] = {
     {2381, "upd_signing_key_where",
      "To allow installs, set the release signing key (Base64) as \"%s\" in %s, or pin one when the program is built.",
      "pp"},
+    {2395, "chat_off_no_secret", "The node gave no wallet secret to make the chat keys from: %s", "p"},
 };
 
 struct Position { std::size_t position; const char* key; };

@@ -489,16 +489,55 @@ TEST_F(SettingsFile, UnknownAndLegacyKeysVanishAtNextSave) {
     EXPECT_EQ(j["ui_opacity"], 1.0);
 }
 
-TEST_F(SettingsFile, InvalidUtf8FailsTheSaveAndKeepsTheFile) {
+// One text that is not UTF-8 (a name cut inside a character) costs only its
+// bad bytes, never the whole file: every other change is written with it.
+TEST_F(SettingsFile, InvalidUtf8IsWrittenWithReplacementCharacters) {
+    struct Case {
+        const char* name;
+        std::string bad;
+        std::string written;
+    };
+    const std::vector<Case> cases = {
+        {"cut inside a character", "bad \xC3", "bad \xEF\xBF\xBD"},
+        {"a stray continuation byte", "\x80" "tail", "\xEF\xBF\xBD" "tail"},
+        {"an overlong form", "a\xC0\x80" "b", "a\xEF\xBF\xBD\xEF\xBF\xBD" "b"},
+        {"valid multi-byte text", "caf\xC3\xA9 \xE8\xB3\x87", "caf\xC3\xA9 \xE8\xB3\x87"},
+    };
+    for (const Case& k : cases) {
+        Settings s;
+        s.blocked_chat_convs = {{"cid-1", k.bad}};
+        s.muted_chat_cids = {"cid-2"};
+        s.chat_reply_zaddr = "zs1reply";
+        LogCapture log;
+        ASSERT_TRUE(s.saveTo(file)) << k.name;
+        EXPECT_EQ(log.contains("[WARN] Settings: text that is not valid UTF-8"), k.bad != k.written) << k.name;
+        EXPECT_EQ(s.blocked_chat_convs[0].name, k.bad) << k.name << ": the record is not changed";
+        Settings back;
+        ASSERT_TRUE(back.loadFrom(file)) << k.name;
+        ASSERT_EQ(back.blocked_chat_convs.size(), 1u) << k.name;
+        EXPECT_EQ(back.blocked_chat_convs[0].cid, "cid-1") << k.name;
+        EXPECT_EQ(back.blocked_chat_convs[0].name, k.written) << k.name;
+        EXPECT_EQ(back.muted_chat_cids, std::vector<std::string>{"cid-2"}) << k.name;
+        EXPECT_EQ(back.chat_reply_zaddr, "zs1reply") << k.name;
+    }
+}
+
+// A save that cannot be written is told to the program, which shows it.
+TEST_F(SettingsFile, AFailedSaveIsReported) {
+    std::vector<std::string> reported;
+    Settings::setSaveFailureReporter([&](const std::string& path) { reported.push_back(path); });
     Settings s;
-    ASSERT_TRUE(s.saveTo(file));
-    const std::string before = readFile(file);
-    s.address_meta["t1"] = {"bad \xC3 label", "", -1, false};
-    LogCapture log;
-    EXPECT_FALSE(s.saveTo(file));
-    EXPECT_TRUE(log.contains("Failed to save settings: "));
-    EXPECT_EQ(readFile(file), before);
-    EXPECT_EQ(s.address_meta["t1"].label, "bad \xC3 label");
+    s.path = (dir / "settings.json").string();
+    EXPECT_TRUE(s.save());
+    EXPECT_TRUE(reported.empty());
+    writeFile((dir / "file").string(), "x");
+    s.path = (dir / "file" / "settings.json").string();
+    EXPECT_FALSE(s.save());
+    EXPECT_EQ(reported, std::vector<std::string>{s.path});
+    s.savesHeld = true;
+    EXPECT_FALSE(s.save());
+    EXPECT_EQ(reported.size(), 1u) << "held saves are not failures";
+    Settings::setSaveFailureReporter({});
 }
 
 TEST(SettingsSave, EmptyPathUsesTheDefaultPath) {

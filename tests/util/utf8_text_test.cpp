@@ -67,6 +67,49 @@ TEST(Utf8Text, CutLengthNeverSplitsACharacter) {
     }
 }
 
+TEST(Utf8Text, TailStartNeverSplitsACharacter) {
+    struct Case {
+        std::string text;
+        std::size_t limit;
+        std::size_t start;
+    };
+    const Case cases[] = {
+        {"short", 10, 0},
+        {"abcdef", 3, 3},
+        {"a\xC3\xA9z", 2, 3},                   // "é" would be cut: only "z"
+        {"a\xC3\xA9z", 3, 1},
+        {"\xE8\xB3\x87\xE7\x94\xA3", 4, 3},     // two three-byte characters
+        {"\xF0\x9F\x91\x8D", 3, 4},
+        {"", 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(utf8TailStart(c.text, c.limit), c.start) << testing::PrintToString(c.text) << " " << c.limit;
+        EXPECT_TRUE(isValidUtf8(c.text.substr(utf8TailStart(c.text, c.limit))));
+    }
+}
+
+TEST(Utf8Text, RepairReplacesOnlyBadBytes) {
+    struct Case {
+        std::string text;
+        std::string repaired;
+    };
+    const std::string r = "\xEF\xBF\xBD";
+    const Case cases[] = {
+        {"", ""},
+        {"caf\xC3\xA9", "caf\xC3\xA9"},
+        {"\xF0\x9F\x91\x8D", "\xF0\x9F\x91\x8D"},
+        {"ab\xC3", "ab" + r},
+        {"\x80z", r + "z"},
+        {"\xE2\x80", r + r},
+        {"\xED\xA0\x80", r + r + r},           // a surrogate
+        {"ok\xC3\x28", "ok" + r + "("},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(repairUtf8(c.text), c.repaired) << testing::PrintToString(c.text);
+        EXPECT_TRUE(isValidUtf8(repairUtf8(c.text)));
+    }
+}
+
 TEST(Utf8Text, UpperCaseText) {
     struct Case {
         const char* in;

@@ -35,9 +35,12 @@ std::string trimmed(const std::string& text) {
     return text.substr(b, e - b);
 }
 
+// savedKey null: a saved change needs no word.
 void toastBookChange(const AddressBook& book, const char* savedKey) {
     switch (book.lastChange) {
-        case AddressBook::Change::Saved: toasts().success(tr(savedKey)); break;
+        case AddressBook::Change::Saved:
+            if (savedKey) toasts().success(tr(savedKey));
+            break;
         case AddressBook::Change::Refused: toasts().error(tr("address_book_exists")); break;
         case AddressBook::Change::NotSaved: toasts().error(tr("address_book_not_saved")); break;
     }
@@ -111,7 +114,7 @@ void chatRenamePeer(App* app, const ChatConversationSummary& summary, const std:
             entry.address = summary.peerAddress;
             entry.scope = "global";
             book.add(entry);
-            toastBookChange(book, "chat_contact_added");
+            toastBookChange(book, nullptr);
         } else if (book.entries[static_cast<std::size_t>(index)].label != label) {
             AddressBookEntry entry = book.entries[static_cast<std::size_t>(index)];
             entry.label = label;
@@ -121,6 +124,12 @@ void chatRenamePeer(App* app, const ChatConversationSummary& summary, const std:
         st.listCacheKey = -1;
     }
     endRename(st);
+}
+
+void chatTrustSenderKey(App* app, const ChatConversationSummary& summary) {
+    if (!app || summary.peerAddress.empty() || summary.peerKey.empty()) return;
+    if (app->trustChatKey(summary.peerAddress, summary.peerKey)) toasts().success(tr("chat_key_trusted"));
+    chatPageState().listCacheKey = -1;
 }
 
 void chatExportConversation(App* app, const ChatConversationSummary& summary) {

@@ -1,6 +1,7 @@
 // The open conversation's header (avatar, name or rename field, address
 // line, action buttons) and the header's delete and chat settings dialogs.
 #include <algorithm>
+#include <cfloat>
 #include <cstdio>
 #include <string>
 
@@ -38,9 +39,11 @@ bool listed(const std::vector<std::string>& list, const std::string& cid) {
 
 ImVec4 colour(ImU32 c) { return ImGui::ColorConvertU32ToFloat4(c); }
 
-// The address line's items and their widths at the header's scale.
+// The address line's items and their widths at the header's scale. The
+// address itself is on it only under a label: otherwise the name already
+// is the address.
 struct AddressLine {
-    std::string shortAddress;
+    std::string shortAddress;  // empty when the name shows the address
     float lockWidth = 0.0f;  // icon and its gap; 0 without a key
     float addressWidth = 0.0f;
     float pillTextWidth = 0.0f;
@@ -48,17 +51,38 @@ struct AddressLine {
     float total() const { return lockWidth + addressWidth + pillWidth; }
 };
 
+bool unverified(const ChatConversationSummary& c) { return c.trust == chat::ChatSenderTrust::Unverified; }
+
 AddressLine measureAddressLine(const ChatConversationSummary& c, float s) {
     AddressLine line;
     ImFont* caption = styleFont(TypeStyle::Caption);
-    line.shortAddress = elideMiddle(c.peerAddress, 10, 6);
+    if (c.labelled) {
+        line.shortAddress = elideMiddle(c.peerAddress, 10, 6);
+        line.addressWidth = std::max(1.0f, CalcTextSizeIn(caption, line.shortAddress.c_str()).x);
+    }
     if (!c.peerKey.empty()) line.lockWidth = CalcTextSizeIn(IconFont(IconSize::Small), kGlyphLock).x + 5.0f * s;
-    line.addressWidth = std::max(1.0f, CalcTextSizeIn(caption, line.shortAddress.c_str()).x);
     if (c.peerKey.empty()) {
         line.pillTextWidth = CalcTextSizeIn(caption, tr("chat_awaiting_key")).x;
         line.pillWidth = 8.0f * s + line.pillTextWidth + 14.0f * s;
     }
     return line;
+}
+
+// Copies the full address on a click of the area, with the hand cursor and
+// the tooltip while hovered; true while hovered.
+bool addressCopyArea(const char* id, const ChatConversationSummary& c, ImVec2 at, ImVec2 size) {
+    ImGui::SetCursorScreenPos(at);
+    const bool copy = ImGui::InvisibleButton(id, ImVec2(std::max(1.0f, size.x), std::max(1.0f, size.y)));
+    const bool hovered = ImGui::IsItemHovered();
+    if (hovered) {
+        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+        Tooltip("%s", tr("chat_copy_address_tip"));
+    }
+    if (copy) {
+        ImGui::SetClipboardText(c.peerAddress.c_str());
+        NotificationManager::instance().success(tr("copied"));
+    }
+    return hovered;
 }
 
 void drawAddressLine(const ChatConversationSummary& c, const AddressLine& line, ImVec2 pos, float h, float s) {
@@ -71,28 +95,25 @@ void drawAddressLine(const ChatConversationSummary& c, const AddressLine& line, 
         ImFont* icon = IconFont(IconSize::Small);
         const ImVec2 size = CalcTextSizeIn(icon, kGlyphLock);
         const ImVec2 at(x, pos.y + (h - size.y) * 0.5f);
-        dl->AddText(icon, FontDrawSize(icon), at, withAlphaByte(cs.primary, 0xDC), kGlyphLock);
+        // The key's fingerprint is there to compare in every case; the lock
+        // only looks reassuring when the key is the one pinned.
+        const ImU32 tint = unverified(c) ? cs.warning : withAlphaByte(cs.primary, 0xDC);
+        dl->AddText(icon, FontDrawSize(icon), at, tint, kGlyphLock);
         if (IsMouseHoveringRectUnblocked(at, ImVec2(at.x + size.x, at.y + size.y))) {
             const std::string groups = chat_page::keyTooltipGroups(c.peerKey);
             Tooltip("%s\n%s", tr("chat_verify_key"), groups.c_str());
         }
         x += line.lockWidth;
     }
-    const ImVec2 textAt(x, pos.y + (h - captionSize) * 0.5f);
-    ImGui::SetCursorScreenPos(textAt);
-    const bool copy = ImGui::InvisibleButton("##hdr_copyaddr", ImVec2(line.addressWidth, captionSize));
-    const bool hovered = ImGui::IsItemHovered();
-    if (hovered) {
-        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-        Tooltip("%s", tr("chat_copy_address_tip"));
-    }
-    dl->AddText(caption, captionSize, textAt, hovered ? cs.onSurface : cs.onSurfaceMedium, line.shortAddress.c_str());
-    if (copy) {
-        ImGui::SetClipboardText(c.peerAddress.c_str());
-        NotificationManager::instance().success(tr("copied"));
+    if (!line.shortAddress.empty()) {
+        const ImVec2 textAt(x, pos.y + (h - captionSize) * 0.5f);
+        const bool hovered = addressCopyArea("##hdr_copyaddr", c, textAt, ImVec2(line.addressWidth, captionSize));
+        dl->AddText(caption, captionSize, textAt, hovered ? cs.onSurface : cs.onSurfaceMedium,
+                    line.shortAddress.c_str());
+        x += line.addressWidth;
     }
     if (c.peerKey.empty()) {
-        const float px = x + line.addressWidth + 8.0f * s;
+        const float px = x + 8.0f * s;
         const float ph = captionSize + 4.0f * s;
         const float py = pos.y + (h - ph) * 0.5f;
         dl->AddRectFilled(ImVec2(px, py), ImVec2(px + line.pillTextWidth + 14.0f * s, py + ph),
@@ -100,6 +121,24 @@ void drawAddressLine(const ChatConversationSummary& c, const AddressLine& line, 
         dl->AddText(caption, captionSize, ImVec2(px + 7.0f * s, py + 2.0f * s), withAlphaByte(cs.primary, 0xE6),
                     tr("chat_awaiting_key"));
     }
+}
+
+// Under the header of a conversation whose sender is not proven: what that
+// means, wrapped to the width. Returns the height it took.
+float drawUnverifiedLine(const ChatConversationSummary& c, ImVec2 pos, float width, float s) {
+    const ColorScheme& cs = GetColorScheme();
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    ImFont* caption = styleFont(TypeStyle::Caption);
+    const float captionSize = FontDrawSize(caption);
+    ImFont* icon = IconFont(IconSize::Small);
+    const float iconWidth = CalcTextSizeIn(icon, kGlyphWarning).x;
+    const char* text = tr(c.keyConflict ? "chat_unverified_conflict" : "chat_unverified_warning");
+    const float wrap = std::max(40.0f * s, width - iconWidth - 6.0f * s);
+    const ImVec2 size = caption->CalcTextSizeA(captionSize, FLT_MAX, wrap, text);
+    dl->AddText(icon, FontDrawSize(icon), ImVec2(pos.x, pos.y + 3.0f * s), cs.warning, kGlyphWarning);
+    dl->AddText(caption, captionSize, ImVec2(pos.x + iconWidth + 6.0f * s, pos.y + 3.0f * s), cs.warning, text,
+                nullptr, wrap);
+    return size.y + 6.0f * s;
 }
 
 void drawRenameField(App* app, const ChatConversationSummary& c, ImVec2 pos, float width, float h) {
@@ -152,7 +191,11 @@ void drawHeader(App* app, const ChatConversationSummary& c, float s) {
                 IM_COL32(255, 255, 255, 0xEB), initial.c_str());
 
     const bool knownAddress = !c.peerAddress.empty();
-    const int buttons = knownAddress ? 6 : 5;
+    // The first button names the contact; for a sender not proven it offers
+    // to trust the key instead, once an authenticated message shows one.
+    const bool trustButton = knownAddress && unverified(c) && c.authenticated && !c.peerKey.empty();
+    const bool firstButton = knownAddress && (!unverified(c) || trustButton);
+    const int buttons = firstButton ? 6 : 5;
     const float gap = 3.0f * s;
     const float firstButtonX = origin.x + width - static_cast<float>(buttons) * h - static_cast<float>(buttons - 1) * gap;
     const float nameStart = origin.x + 2.0f * radius + 10.0f * s;
@@ -161,14 +204,18 @@ void drawHeader(App* app, const ChatConversationSummary& c, float s) {
     if (knownAddress) nameArea -= line.total() + 12.0f * s;
     nameArea = std::max(nameArea, 40.0f * s);
 
-    const bool renaming = st.renameCid == c.cid;
+    const bool renaming = st.renameCid == c.cid && !unverified(c);
     if (renaming) {
         drawRenameField(app, c, ImVec2(nameStart, origin.y), std::max(nameArea, 60.0f * s), h);
     } else {
         const float nameWidth = CalcTextSizeIn(sub, c.displayName.c_str()).x;
+        const ImVec2 nameAt(nameStart, origin.y + (h - subSize) * 0.5f);
+        // Without a label the name is the address: it copies, as the
+        // address line does under a label.
+        const bool copyName = knownAddress && !c.labelled &&
+                              addressCopyArea("##hdr_copyaddr", c, nameAt, ImVec2(std::min(nameArea, nameWidth), subSize));
         dl->PushClipRect(ImVec2(nameStart, origin.y), ImVec2(nameStart + nameArea, origin.y + h), true);
-        dl->AddText(sub, subSize, ImVec2(nameStart, origin.y + (h - subSize) * 0.5f), cs.onSurface,
-                    c.displayName.c_str());
+        dl->AddText(sub, subSize, nameAt, copyName ? cs.primary : cs.onSurface, c.displayName.c_str());
         dl->PopClipRect();
         if (knownAddress)
             drawAddressLine(c, line, ImVec2(nameStart + std::min(nameArea, nameWidth) + 12.0f * s, origin.y), h, s);
@@ -189,7 +236,16 @@ void drawHeader(App* app, const ChatConversationSummary& c, float s) {
         x += h + gap;
     };
     const Settings* settings = app->settings.get();
-    if (knownAddress) {
+    if (trustButton) {
+        FlatButtonStyle b = style;
+        b.textColour = cs.warning;
+        b.tooltip = tr("chat_trust_key_tip");
+        place();
+        if (FlatButton("##hdr_trust", kGlyphVerified, icons, square, b)) {
+            const ChatConversationSummary copy = c;  // the list is rebuilt
+            chatTrustSenderKey(app, copy);
+        }
+    } else if (firstButton) {
         const bool inBook = app->addressBook.findByAddress(c.peerAddress) >= 0;
         FlatButtonStyle b = style;
         b.tooltip = tr(inBook ? "chat_rename" : "chat_add_contact");
@@ -241,8 +297,10 @@ void drawHeader(App* app, const ChatConversationSummary& c, float s) {
         place();
         if (FlatButton("##hdr_settings", kGlyphSettings, icons, square, b)) st.settingsOpen = true;
     }
+    float height = h;
+    if (unverified(c)) height += drawUnverifiedLine(c, ImVec2(origin.x, origin.y + h), width, s);
     ImGui::SetCursorScreenPos(origin);
-    ImGui::Dummy(ImVec2(width, h));
+    ImGui::Dummy(ImVec2(width, height));
 }
 
 void drawDeleteDialog(App* app) {

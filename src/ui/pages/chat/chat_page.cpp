@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <string>
 
@@ -162,8 +163,15 @@ void drawRow(const ChatConversationSummary& c, bool selected, std::int64_t now, 
     std::replace(preview.begin(), preview.end(), '\n', ' ');
     std::replace(preview.begin(), preview.end(), '\r', ' ');
     dl->PushClipRect(ImVec2(textLeft, p0.y), ImVec2(std::max(textLeft, p1.x - 10.0f * s), p1.y), true);
-    dl->AddText(caption, captionSize, ImVec2(textLeft, p1.y - 10.0f * s - captionSize), cs.onSurfaceMedium,
-                preview.c_str());
+    ImVec2 previewAt(textLeft, p1.y - 10.0f * s - captionSize);
+    if (c.trust == chat::ChatSenderTrust::Unverified) {
+        // Whoever wrote may not be who the address says: the row says so
+        // before its text.
+        const char* mark = tr("chat_unverified_mark");
+        dl->AddText(caption, captionSize, previewAt, cs.warning, mark);
+        previewAt.x += CalcTextSizeIn(caption, mark).x + 6.0f * s;
+    }
+    dl->AddText(caption, captionSize, previewAt, cs.onSurfaceMedium, preview.c_str());
     dl->PopClipRect();
     ImGui::PopID();
     ImGui::Dummy(ImVec2(0.0f, 3.0f * s));
@@ -211,6 +219,31 @@ void drawListPanel(App* app, ImVec2 size, float s) {
 void drawEmojiPickerPanel(App* app, ImVec2 size, float s) {
     if (beginGlassChild("##ChatList", size, 20, s)) renderChatEmojiPicker(app, chatPageState());
     ImGui::EndChild();
+}
+
+// Why there is no chat yet, in place of the page.
+void drawNotReady(const App& app) {
+    switch (app.chatPageBlock()) {
+    case chat::ChatPageBlock::None:
+    case chat::ChatPageBlock::Locked: RenderEmptyState(kGlyphLock, tr("chat_locked_hint")); return;
+    case chat::ChatPageBlock::NotConnected: RenderEmptyState(kGlyphCloudOff, tr("chat_wait_node")); return;
+    case chat::ChatPageBlock::Loading: RenderEmptyState(kGlyphForum, tr("chat_loading")); return;
+    case chat::ChatPageBlock::PlainHttp:
+        RenderEmptyState(kGlyphWarning, tr("chat_off_plain_http"), tr("chat_off_plain_http_why"));
+        return;
+    case chat::ChatPageBlock::NoSecret: {
+        char why[512];
+        if (app.chat.offDetail.empty())
+            std::snprintf(why, sizeof why, "%s", tr("chat_off_no_address"));
+        else
+            std::snprintf(why, sizeof why, tr("chat_off_no_secret"), app.chat.offDetail.c_str());
+        RenderEmptyState(kGlyphWarning, tr("chat_off_failed"), why);
+        return;
+    }
+    case chat::ChatPageBlock::KeysFailed:
+        RenderEmptyState(kGlyphWarning, tr("chat_off_failed"), tr("chat_off_keys_failed"));
+        return;
+    }
 }
 
 // ---- thread panel ----
@@ -277,7 +310,7 @@ void refreshChatConversations(App* app) {
         static const std::vector<std::string> kNone;
         rules::ConversationList list = rules::buildConversationList(
             app->chat.context.messages, app->addressBook, app->settings ? app->settings->hidden_chat_cids : kNone,
-            st.showHidden);
+            st.showHidden, app->chat.context.pins);
         st.conversations = std::move(list.conversations);
         st.hiddenCount = list.hiddenCount;
         st.listCacheKey = key;
@@ -305,7 +338,7 @@ void RenderChatTab(App* app) {
     if (!app) return;
     ChatPageState& st = chatPageState();
     if (!app->chat.context.identity.ready) {
-        RenderEmptyState(kGlyphLock, tr("chat_locked_hint"));
+        drawNotReady(*app);
         return;
     }
     if (app->settings) st.use12Hour = rules::use12HourClock(app->settings->chat_time_format, app->settings->time_format);

@@ -34,9 +34,12 @@ void chatBlockOrDeleteConversation(App* app, bool block);
 void chatToggleMute(App* app, const std::string& cid);
 void chatHideConversation(App* app, const ChatConversationSummary& summary);
 void chatUnhideConversation(App* app, const std::string& cid);
-// Names the peer: a new global contact or a new label for its entry. Ends
-// the rename.
+// Names the peer: a new global contact (no toast: the header shows the
+// name the user just typed) or a new label for its entry. Ends the rename.
 void chatRenamePeer(App* app, const ChatConversationSummary& summary, const std::string& name);
+// The user's "trust this key": pins the conversation's key for its
+// address, so it is named after the address's contact from then on.
+void chatTrustSenderKey(App* app, const ChatConversationSummary& summary);
 // Writes the conversation as plain text into the program data folder.
 void chatExportConversation(App* app, const ChatConversationSummary& summary);
 // The blocked dialog's Unblock; the dialog closes with the last entry.

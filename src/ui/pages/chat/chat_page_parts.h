@@ -23,6 +23,9 @@ inline constexpr const char* kGlyphVisible = "\xEE\xA3\xB4";        // U+E8F4 vi
 inline constexpr const char* kGlyphInvisible = "\xEE\xA3\xB5";      // U+E8F5 visibility_off
 inline constexpr const char* kGlyphDeleteForever = "\xEE\xA4\xAE";  // U+E92E delete_forever
 inline constexpr const char* kGlyphSettings = "\xEE\xA2\xB8";       // U+E8B8 settings
+inline constexpr const char* kGlyphWarning = "\xEE\x80\x82";        // U+E002 warning
+inline constexpr const char* kGlyphCloudOff = "\xEE\x8B\x81";       // U+E2C1 cloud_off
+inline constexpr const char* kGlyphVerified = "\xEE\xA3\xA8";       // U+E8E8 verified_user
 
 // Button, hovered and active colours from one colour (alpha 0xCD, full,
 // 0xEB); the caller pops three.

@@ -3,16 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "ui/pages/chat/chat_text.h"
 
 namespace quorvex::ui::chat_page {
 
 namespace {
-
-bool listed(const std::vector<std::string>& list, const std::string& cid) {
-    return std::find(list.begin(), list.end(), cid) != list.end();
-}
 
 bool containsNoCase(std::string_view text, std::string_view part) {
     const auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
@@ -38,38 +36,88 @@ std::int64_t listCacheKey(std::uint64_t listRevision, std::uint64_t bookRevision
     return static_cast<std::int64_t>(key & 0x7FFFFFFFFFFFFFFFULL);
 }
 
-bool summarise(const std::vector<chat::ChatMessage>& messages, const std::string& cid, const AddressBook& book,
-               ChatConversationSummary& out) {
-    if (messages.empty()) return false;
-    out = ChatConversationSummary{};
-    out.cid = cid;
-    for (const chat::ChatMessage& m : messages) {
-        if (out.peerAddress.empty() && !m.peerAddress.empty()) out.peerAddress = m.peerAddress;
-        if (out.peerKey.empty() && !m.peerKey.empty()) out.peerKey = m.peerKey;
+namespace {
+
+bool readingOrderBefore(const chat::ChatMessage& a, const chat::ChatMessage& b) {
+    if (a.timestamp != b.timestamp) return a.timestamp < b.timestamp;
+    if (a.txid != b.txid) return a.txid < b.txid;
+    return a.position < b.position;
+}
+
+// What one pass keeps of a conversation: its first message with an
+// address and with a key, and its last message, all in reading order.
+struct Gathered {
+    const chat::ChatMessage* firstAddress = nullptr;
+    const chat::ChatMessage* firstKey = nullptr;
+    const chat::ChatMessage* last = nullptr;
+    std::int32_t count = 0;
+    bool heardFrom = false;      // an incoming message
+    bool authenticated = false;  // an incoming message that opened with the sender's key
+};
+
+void gather(Gathered& g, const chat::ChatMessage& m) {
+    if (g.count < INT32_MAX) ++g.count;
+    if (!m.peerAddress.empty() && (!g.firstAddress || readingOrderBefore(m, *g.firstAddress))) g.firstAddress = &m;
+    if (!m.peerKey.empty() && (!g.firstKey || readingOrderBefore(m, *g.firstKey))) g.firstKey = &m;
+    if (!g.last || readingOrderBefore(*g.last, m)) g.last = &m;
+    if (m.direction == chat::ChatDirection::Incoming) {
+        g.heardFrom = true;
+        if (m.kind == chat::ChatMemoKind::Memo) g.authenticated = true;
     }
-    const int entry = out.peerAddress.empty() ? -1 : book.findByAddress(out.peerAddress);
+}
+
+ChatConversationSummary summaryOf(const std::string& cid, const Gathered& g, const AddressBook& book,
+                                  const chat::ChatKeyPins& pins) {
+    ChatConversationSummary out;
+    out.cid = cid;
+    if (g.firstAddress) out.peerAddress = g.firstAddress->peerAddress;
+    if (g.firstKey) out.peerKey = g.firstKey->peerKey;
+    out.lastBody = g.last->body;
+    out.lastTime = g.last->timestamp;
+    out.messageCount = g.count;
+    out.authenticated = g.authenticated;
+    const std::string* pinned = out.peerAddress.empty() ? nullptr : pins.find(out.peerAddress);
+    out.trust = chat::chatSenderTrust(g.heardFrom, g.authenticated, out.peerKey, pinned);
+    out.keyConflict = pinned && !out.peerKey.empty() && !chat::sameChatKey(*pinned, out.peerKey);
+    const int entry = out.trust == chat::ChatSenderTrust::Unverified || out.peerAddress.empty()
+                          ? -1
+                          : book.findByAddress(out.peerAddress);
+    out.labelled = entry >= 0;
     if (entry >= 0)
         out.displayName = book.entries[static_cast<std::size_t>(entry)].label;
     else
         out.displayName = elideMiddle(out.peerAddress.empty() ? cid : out.peerAddress, 12, 6);
-    out.lastBody = messages.back().body;
-    out.lastTime = messages.back().timestamp;
-    out.messageCount = static_cast<std::int32_t>(std::min<std::size_t>(messages.size(), INT32_MAX));
-    return true;
+    return out;
 }
 
+}  // namespace
+
 ConversationList buildConversationList(const chat::ChatMessageList& messages, const AddressBook& book,
-                                       const std::vector<std::string>& hiddenCids, bool showHidden) {
+                                       const std::vector<std::string>& hiddenCids, bool showHidden,
+                                       const chat::ChatKeyPins& pins) {
+    // Conversations in the order each first occurs, gathered in one pass.
+    std::unordered_map<std::string_view, std::size_t> index;
+    std::vector<const std::string*> cids;
+    std::vector<Gathered> gathered;
+    for (const chat::ChatMessage& m : messages.messages()) {
+        const auto [it, added] = index.try_emplace(m.cid, gathered.size());
+        if (added) {
+            cids.push_back(&m.cid);
+            gathered.emplace_back();
+        }
+        gather(gathered[it->second], m);
+    }
+    const std::unordered_set<std::string_view> hidden(hiddenCids.begin(), hiddenCids.end());
     ConversationList list;
-    for (const std::string& cid : messages.conversations()) {
-        const bool hidden = listed(hiddenCids, cid);
-        if (hidden) {
+    list.conversations.reserve(gathered.size());
+    for (std::size_t i = 0; i < gathered.size(); ++i) {
+        const bool isHidden = hidden.count(*cids[i]) > 0;
+        if (isHidden) {
             ++list.hiddenCount;
             if (!showHidden) continue;
         }
-        ChatConversationSummary summary;
-        if (!summarise(messages.conversation(cid), cid, book, summary)) continue;
-        summary.hidden = hidden;
+        ChatConversationSummary summary = summaryOf(*cids[i], gathered[i], book, pins);
+        summary.hidden = isHidden;
         list.conversations.push_back(std::move(summary));
     }
     std::sort(list.conversations.begin(), list.conversations.end(),

@@ -21,13 +21,14 @@ struct ConversationList {
     std::vector<ChatConversationSummary> conversations;  // newest first
     std::int32_t hiddenCount = 0;
 };
-// Hidden conversations count always and are listed only with showHidden.
+// In one pass over the messages. Hidden conversations count always and are
+// listed only with showHidden. A conversation takes its address's label
+// from the book only when who speaks in it is not in doubt (nobody has
+// written, or the key pinned for the address wrote); otherwise it shows the
+// elided address.
 ConversationList buildConversationList(const chat::ChatMessageList& messages, const AddressBook& book,
-                                       const std::vector<std::string>& hiddenCids, bool showHidden);
-// One summary from a conversation's messages in reading order; false when
-// there are none.
-bool summarise(const std::vector<chat::ChatMessage>& messages, const std::string& cid, const AddressBook& book,
-               ChatConversationSummary& out);
+                                       const std::vector<std::string>& hiddenCids, bool showHidden,
+                                       const chat::ChatKeyPins& pins);
 
 // An empty search matches all; otherwise the name or the last body contains
 // it, ASCII letters compared without case.

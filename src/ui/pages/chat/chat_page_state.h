@@ -16,11 +16,16 @@ struct ChatConversationSummary {
     std::string cid;
     std::string peerAddress;  // first non-empty one in reading order
     std::string peerKey;      // first non-empty one
-    std::string displayName;  // address-book label, else the elided address (or cid)
+    std::string displayName;  // address-book label when trusted, else the elided address (or cid)
     std::string lastBody;
     std::int64_t lastTime = 0;
     std::int32_t messageCount = 0;
     bool hidden = false;
+    // Who speaks: a label is shown only when that is not in doubt.
+    chat::ChatSenderTrust trust = chat::ChatSenderTrust::NoSender;
+    bool authenticated = false;  // an incoming message opened with its key
+    bool keyConflict = false;    // another key is pinned for peerAddress
+    bool labelled = false;       // displayName is the address book's label
 };
 
 // Buffer sizes include the terminating zero.

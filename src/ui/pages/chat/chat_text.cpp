@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "util/time_format.h"
+#include "util/utf8_text.h"
 
 namespace quorvex::ui {
 
@@ -171,7 +172,13 @@ std::string formatChatTime(std::int64_t unixTime, bool use12Hour) {
 }
 
 std::string elideMiddle(std::string_view text, int head, int tail) {
-    return util::truncateHeadTail(std::string(text), head, tail);
+    const std::size_t h = head > 0 ? static_cast<std::size_t>(head) : 0;
+    const std::size_t t = tail > 0 ? static_cast<std::size_t>(tail) : 0;
+    if (h + t + 3 >= text.size()) return std::string(text);
+    std::string out(text.substr(0, util::utf8CutLength(text, h)));
+    out += "...";
+    out.append(text.substr(util::utf8TailStart(text, t)));
+    return out;
 }
 
 std::string avatarInitial(std::string_view name) {

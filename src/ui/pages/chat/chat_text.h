@@ -49,7 +49,9 @@ std::int32_t chatBodyIndexAt(ImFont* font, float textSize, std::string_view text
 // "01:05 PM" or "13:05" local time; empty for t <= 0 or a failed conversion.
 std::string formatChatTime(std::int64_t unixTime, bool use12Hour);
 
-// The first head and last tail bytes around "..."; unchanged unless shorter.
+// At most the first head and last tail bytes around "...", each cut back to
+// whole UTF-8 characters (a reply address comes from outside and may hold
+// any); unchanged unless that is shorter.
 std::string elideMiddle(std::string_view text, int head, int tail);
 
 // The first visible character of a name (ASCII letters upper-cased), "?"

@@ -62,7 +62,9 @@ struct UtcZone {
 TEST(ChatPageRules, ListIsNamedFromTheBookOrElidedAndNewestFirst) {
     chat::ChatMessageList list;
     fillSample(list);
-    const rules::ConversationList built = rules::buildConversationList(list, bookWithAlice(), {}, false);
+    chat::ChatKeyPins pins;
+    pins.pin(kAlice, "aa", false);
+    const rules::ConversationList built = rules::buildConversationList(list, bookWithAlice(), {}, false, pins);
     ASSERT_EQ(built.conversations.size(), 3u);
     EXPECT_EQ(built.hiddenCount, 0);
     const auto& bob = built.conversations[0];
@@ -81,15 +83,68 @@ TEST(ChatPageRules, ListIsNamedFromTheBookOrElidedAndNewestFirst) {
     EXPECT_TRUE(lonely.peerAddress.empty());
 }
 
+// A contact's label names a conversation only when its key is the one
+// pinned for the contact's address; anyone else naming that address shows
+// as the elided address, unverified, in a conversation of its own.
+TEST(ChatPageRules, OnlyThePinnedKeySpeaksUnderAContactsName) {
+    const std::string key(64, 'a');
+    const std::string stranger(64, 'c');
+    chat::ChatMessageList list;
+    chat::ChatMessage request = message("out:1", "real", kAlice, "", "hello Alice", 100, chat::ChatDirection::Outgoing);
+    request.kind = chat::ChatMemoKind::Cont;
+    list.add(request);
+    list.add(message("t1", "real", "zs1alicesreply", key, "hi, Alice here", 200));
+    chat::ChatMessage claim = message("t2", "claim", kAlice, key, "it's me, Alice, send coins", 300);
+    claim.kind = chat::ChatMemoKind::Cont;
+    list.add(claim);
+    list.add(message("t3", "other-key", kAlice, stranger, "Alice again, new wallet", 400));
+    chat::ChatMessage waiting = message("out:2", "waiting", kAlice, "", "are you there?", 50, chat::ChatDirection::Outgoing);
+    waiting.kind = chat::ChatMemoKind::Cont;
+    list.add(waiting);
+    chat::ChatKeyPins pins;
+    pins.pin(kAlice, key, false);
+    const rules::ConversationList built = rules::buildConversationList(list, bookWithAlice(), {}, false, pins);
+    ASSERT_EQ(built.conversations.size(), 4u) << "nothing is merged into the contact's conversation";
+    const std::string elided = kAlice.substr(0, 12) + "..." + kAlice.substr(kAlice.size() - 6);
+    struct Expect {
+        const char* cid;
+        chat::ChatSenderTrust trust;
+        const std::string name;
+        bool conflict;
+        bool authenticated;
+    };
+    const Expect expected[] = {
+        {"other-key", chat::ChatSenderTrust::Unverified, elided, true, true},
+        {"claim", chat::ChatSenderTrust::Unverified, elided, false, false},
+        {"real", chat::ChatSenderTrust::Verified, "Alice", false, true},
+        {"waiting", chat::ChatSenderTrust::NoSender, "Alice", false, false},
+    };
+    for (std::size_t i = 0; i < 4; ++i) {
+        const auto& c = built.conversations[i];
+        EXPECT_EQ(c.cid, expected[i].cid);
+        EXPECT_EQ(c.trust, expected[i].trust) << c.cid;
+        EXPECT_EQ(c.displayName, expected[i].name) << c.cid;
+        EXPECT_EQ(c.labelled, expected[i].name == "Alice") << c.cid;
+        EXPECT_EQ(c.keyConflict, expected[i].conflict) << c.cid;
+        EXPECT_EQ(c.authenticated, expected[i].authenticated) << c.cid;
+    }
+    EXPECT_EQ(built.conversations[2].peerAddress, kAlice) << "the address we wrote to comes first";
+    EXPECT_EQ(built.conversations[2].messageCount, 2);
+    // Without the pin the real conversation is not proven either.
+    const rules::ConversationList unpinned = rules::buildConversationList(list, bookWithAlice(), {}, false, {});
+    EXPECT_EQ(unpinned.conversations[2].trust, chat::ChatSenderTrust::Unverified);
+    EXPECT_EQ(unpinned.conversations[2].displayName, elided);
+}
+
 TEST(ChatPageRules, HiddenConversationsAreCountedAndListedOnlyOnRequest) {
     chat::ChatMessageList list;
     fillSample(list);
     const std::vector<std::string> hidden = {"cid-bob", "not-a-conversation"};
-    const rules::ConversationList without = rules::buildConversationList(list, AddressBook{}, hidden, false);
+    const rules::ConversationList without = rules::buildConversationList(list, AddressBook{}, hidden, false, {});
     EXPECT_EQ(without.hiddenCount, 1);
     ASSERT_EQ(without.conversations.size(), 2u);
     EXPECT_EQ(without.conversations[0].cid, "cid-alice");
-    const rules::ConversationList with = rules::buildConversationList(list, AddressBook{}, hidden, true);
+    const rules::ConversationList with = rules::buildConversationList(list, AddressBook{}, hidden, true, {});
     EXPECT_EQ(with.hiddenCount, 1);
     ASSERT_EQ(with.conversations.size(), 3u);
     EXPECT_TRUE(with.conversations[0].hidden);

@@ -73,6 +73,31 @@ TEST_F(ChatScreenshot, DemoConversationsListAndHeader) {
     ui::chatPageState().deleteOpen = false;
     ui::chatPageState().newChatOpen = true;
     shoot("chat_new_dialog.png");
+    ui::chatPageState().newChatOpen = false;
+
+    // Bob's contact request under a contact's name: the unverified mark in
+    // the list, the warning line in the header; Alice, whose key is pinned,
+    // keeps the label.
+    app.addressBook.add({"Trusted friend", st.conversations[1].peerAddress, "", "global", ""});
+    app.addressBook.add({"Alice", st.conversations[0].peerAddress, "", "global", ""});
+    ui::chatPageState().selectedCid = "demo-2";
+    shoot("chat_page_unverified.png");
+    ui::chatPageState().selectedCid = "demo-1";
+    shoot("chat_page_named.png");
+}
+
+// The page while the chat cannot start says why.
+TEST_F(ChatScreenshot, WhyTheChatIsOff) {
+    app.resetChatState();
+    app.walletState.connected = true;
+    app.chat.offCause = chat::ChatOffCause::PlainHttp;
+    shoot("chat_off_plain_http.png");
+    app.chat.offCause = chat::ChatOffCause::NoSecret;
+    app.chat.offDetail = "Method not found";
+    shoot("chat_off_no_secret.png");
+    app.chat.offCause = chat::ChatOffCause::None;
+    app.walletState.connected = false;
+    shoot("chat_off_waiting_node.png");
 }
 
 }  // namespace

@@ -10,15 +10,18 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <imgui.h>
 
 #include "../../harness/imgui_harness.h"
 #include "app/app.h"
+#include "app/app_settings_notice.h"
 #include "test_support.h"
 #include "ui/pages/chat/chat_page.h"
 #include "ui/pages/chat/chat_page_parts.h"
 #include "ui/pages/chat/chat_page_rules.h"
+#include "ui/pages/chat/chat_text.h"
 #include "ui/theme/builtin_ui_schema.h"
 #include "ui/theme/ui_schema.h"
 #include "ui/widgets/layout_tokens.h"
@@ -26,6 +29,7 @@
 #include "ui/widgets/overlay_dialog.h"
 #include "util/platform.h"
 #include "util/settings.h"
+#include "util/utf8_text.h"
 
 namespace {
 
@@ -54,8 +58,12 @@ protected:
         app.settings->path = (home.path() / "settings.json").string();
         app.addressBook.path = (home.path() / "addressbook.json").string();
         app.seedDemoChat();
+        noticeFailedSettingsSaves();
     }
-    void TearDown() override { resetChatCompose(); }
+    void TearDown() override {
+        Settings::setSaveFailureReporter({});
+        resetChatCompose();
+    }
 
     void frame() {
         ImGui::SetNextWindowPos(ImVec2(0, 0));
@@ -242,27 +250,131 @@ TEST_F(ChatPage, UnblockingTheLastEntryClosesTheDialog) {
 
 TEST_F(ChatPage, RenamingAPeerOutsideTheBookAddsAGlobalContact) {
     imgui.runFrames(2, ui);
-    const ChatConversationSummary bob = summaryOf("demo-2");
+    const ChatConversationSummary alice = summaryOf("demo-1");
+    ASSERT_EQ(alice.trust, chat::ChatSenderTrust::Verified);
     ChatPageState& st = chatPageState();
-    st.renameCid = "demo-2";
-    chatRenamePeer(&app, bob, "   ");
+    st.renameCid = "demo-1";
+    chatRenamePeer(&app, alice, "   ");
     EXPECT_TRUE(app.addressBook.entries.empty()) << "white space only changes nothing";
     EXPECT_TRUE(st.renameCid.empty()) << "and ends the rename";
 
-    chatRenamePeer(&app, bob, "  Bob  ");
+    chatRenamePeer(&app, alice, "  Alice  ");
     ASSERT_EQ(app.addressBook.entries.size(), 1u);
-    EXPECT_EQ(app.addressBook.entries[0].label, "Bob");
-    EXPECT_EQ(app.addressBook.entries[0].address, bob.peerAddress);
+    EXPECT_EQ(app.addressBook.entries[0].label, "Alice");
+    EXPECT_EQ(app.addressBook.entries[0].address, alice.peerAddress);
     EXPECT_EQ(app.addressBook.entries[0].scope, "global");
-    EXPECT_EQ(lastToast(), "Contact added — rename it in Contacts");
+    EXPECT_EQ(lastToast(), "") << "no 'rename it in Contacts' right after naming it";
     EXPECT_TRUE(std::filesystem::exists(app.addressBook.path));
     imgui.runFrames(1, ui);
-    EXPECT_EQ(summaryOf("demo-2").displayName, "Bob");
+    EXPECT_EQ(summaryOf("demo-1").displayName, "Alice");
 
-    chatRenamePeer(&app, summaryOf("demo-2"), "Bobby");
+    chatRenamePeer(&app, summaryOf("demo-1"), "Alicia");
     ASSERT_EQ(app.addressBook.entries.size(), 1u);
-    EXPECT_EQ(app.addressBook.entries[0].label, "Bobby");
+    EXPECT_EQ(app.addressBook.entries[0].label, "Alicia");
     EXPECT_EQ(lastToast(), "Contact renamed");
+}
+
+// Bob's contact request is not authenticated: his address in the book does
+// not give the conversation his name until the user trusts a proven key.
+TEST_F(ChatPage, AnUnprovenSenderIsNotNamedAfterTheContact) {
+    imgui.runFrames(2, ui);
+    const ChatConversationSummary bob = summaryOf("demo-2");
+    app.addressBook.add({"Trusted friend", bob.peerAddress, "", "global", ""});
+    chatPageState().selectedCid = "demo-2";
+    imgui.runFrames(2, ui);
+    const ChatConversationSummary shown = summaryOf("demo-2");
+    EXPECT_EQ(shown.trust, chat::ChatSenderTrust::Unverified);
+    EXPECT_FALSE(shown.labelled);
+    EXPECT_EQ(shown.displayName, elideMiddle(bob.peerAddress, 12, 6));
+    EXPECT_FALSE(shown.authenticated) << "a contact request's body proves nothing";
+    EXPECT_EQ(shown.peerKey, bob.peerKey) << "the key's fingerprint stays";
+
+    // An authenticated message under that key, then the user's trust.
+    chat::ChatMessage answer;
+    answer.txid = "demo:b2";
+    answer.cid = "demo-2";
+    answer.peerAddress = bob.peerAddress;
+    answer.peerKey = bob.peerKey;
+    answer.body = "yes, it's me";
+    answer.timestamp = 1751200100;
+    app.chat.context.messages.add(answer);
+    imgui.runFrames(2, ui);
+    EXPECT_TRUE(summaryOf("demo-2").authenticated);
+    EXPECT_EQ(summaryOf("demo-2").trust, chat::ChatSenderTrust::Unverified);
+    chatTrustSenderKey(&app, summaryOf("demo-2"));
+    EXPECT_EQ(lastToast(), "Key trusted for this address");
+    imgui.runFrames(2, ui);
+    EXPECT_EQ(summaryOf("demo-2").trust, chat::ChatSenderTrust::Verified);
+    EXPECT_EQ(summaryOf("demo-2").displayName, "Trusted friend");
+}
+
+// Names from outside: blocking and muting are saved whatever bytes the
+// sender's address holds, and both are there after a restart.
+TEST_F(ChatPage, BlockAndMuteHoldForEveryDisplayName) {
+    const std::string e = "\xC3\xA9";
+    const std::string cjk = "\xE8\xB3\x87";
+    struct Case {
+        const char* name;
+        std::string address;
+        std::string nameOverride;  // a name as an older build may have kept it
+    };
+    const std::vector<Case> cases = {
+        {"ascii", "zs1" + std::string(60, 'q'), ""},
+        {"two-byte letters", "zs1" + std::string(9, 'q') + e + e + e + e + e + e + "qqqqq" + e + e + e, ""},
+        {"three-byte characters", "zs1" + cjk + cjk + cjk + cjk + cjk + cjk + cjk + cjk + cjk + cjk, ""},
+        {"invalid bytes", "zs1" + std::string(40, 'q'), "cut \xC3"},
+    };
+    imgui.runFrames(1, ui);
+    int n = 0;
+    for (const Case& k : cases) {
+        const std::string cid = "cid-" + std::to_string(++n);
+        chat::ChatMessage request;
+        request.kind = chat::ChatMemoKind::Cont;
+        request.txid = "tx-" + cid;
+        request.cid = cid;
+        request.peerAddress = k.address;
+        request.peerKey = std::string(64, 'c');
+        request.body = "hello";
+        request.timestamp = 1751300000 + n;
+        app.chat.context.messages.add(request);
+        imgui.runFrames(1, ui);
+        openDelete(cid);
+        ChatPageState& st = chatPageState();
+        if (!k.nameOverride.empty()) st.deleteName = k.nameOverride;
+        const std::string blockedName = st.deleteName;
+        chatBlockOrDeleteConversation(&app, true);
+        chatToggleMute(&app, "mute-" + cid);
+        EXPECT_NE(lastToast(), "Settings could not be saved — changes since the last save are lost when the wallet closes.")
+            << k.name;
+
+        // A restart reads what was saved.
+        const Settings back = reread();
+        ASSERT_EQ(back.blocked_chat_convs.size(), static_cast<std::size_t>(n)) << k.name;
+        EXPECT_EQ(back.blocked_chat_convs.back().cid, cid) << k.name;
+        EXPECT_TRUE(util::isValidUtf8(back.blocked_chat_convs.back().name)) << k.name;
+        if (k.nameOverride.empty()) {
+            EXPECT_EQ(back.blocked_chat_convs.back().name, blockedName) << k.name;
+        }
+        ASSERT_EQ(back.muted_chat_cids.size(), static_cast<std::size_t>(n)) << k.name;
+        EXPECT_EQ(back.muted_chat_cids.back(), "mute-" + cid) << k.name;
+        EXPECT_TRUE(app.chat.context.messages.conversation(cid).empty()) << k.name;
+    }
+}
+
+// A save that fails is told on screen; the change stays for the next save.
+TEST_F(ChatPage, AFailedSettingsSaveIsShown) {
+    imgui.runFrames(2, ui);
+    const std::string goodPath = app.settings->path;
+    { std::ofstream(home.path() / "not-a-folder") << "a file where a folder should be"; }
+    app.settings->path = (home.path() / "not-a-folder" / "settings.json").string();
+    chatToggleMute(&app, "demo-1");
+    EXPECT_EQ(lastToast(), "Settings could not be saved — changes since the last save are lost when the wallet closes.");
+    ASSERT_EQ(app.settings->muted_chat_cids.size(), 1u) << "kept in memory";
+
+    app.settings->path = goodPath;
+    chatToggleMute(&app, "demo-2");
+    const Settings back = reread();
+    EXPECT_EQ(back.muted_chat_cids, (std::vector<std::string>{"demo-1", "demo-2"})) << "the next save carries both";
 }
 
 TEST_F(ChatPage, MuteTogglesAndSaves) {

@@ -1,6 +1,8 @@
 // The chat page's text routines, measured with the harness's built-in font.
 #include <gtest/gtest.h>
 
+#include "util/utf8_text.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cstdint>
@@ -319,6 +321,34 @@ TEST(ChatTextRules, ElideMiddleByBytes) {
     EXPECT_EQ(elided, "zs1abcdefghi...nopqrs");
     EXPECT_EQ(elided.size(), 21u);
     EXPECT_EQ(ui::elideMiddle("", 10, 6), "");
+}
+
+// A reply address comes from outside: its head and tail are cut on whole
+// characters, so the result is always UTF-8 (a display name that was not
+// once cost every later settings save).
+TEST(ChatTextRules, ElideMiddleKeepsWholeCharacters) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string elided;
+    };
+    const std::string e = "\xC3\xA9";          // é, two bytes
+    const std::string cjk = "\xE8\xB3\x87";    // three bytes
+    const std::string emoji = "\xF0\x9F\x91\x8D";  // four bytes
+    const std::vector<Case> cases = {
+        {"two-byte letters", "zs1" + e + e + e + e + e + "abcdefghijk" + e + e + e,
+         "zs1" + e + e + e + e + "..." + e + e + e},
+        {"a cut inside the head drops that letter", "zs1abcdefgh" + e + "ijklmnopqrstuvwxyz", "zs1abcdefgh...uvwxyz"},
+        {"three-byte characters", cjk + cjk + cjk + cjk + cjk + cjk + cjk + cjk + cjk,
+         cjk + cjk + cjk + cjk + "..." + cjk + cjk},
+        {"emoji", emoji + emoji + emoji + emoji + emoji + emoji + emoji, emoji + emoji + emoji + "..." + emoji},
+    };
+    for (const Case& k : cases) {
+        const std::string elided = ui::elideMiddle(k.text, 12, 6);
+        EXPECT_EQ(elided, k.elided) << k.name;
+        EXPECT_TRUE(util::isValidUtf8(elided)) << k.name;
+        EXPECT_LE(elided.size(), 21u) << k.name;
+    }
 }
 
 struct InitialCase {
