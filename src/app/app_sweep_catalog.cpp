@@ -733,6 +733,13 @@ void App::buildSweepCatalog() {
         const sweep_rules::SurfaceRow& row = sweep_rules::kSurfaceTable[i];
         if (i < sweep_rules::kPageSurfaceCount) {
             sweepCatalog.push_back({row.id, row.page, {}, {}, row.settleFrames});
+            // With the demonstration wallet the contacts page lists its
+            // contacts, as the contact views do.
+            if (sweepFull && row.page == NavPage::Contacts) {
+                const SweepSurfaceActions list = sweepContactsSurface(row.id, 0);
+                sweepCatalog.back().setup = list.setup;
+                sweepCatalog.back().teardown = list.teardown;
+            }
             continue;
         }
         if (!sweepFull) break;

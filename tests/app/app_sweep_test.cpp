@@ -437,6 +437,9 @@ TEST(SweepCatalog, TabsAreTheTwelvePagesAndAFullSweepAddsNamedSurfacesInTableOrd
     app.sweepFull = true;
     app.buildSweepCatalog();
     ASSERT_EQ(app.sweepCatalog.size(), 12u + App::namedSweepSurfaces().size());
+    // Only the contacts page sets something up: the demonstration contacts.
+    for (std::size_t i = 0; i < 12; ++i)
+        EXPECT_EQ(static_cast<bool>(app.sweepCatalog[i].setup), app.sweepCatalog[i].page == NavPage::Contacts) << i;
     std::size_t row = 12;
     for (std::size_t i = 12; i < app.sweepCatalog.size(); ++i) {
         const SweepSurface& s = app.sweepCatalog[i];
