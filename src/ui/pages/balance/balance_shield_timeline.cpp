@@ -86,14 +86,20 @@ void RenderBalanceShield(App* app) {
         fillRingBand(dl, C, R, r, kPi, a, color);
         rec.valueArc = true;
     }
-    rec.needleAngle = a;
-    dl->AddLine(C, ImVec2(C.x + 0.85f * R * std::cos(a), C.y + 0.85f * R * std::sin(a)), color,
-                balanceSize(kShield, "needle-thickness", 2.0f) * s);
-
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.0f%%", percent);
     rec.centreText = buf;
     const ImVec2 pct = centredText(f.subtitle1, f.subtitle1Size, buf, C.x);
+
+    // The needle starts clear of the percentage, which stands on the centre.
+    rec.needleAngle = a;
+    const float halfWidth = C.x - pct.x;
+    const float textHeight = pct.y + 2.0f * s;
+    const float clear = std::sqrt(halfWidth * halfWidth + textHeight * textHeight) + 3.0f * s;
+    const float from = std::min(clear, 0.6f * R);
+    dl->AddLine(ImVec2(C.x + from * std::cos(a), C.y + from * std::sin(a)),
+                ImVec2(C.x + 0.85f * R * std::cos(a), C.y + 0.85f * R * std::sin(a)), color,
+                balanceSize(kShield, "needle-thickness", 2.0f) * s);
     dl->AddText(f.subtitle1, f.subtitle1Size, ImVec2(pct.x, C.y - pct.y - 2.0f * s), color, buf);
     const char* verdict = util::tr(br::privacyVerdictKey(br::privacyVerdict(percent)));
     rec.verdict = verdict;
