@@ -73,7 +73,10 @@ std::vector<sweep_rules::DrawnWindow> drawnWindows() {
     if (!ImGui::GetCurrentContext()) return out;
     for (const ImGuiWindow* w : GImGui->Windows) {
         if (!w->Active || w->Hidden) continue;
-        const bool card = std::string_view(w->Name).find(kDialogCardName) != std::string_view::npos;
+        // The card itself, not a list inside it that scrolls as designed.
+        const std::string_view name(w->Name);
+        const std::size_t slash = name.rfind('/');
+        const bool card = name.substr(slash == std::string_view::npos ? 0 : slash + 1).starts_with(kDialogCardName);
         if ((w->Flags & ImGuiWindowFlags_ChildWindow) && !card) continue;
         sweep_rules::DrawnWindow d;
         d.name = w->Name;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/seed_migration_rules.h"
 #include "app/sweep_demo_data.h"
 #include "ui/pages/balance/address_transfer_dialog.h"
 #include "ui/pages/chat/chat_page_state.h"
@@ -697,7 +698,7 @@ TEST_F(SweepSurfaces, SetUpsShowTheDemonstrationValues) {
         [&] { EXPECT_FALSE(app.seedMigrationDialogOpen); });
     runSurface(
         app, "modal-migrate-error",
-        [&] { EXPECT_EQ(app.seedMigrationMessage, "Example error: the daemon did not respond."); },
+        [&] { EXPECT_EQ(app.seedMigrationMessage, seed_migration_rules::kCreateFailed); },
         [&] { EXPECT_TRUE(app.seedMigrationMessage.empty()); });
     runSurface(
         app, "modal-decrypt",
