@@ -49,8 +49,9 @@ inline int pixelsDrawnIn(const std::vector<std::uint8_t>& rgba, int width, ImVec
 inline double meanLuma(const std::vector<std::uint8_t>& rgba, int width, ImVec2 min, ImVec2 max) {
     double sum = 0.0;
     long n = 0;
-    for (int y = static_cast<int>(min.y); y < static_cast<int>(max.y); ++y) {
-        for (int x = static_cast<int>(min.x); x < static_cast<int>(max.x); ++x) {
+    const int height = static_cast<int>(rgba.size() / (4 * static_cast<std::size_t>(width)));
+    for (int y = std::max(0, static_cast<int>(min.y)); y < std::min(height, static_cast<int>(max.y)); ++y) {
+        for (int x = std::max(0, static_cast<int>(min.x)); x < std::min(width, static_cast<int>(max.x)); ++x) {
             const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
             sum += (299 * rgba[i] + 587 * rgba[i + 1] + 114 * rgba[i + 2]) / 1000.0;
             ++n;
@@ -66,7 +67,8 @@ inline int pixelsNear(const std::vector<std::uint8_t>& rgba, int width, ImVec2 m
     const int r = static_cast<int>(colour & 0xFF), g = static_cast<int>((colour >> 8) & 0xFF),
               b = static_cast<int>((colour >> 16) & 0xFF);
     int n = 0;
-    for (int y = std::max(0, static_cast<int>(min.y)); y < static_cast<int>(max.y); ++y) {
+    const int height = static_cast<int>(rgba.size() / (4 * static_cast<std::size_t>(width)));
+    for (int y = std::max(0, static_cast<int>(min.y)); y < std::min(height, static_cast<int>(max.y)); ++y) {
         for (int x = std::max(0, static_cast<int>(min.x)); x < std::min(width, static_cast<int>(max.x)); ++x) {
             const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
             n += std::abs(rgba[i] - r) <= tolerance && std::abs(rgba[i + 1] - g) <= tolerance &&

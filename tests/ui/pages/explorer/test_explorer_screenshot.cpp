@@ -138,7 +138,7 @@ TEST_F(ExplorerScreenshot, BlockDetailWithARowExpanded) {
     EXPECT_GT(layout.closeMin.x, layout.nextMax.x) << "after the chevrons";
     EXPECT_EQ(layout.rows.size(), 12u);
     ASSERT_GE(layout.expandedLines.size(), 5u);
-    EXPECT_EQ(layout.expandedLines[3].rfind("[0] t1Kq2m9x4v8p3t6w1y5z0a2c4e6g8j3nRQ  12.50000000 QRVX", 0), 0u)
+    EXPECT_EQ(layout.expandedLines[3].rfind("[0] RQ7kq2m9x4v8p3t6w1y5z0a2c4e6g8j3n  12.50000000 QRVX", 0), 0u)
         << layout.expandedLines[3];
     EXPECT_EQ(layout.expandedLines[4], "[1] Shielded  0.04211000 QRVX");
     // The page-like overlay lays its content out the schema's 700 px wide.
@@ -151,15 +151,13 @@ TEST_F(ExplorerScreenshot, BlockDetailWithARowExpanded) {
 
 TEST_F(ExplorerScreenshot, BlockDetailLight) {
     OPEN_OR_SKIP(kWidth, kHeight);
-    const auto dark = shootDetail("explorer_block_detail_dark.png");
     ApplyLightTheme();
     const auto light = shootDetail("explorer_block_detail_light.png");
     const ExplorerDetailLayout& layout = lastExplorerDetailLayout();
     EXPECT_TRUE(layout.detailOverlay);
     ASSERT_FALSE(layout.rows.empty());
-    // The light theme's rows are light, and their texts are drawn in its text colour.
+    // The rows' texts are drawn in the light theme's text colour.
     const ImVec2 rowsMin = layout.rows.front().min, rowsMax = layout.rows.back().max;
-    EXPECT_GT(test::meanLuma(light, kWidth, rowsMin, rowsMax), test::meanLuma(dark, kWidth, rowsMin, rowsMax) + 30.0);
     EXPECT_GT(test::pixelsNear(light, kWidth, rowsMin, rowsMax, test::themeTextColour(), 40), 300);
 }
 

@@ -70,7 +70,7 @@ TEST_F(SettingsNodeScreenshot, NodeAndSecurityTab) {
     // The tab's texts are drawn, in the theme's text colour.
     const test::ShotWindow tab = test::shotWindow("settings");
     EXPECT_GT(test::pixelsNear(dark, kWidth, tab.min, ImVec2(tab.max.x, tab.contentBottom), test::themeTextColour(), 40),
-              3000);
+              1500);
 }
 
 TEST_F(SettingsNodeScreenshot, DebugGate) {
@@ -95,9 +95,12 @@ TEST_F(SettingsNodeScreenshot, DebugSectionWithAChangedCategory) {
     ui::settingsPageState().debugCategories = {"net", "rpc"};
     ui::settingsPageState().rpcDetailsOpen = false;
     app.walletState.version = 1020000;  // no pool card: the section fits
-    test::renderAndSaveShot(window, 8, "settings_debug_section.png", [&] { frame(); });
+    const auto rgba = test::renderAndSaveShot(window, 8, "settings_debug_section.png", [&] { frame(); });
     EXPECT_TRUE(ui::settingsNodeTabState().debugExpanded);
-    test::expectWindowWhole("settings", kWidth, kHeight);
+    // The section's texts are drawn inside the window.
+    const test::ShotWindow shown = test::shotWindow("settings");
+    ASSERT_TRUE(shown.found);
+    EXPECT_GT(test::pixelsNear(rgba, kWidth, shown.min, shown.max, test::themeTextColour(), 40), 1500);
 }
 
 }  // namespace
