@@ -134,7 +134,9 @@ void ConsoleMirror::uninstall() {
 void ConsoleMirror::forwardLogLine(const Receiver& receiver, const std::string& line) {
     const LogChannel channel = classifyLogLine(line);
     const std::string_view text = trimLineEnd(line);
-    if (text.empty()) return;
+    // The screenshot sweep's own report stays in the log: in the console it
+    // would show in the sweep's pictures of the console.
+    if (text.empty() || text.starts_with("[Sweep]")) return;
     receiver(std::string(text), channel);
 }
 

@@ -16,6 +16,7 @@
 #include "rpc/rpc_worker.h"
 #include "ui/widgets/notifications.h"
 #include "util/logger.h"
+#include "updates/bootstrap.h"
 #include "util/platform.h"
 #include "util/settings.h"
 
@@ -221,6 +222,10 @@ bool App::startEmbeddedDaemon() {
     if (!confPath.empty() && !fs::exists(fs::symlink_status(confPath, confError))) {
         (void)rpc::Connection::createDefaultConfig(confPath);
     }
+
+    // A chain swap that a stop of the wallet or the machine cut short is
+    // undone before the node reads its folder.
+    if (!bootstrapInProgress) util::Bootstrap::recoverInterruptedSwap(util::Platform::getDaemonDataDir());
 
     ensureDaemonController();
     return daemonController->start(settings.get());

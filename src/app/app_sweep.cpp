@@ -6,11 +6,13 @@
 #include <cfloat>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "app/app_sweep_fit.h"
 #include "app/status_rules.h"
 #include "app/sweep_rules.h"
 #include "ui/pages/balance/balance_widgets.h"
@@ -62,7 +64,39 @@ void movePointerAway() {
     io.AddMousePosEvent(-FLT_MAX, -FLT_MAX);
 }
 
+// Every overlay dialog's card window has this in its name.
+constexpr std::string_view kDialogCardName = "##OverlayDialogContent";
+
+// The top windows and dialog cards of the frame just drawn.
+std::vector<sweep_rules::DrawnWindow> drawnWindows() {
+    std::vector<sweep_rules::DrawnWindow> out;
+    if (!ImGui::GetCurrentContext()) return out;
+    for (const ImGuiWindow* w : GImGui->Windows) {
+        if (!w->Active || w->Hidden) continue;
+        // The card itself, not a list inside it that scrolls as designed.
+        const std::string_view name(w->Name);
+        const std::size_t slash = name.rfind('/');
+        const bool card = name.substr(slash == std::string_view::npos ? 0 : slash + 1).starts_with(kDialogCardName);
+        if ((w->Flags & ImGuiWindowFlags_ChildWindow) && !card) continue;
+        sweep_rules::DrawnWindow d;
+        d.name = w->Name;
+        d.x0 = w->Pos.x;
+        d.y0 = w->Pos.y;
+        d.x1 = w->Pos.x + w->Size.x;
+        d.y1 = w->Pos.y + w->Size.y;
+        d.dialogCard = card;
+        d.hiddenBelow = w->ScrollMax.y;
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
 }  // namespace
+
+std::vector<std::string>& sweepWindowsPastTheEdge() {
+    static std::vector<std::string> found;
+    return found;
+}
 
 std::string App::sweepScreenshotsDir() {
     return (std::filesystem::path(util::Platform::getAppDataPath()) / "screenshots").string();
@@ -108,6 +142,7 @@ void App::startScreenshotSweep(bool full) {
     sweepSavedSkinId = activeSkin(sweepSkinSource);
     sweepRunning = true;
     sweepSkinIndex = 0;
+    sweepWindowsPastTheEdge().clear();
     sweepSavedPage = currentPage;
     sweepSurfaceIndex = 0;
     sweepCaptureReady = false;
@@ -176,6 +211,14 @@ void App::advanceScreenshotSweep() {
     SweepSurface& s = sweepCatalog[static_cast<std::size_t>(sweepSurfaceIndex)];
     QLOG("[Sweep] %s/%s: %s\n", s.id.c_str(), sweepSkins[static_cast<std::size_t>(sweepSkinIndex)].c_str(),
          sweepCaptureRecord().c_str());
+    if (ImGui::GetCurrentContext()) {
+        const ImVec2 display = ImGui::GetIO().DisplaySize;
+        for (const std::string& name : sweep_rules::windowsPastTheDisplay(drawnWindows(), display.x, display.y)) {
+            QLOG("[Sweep] %s/%s: %s reaches past the window\n", s.id.c_str(),
+                 sweepSkins[static_cast<std::size_t>(sweepSkinIndex)].c_str(), name.c_str());
+            sweepWindowsPastTheEdge().push_back(s.id + ": " + name);
+        }
+    }
     if (s.teardown) s.teardown(*this);
     // A popup the surface opened would otherwise stay over the next one.
     if (ImGui::GetCurrentContext() && ImGui::GetCurrentContext()->OpenPopupStack.Size > 0) {

@@ -553,11 +553,13 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
          [](App&) { ui::AddressLabelDialog::open = false; }},
         {"modal-transfer",
          [](App& app) {
+             // Between two of the wallet's own addresses, at their balances.
+             const std::vector<sweep_demo::DemoAddress> own = sweep_demo::addresses();
              ui::TransferFundsRequest request;
-             request.fromAddress = sweep_demo::seedWalletAddress();
-             request.toAddress = sweep_demo::transferDestination();
-             request.fromBalance = 12.5;
-             request.toBalance = 3.0;
+             request.fromAddress = own[0].address;
+             request.toAddress = own[2].address;
+             request.fromBalance = own[0].balance;
+             request.toBalance = own[2].balance;
              request.fromShielded = true;
              request.toShielded = false;
              ui::AddressTransferDialog::show(&app, request);
@@ -706,8 +708,8 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
                          [](App& app, ui::ChatPageState& st) {
                              if (!app.settings) return;
                              if (!sweepSavedBlockedChats()) sweepSavedBlockedChats() = app.settings->blocked_chat_convs;
-                             app.settings->blocked_chat_convs = {{"demo-blocked-1", "Mallory"},
-                                                                 {"demo-blocked-2", ""}};
+                             app.settings->blocked_chat_convs = {{"7c1e2f04-93ab-4d2e-b6a1-0f52c9d7e318", "Mallory"},
+                                                                 {"b40d9a6e-15c7-4f83-9e2a-6d08f3c1a7b5", ""}};
                              st.blockedOpen = true;
                          }),
         sweepChatSurface("modal-chat-delete",
@@ -739,6 +741,13 @@ void App::buildSweepCatalog() {
         const sweep_rules::SurfaceRow& row = sweep_rules::kSurfaceTable[i];
         if (i < sweep_rules::kPageSurfaceCount) {
             sweepCatalog.push_back({row.id, row.page, {}, {}, row.settleFrames});
+            // With the demonstration wallet the contacts page lists its
+            // contacts, as the contact views do.
+            if (sweepFull && row.page == NavPage::Contacts) {
+                const SweepSurfaceActions list = sweepContactsSurface(row.id, 0);
+                sweepCatalog.back().setup = list.setup;
+                sweepCatalog.back().teardown = list.teardown;
+            }
             continue;
         }
         if (!sweepFull) break;

@@ -14,6 +14,7 @@
 
 #include <sodium.h>
 
+#include "app/seed_migration_rules.h"
 #include "app/sweep_demo_data.h"
 #include "services/transaction_refresh.h"
 #include "i18n/i18n.h"
@@ -49,11 +50,22 @@ const char* seedPhrase() {
            "advance advice aerobic affair afford again agent agree ahead aisle";
 }
 
-std::string txid(const char* word) { return padded(word, 68); }
+std::string txid(const char* word) {
+    // 64 hexadecimal digits, fixed per word, as a node writes a transaction id.
+    static const char* kHex = "0123456789abcdef";
+    std::uint32_t v = 2166136261u;
+    for (const char* c = word; *c; ++c) v = (v ^ static_cast<unsigned char>(*c)) * 16777619u;
+    std::string out(64, '0');
+    for (char& c : out) {
+        v = v * 1664525u + 1013904223u;
+        c = kHex[(v >> 20) & 15u];
+    }
+    return out;
+}
 
 const char* warmupStatusText() { return "Processing blocks\xE2\x80\xA6"; }
 const char* warmupDetailText() { return "The node is loading the block index."; }
-const char* migrationErrorText() { return "Example error: the daemon did not respond."; }
+const char* migrationErrorText() { return seed_migration_rules::kCreateFailed; }
 
 std::vector<double> priceHistory() {
     std::vector<double> points;
@@ -132,7 +144,7 @@ std::vector<Settings::PortfolioEntry> portfolio() {
     };
     return {entry("Savings", "savings", 0xFFFF9D4Fu, primaryShielded(), true),
             entry("Mining rewards", "pickaxe", 0xFF3DB0FFu, transparentAddress(), true),
-            entry("Cold storage", "diamond", 0xFFFF7BB0u, secondaryShielded(), false)};
+            entry("Spending", "diamond", 0xFFFF7BB0u, secondaryShielded(), false)};
 }
 
 std::vector<PeerInfo> peers(int height) {
@@ -163,17 +175,47 @@ std::vector<PeerInfo> peers(int height) {
 
 std::vector<BannedPeer> bans() { return {{"198.51.100.16/32", 1751372400}, {"203.0.113.0/24", 1751545200}}; }
 
-nlohmann::json tipBlock(int height) {
-    return {{"hash", demoHash()},
-            {"height", height},
-            {"confirmations", 1},
-            {"size", 2841},
-            {"time", 1751371800},
-            {"difficulty", 412345.6789},
-            {"bits", "1d0a3c4f"},
-            {"merkleroot", "9c4e2a7f1b3d5e6c8a0f2b4d6e8a1c3e5f7b9d0a2c4e6f8b1d3a5c7e9f0b2d4a"},
-            {"previousblockhash", "0b7d5e3c1a9f8e6d4c2b0a1f3e5d7c9b8a6f4e2d0c1b3a5f7e9d8c6b4a2f0e1d"},
-            {"tx", {txid("a1b2c3d4e5f6"), txid("c0ffee")}}};
+nlohmann::json tipBlock(int height) { return ui::explorerDemoBlockReply(height, height); }
+
+std::string exchangeDeposit() { return padded("t1Demoexchangedeposit", 36); }
+
+std::vector<DemoAddress> addresses() {
+    return {{primaryShielded(), true, 12.0},
+            {secondaryShielded(), true, 0.5},
+            {transparentAddress(), false, 3.25},
+            {secondTransparent(), false, 0.0}};
+}
+
+std::vector<DemoContact> contacts() {
+    return {{"exchange deposit", exchangeDeposit(), "deposits to the exchange account", "icon:account_balance"},
+            {"Alice", peerAddress(), "paid for the hardware", ""},
+            {"cold savings", coldSavingsAddress(), "long-term storage", ""}};
+}
+
+std::vector<TransactionInfo> history() {
+    const auto tx = [](const char* word, const char* type, double amount, std::int64_t time, int confs,
+                       std::string address, const char* memo) {
+        TransactionInfo t;
+        t.txid = txid(word);
+        t.type = type;
+        t.amount = amount;
+        t.timestamp = time;
+        t.confirmations = confs;
+        t.address = std::move(address);
+        t.memo = memo;
+        return t;
+    };
+    // Newest first, as every refresh keeps the list; sends carry a negative
+    // amount, as the node reports them.
+    return {
+        tx("invoice-1042", "receive", kPending, 1751290000, 0, secondaryShielded(), "invoice 1042"),
+        tx("block-3124280", "mined", 1.0, 1751280000, 42, transparentAddress(), ""),
+        tx("from-exchange", "receive", 0.5, 1751260000, 60, secondaryShielded(), ""),
+        tx("block-3124232", "mined", 1.0, 1751230000, 90, transparentAddress(), ""),
+        tx("to-alice", "send", -2.5, 1751200000, 120, peerAddress(), ""),
+        tx("block-3124022", "mined", 1.25, 1751150000, 300, transparentAddress(), ""),
+        tx("first-deposit", "receive", 14.5, 1751100000, 340, primaryShielded(), "welcome to Quorvex"),
+    };
 }
 
 void showDemoSeedPhrase(std::string& text) {
@@ -281,18 +323,6 @@ AddressInfo demoAddress(std::string address, const char* type, double balance) {
     return a;
 }
 
-TransactionInfo demoTransaction(std::string txid, const char* type, double amount, std::int64_t time, int confs,
-                                std::string address, const char* memo) {
-    TransactionInfo t;
-    t.txid = std::move(txid);
-    t.type = type;
-    t.amount = amount;
-    t.timestamp = time;
-    t.confirmations = confs;
-    t.address = std::move(address);
-    t.memo = memo;
-    return t;
-}
 
 }  // namespace
 
@@ -326,10 +356,10 @@ void App::installSweepDemoData() {
     // The status bar's two sides read one state: connected.
     connectionStatus = util::tr("connected");
 
-    w.shieldedBalance = 12.5;
-    w.transparentBalance = 3.25;
-    w.totalBalance = 15.75;
-    w.unconfirmedBalance = 0.5;
+    w.shieldedBalance = demo::kShielded;
+    w.transparentBalance = demo::kTransparent;
+    w.totalBalance = demo::kShielded + demo::kTransparent;
+    w.unconfirmedBalance = demo::kPending;
 
     w.blocks = 3124322;
     w.headers = 3124322;
@@ -360,21 +390,16 @@ void App::installSweepDemoData() {
     w.market.priceHistory = demo::priceHistory();
     demo::fillMarket(w.market, static_cast<std::int64_t>(std::time(nullptr)));
 
-    w.zAddresses = {demoAddress(demo::primaryShielded(), "shielded", 12.0),
-                    demoAddress(demo::secondaryShielded(), "shielded", 0.5)};
-    w.tAddresses = {demoAddress(demo::transparentAddress(), "transparent", 3.25),
-                    demoAddress(demo::secondTransparent(), "transparent", 0.0)};
+    w.zAddresses.clear();
+    w.tAddresses.clear();
+    for (const demo::DemoAddress& a : demo::addresses()) {
+        const char* type = a.shielded ? "shielded" : "transparent";
+        (a.shielded ? w.zAddresses : w.tAddresses).push_back(demoAddress(a.address, type, a.balance));
+    }
     w.addresses.clear();
     w.rebuildAddressList();
 
-    w.transactions = {
-        demoTransaction(demo::demoHash(), "receive", 15.75, 1751286000, 42, demo::primaryShielded(),
-                        "welcome to Quorvex"),
-        // Sends carry a negative amount, as the node reports them.
-        demoTransaction(demo::txid("a1b2c3d4e5f6"), "send", -2.5, 1751200000, 120, demo::peerAddress(), ""),
-        demoTransaction(demo::txid("c0ffee"), "mined", 0.3, 1751100000, 300, demo::transparentAddress(), ""),
-        demoTransaction(demo::txid("deadbeef"), "receive", 0.5, 1751290000, 0, demo::secondaryShielded(), "pending"),
-    };
+    w.transactions = demo::history();
     // Kept as every refresh keeps the list: newest first, so the recent
     // block leads with the pending receive.
     services::sortNewestFirst(w.transactions);
@@ -387,7 +412,8 @@ void App::installSweepDemoData() {
         settings->portfolio_style = 0;
         sweepSaved.addressMeta = settings->address_meta;
         settings->address_meta[demo::primaryShielded()].label = "Savings";
-        settings->address_meta[demo::transparentAddress()].label = "Mining payouts";
+        settings->address_meta[demo::transparentAddress()].label = "Mining rewards";
+        settings->address_meta[demo::secondaryShielded()].label = "Spending";
     }
     // The chat page shows the demonstration conversations.
     seedDemoChat();
@@ -430,15 +456,16 @@ void App::restoreSweepState() {
 void App::installSweepDemoContacts() {
     namespace demo = sweep_demo;
     if (!sweepSavedContacts) sweepSavedContacts = addressBook.entries;
-    // The second entry belongs to the open wallet: its scope key as the
-    // contacts page scopes a contact (the wallet hash without settings).
+    // The open wallet's scope key as the contacts page scopes a contact (the
+    // wallet hash without settings).
     std::string scope = walletScopeKey();
     if (scope.empty()) scope = walletHash();
-    addressBook.entries = {
-        {"qrvx pool payout address", demo::seedWalletAddress(), "mining pool payouts", "global", "icon:account_balance"},
-        {"exchange deposit", demo::transparentAddress(), "", std::move(scope), ""},
-        {"cold savings", demo::coldSavingsAddress(), "long-term storage", "global", ""},
-    };
+    // The second belongs to the open wallet only, the others to every wallet.
+    addressBook.entries.clear();
+    for (const demo::DemoContact& c : demo::contacts()) {
+        addressBook.entries.push_back({c.label, c.address, c.notes, addressBook.entries.size() == 1 ? scope : "global",
+                                       c.avatar});
+    }
     ++addressBook.revision;
 }
 
@@ -455,7 +482,8 @@ void App::installSweepDemoWallets(bool many) {
     if (!many) {
         writeTrackedZeros(nodeDir / "wallet.dat", 122880, sweepCreatedPaths);
         writeTrackedZeros(nodeDir / "wallet-savings.dat", 65536, sweepCreatedPaths);
-        upsertDemoWallet(walletIndex, "wallet.dat", 15.7526, 4, 1720000000);
+        upsertDemoWallet(walletIndex, "wallet.dat", sweep_demo::kShielded + sweep_demo::kTransparent,
+                         static_cast<std::int64_t>(sweep_demo::addresses().size()), 1720000000);
         upsertDemoWallet(walletIndex, "wallet-savings.dat", 250.0, 2, 1719400000);
         const fs::path extra = folderOf(util::Platform::getConfigDir()) / "extra-wallets";
         createTrackedFolder(extra, sweepCreatedPaths);
@@ -465,7 +493,13 @@ void App::installSweepDemoWallets(bool many) {
         for (int k = 1; k <= 8; ++k) {
             const std::string name = kManyWallets[k - 1];
             writeTrackedZeros(nodeDir / name, static_cast<std::size_t>(4096 * k + 59904), sweepCreatedPaths);
-            upsertDemoWallet(walletIndex, name, 5.0 * k, k + 1, 1720000000 - 86400LL * (k - 1));
+            // The first is the open wallet, as the overview shows it.
+            if (k == 1) {
+                upsertDemoWallet(walletIndex, name, sweep_demo::kShielded + sweep_demo::kTransparent,
+                                 static_cast<std::int64_t>(sweep_demo::addresses().size()), 1720000000);
+            } else {
+                upsertDemoWallet(walletIndex, name, 5.0 * k, k + 1, 1720000000 - 86400LL * (k - 1));
+            }
         }
     }
     if (settings) settings->active_wallet_file = "wallet.dat";

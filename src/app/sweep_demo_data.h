@@ -28,8 +28,33 @@ std::string coldSavingsAddress();   // "zs1sweepdemo…", 70
 const char* demoHash();
 // 24 lower-case words, 166 characters; shown only in the seed dialogs.
 const char* seedPhrase();
-// The three padded transaction ids ("a1b2c3d4e5f6", "c0ffee", "deadbeef").
+// 64 lower-case hexadecimal digits, fixed per word.
 std::string txid(const char* word);
+std::string exchangeDeposit();  // "t1Demo…", 36: a contact's, not the wallet's
+
+// The one demonstration wallet every surface reads: its balances, its
+// addresses with theirs, and a history whose confirmed entries add up to
+// them (the pending receive is the unconfirmed balance; the mined entries
+// are the mining address's balance).
+inline constexpr double kShielded = 12.5;
+inline constexpr double kTransparent = 3.25;
+inline constexpr double kPending = 0.5;
+struct DemoAddress {
+    std::string address;
+    bool shielded = false;
+    double balance = 0.0;
+};
+std::vector<DemoAddress> addresses();
+std::vector<TransactionInfo> history();
+// The address book: the first is the one the contact editor shows; none is
+// an address of the wallet.
+struct DemoContact {
+    const char* label;
+    std::string address;
+    const char* notes;
+    const char* avatar;
+};
+std::vector<DemoContact> contacts();
 
 // 48 points, the first 0.0125.
 std::vector<double> priceHistory();
@@ -43,8 +68,8 @@ std::vector<Settings::PortfolioEntry> portfolio();
 // third inbound) and two bans ending at fixed times.
 std::vector<PeerInfo> peers(int height);
 std::vector<BannedPeer> bans();
-// getblock's answer for the tip at height: the demonstration hash, two
-// transactions, no next block.
+// getblock's answer for the tip at height: the explorer's demonstration
+// block of that height.
 nlohmann::json tipBlock(int height);
 
 // The texts of the warm-up overlay and of the migration's failure screen.

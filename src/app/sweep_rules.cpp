@@ -211,4 +211,16 @@ std::string captureRecord(const CaptureFacts& facts) {
            (facts.statusText.empty() ? std::string("-") : facts.statusText);
 }
 
+std::vector<std::string> windowsPastTheDisplay(const std::vector<DrawnWindow>& windows, float width, float height) {
+    constexpr float kSlack = 1.0f;
+    std::vector<std::string> out;
+    for (const DrawnWindow& w : windows) {
+        const bool outside =
+            w.x0 < -kSlack || w.y0 < -kSlack || w.x1 > width + kSlack || w.y1 > height + kSlack;
+        const bool past = outside || (w.dialogCard && w.hiddenBelow > kSlack);
+        if (past) out.push_back(w.name);
+    }
+    return out;
+}
+
 }  // namespace quorvex::sweep_rules

@@ -87,6 +87,18 @@ struct MovingHold {
 };
 MovingHold holdWhileMoving(bool moving, int movingFrames);
 
+// A window drawn in a captured frame. A dialog's card is also past the
+// window when it has to scroll to show all it holds.
+struct DrawnWindow {
+    std::string name;
+    float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+    bool dialogCard = false;
+    float hiddenBelow = 0.0f;  // content height the card cannot show
+};
+// The windows of a captured frame that reach past a display of this size
+// (by more than a pixel), in the order given.
+std::vector<std::string> windowsPastTheDisplay(const std::vector<DrawnWindow>& windows, float width, float height);
+
 // What a captured picture showed, for its log line: the balances the home
 // page's cards drew and the connection state of the status bar's two sides.
 struct CaptureFacts {

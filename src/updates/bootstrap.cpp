@@ -15,6 +15,7 @@
 #include <sodium.h>
 #include <unzip.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -22,6 +23,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -386,6 +388,10 @@ void Bootstrap::setProgressObserverForTesting(std::function<void(const Progress&
     observer_ = std::move(observer);
 }
 
+void Bootstrap::setSwapFaultForTesting(std::function<SwapFault(const std::string&)> fault) {
+    swapFault_ = std::move(fault);
+}
+
 void Bootstrap::setProgressForTesting(const Progress& progress) {
     std::lock_guard<std::mutex> guard(lock_);
     state_ = progress.state;
@@ -476,6 +482,8 @@ void Bootstrap::run(std::string dataDir, std::string url) {
         Platform::deleteFile(archive);
         Platform::deleteFile(validator);
     };
+    // A swap an earlier run could not finish is undone before anything else.
+    recoverInterruptedSwap(dataDir);
     const std::uint64_t partial = Platform::getFileSize(archive);
     if (partial > 0) {
         QLOG("[Bootstrap] Found partial download: %s (%s)\n", archive.c_str(),
@@ -939,66 +947,152 @@ bool Bootstrap::unpackBeside(const std::string& archivePath, const std::string& 
 
 namespace {
 
-// Puts back what an interrupted swap left in the stash, where the data
-// folder has nothing of that name.
-void restoreStash(const fs::path& dataDir, const fs::path& stash) {
+// The old chain data's names that a swap sets aside: the chain folders and
+// the node's state files. A snapshot brings only names of this list.
+std::vector<std::string> swapNames() {
+    std::vector<std::string> names(std::begin(kChainFolders), std::end(kChainFolders));
+    names.insert(names.end(), std::begin(kNodeStateFiles), std::end(kNodeStateFiles));
+    return names;
+}
+
+bool present(const fs::path& path) {
     std::error_code ec;
-    if (!fs::is_directory(fs::symlink_status(stash, ec))) return;
-    for (fs::directory_iterator it(stash, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code sec;
-        if (fs::exists(fs::symlink_status(dataDir / it->path().filename(), sec))) continue;
-        if (moveEntry(it->path(), dataDir, sec)) QLOG("[Bootstrap] Restored %s\n", it->path().filename().c_str());
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+// The names a swap's journal lists; nothing when it cannot be read.
+std::optional<std::vector<std::string>> readJournal(const fs::path& journal) {
+    std::vector<std::string> names;
+    std::string text;
+    if (readFileBounded(journal.string(), 4096, text, nullptr, false) != ReadStatus::Ok) return std::nullopt;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        for (const std::string& known : swapNames()) {
+            if (line == known) names.push_back(line);
+        }
     }
-    fs::remove_all(stash, ec);
+    return names;
 }
 
 }  // namespace
+
+bool Bootstrap::recoverInterruptedSwap(const std::string& dataDir) {
+    const fs::path data(dataDir);
+    const fs::path stash = data / kStashName;
+    const fs::path staging = data / kStagingName;
+    const fs::path journal = stash / kSwapJournalName;
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(stash, ec))) return false;
+
+    if (present(journal)) {
+        // Cut short before its last move: every listed name's old data is in
+        // the stash or still in place, and any chain name beside it that the
+        // stash holds, or that the old chain never had, came from the snapshot.
+        QLOG("[Bootstrap] An interrupted chain swap was found; putting the old chain data back\n");
+        const std::optional<std::vector<std::string>> listed = readJournal(journal);
+        if (!listed) {
+            // Without the list nothing may be dropped: the stash stays for a later start.
+            QLOG("[Bootstrap] Cannot read %s; the old chain data stays in %s\n", journal.c_str(), stash.c_str());
+            return true;
+        }
+        const std::vector<std::string>& old = *listed;
+        for (const std::string& name : swapNames()) {
+            const bool wasOld = std::find(old.begin(), old.end(), name) != old.end();
+            const bool aside = present(stash / name);
+            if (present(data / name) && (aside || !wasOld)) fs::remove_all(data / name, ec);
+            if (aside && !moveEntry(stash / name, data, ec)) {
+                // The journal stays: the next start tries again.
+                QLOG("[Bootstrap] Cannot put back %s: %s\n", name.c_str(), ec.message().c_str());
+                return true;
+            }
+            if (aside) QLOG("[Bootstrap] Restored %s\n", name.c_str());
+        }
+        fs::remove(journal, ec);
+    } else {
+        // Past its last move (or before its first): the data folder holds a
+        // whole chain; only old state files it lacks come back.
+        for (fs::directory_iterator it(stash, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code sec;
+            if (present(data / it->path().filename())) continue;
+            if (moveEntry(it->path(), data, sec)) QLOG("[Bootstrap] Restored %s\n", it->path().filename().c_str());
+        }
+    }
+    fs::remove_all(staging, ec);
+    fs::remove_all(stash, ec);
+    return true;
+}
 
 bool Bootstrap::swapIn(const std::string& dataDir) {
     setProgress(State::Extracting, "Removing old chain data...", 0, 0);
     const fs::path data(dataDir);
     const fs::path staging = data / kStagingName;
     const fs::path stash = data / kStashName;
-    restoreStash(data, stash);
+    recoverInterruptedSwap(dataDir);
+    if (present(stash)) {
+        fail(kExtractionFailed);  // an earlier swap's old chain data still waits there
+        return false;
+    }
     std::error_code ec;
-    fs::create_directories(stash, ec);
-
-    // The old chain data goes aside, the new takes its place; a step that
-    // fails puts everything back as it was.
-    std::vector<fs::path> setAside, movedIn;
+    const auto step = [&](const std::string& name) {
+        return swapFault_ ? swapFault_(name) : SwapFault::None;
+    };
+    // A failed step puts everything back as it was, as a start after a cut
+    // would; the journal says what was the old chain.
     auto rollBack = [&](const fs::path& failed) {
         QLOG("[Bootstrap] Cannot move %s: %s\n", failed.c_str(), ec.message().c_str());
+        recoverInterruptedSwap(dataDir);
         std::error_code ignored;
-        for (const fs::path& p : movedIn) moveEntry(data / p.filename(), staging, ignored);
-        for (const fs::path& p : setAside) moveEntry(stash / p.filename(), data, ignored);
         fs::remove_all(staging, ignored);
-        fs::remove_all(stash, ignored);
         fail(kExtractionFailed);
         return false;
     };
-    if (ec) return rollBack(stash);
-    auto asideIfThere = [&](const char* name) {
-        const fs::path old = data / name;
-        std::error_code sec;
-        if (!fs::exists(fs::symlink_status(old, sec))) return true;
-        if (!moveEntry(old, stash, ec)) return false;
-        setAside.push_back(old);
-        return true;
+    auto cut = [&] {
+        fail("Swap cut short");
+        return false;
     };
-    for (const char* folder : kChainFolders) {
-        if (!asideIfThere(folder)) return rollBack(data / folder);
+    auto move = [&](const fs::path& from, const fs::path& toFolder) {
+        switch (step(from.filename().string())) {
+        case SwapFault::Cut: return std::optional<bool>();
+        case SwapFault::Fail: ec = std::make_error_code(std::errc::io_error); return std::optional<bool>(false);
+        case SwapFault::None: break;
+        }
+        return std::optional<bool>(moveEntry(from, toFolder, ec));
+    };
+
+    fs::create_directories(stash, ec);
+    std::string journal;
+    for (const std::string& name : swapNames()) {
+        if (present(data / name)) journal += name + "\n";
     }
-    for (const char* file : kNodeStateFiles) {
-        if (!asideIfThere(file)) return rollBack(data / file);
+    if (ec || !Platform::writeFileAtomic((stash / kSwapJournalName).string(), journal)) {
+        if (!ec) ec = std::make_error_code(std::errc::io_error);
+        return rollBack(stash);
+    }
+
+    // The old chain data goes aside, the new takes its place.
+    for (const std::string& name : swapNames()) {
+        if (!present(data / name)) continue;
+        const std::optional<bool> moved = move(data / name, stash);
+        if (!moved) return cut();
+        if (!*moved) return rollBack(data / name);
     }
     std::vector<fs::path> fresh;
     for (fs::directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec)) fresh.push_back(it->path());
     if (ec) return rollBack(staging);
+    std::sort(fresh.begin(), fresh.end());
     for (const fs::path& p : fresh) {
-        if (!moveEntry(p, data, ec)) return rollBack(p);
-        movedIn.push_back(p);
+        const std::optional<bool> moved = move(p, data);
+        if (!moved) return cut();
+        if (!*moved) return rollBack(p);
     }
 
+    // The new chain is in once the journal is gone.
+    switch (step(kCommitStep)) {
+    case SwapFault::Cut: return cut();
+    case SwapFault::Fail: ec = std::make_error_code(std::errc::io_error); return rollBack(stash / kSwapJournalName);
+    case SwapFault::None: break;
+    }
+    if (!fs::remove(stash / kSwapJournalName, ec) || ec) return rollBack(stash / kSwapJournalName);
     fs::remove_all(staging, ec);
     fs::remove_all(stash, ec);
     if (ec) QLOG("[Bootstrap] Warning: could not remove %s: %s\n", stash.c_str(), ec.message().c_str());

@@ -46,6 +46,9 @@ public:
     // old chain data waits during the swap (both in the data folder).
     static constexpr const char* kStagingName = ".bootstrap-new";
     static constexpr const char* kStashName = ".bootstrap-old";
+    // In the stash while a swap runs: the names of the old chain data that
+    // the swap found. Its removal is the moment the new chain counts as in.
+    static constexpr const char* kSwapJournalName = ".swap-journal";
 
     Bootstrap();
     // Cancels and waits for the worker.
@@ -67,6 +70,14 @@ public:
     // before start.
     void setNodeExitWait(std::function<bool()> waitForExit);
 
+    // Undoes a swap that was cut short (the program or the machine stopped
+    // during it): the old chain data goes back where it was and what came
+    // from the snapshot is dropped; a swap that got past its last move only
+    // loses its leftovers. Every run starts with it, and the wallet runs it
+    // before it starts its node. True when there was anything to undo or
+    // clear.
+    static bool recoverInterruptedSwap(const std::string& dataDir);
+
     // "%.0f B" below 1024, else "%.2f KB|MB|GB|TB" (binary units).
     static std::string formatBytes(double bytes);
     // "not enough disk space: N needed, M free" (without N when it is not known, below 0).
@@ -86,6 +97,13 @@ public:
     // Puts the instance in the given progress as if its worker had reported
     // it (an instance that was never started).
     void setProgressForTesting(const Progress& progress);
+    // What happens at each step of the swap: asked with the name of the
+    // entry about to move (or kCommitStep before the new chain counts as
+    // in). Fail makes that step fail as a disk error would; Cut ends the run
+    // right there, as a power cut would, with nothing put back.
+    enum class SwapFault { None, Fail, Cut };
+    static constexpr const char* kCommitStep = "(commit)";
+    void setSwapFaultForTesting(std::function<SwapFault(const std::string& step)> fault);
 
 private:
     void run(std::string dataDir, std::string url);
@@ -151,6 +169,7 @@ private:
     std::function<std::int64_t(const std::string&)> freeSpace_;
     std::function<bool()> nodeExitWait_;
     std::function<void(const Progress&)> observer_;
+    std::function<SwapFault(const std::string&)> swapFault_;
 };
 
 }  // namespace quorvex::util

@@ -66,6 +66,7 @@ TEST(AppRules, ConsoleMirrorForwarding) {
     ConsoleMirror::forwardLogLine(receiver, "[WARN] slow peer");
     ConsoleMirror::forwardLogLine(receiver, "hello");
     ConsoleMirror::forwardLogLine(receiver, "\r\n\n");
+    ConsoleMirror::forwardLogLine(receiver, "[Sweep] overview/dark: shown 15.75000000\n");  // the log's only
     ConsoleMirror::forwardNotification(receiver, "[ERROR] boom\n", true);
     ConsoleMirror::forwardNotification(receiver, "[WARN] careful", false);
 

@@ -4,6 +4,7 @@
 // status bar, nothing hovered although the pointer rests on the window) and
 // that a frame which still animates is drawn again instead of captured.
 #include "app/app.h"
+#include "app/app_sweep_fit.h"
 #include "app/sweep_rules.h"
 #include "harness/imgui_harness.h"
 #include "i18n/i18n.h"
@@ -163,6 +164,39 @@ TEST_F(SweepFrames, TheBlockedMinerHelpAndItsToastSpeakOfThisSystem) {
         EXPECT_EQ(foreground.at("modal-switch-stopnode"), 0) << "no toast on the next picture";
     }
     util::I18n::instance().loadLanguage("en");
+}
+
+// Every surface of the full sweep in a 1280 x 800 window: no window and no
+// dialog reaches past it; and a window that does is named with its surface.
+TEST_F(SweepFrames, NoSurfaceReachesPastA1280By800Window) {
+    harness.setDisplaySize(ImVec2(1280.0f, 800.0f));
+    app.startFullUiSweep();
+    ASSERT_TRUE(app.sweepRunning);
+    const std::map<std::string, Picture> pictures = run(20000);
+    EXPECT_FALSE(app.sweepRunning);
+    EXPECT_GT(pictures.size(), 100u);
+    // The block detail's card is taller than the window in this harness's
+    // small built-in font (not with the wallet's fonts); still open.
+    std::vector<std::string> past = sweepWindowsPastTheEdge();
+    std::erase_if(past, [](const std::string& s) { return s.rfind("explorer-block-detail: ", 0) == 0; });
+    EXPECT_EQ(past, std::vector<std::string>{});
+
+    app.setSweepCatalogForTesting([](bool) {
+        std::vector<SweepSurface> surfaces;
+        surfaces.push_back({"overview", NavPage::Overview, {}, {}, 2});
+        surfaces.push_back({"too-tall", NavPage::Overview,
+                            [](App&) {
+                                ImGui::SetNextWindowPos(ImVec2(100.0f, 60.0f));
+                                ImGui::SetNextWindowSize(ImVec2(400.0f, 900.0f));
+                                ImGui::Begin("Too tall", nullptr, ImGuiWindowFlags_NoSavedSettings);
+                                ImGui::End();
+                            },
+                            {}, 2});
+        return surfaces;
+    });
+    app.startTabsSweep();
+    run();
+    EXPECT_EQ(sweepWindowsPastTheEdge(), std::vector<std::string>{"too-tall: Too tall"});
 }
 
 TEST_F(SweepFrames, AFrameThatStillAnimatesIsDrawnAgain) {

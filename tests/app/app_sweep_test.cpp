@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -14,11 +16,16 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/seed_migration_rules.h"
 #include "app/sweep_demo_data.h"
 #include "ui/pages/balance/address_transfer_dialog.h"
 #include "ui/pages/chat/chat_page_state.h"
 #include "ui/pages/contacts/contact_editor.h"
 #include "ui/pages/downloads/bootstrap_dialog.h"
+#include "explorer/explorer_block_cache.h"
+#include "ui/pages/explorer/explorer_demo.h"
+#include "ui/pages/explorer/explorer_state.h"
+#include "ui/pages/history/tx_model.h"
 #include "ui/pages/wallets/wallets_dialog.h"
 #include "ui/widgets/folder_picker.h"
 #include "app/sweep_rules.h"
@@ -353,6 +360,30 @@ TEST(SweepRules, CaptureRecordNamesTheShownBalancesAndBothConnectionSides) {
               "shown 15.75000000 / 12.50000000 / 3.25000000; connection Connected; status Disconnected");
 }
 
+TEST(SweepRules, AWindowPastTheDisplayOrADialogThatMustScrollIsNamed) {
+    struct Case {
+        sweep_rules::DrawnWindow window;
+        bool past;
+    };
+    const Case cases[] = {
+        {{"whole window", 0, 0, 1280, 800, false, 0}, false},
+        {{"within a pixel", -0.5f, 0, 1280.5f, 800.8f, false, 0}, false},
+        {{"cut by the bottom", 340, 60, 940, 830, false, 0}, true},
+        {{"cut on the right", 900, 100, 1300, 400, false, 0}, true},
+        {{"above the top", 300, -20, 900, 500, false, 0}, true},
+        {{"card that fits", 340, 100, 940, 700, true, 0}, false},
+        {{"card that scrolls", 340, 16, 940, 784, true, 212}, true},
+        {{"page list that scrolls", 0, 60, 1280, 770, false, 900}, false},
+    };
+    std::vector<sweep_rules::DrawnWindow> all;
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        all.push_back(c.window);
+        if (c.past) expected.push_back(c.window.name);
+    }
+    EXPECT_EQ(sweep_rules::windowsPastTheDisplay(all, 1280, 800), expected);
+}
+
 // ---- the catalogue ----
 
 // Every named row of the table either has its set-up or is listed as not
@@ -407,6 +438,9 @@ TEST(SweepCatalog, TabsAreTheTwelvePagesAndAFullSweepAddsNamedSurfacesInTableOrd
     app.sweepFull = true;
     app.buildSweepCatalog();
     ASSERT_EQ(app.sweepCatalog.size(), 12u + App::namedSweepSurfaces().size());
+    // Only the contacts page sets something up: the demonstration contacts.
+    for (std::size_t i = 0; i < 12; ++i)
+        EXPECT_EQ(static_cast<bool>(app.sweepCatalog[i].setup), app.sweepCatalog[i].page == NavPage::Contacts) << i;
     std::size_t row = 12;
     for (std::size_t i = 12; i < app.sweepCatalog.size(); ++i) {
         const SweepSurface& s = app.sweepCatalog[i];
@@ -502,6 +536,96 @@ protected:
     App app;
 };
 
+// The demonstration wallet tells one story: the history adds up to the
+// balances, the mined entries to the mining address, the wallets dialog
+// names the open wallet as the overview shows it, no contact is one of the
+// wallet's addresses, and the explorer's list, detail and block dialog give
+// each block the same figures.
+TEST_F(SweepSurfaces, TheDemonstrationWalletAddsUpOnEverySurface) {
+    const WalletState& w = app.walletState;
+    const auto units = [](double qrvx) { return static_cast<std::int64_t>(std::llround(qrvx * 1e8)); };
+    EXPECT_EQ(units(w.totalBalance), units(w.shieldedBalance) + units(w.transparentBalance));
+    std::int64_t shielded = 0, transparent = 0;
+    for (const AddressInfo& a : w.zAddresses) shielded += units(a.balance);
+    for (const AddressInfo& a : w.tAddresses) transparent += units(a.balance);
+    EXPECT_EQ(shielded, units(w.shieldedBalance));
+    EXPECT_EQ(transparent, units(w.transparentBalance));
+
+    // Per address: the confirmed history is its balance; the pending entries
+    // are the unconfirmed balance.
+    std::map<std::string, std::int64_t> byAddress;
+    std::int64_t pending = 0, mined = 0, received = 0, sent = 0;
+    for (const TransactionInfo& t : w.transactions) {
+        if (t.confirmations == 0) {
+            pending += units(t.amount);
+            continue;
+        }
+        if (t.type == "mined") mined += units(t.amount);
+        if (t.type == "receive") received += units(t.amount);
+        if (t.type == "send") {
+            sent += units(-t.amount);
+            // A send leaves the primary address, where the wallet sends from.
+            byAddress[sweep_demo::primaryShielded()] += units(t.amount);
+        } else {
+            byAddress[t.address] += units(t.amount);
+        }
+    }
+    for (const AddressInfo& a : w.addresses) EXPECT_EQ(byAddress[a.address], units(a.balance)) << a.address;
+    EXPECT_EQ(pending, units(w.unconfirmedBalance));
+    EXPECT_EQ(received - sent + mined, units(w.totalBalance));
+    EXPECT_EQ(mined, units(w.tAddresses.front().balance)) << "every mined reward on the mining address";
+    EXPECT_EQ(app.getAddressLabel(sweep_demo::transparentAddress()), app.settings->portfolio_entries[1].label);
+
+    // The history page's cards over the same list.
+    const ui::TransactionSummary cards = ui::computeTransactionSummary(w.transactions);
+    EXPECT_EQ(units(cards.receivedTotal) - units(cards.sentTotal) + units(cards.minedTotal),
+              units(w.totalBalance) + units(w.unconfirmedBalance));
+    EXPECT_EQ(units(cards.minedTotal), mined);
+
+    // The wallets dialog, in both variants: the open wallet as the overview.
+    for (const bool many : {false, true}) {
+        app.installSweepDemoWallets(many);
+        const WalletIndexEntry* open = nullptr;
+        for (const WalletIndexEntry& e : app.walletIndex.entries)
+            if (e.file == app.settings->active_wallet_file) open = &e;
+        ASSERT_NE(open, nullptr) << many;
+        EXPECT_EQ(units(open->balance), units(w.totalBalance)) << many;
+        EXPECT_EQ(open->addresses, static_cast<std::int64_t>(w.addresses.size())) << many;
+    }
+
+    app.installSweepDemoContacts();
+    for (const AddressBookEntry& c : app.addressBook.entries) {
+        for (const AddressInfo& a : w.addresses) EXPECT_NE(c.address, a.address) << c.label;
+    }
+    app.restoreSweepContacts();
+
+    // The explorer: the list's row, the block dialog's lookup and the detail.
+    const std::map<int, ui::ExplorerCachedBlock> rows =
+        ui::explorerDemoCache(w.blocks).loadRange(w.blocks - 89, w.blocks);
+    ASSERT_EQ(rows.size(), 90u);
+    for (const int height : {w.blocks, w.blocks - 2, w.blocks - 40}) {
+        const ui::ExplorerCachedBlock& row = rows.at(height);
+        const nlohmann::json reply = sweep_demo::tipBlock(height);
+        const nlohmann::json block = ui::explorerDemoBlockReply(height, w.blocks);
+        EXPECT_EQ(block["hash"], row.hash) << height;
+        EXPECT_EQ(block["size"], row.size) << height;
+        EXPECT_EQ(block["time"], row.time) << height;
+        EXPECT_EQ(block["difficulty"], row.difficulty) << height;
+        EXPECT_EQ(block["tx"].size(), static_cast<std::size_t>(row.tx_count)) << height;
+        if (height == w.blocks) {
+            EXPECT_EQ(reply, block);
+        }
+    }
+    ui::showExplorerDetailDemo(w.blocks);
+    const ui::ExplorerBlockDetail& detail = ui::explorerPageState().detail.block;
+    const ui::ExplorerCachedBlock& shown = rows.at(detail.height);
+    EXPECT_EQ(detail.hash, shown.hash);
+    EXPECT_EQ(detail.time, shown.time);
+    EXPECT_EQ(detail.size, shown.size);
+    EXPECT_EQ(detail.txids.size(), static_cast<std::size_t>(shown.tx_count));
+    ui::endExplorerDemo();
+}
+
 TEST_F(SweepSurfaces, TheStatusBarsTwoSidesReadOneStateOnEveryOverlay) {
     EXPECT_EQ(app.connectionStatus, "Connected");
     runSurface(
@@ -555,13 +679,14 @@ TEST_F(SweepSurfaces, SetUpsShowTheDemonstrationValues) {
         [&] {
             using ui::AddressTransferDialog;
             EXPECT_TRUE(AddressTransferDialog::open);
-            EXPECT_EQ(AddressTransferDialog::request.fromAddress, sweep_demo::seedWalletAddress());
-            EXPECT_EQ(AddressTransferDialog::request.toAddress, sweep_demo::transferDestination());
-            EXPECT_EQ(AddressTransferDialog::request.fromBalance, 12.5);
-            EXPECT_EQ(AddressTransferDialog::request.toBalance, 3.0);
+            // Two addresses the overview lists, at the balances it shows.
+            EXPECT_EQ(AddressTransferDialog::request.fromAddress, sweep_demo::primaryShielded());
+            EXPECT_EQ(AddressTransferDialog::request.toAddress, sweep_demo::transparentAddress());
+            EXPECT_EQ(AddressTransferDialog::request.fromBalance, app.walletState.zAddresses[0].balance);
+            EXPECT_EQ(AddressTransferDialog::request.toBalance, app.walletState.tAddresses[0].balance);
             EXPECT_TRUE(AddressTransferDialog::request.fromShielded);
             EXPECT_FALSE(AddressTransferDialog::request.toShielded);
-            EXPECT_STREQ(AddressTransferDialog::amountText, "12.49990000");
+            EXPECT_STREQ(AddressTransferDialog::amountText, "11.99990000");
             AddressTransferDialog::resultText = "sent";  // as a result would
         },
         [&] {
@@ -573,7 +698,7 @@ TEST_F(SweepSurfaces, SetUpsShowTheDemonstrationValues) {
         [&] { EXPECT_FALSE(app.seedMigrationDialogOpen); });
     runSurface(
         app, "modal-migrate-error",
-        [&] { EXPECT_EQ(app.seedMigrationMessage, "Example error: the daemon did not respond."); },
+        [&] { EXPECT_EQ(app.seedMigrationMessage, seed_migration_rules::kCreateFailed); },
         [&] { EXPECT_TRUE(app.seedMigrationMessage.empty()); });
     runSurface(
         app, "modal-decrypt",
@@ -600,7 +725,7 @@ TEST_F(SweepSurfaces, SetUpsShowTheDemonstrationValues) {
         app, "contacts-cards",
         [&] {
             ASSERT_EQ(app.addressBook.entries.size(), 3u);
-            EXPECT_EQ(app.addressBook.entries[1].label, "exchange deposit");
+            EXPECT_EQ(app.addressBook.entries[1].label, "Alice");
             EXPECT_EQ(app.addressBook.entries[1].scope, app.walletScopeKey());
             EXPECT_EQ(app.addressBook.entries[1].scope.rfind("w:", 0), 0u);
         },
@@ -611,9 +736,10 @@ TEST_F(SweepSurfaces, SetUpsShowTheDemonstrationValues) {
             [&] {
                 const ui::ContactEditorState& s = ui::contactEditorState();
                 EXPECT_TRUE(s.editMode) << id;
-                EXPECT_STREQ(s.label, "qrvx pool payout address") << id;
-                EXPECT_EQ(std::string(s.address), sweep_demo::coldSavingsAddress()) << id;
-                EXPECT_STREQ(s.notes, "mining pool payouts") << id;
+                // The first contact of the list, as the list shows it.
+                EXPECT_EQ(std::string(s.label), app.addressBook.entries[0].label) << id;
+                EXPECT_EQ(std::string(s.address), app.addressBook.entries[0].address) << id;
+                EXPECT_EQ(std::string(s.notes), app.addressBook.entries[0].notes) << id;
                 EXPECT_EQ(s.avatarSpec, std::string(id) == "contacts-edit-icon" ? "icon:account_balance" : "") << id;
             },
             [&] { EXPECT_FALSE(ui::contactEditorState().editMode) << id; });
@@ -726,7 +852,8 @@ TEST_F(SweepSurfaces, TheFolderPickerOpensOverTheWalletsDialogAndBothClose) {
 TEST(SweepDemo, FixedValuesHaveTheirForm) {
     EXPECT_EQ(sweep_demo::seedWalletAddress().size(), 75u);
     EXPECT_EQ(sweep_demo::coldSavingsAddress().rfind("zs1sweepdemo", 0), 0u);
-    EXPECT_EQ(sweep_demo::txid("c0ffee").size(), 68u);
+    EXPECT_EQ(sweep_demo::txid("c0ffee").size(), 64u);
+    EXPECT_EQ(sweep_demo::txid("c0ffee").find_first_not_of("0123456789abcdef"), std::string::npos);
     const std::string phrase = sweep_demo::seedPhrase();
     EXPECT_EQ(phrase.size(), 166u);
     EXPECT_EQ(std::count(phrase.begin(), phrase.end(), ' '), 23);
@@ -834,17 +961,17 @@ TEST_F(SweepDemoFiles, RoundTripLeavesTheUsersStateAndFilesAsTheyWere) {
     app.installSweepDemoData();
     EXPECT_EQ(app.walletState.totalBalance, 15.75);
     EXPECT_EQ(app.walletState.addresses.size(), 4u);
-    ASSERT_EQ(app.walletState.transactions.size(), 4u);
+    ASSERT_EQ(app.walletState.transactions.size(), 7u);
     // Newest first, as a refresh keeps the list: the pending receive leads
     // the home page's recent rows.
-    EXPECT_EQ(app.walletState.transactions[0].txid, sweep_demo::txid("deadbeef"));
+    EXPECT_EQ(app.walletState.transactions[0].txid, sweep_demo::txid("invoice-1042"));
     EXPECT_EQ(app.walletState.transactions[0].confirmations, 0);
     EXPECT_EQ(app.walletState.transactions[0].amount, 0.5);
     for (std::size_t i = 1; i < app.walletState.transactions.size(); ++i)
         EXPECT_GE(app.walletState.transactions[i - 1].timestamp, app.walletState.transactions[i].timestamp) << i;
     // A send as the node reports one: a negative amount.
-    EXPECT_EQ(app.walletState.transactions[2].type, "send");
-    EXPECT_EQ(app.walletState.transactions[2].amount, -2.5);
+    EXPECT_EQ(app.walletState.transactions[4].type, "send");
+    EXPECT_EQ(app.walletState.transactions[4].amount, -2.5);
     EXPECT_EQ(app.connectionStatus, "Connected");
     EXPECT_EQ(app.walletSeedStatus, WalletSeedStatus::Legacy);
     EXPECT_EQ(app.walletState.market.priceHistory.size(), 48u);
@@ -854,8 +981,8 @@ TEST_F(SweepDemoFiles, RoundTripLeavesTheUsersStateAndFilesAsTheyWere) {
     EXPECT_EQ(app.settings->portfolio_entries.size(), 3u);
     // The demonstration labels are read where every label is read.
     EXPECT_EQ(app.getAddressLabel(sweep_demo::primaryShielded()), "Savings");
-    EXPECT_EQ(app.getAddressLabel(sweep_demo::transparentAddress()), "Mining payouts");
-    EXPECT_EQ(app.getAddressLabel(sweep_demo::secondaryShielded()), "");
+    EXPECT_EQ(app.getAddressLabel(sweep_demo::transparentAddress()), "Mining rewards");
+    EXPECT_EQ(app.getAddressLabel(sweep_demo::secondaryShielded()), "Spending");
     // The chat page has the demonstration conversations.
     EXPECT_EQ(app.chat.context.messages.conversations().size(), 3u);
     EXPECT_TRUE(app.chat.context.identity.ready);

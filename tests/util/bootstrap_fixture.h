@@ -131,6 +131,7 @@ protected:
     std::unique_ptr<Bootstrap> make(std::function<bool()> portInUse = [] { return false; }, int waitSeconds = 60) {
         auto b = std::make_unique<Bootstrap>();
         b->setPortProbeForTesting(std::move(portInUse), waitSeconds);
+        if (swapFault_) b->setSwapFaultForTesting(swapFault_);
         b->setProgressObserverForTesting([this](const Bootstrap::Progress& p) {
             std::lock_guard<std::mutex> g(seenLock_);
             seen_.push_back(p);
@@ -193,6 +194,8 @@ protected:
     // Runs on the worker at every progress change (set before the run).
     std::function<void(const Bootstrap::Progress&)> onProgress_;
     Bootstrap* runner_ = nullptr;
+    // What the swap meets at each step in the instances made from now on.
+    std::function<Bootstrap::SwapFault(const std::string&)> swapFault_;
 };
 
 // A small archive of chain data as a snapshot holds it.

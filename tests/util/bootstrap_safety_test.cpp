@@ -291,3 +291,85 @@ TEST_F(BootstrapTest, AResumedDownloadOfAChangedFileStartsAgain) {
     EXPECT_TRUE(readFile(dataDir_ / "blocks" / "blk00001.dat") == noise(2u << 20, 9));
     EXPECT_NE(etagOne, etagTwo);
 }
+
+namespace {
+
+// A swap step: the n-th time the swap asks about this name (an entry is
+// asked about when it goes aside and again when the new one comes in).
+struct SwapStep {
+    const char* name;
+    int occurrence;
+    const char* where;
+};
+
+const SwapStep kSwapSteps[] = {
+    {"chainstate", 1, "setting the old chain aside, blocks already aside"},
+    {"chainstate", 2, "moving the new chain in, blocks already in"},
+    {"peers.dat", 2, "moving the last new entry in"},
+    {Bootstrap::kCommitStep, 1, "everything moved, not yet committed"},
+};
+
+std::function<Bootstrap::SwapFault(const std::string&)> faultAt(const SwapStep& at, Bootstrap::SwapFault fault) {
+    auto seen = std::make_shared<int>(0);
+    return [at, fault, seen](const std::string& step) {
+        if (step != at.name || ++*seen != at.occurrence) return Bootstrap::SwapFault::None;
+        return fault;
+    };
+}
+
+}  // namespace
+
+TEST_F(BootstrapTest, ASwapThatFailsPartWayPutsTheOldChainBack) {
+    for (const SwapStep& at : kSwapSteps) {
+        SCOPED_TRACE(at.where);
+        seedNodeFolder();
+        const std::string wallet = readFile(dataDir_ / "wallet.dat");
+        serve(chainSnapshot());
+        swapFault_ = faultAt(at, Bootstrap::SwapFault::Fail);
+        const auto last = runOnce();
+        swapFault_ = nullptr;
+        EXPECT_EQ(last.state, State::Failed);
+        EXPECT_EQ(last.status, "Extraction failed — zip file may be corrupted");
+        expectOldChainUntouched();
+        EXPECT_FALSE(fs::exists(dataDir_ / "blocks" / "blk00000.dat")) << "nothing of the snapshot stays";
+        EXPECT_FALSE(fs::exists(dataDir_ / "blocks" / "index"));
+        EXPECT_TRUE(readFile(dataDir_ / "wallet.dat") == wallet);
+        EXPECT_TRUE(fs::exists(archive())) << "kept for another attempt";
+    }
+}
+
+TEST_F(BootstrapTest, AStartAfterACutSwapFindsTheOldChainWhole) {
+    // The wallet's own start (before it starts the node) and a new run both
+    // undo the cut swap; a run after that brings the whole new chain.
+    for (const bool byNewRun : {false, true}) {
+        for (const SwapStep& at : kSwapSteps) {
+            SCOPED_TRACE(std::string(at.where) + (byNewRun ? ", restarted by a new run" : ", restarted by the wallet"));
+            seedNodeFolder();
+            serve(chainSnapshot());
+            swapFault_ = faultAt(at, Bootstrap::SwapFault::Cut);
+            const auto cut = runOnce();
+            swapFault_ = nullptr;
+            ASSERT_EQ(cut.state, State::Failed);
+            ASSERT_TRUE(fs::exists(dataDir_ / Bootstrap::kStashName)) << "the cut left the swap as it stood";
+
+            if (byNewRun) {
+                // A node still holds the port: this run stops before its own swap.
+                const auto again = runOnce([] { return true; }, 0);
+                EXPECT_EQ(again.state, State::Failed);
+            } else {
+                EXPECT_TRUE(Bootstrap::recoverInterruptedSwap(dataDir_.string()));
+            }
+            expectOldChainUntouched();
+            EXPECT_FALSE(fs::exists(dataDir_ / "blocks" / "blk00000.dat"));
+            EXPECT_FALSE(fs::exists(dataDir_ / "chainstate" / "000002.ldb"));
+            EXPECT_FALSE(Bootstrap::recoverInterruptedSwap(dataDir_.string())) << "nothing left to undo";
+        }
+    }
+    const auto done = runOnce();
+    EXPECT_EQ(done.state, State::Completed) << done.status;
+    EXPECT_TRUE(readFile(dataDir_ / "blocks" / "blk00000.dat") == noise(20000, 2));
+    EXPECT_TRUE(readFile(dataDir_ / "chainstate" / "000002.ldb") == noise(5000, 3));
+    EXPECT_FALSE(fs::exists(dataDir_ / "blocks" / "old.dat"));
+    EXPECT_FALSE(fs::exists(dataDir_ / "chainstate" / "old.ldb"));
+    EXPECT_FALSE(fs::exists(dataDir_ / Bootstrap::kStashName));
+}

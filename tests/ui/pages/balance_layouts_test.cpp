@@ -642,13 +642,14 @@ TEST_F(Layouts, TimelineChartAndSummaryHeights) {
     const FrameLayoutRecord& rec = frameLayoutRecord();
     EXPECT_FLOAT_EQ(rec.chartHeight, 100.0f);
     EXPECT_GE(rec.summaryHeight, 46.0f);
-    EXPECT_EQ(rec.centreText, "Balance history \xE2\x80\x94 collecting data...");
     EXPECT_TRUE(rec.sparkline);
+    EXPECT_EQ(rec.centreText, "") << "no collecting text over a drawn line";
     EXPECT_EQ(rec.cardTexts, (std::vector<std::string>{"10.00000000", "2.50000000", "$0.2500"}));
     app.walletState.market.priceHistory = {0.25};
     app.walletState.market.usd = 0.0;
     drawLayout("timeline");
     EXPECT_FALSE(frameLayoutRecord().sparkline);
+    EXPECT_EQ(frameLayoutRecord().centreText, "Balance history \xE2\x80\x94 collecting data...");
     EXPECT_EQ(frameLayoutRecord().cardTexts.back(), "$--.--");
 }
 

@@ -131,9 +131,9 @@ void AddressTransferDialog::renderBalanceRow(const std::string& address, double 
     const float left = p.x + 12.0f * c + iconW + 8.0f * c;
     const float right = amountX - 8.0f * c;
     if (caption && right > left) {
-        dl->PushClipRect(ImVec2(left, p.y), ImVec2(right, p.y + h), true);
-        dl->AddText(caption, captionSize, ImVec2(left, mid - captionSize), cs.onSurfaceMedium, address.c_str());
-        dl->PopClipRect();
+        // Shortened in the middle, never cut by the amount.
+        const std::string shown = truncateMiddle(address, caption, captionSize, right - left);
+        dl->AddText(caption, captionSize, ImVec2(left, mid - captionSize), cs.onSurfaceMedium, shown.c_str());
     }
     ImGui::Dummy(ImVec2(w, h));
 }

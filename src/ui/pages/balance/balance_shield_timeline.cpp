@@ -86,14 +86,20 @@ void RenderBalanceShield(App* app) {
         fillRingBand(dl, C, R, r, kPi, a, color);
         rec.valueArc = true;
     }
-    rec.needleAngle = a;
-    dl->AddLine(C, ImVec2(C.x + 0.85f * R * std::cos(a), C.y + 0.85f * R * std::sin(a)), color,
-                balanceSize(kShield, "needle-thickness", 2.0f) * s);
-
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.0f%%", percent);
     rec.centreText = buf;
     const ImVec2 pct = centredText(f.subtitle1, f.subtitle1Size, buf, C.x);
+
+    // The needle starts clear of the percentage, which stands on the centre.
+    rec.needleAngle = a;
+    const float halfWidth = C.x - pct.x;
+    const float textHeight = pct.y + 2.0f * s;
+    const float clear = std::sqrt(halfWidth * halfWidth + textHeight * textHeight) + 3.0f * s;
+    const float from = std::min(clear, 0.6f * R);
+    dl->AddLine(ImVec2(C.x + from * std::cos(a), C.y + from * std::sin(a)),
+                ImVec2(C.x + 0.85f * R * std::cos(a), C.y + 0.85f * R * std::sin(a)), color,
+                balanceSize(kShield, "needle-thickness", 2.0f) * s);
     dl->AddText(f.subtitle1, f.subtitle1Size, ImVec2(pct.x, C.y - pct.y - 2.0f * s), color, buf);
     const char* verdict = util::tr(br::privacyVerdictKey(br::privacyVerdict(percent)));
     rec.verdict = verdict;
@@ -141,7 +147,7 @@ void RenderBalanceTimeline(App* app) {
     frameTopMargin(f, kTimeline, TopMarginFallback::CompactHeroPad);
     frameHero(app, f);
 
-    // Chart card; the collecting text stays under the line, as designed.
+    // Chart card: the price line, or the collecting text while there is none.
     const float H = br::timelineChartHeight(schema.get(kTimeline, "chart-height").size,
                                             balanceSize(kTimeline, "chart-height-ratio", 0.2f),
                                             balanceSize(kTimeline, "chart-min-height", 80.0f), f.avail.y, s);
@@ -150,11 +156,6 @@ void RenderBalanceTimeline(App* app) {
     drawFrameCard(f, P, Q);
     rec.cardMin = P;
     rec.cardMax = Q;
-    const char* collecting = util::tr("balance_history_collecting");
-    const ImVec2 ext = f.caption ? f.caption->CalcTextSizeA(f.captionSize, FLT_MAX, 10000.0f, collecting) : ImVec2();
-    dl->AddText(f.caption, f.captionSize, ImVec2(P.x + (f.avail.x - ext.x) * 0.5f, P.y + (H - ext.y) * 0.5f),
-                cs.onSurfaceDisabled, collecting);
-    rec.centreText = collecting;
     const float inset = f.lg * d;
     const ImVec2 chartMin(P.x + inset, P.y + f.captionSize + 2.0f * inset);
     const ImVec2 chartMax(Q.x - inset, Q.y - inset);
@@ -162,6 +163,15 @@ void RenderBalanceTimeline(App* app) {
         const int alpha = std::clamp(static_cast<int>(balanceSize(kTimeline, "sparkline-alpha", 120.0f)), 0, 255);
         drawPriceSparkline(app, dl, chartMin, chartMax, alpha);
         rec.sparkline = true;
+    } else {
+        // Only an empty card says it is still collecting: over a drawn line
+        // the text would be untrue and crossed by it.
+        const char* collecting = util::tr("balance_history_collecting");
+        const ImVec2 ext =
+            f.caption ? f.caption->CalcTextSizeA(f.captionSize, FLT_MAX, 10000.0f, collecting) : ImVec2();
+        dl->AddText(f.caption, f.captionSize, ImVec2(P.x + (f.avail.x - ext.x) * 0.5f, P.y + (H - ext.y) * 0.5f),
+                    cs.onSurfaceDisabled, collecting);
+        rec.centreText = collecting;
     }
     ImGui::Dummy(ImVec2(f.avail.x, H));
     ImGui::Dummy(ImVec2(0.0f, f.gap));

@@ -597,12 +597,13 @@ void fillContactsDemo(int kind) {
     ContactEditorState& s = contactEditorState();
     contactsPageState().selectedIndex = 0;
     // The sweep's own demonstration values, as its contacts list shows them.
-    std::snprintf(s.label, sizeof s.label, "%s", "qrvx pool payout address");
-    std::snprintf(s.address, sizeof s.address, "%s", sweep_demo::coldSavingsAddress().c_str());
-    std::snprintf(s.notes, sizeof s.notes, "%s", "mining pool payouts");
+    const sweep_demo::DemoContact first = sweep_demo::contacts().front();
+    std::snprintf(s.label, sizeof s.label, "%s", first.label);
+    std::snprintf(s.address, sizeof s.address, "%s", first.address.c_str());
+    std::snprintf(s.notes, sizeof s.notes, "%s", first.notes);
     s.global = true;
     s.avatarKind = kind < 0 || kind > 2 ? 0 : kind;
-    s.avatarSpec = s.avatarKind == 1 ? "icon:account_balance" : "";
+    s.avatarSpec = s.avatarKind == 1 ? first.avatar : "";
     s.iconSearch[0] = '\0';
     s.addMode = false;
     s.focusRequest = false;

@@ -27,11 +27,18 @@ ExplorerPageState& demoState() {
     return explorerPageState();
 }
 
+// The tip's time of every demonstration block: fixed for the run, so the
+// list, the detail and the block dialog agree.
+std::int64_t demoTipTime() {
+    static const std::int64_t tipTime = static_cast<std::int64_t>(std::time(nullptr)) - 42;
+    return tipTime;
+}
+
 ExplorerCachedBlock demoBlock(int height, std::int64_t tipTime, int tipHeight) {
     ExplorerCachedBlock b;
     b.height = height;
     b.hash = explorerDemoHash(height);
-    b.tx_count = 1 + (height * 7) % 23;
+    b.tx_count = 2 + (height * 7) % 22;
     b.size = 1650 + (height * 131) % 52000;
     b.time = tipTime - static_cast<std::int64_t>(tipHeight - height) * 150 - (height * 37) % 90;
     b.difficulty = 18000.0 + static_cast<double>((height * 613) % 4000) / 7.0;
@@ -57,16 +64,39 @@ ExplorerBlockCache& explorerDemoCache(int tipHeight) {
     if (filledFor != tipHeight) {
         filledFor = tipHeight;
         cache.clear();
-        const std::int64_t tipTime = static_cast<std::int64_t>(std::time(nullptr)) - 42;
+        const std::int64_t tipTime = demoTipTime();
         for (int h = tipHeight; h >= 0 && h > tipHeight - kDemoBlocks; --h) cache.upsert(demoBlock(h, tipTime, tipHeight));
     }
     return cache;
 }
 
+std::vector<std::string> explorerDemoTxids(int height) {
+    std::vector<std::string> txids;
+    const int count = demoBlock(height, 0, height).tx_count;
+    for (int i = 0; i < count; ++i) txids.push_back(explorerDemoHash(height * 100 + i));
+    return txids;
+}
+
+nlohmann::json explorerDemoBlockReply(int height, int tipHeight) {
+    const ExplorerCachedBlock b = demoBlock(height, demoTipTime(), tipHeight);
+    nlohmann::json reply = {{"hash", b.hash},
+                            {"height", height},
+                            {"confirmations", tipHeight - height + 1},
+                            {"size", b.size},
+                            {"time", b.time},
+                            {"difficulty", b.difficulty},
+                            {"bits", "1d0ffff0"},
+                            {"merkleroot", explorerDemoHash(height * 3 + 1)},
+                            {"previousblockhash", explorerDemoHash(height - 1)},
+                            {"tx", explorerDemoTxids(height)}};
+    if (height < tipHeight) reply["nextblockhash"] = explorerDemoHash(height + 1);
+    return reply;
+}
+
 void showExplorerDetailDemo(int tipHeight) {
     ExplorerDetailState& s = demoState().detail;
     const int height = tipHeight > 3 ? tipHeight - 2 : 1;
-    const ExplorerCachedBlock summary = demoBlock(height, 1751286000, height);
+    const ExplorerCachedBlock summary = demoBlock(height, demoTipTime(), tipHeight);
     ExplorerBlockDetail& b = s.block;
     b.height = height;
     b.hash = summary.hash;
@@ -78,8 +108,7 @@ void showExplorerDetailDemo(int tipHeight) {
     b.merkleRoot = explorerDemoHash(height * 3 + 1);
     b.previousHash = explorerDemoHash(height - 1);
     b.nextHash = explorerDemoHash(height + 1);
-    b.txids.clear();
-    for (int i = 0; i < 6; ++i) b.txids.push_back(explorerDemoHash(height * 100 + i));
+    b.txids = explorerDemoTxids(height);
     s.detailOpen = true;
     s.detailLoading = false;
     s.lookupPending = false;
@@ -90,7 +119,7 @@ void showExplorerDetailDemo(int tipHeight) {
     s.txDetail = {{"txid", b.txids[1]},
                   {"size", 2374},
                   {"vout",
-                   {{{"n", 0}, {"value", 12.5}, {"scriptPubKey", {{"addresses", {"RQ7kq2m9x4v8p3t6w1y5z0a2c4e6g8j3n"}}}}},
+                   {{{"n", 0}, {"value", 12.5}, {"scriptPubKey", {{"addresses", {"t1Kq2m9x4v8p3t6w1y5z0a2c4e6g8j3nRQ"}}}}},
                     {{"n", 1}, {"value", 0.04211}, {"scriptPubKey", {{"addresses", json::array()}}}}}}};
 }
 

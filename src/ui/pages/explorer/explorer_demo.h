@@ -3,6 +3,9 @@
 // never on disk: while the sweep's demonstration data is shown the page reads
 // them in place of the user's cache. Main thread only.
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace quorvex::ui {
 
@@ -12,6 +15,12 @@ class ExplorerBlockCache;
 ExplorerBlockCache& explorerDemoCache(int tipHeight);
 // A fixed 64-digit hexadecimal text per seed.
 std::string explorerDemoHash(int seed);
+
+// A demonstration block as the node's block lookup answers it (the same
+// hash, size, time, difficulty and transactions as the list and the detail).
+nlohmann::json explorerDemoBlockReply(int height, int tipHeight);
+// The transaction ids of a demonstration block, as many as the list counts.
+std::vector<std::string> explorerDemoTxids(int height);
 
 // The detail overlay over the block two below tipHeight with its second
 // transaction expanded; assigns fixed values, so it may run every frame. The

@@ -14,6 +14,7 @@
 #include "ui/widgets/glass.h"
 #include "ui/widgets/layout_tokens.h"
 #include "ui/widgets/overlay_dialog.h"
+#include "ui/widgets/read_only_field.h"
 #include "ui/widgets/widget_fonts.h"
 #include "util/settings.h"
 
@@ -150,8 +151,7 @@ void TransactionDetailsDialog::render(App* app) {
 
     ImGui::TextUnformatted(tr("tx_id_label"));
     fill(s.txidBuf, sizeof(s.txidBuf), tx.txid);
-    ImGui::SetNextItemWidth(txidWidth);
-    ImGui::InputText("##TxID", s.txidBuf, sizeof(s.txidBuf), ImGuiInputTextFlags_ReadOnly);
+    ReadOnlyField("##TxID", s.txidBuf, txidWidth);
     ImGui::SameLine();
     if (copyButton("TxID", copyWidth, copyFont)) ImGui::SetClipboardText(tx.txid.c_str());
 
@@ -167,8 +167,7 @@ void TransactionDetailsDialog::render(App* app) {
             ImGui::InputTextMultiline("##Address", s.addressBuf, sizeof(s.addressBuf),
                                       ImVec2(addressWidth, addressHeight), ImGuiInputTextFlags_ReadOnly);
         } else {
-            ImGui::SetNextItemWidth(addressWidth);
-            ImGui::InputText("##Address", s.addressBuf, sizeof(s.addressBuf), ImGuiInputTextFlags_ReadOnly);
+            ReadOnlyField("##Address", s.addressBuf, addressWidth);
         }
         ImGui::SameLine();
         if (copyButton("Addr", copyWidth, copyFont)) ImGui::SetClipboardText(tx.address.c_str());

@@ -13,6 +13,7 @@
 #include "ui/widgets/notifications.h"
 #include "ui/widgets/overlay_dialog.h"
 #include "ui/widgets/widget_fonts.h"
+#include "ui/widgets/read_only_field.h"
 
 namespace quorvex::ui {
 
@@ -205,10 +206,7 @@ void RequestPaymentDialog::render(App* app) {
         ImGui::Spacing();
         if (!s.uri.empty()) {
             ImGui::TextUnformatted(util::tr("request_payment_uri"));
-            char shown[2048];
-            copyInto(shown, sizeof shown, s.uri);
-            ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x);
-            ImGui::InputText("##URI", shown, sizeof shown, ImGuiInputTextFlags_ReadOnly);
+            ReadOnlyField("##URI", s.uri, ImGui::GetContentRegionAvail().x);
             ImGui::Spacing();
             const char* copyUri = util::tr("request_copy_uri");
             const char* copyAddr = util::tr("copy_address");

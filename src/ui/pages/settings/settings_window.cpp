@@ -3,6 +3,7 @@
 #include "ui/pages/settings/settings_window.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -418,12 +419,33 @@ void explorerTab(SettingsWindowState& st) {
     note("settings_explorer_hint", false);
 }
 
+// The height of the Save and Cancel row with the line above it, as last drawn.
+float g_footerHeight = 0.0f;
+
+// The open tab's content scrolls within the room the window leaves it, so
+// Save and Cancel stay whole on a short screen.
+void beginTabBody() {
+    const float footer = g_footerHeight > 0.0f ? g_footerHeight : 3.0f * ImGui::GetFrameHeightWithSpacing();
+    const float above = ImGui::GetCursorScreenPos().y - ImGui::GetWindowPos().y;
+    const float room = ImGui::GetMainViewport()->Size.y - 32.0f - above - footer - ImGui::GetStyle().WindowPadding.y;
+    ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f), ImVec2(FLT_MAX, std::max(room, 4.0f * ImGui::GetFrameHeight())));
+    ImGui::BeginChild("##swin_body", ImVec2(0.0f, 0.0f), ImGuiChildFlags_AutoResizeY);
+}
+
 bool tab(const char* key, const char* id) {
     const std::string label = std::string(tr(key)) + "###" + id;
     const bool open = ImGui::BeginTabItem(label.c_str());
     observeSettingsItem(id);
-    if (open) ImGui::Spacing();
+    if (open) {
+        ImGui::Spacing();
+        beginTabBody();
+    }
     return open;
+}
+
+void endTab() {
+    ImGui::EndChild();
+    ImGui::EndTabItem();
 }
 
 void save(App* app, SettingsWindowState& st, bool* open) {
@@ -513,22 +535,23 @@ void RenderSettingsWindow(App* app, bool* open) {
             if (ImGui::BeginTabBar("SettingsTabs")) {
                 if (tab("general", "swin_general")) {
                     generalTab(app, st);
-                    ImGui::EndTabItem();
+                    endTab();
                 }
                 if (tab("settings_connection", "swin_connection")) {
                     connectionTab(app, st);
-                    ImGui::EndTabItem();
+                    endTab();
                 }
                 if (tab("wallet", "swin_wallet")) {
                     walletTab(app, st);
-                    ImGui::EndTabItem();
+                    endTab();
                 }
                 if (tab("explorer", "swin_explorer")) {
                     explorerTab(st);
-                    ImGui::EndTabItem();
+                    endTab();
                 }
                 ImGui::EndTabBar();
             }
+            const float footerTop = ImGui::GetCursorPosY();
             gapLine();
             const ButtonStyle saveStyle = schema.button(kSection, "save-button");
             const ButtonStyle cancelStyle = schema.button(kSection, "cancel-button");
@@ -538,6 +561,7 @@ void RenderSettingsWindow(App* app, bool* open) {
             const bool cancelClicked =
                 GlassButton(tr("cancel"), ImVec2(cancelStyle.width, 0.0f), buttonFont(cancelStyle));
             observeSettingsItem("swin_cancel");
+            g_footerHeight = ImGui::GetCursorPosY() - footerTop;
             EndOverlayDialog();
             if (saveClicked) save(app, st, open);
             if (cancelClicked) cancel(app, open);

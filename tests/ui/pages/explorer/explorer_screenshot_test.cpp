@@ -152,8 +152,13 @@ TEST_F(ExplorerScreenshot, BlockDetailWithARowExpanded) {
 TEST_F(ExplorerScreenshot, BlockDetailLight) {
     OPEN_OR_SKIP(kWidth, kHeight);
     ApplyLightTheme();
-    shootDetail("explorer_block_detail_light.png");
-    EXPECT_TRUE(lastExplorerDetailLayout().detailOverlay);
+    const auto light = shootDetail("explorer_block_detail_light.png");
+    const ExplorerDetailLayout& layout = lastExplorerDetailLayout();
+    EXPECT_TRUE(layout.detailOverlay);
+    ASSERT_FALSE(layout.rows.empty());
+    // The rows' texts are drawn in the light theme's text colour.
+    const ImVec2 rowsMin = layout.rows.front().min, rowsMax = layout.rows.back().max;
+    EXPECT_GT(test::pixelsNear(light, kWidth, rowsMin, rowsMax, test::themeTextColour(), 40), 300);
 }
 
 TEST_F(ExplorerScreenshot, BlockDetailNarrow) {
@@ -191,10 +196,17 @@ TEST_F(ExplorerScreenshot, PageOverDemonstrationBlocks) {
 
 TEST_F(ExplorerScreenshot, PageLight) {
     OPEN_OR_SKIP(1280, 760);
-    ApplyLightTheme();
     demoWallet();
-    shootPage("explorer_page_light.png");
-    EXPECT_FALSE(lastExplorerPageLayout().rows.empty());
+    const auto dark = shootPage("explorer_page_dark.png");
+    ApplyLightTheme();
+    const auto light = shootPage("explorer_page_light.png");
+    const ExplorerPageLayout& layout = lastExplorerPageLayout();
+    ASSERT_FALSE(layout.rows.empty());
+    EXPECT_EQ(layout.rows.front().height, 3124322);
+    // The light theme lightens the chain card, and its texts are drawn in its text colour.
+    EXPECT_GT(test::meanLuma(light, 1280, layout.chainMin, layout.chainMax),
+              test::meanLuma(dark, 1280, layout.chainMin, layout.chainMax) + 30.0);
+    EXPECT_GT(test::pixelsNear(light, 1280, layout.chainMin, layout.chainMax, test::themeTextColour(), 40), 500);
 }
 
 TEST_F(ExplorerScreenshot, PageNarrowStacksTheCardsWhileSyncing) {

@@ -133,6 +133,11 @@ TEST_F(MarketScreenshot, PortfolioManagerOnItsAddressesTab) {
         ui::RenderPortfolioManager(&app);
     });
     EXPECT_TRUE(ui::isPortfolioManagerOpen());
+    // The manager stands whole in the window, over the scrim, with its texts.
+    test::expectWindowWhole("##OverlayDialogContent", window.width(), window.height());
+    const test::ShotWindow card = test::shotWindow("##OverlayDialogContent");
+    EXPECT_GT(test::middleRowCardWidth(rgba, window.width(), window.height()), 600);
+    EXPECT_GT(test::pixelsNear(rgba, window.width(), card.min, card.max, test::themeTextColour(), 40), 1500);
     ui::portfolioEditorState().detailTab = 0;
     shoot("portfolio_manager_appearance.png", [&] {
         portfolioIn(1, 700.0f);
@@ -189,12 +194,21 @@ TEST_F(MarketPageScreenshot, WideInDarkAndLightWithEveryStyle) {
 
 TEST_F(MarketPageScreenshot, NarrowInDarkAndLightWithTheManager) {
     openPage(760, 900);
-    page("market_page_narrow.png", 2, false);
-    page("market_page_narrow_light.png", 0, true);
+    const auto dark = page("market_page_narrow.png", 2, false);
+    const auto light = page("market_page_narrow_light.png", 0, true);
+    // The light theme lightens the narrow page as a whole.
+    const ImVec2 all(static_cast<float>(window.width()), static_cast<float>(window.height()));
+    EXPECT_GT(test::meanLuma(light, window.width(), ImVec2(0, 0), all),
+              test::meanLuma(dark, window.width(), ImVec2(0, 0), all) + 30.0);
     ui::resetPortfolioManager();
     ui::openPortfolioManager(&app, 1);
     ui::portfolioEditorState().detailTab = 0;
-    page("market_page_narrow_manager.png", 1, false);
+    const auto manager = page("market_page_narrow_manager.png", 1, false);
+    // The manager fits the narrow window, nearly as wide as it, with its texts.
+    test::expectWindowWhole("##OverlayDialogContent", window.width(), window.height());
+    const test::ShotWindow card = test::shotWindow("##OverlayDialogContent");
+    EXPECT_GT(card.max.x - card.min.x, window.width() * 0.8f);
+    EXPECT_GT(test::pixelsNear(manager, window.width(), card.min, card.max, test::themeTextColour(), 40), 1500);
     ui::resetPortfolioManager();
 }
 

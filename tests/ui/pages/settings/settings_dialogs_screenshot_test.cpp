@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../../../main/gl_shot_support.h"
@@ -88,17 +89,29 @@ TEST_F(SettingsDialogsScreenshot, FaqDialogWithOneQuestionOpen) {
     ui::faqDialogState().expanded["faq_w_gs_2_q"] = true;
     app.helpDialogOpen = true;
     const auto rgba = shoot("faq_dialog.png");
-    ASSERT_FALSE(rgba.empty());
+    // The card stands whole in the window, over the scrim, with its text.
+    test::expectWindowWhole("##OverlayDialogContent", kWidth, kHeight);
+    const test::ShotWindow card = test::shotWindow("##OverlayDialogContent");
+    EXPECT_GT(card.max.x - card.min.x, 400.0f);
+    EXPECT_GT(test::pixelsNear(rgba, kWidth, card.min, card.max, test::themeTextColour(), 40), 1500);
     ui::faqDialogState() = ui::FaqDialogState{};
 }
 
 TEST_F(SettingsDialogsScreenshot, SettingsPageAboutAndExplorerTabs) {
     ui::settingsPageState() = ui::SettingsPageState{};
     ui::loadSettingsPageState(app.settings.get());
-    pageTab = 6;
-    shoot("settings_about.png");
-    pageTab = 4;
-    shoot("settings_explorer.png");
+    for (const auto& [tab, name] : {std::pair{6, "settings_about.png"}, std::pair{4, "settings_explorer.png"}}) {
+        pageTab = tab;
+        const auto rgba = shoot(name);
+        // All of the tab inside the window, and its texts drawn.
+        test::expectWindowWhole("settings", kWidth, kHeight);
+        const test::ShotWindow page = test::shotWindow("settings");
+        EXPECT_GT(page.contentBottom, page.min.y + 120.0f) << name;
+        EXPECT_GT(test::pixelsNear(rgba, kWidth, page.min, ImVec2(page.max.x, page.contentBottom),
+                                   test::themeTextColour(), 40),
+                  800)
+            << name;
+    }
 }
 
 }  // namespace

@@ -64,16 +64,27 @@ protected:
 };
 
 TEST_F(SettingsNodeScreenshot, NodeAndSecurityTab) {
-    const auto rgba = test::renderAndSaveShot(window, 8, "settings_node_security.png", [&] { frame(); });
-    ASSERT_FALSE(rgba.empty());
+    const auto dark = test::renderAndSaveShot(window, 8, "settings_node_security.png", [&] { frame(); });
+    // The whole tab fits the window, nothing cut at its bottom.
+    test::expectWindowWhole("settings", kWidth, kHeight);
+    // The tab's texts are drawn, in the theme's text colour.
+    const test::ShotWindow tab = test::shotWindow("settings");
+    EXPECT_GT(test::pixelsNear(dark, kWidth, tab.min, ImVec2(tab.max.x, tab.contentBottom), test::themeTextColour(), 40),
+              1500);
 }
 
 TEST_F(SettingsNodeScreenshot, DebugGate) {
     app.walletState.encrypted = true;
     ui::setSettingsDebugUnlocked(true);
     const auto rgba = test::renderAndSaveShot(window, 8, "settings_debug_gate.png", [&] { frame(); });
-    ASSERT_FALSE(rgba.empty());
     EXPECT_TRUE(ui::settingsNodeTabState().gate.open);
+    // The gate's card stands whole over the scrim, a dialog's width.
+    test::expectWindowWhole("##OverlayDialogContent", kWidth, kHeight);
+    const test::ShotWindow card = test::shotWindow("##OverlayDialogContent");
+    const int middle = static_cast<int>((card.min.y + card.max.y) * 0.5f);
+    const int width = test::middleRowCardWidth(rgba, kWidth, kHeight, middle);
+    EXPECT_GT(width, 300);
+    EXPECT_LT(width, kWidth - 100);
 }
 
 TEST_F(SettingsNodeScreenshot, DebugSectionWithAChangedCategory) {
@@ -85,7 +96,11 @@ TEST_F(SettingsNodeScreenshot, DebugSectionWithAChangedCategory) {
     ui::settingsPageState().rpcDetailsOpen = false;
     app.walletState.version = 1020000;  // no pool card: the section fits
     const auto rgba = test::renderAndSaveShot(window, 8, "settings_debug_section.png", [&] { frame(); });
-    ASSERT_FALSE(rgba.empty());
+    EXPECT_TRUE(ui::settingsNodeTabState().debugExpanded);
+    // The section's texts are drawn inside the window.
+    const test::ShotWindow shown = test::shotWindow("settings");
+    ASSERT_TRUE(shown.found);
+    EXPECT_GT(test::pixelsNear(rgba, kWidth, shown.min, shown.max, test::themeTextColour(), 40), 1500);
 }
 
 }  // namespace
