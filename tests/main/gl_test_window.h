@@ -13,7 +13,10 @@
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl3.h>
 
+#include <gtest/gtest.h>
+
 #include "platform/gl_loader.h"
+#include "ui/widgets/toolkit_errors.h"
 
 namespace quorvex::test {
 
@@ -54,6 +57,10 @@ public:
         IMGUI_CHECKVERSION();
         ImGui::CreateContext();
         imgui_ = true;
+        // A misuse ImGui reports fails the test, as in the headless harness.
+        ui::routeToolkitErrors(ImGui::GetCurrentContext(), [](const char* window, const char* message) {
+            ADD_FAILURE() << "ImGui reports a misuse: In window '" << window << "': " << message;
+        });
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
         io.LogFilename = nullptr;
@@ -73,7 +80,10 @@ public:
     ~GlTestWindow() {
         if (glBackend_) ImGui_ImplOpenGL3_Shutdown();
         if (sdlBackend_) ImGui_ImplSDL3_Shutdown();
-        if (imgui_) ImGui::DestroyContext();
+        if (imgui_) {
+            ui::routeToolkitErrors(ImGui::GetCurrentContext(), {});
+            ImGui::DestroyContext();
+        }
         if (context_) SDL_GL_DestroyContext(context_);
         if (window_) SDL_DestroyWindow(window_);
         if (sdl_) SDL_Quit();
