@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "ui/pages/mining_texts.h"
 #include "util/amount_address.h"
 
 namespace quorvex::ui::earnings_rules {
@@ -74,6 +75,28 @@ double estimateDailyCoins(double hashrate, double networkHashrate, double blockR
     if (!(hoursPerBlock > 0.0)) return 0.0;
     const double estimate = 24.0 / hoursPerBlock * blockReward;
     return std::isfinite(estimate) ? estimate : 0.0;
+}
+
+std::string paidAddress(bool poolMode, const std::string& payoutText, const std::vector<AddressInfo>& addresses,
+                        const std::vector<TransactionInfo>& transactions) {
+    std::string transparent;
+    for (const AddressInfo& a : addresses) {
+        if (a.type == "transparent" && !a.address.empty()) {
+            transparent = a.address;
+            break;
+        }
+    }
+    if (poolMode) {
+        const std::size_t first = payoutText.find_first_not_of(" \t\r\n");
+        const std::string typed =
+            first == std::string::npos ? std::string()
+                                       : payoutText.substr(first, payoutText.find_last_not_of(" \t\r\n") - first + 1);
+        return resolvePoolWorker(typed, firstShieldedAddress(addresses), transparent);
+    }
+    for (const TransactionInfo& tx : transactions) {
+        if (isSoloEarning(tx) && !tx.address.empty()) return tx.address;
+    }
+    return transparent;
 }
 
 std::string shortenAddress(const std::string& address, int maxChars) {
