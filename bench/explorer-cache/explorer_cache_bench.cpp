@@ -5,7 +5,8 @@
 //   3. searches with limit 100 for a hash fragment and a height fragment;
 //   4. tip comparisons as the page makes them every frame;
 //   5. the import of an old JSON file with N blocks;
-//   6. the size of the database with its write-ahead log.
+//   6. the size of the database with its write-ahead log;
+//   7. opening the filled database again, its damage check included.
 //   explorer_cache_bench [blocks=100000]
 #include "ui/pages/explorer/explorer_block_cache.h"
 
@@ -128,6 +129,14 @@ int main(int argc, char** argv) {
                     importSeconds, cache.count());
     }
     std::printf("6. database %.2f MB + write-ahead log %.2f MB\n", dbMiB, walMiB);
+    {
+        ExplorerBlockCache cache(db.string(), "");
+        const auto t0 = Clock::now();
+        cache.open();
+        const double openMs = secondsSince(t0) * 1e3;
+        std::printf("7. opening the cache of %d blocks again (damage check included): %.1f ms\n", cache.count(),
+                    openMs);
+    }
     fs::remove_all(dir);
     return 0;
 }

@@ -1198,6 +1198,9 @@ public:
     int pendingTxCount = 0;  // History badge
     std::int64_t pendingTxStamp = 0;  // lastTransactionUpdate it was counted for
     std::size_t pendingTxListSize = 0;  // list length it was counted for
+    // Pending txids shown when History was last visited: the badge leaves them out.
+    std::unordered_set<std::string> historySeenPending;
+    bool pendingTxCountedOnHistory = false;  // the count was taken on History
 
     // ---- Node memory cache ----
     double daemonMemoryCacheMB = 0.0;
@@ -1679,6 +1682,9 @@ public:
     std::vector<std::string> pendingOperationIds;
     std::unordered_set<std::string> sendsBeingEnriched;
     std::unordered_map<std::string, PendingSend> pendingSends;  // by operation id
+    // The user's sends that succeeded this session, by txid: what the user
+    // confirmed, which the history shows whatever the node's entries net to.
+    services::ConfirmedSends confirmedSends;
     std::unordered_map<std::string, SendCompletion> sendCallbacks;  // by operation id, until called
     std::unordered_set<std::string> noFeeGapRetryOps;  // never retried; kept while the App lives
 

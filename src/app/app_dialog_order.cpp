@@ -5,6 +5,7 @@
 #include "app/app.h"
 
 #include "app/main_window_rules.h"
+#include "app/sidebar_rules.h"
 #include "ui/pages/balance/address_transfer_dialog.h"
 #include "ui/pages/dialogs/export_all_keys_dialog.h"
 #include "ui/pages/dialogs/key_export_dialog.h"
@@ -117,10 +118,15 @@ void App::endOverlayLatch() {
 
 void App::refreshPendingTxCount() {
     const auto& list = walletState.transactions;
-    if (!mw::pendingCountStale(pendingTxStamp, pendingTxListSize, walletState.lastTransactionUpdate, list.size())) {
-        return;
-    }
-    pendingTxCount = mw::countPendingTransactions(list);
+    const bool onHistory = currentPage == NavPage::History;
+    const bool stale =
+        mw::pendingCountStale(pendingTxStamp, pendingTxListSize, walletState.lastTransactionUpdate, list.size());
+    // A visit to History counts as having seen what is pending.
+    if (!stale && !(onHistory && !pendingTxCountedOnHistory)) return;
+    const std::unordered_set<std::string> pending = sidebar_rules::pendingTransactionIds(list);
+    if (onHistory) historySeenPending = pending;
+    pendingTxCount = sidebar_rules::unseenPendingCount(pending, historySeenPending);
+    pendingTxCountedOnHistory = onHistory;
     pendingTxStamp = walletState.lastTransactionUpdate;
     pendingTxListSize = list.size();
 }

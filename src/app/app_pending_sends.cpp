@@ -64,6 +64,9 @@ void App::reapplyPendingSendAdjustments(bool updateTotals) {
 }
 
 void App::promotePendingSendRow(const std::string& operationId, const std::string& txid) {
+    if (const auto it = pendingSends.find(operationId); it != pendingSends.end()) {
+        rules::rememberConfirmedSend(confirmedSends, txid, it->second);
+    }
     if (rules::promoteRow(walletState.transactions, operationId, txid, unixNow())) {
         walletState.lastTransactionUpdate = unixNow();
     }

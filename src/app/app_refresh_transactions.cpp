@@ -38,6 +38,7 @@ services::TransactionSnapshot takeSnapshot(const App& app) {
     if (app.settings) s.miningAddresses = services::miningAddresses(app.settings->address_meta);
     s.shieldedScanHeights = app.shieldedScanHeights;
     s.scanCursor = app.shieldedScanCursor;
+    s.confirmedSends = app.confirmedSends;
     return s;
 }
 

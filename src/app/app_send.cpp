@@ -132,6 +132,8 @@ void App::submitZSendMany(const std::string& from, const std::string& to, double
             pendingOperationIds.push_back(operationId);
             if (noFeeGapRetry) noFeeGapRetryOps.insert(operationId);
             recordPendingSend(operationId, from, to, amount, memo, fee);
+            // What the user confirmed is what the history shows of it.
+            if (!background) pendingSends[operationId].userConfirmed = true;
             if (completion) sendCallbacks[operationId] = std::move(completion);
         };
     });

@@ -96,6 +96,22 @@ void restoreOptimisticRows(std::vector<TransactionInfo>& rows,
     rows.insert(rows.begin(), lost.begin(), lost.end());
 }
 
+void rememberConfirmedSend(services::ConfirmedSends& confirmed, const std::string& txid, const PendingSend& send) {
+    if (txid.empty() || !send.userConfirmed) return;
+    confirmed.insert_or_assign(txid, services::ConfirmedSend{send.toAddress, send.fromAddress, send.amount, send.memo,
+                                                             send.createdAt});
+    while (confirmed.size() > kMaxConfirmedSends) {
+        auto oldest = confirmed.begin();
+        for (auto it = confirmed.begin(); it != confirmed.end(); ++it) {
+            if (it->second.createdAt < oldest->second.createdAt ||
+                (it->second.createdAt == oldest->second.createdAt && it->first < oldest->first)) {
+                oldest = it;
+            }
+        }
+        confirmed.erase(oldest);
+    }
+}
+
 void removeRows(std::vector<TransactionInfo>& rows, const std::unordered_set<std::string>& ids) {
     std::erase_if(rows, [&](const TransactionInfo& t) { return ids.count(t.txid) > 0; });
 }

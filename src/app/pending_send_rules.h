@@ -4,6 +4,7 @@
 // how the operation poll's answer settles them. Pure rules; the App applies
 // them (app_pending_sends.cpp, app_operation_poll.cpp).
 #include "services/refresh_results.h"
+#include "services/transaction_refresh.h"
 #include "services/wallet_state.h"
 
 #include <cstdint>
@@ -24,6 +25,7 @@ struct PendingSend {
     double amount = 0.0;  // coins, always positive
     double fee = 0.0;     // kept for a retry of the send
     std::int64_t createdAt = 0;  // Unix seconds when first recorded
+    bool userConfirmed = false;  // the user confirmed it (not a background send)
 
     bool operator==(const PendingSend&) const = default;
 };
@@ -65,6 +67,13 @@ bool promoteRow(std::vector<TransactionInfo>& rows, const std::string& operation
 void restoreOptimisticRows(std::vector<TransactionInfo>& rows,
                            const std::unordered_map<std::string, PendingSend>& pendingSends,
                            const std::vector<std::string>& runningOperationIds);
+
+// Most confirmed sends kept for the session; the oldest go first.
+inline constexpr std::size_t kMaxConfirmedSends = 256;
+
+// A user's send that succeeded as txid joins the confirmed sends; past the
+// limit the oldest leave. Background sends (chat, shielding) are not kept.
+void rememberConfirmedSend(services::ConfirmedSends& confirmed, const std::string& txid, const PendingSend& send);
 
 // Removes the rows whose txid is in ids, keeping the order of the others.
 void removeRows(std::vector<TransactionInfo>& rows, const std::unordered_set<std::string>& ids);

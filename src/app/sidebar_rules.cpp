@@ -179,4 +179,24 @@ std::string badgeText(int count, bool labelled) {
     return std::to_string(std::min(count, 99));
 }
 
+std::unordered_set<std::string> pendingTransactionIds(const std::vector<TransactionInfo>& transactions) {
+    std::unordered_set<std::string> confirmed;
+    for (const TransactionInfo& t : transactions) {
+        if (t.confirmations > 0) confirmed.insert(t.txid);
+    }
+    std::unordered_set<std::string> pending;
+    for (const TransactionInfo& t : transactions) {
+        if (t.confirmations == 0 && !confirmed.contains(t.txid)) pending.insert(t.txid);
+    }
+    return pending;
+}
+
+int unseenPendingCount(const std::unordered_set<std::string>& pending, const std::unordered_set<std::string>& seen) {
+    int count = 0;
+    for (const std::string& txid : pending) {
+        if (!seen.contains(txid)) ++count;
+    }
+    return count;
+}
+
 }  // namespace quorvex::sidebar_rules

@@ -5,9 +5,12 @@
 // window of a given height, the item's bevel and inset-shadow strengths and
 // the badge text.
 #include "app/app_types.h"
+#include "services/wallet_records.h"
 
 #include <array>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace quorvex::sidebar_rules {
 
@@ -124,5 +127,10 @@ std::array<int, 8> insetShadowAlphas(float depth, float maxAlpha);
 float fittedFontSize(float size, float textWidth, float space);
 // The number on a badge: empty in the rail or without a count, capped at 99.
 std::string badgeText(int count, bool labelled);
+
+// The History badge counts the pending transactions (no confirmation, and
+// no confirmed row of the same txid) that the user has not seen on History.
+std::unordered_set<std::string> pendingTransactionIds(const std::vector<TransactionInfo>& transactions);
+int unseenPendingCount(const std::unordered_set<std::string>& pending, const std::unordered_set<std::string>& seen);
 
 }  // namespace quorvex::sidebar_rules

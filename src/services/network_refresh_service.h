@@ -194,6 +194,10 @@ public:
     // array: entries need an "address" text and a numeric "amount"; one
     // confirmation or more counts as confirmed. Other replies change nothing.
     static void parseUnspent(std::vector<AddressInfo>& addresses, const nlohmann::json& reply);
+    // Appends, in the answer's order, every address of a "listunspent"
+    // answer that holds an output and is not in addresses yet (spendable as
+    // the output says). Other replies change nothing.
+    static void addUnlistedHolders(std::vector<AddressInfo>& addresses, const nlohmann::json& reply);
     // The notes of a "z_listunspent" answer (objects only; raw confirmations
     // preferred); none for another answer.
     static std::vector<ShieldedNote> parseShieldedNotes(const nlohmann::json& reply);
@@ -221,8 +225,10 @@ public:
     static void parseSentByAddress(std::vector<TransactionInfo>& rows, const std::string& txid,
                                    const nlohmann::json& entry);
     // A "z_viewtransaction" reply: the first spend's address and the
-    // outgoing outputs.
-    static TransactionDetail parseViewTransaction(const nlohmann::json& reply);
+    // outgoing outputs. sentByWallet: the wallet made this transaction, so
+    // its outputs to other own addresses (not back to an address it spent
+    // from, which is change) are what it moved and count as outputs too.
+    static TransactionDetail parseViewTransaction(const nlohmann::json& reply, bool sentByWallet = false);
     // A "send" row per output of detail that no row of txid matches yet.
     static void applyTransactionDetail(std::vector<TransactionInfo>& rows, const std::string& txid,
                                        const TransactionDetail& detail);
@@ -234,7 +240,8 @@ public:
     // address. A null reply changes nothing.
     static void parseListTransactionsEntry(TransactionInfo& row, const nlohmann::json& reply, bool withAmounts);
     // Appends a "send" row for txid unless one exists, filled from reply
-    // (a "gettransaction" reply; null pointer: none).
+    // (a "gettransaction" reply; null pointer: none). A send never reads as
+    // a gain: a net amount above 0 (what moved stayed in the wallet) is 0.
     static void ensureSendTransaction(std::vector<TransactionInfo>& rows, const std::string& txid,
                                       const nlohmann::json* reply);
 

@@ -77,6 +77,20 @@ void NetworkRefreshService::parseUnspent(std::vector<AddressInfo>& addresses, co
     }
 }
 
+void NetworkRefreshService::addUnlistedHolders(std::vector<AddressInfo>& addresses, const json& reply) {
+    if (!reply.is_array()) return;
+    std::unordered_map<std::string, std::size_t> listed;
+    for (std::size_t i = 0; i < addresses.size(); ++i) listed.emplace(addresses[i].address, i);
+    for (const json& entry : reply) {
+        const std::optional<std::string> address = jf::text(entry, "address");
+        if (!address || address->empty() || !jf::number(entry, "amount")) continue;
+        if (!listed.emplace(*address, addresses.size()).second) continue;
+        AddressInfo info(*address);
+        info.spendable = jf::flag(entry, "spendable").value_or(true);
+        addresses.push_back(std::move(info));
+    }
+}
+
 std::vector<ShieldedNote> NetworkRefreshService::parseShieldedNotes(const json& reply) {
     std::vector<ShieldedNote> notes;
     if (!reply.is_array()) return notes;
@@ -146,9 +160,12 @@ AddressRefreshResult NetworkRefreshService::fetchAddresses(RefreshRpcGateway& ga
         result.tAddresses.clear();
     }
 
-    // 5. Transparent balances.
+    // 5. Transparent balances. An address holding coins is the wallet's even
+    // when the account lists it not (the node mines to a key of its pool).
     try {
-        parseUnspent(result.tAddresses, gateway.call("listunspent", json::array({0})));
+        const json unspent = gateway.call("listunspent", json::array({0}));
+        if (result.transparentListOk) addUnlistedHolders(result.tAddresses, unspent);
+        parseUnspent(result.tAddresses, unspent);
     } catch (const std::exception& e) {
         QLOG("listunspent error: %s\n", e.what());
     }

@@ -108,6 +108,15 @@ private:
     int threshold_;
 };
 
+bool spendsOwnNotes(const json& view) {
+    const json* spends = jf::member(view, "spends");
+    if (!spends || !spends->is_array()) return false;
+    return std::any_of(spends->begin(), spends->end(), [](const json& spend) {
+        const std::optional<std::string> address = jf::text(spend, "address");
+        return address && !address->empty();
+    });
+}
+
 void collectAll(TransactionRefreshResult& result, const MemoCollection& memos) {
     for (const auto& [txid, pairs] : memos) collectChatMemos(result.chatMessages, txid, pairs);
 }
@@ -149,8 +158,28 @@ void enrich(RefreshRpcGateway& gateway, const TransactionSnapshot& s, const Cand
         const bool sent = s.sentTxids.count(txid) > 0;
         const auto cached = s.detailCache.find(txid);
         if (cached != s.detailCache.end() && !(sent && cached->second.outputs.empty())) {
+            // Rows that only the detail gives (a send to someone else's
+            // shielded address) take their time and confirmations from the
+            // detail: while young, the node is asked again for them.
+            const TransactionDetail& known = cached->second;
+            const bool young = known.confirmations < kYoungRowConfirmations || known.time == 0;
             rows.withTxid(txid, [&](std::vector<TransactionInfo>& own) {
-                NetworkRefreshService::applyTransactionDetail(own, txid, cached->second);
+                const bool listed = !own.empty();
+                if (!listed && young && !known.outputs.empty() && views < viewBudget) {
+                    ++views;
+                    TransactionDetail fresh = known;
+                    json reply;
+                    if (NetworkRefreshService::fetchGetTransaction(gateway, txid, reply)) {
+                        std::optional<std::int64_t> time = jf::int64(reply, "time");
+                        if (!time) time = jf::int64(reply, "timereceived");
+                        if (time) fresh.time = *time;
+                        if (const auto conf = jf::integer(reply, "confirmations")) fresh.confirmations = *conf;
+                    }
+                    NetworkRefreshService::applyTransactionDetail(own, txid, fresh);
+                    if (fresh != known) result.details[txid] = std::move(fresh);
+                    return;
+                }
+                NetworkRefreshService::applyTransactionDetail(own, txid, known);
             });
             continue;
         }
@@ -173,7 +202,9 @@ void enrich(RefreshRpcGateway& gateway, const TransactionSnapshot& s, const Cand
             });
             continue;
         }
-        TransactionDetail detail = NetworkRefreshService::parseViewTransaction(view);
+        // The node lists only the spends of the wallet's own notes: a view
+        // with one is the wallet's send, also one made outside this program.
+        TransactionDetail detail = NetworkRefreshService::parseViewTransaction(view, sent || spendsOwnNotes(view));
         rows.withTxid(txid, [&](std::vector<TransactionInfo>& own) { applyView(gateway, txid, sent, detail, own); });
         // A send seen without its outputs is viewed again by a later run.
         if (!(sent && detail.outputs.empty())) result.details[txid] = std::move(detail);
@@ -240,12 +271,14 @@ TransactionRefreshResult NetworkRefreshService::fetchTransactions(RefreshRpcGate
 
     RunRows rows(result.transactions);
 
-    // Shielded scan from the cursor to the end of the list, stale addresses only.
+    // Shielded scan from the cursor to the end of the list: stale addresses,
+    // and those whose receipts are still young.
     const Freshness fresh(result.shieldedScanHeights, tipHeight, s.freshnessWindow);
+    const std::unordered_set<std::string> young = addressesWithYoungRows(s.previousTransactions);
     std::size_t stop = 0;
     for (std::size_t i = s.scanCursor < n ? s.scanCursor : 0; i < n; ++i) {
         const std::string& address = addresses[i];
-        if (fresh(address)) continue;
+        if (fresh(address) && !young.count(address)) continue;
         if (s.maxScanCalls != 0 && result.scanCalls >= s.maxScanCalls) {
             stop = i;
             break;
@@ -310,6 +343,8 @@ TransactionRefreshResult NetworkRefreshService::fetchTransactions(RefreshRpcGate
             mergePreviousTransactions(result, s.previousTransactions, false, s.pendingOperationIds);
         }
     }
+    completeSendRows(result.transactions, s.confirmedSends);
+    keepKnownTimes(result.transactions, s.previousTransactions);
     sortNewestFirst(result.transactions);
     result.durationMs = millisecondsSince(started);
     return result;
@@ -338,7 +373,8 @@ TransactionRefreshResult NetworkRefreshService::fetchRecentTransactions(RefreshR
             TransactionInfo& known = result.transactions[it->second];
             known.type = std::move(row.type);
             known.amount = row.amount;
-            known.timestamp = row.timestamp;
+            // A reading without a time keeps the one known.
+            if (row.timestamp != 0) known.timestamp = row.timestamp;
             known.confirmations = row.confirmations;
             known.address = std::move(row.address);
             known.from_address = std::move(row.from_address);
@@ -378,6 +414,8 @@ TransactionRefreshResult NetworkRefreshService::fetchRecentTransactions(RefreshR
     result.nextScanCursor = end < n ? end : 0;
 
     collectAll(result, memos);
+    completeSendRows(result.transactions, s.confirmedSends);
+    keepKnownTimes(result.transactions, s.previousTransactions);
     sortNewestFirst(result.transactions);
     return result;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <set>
 
 namespace quorvex::services {
 
@@ -98,7 +99,9 @@ void NetworkRefreshService::parseReceivedByAddress(std::vector<TransactionInfo>&
         row.address = address;
         take(row.amount, jf::number(entry, "amount"));
         take(row.confirmations, jf::integer(entry, "confirmations"));
-        take(row.timestamp, jf::int64(entry, "time"));
+        // The node gives a mined note its block's time; "time" where a node has it.
+        std::optional<std::int64_t> time = jf::int64(entry, "time");
+        take(row.timestamp, time ? time : jf::int64(entry, "blocktime"));
         take(row.memo, memo);
         candidates.insert(txid);
         rows.push_back(std::move(row));
@@ -132,21 +135,25 @@ void NetworkRefreshService::parseSentByAddress(std::vector<TransactionInfo>& row
     }
 }
 
-TransactionDetail NetworkRefreshService::parseViewTransaction(const json& reply) {
+TransactionDetail NetworkRefreshService::parseViewTransaction(const json& reply, bool sentByWallet) {
     TransactionDetail detail;
     if (!reply.is_object()) return detail;
+    std::set<std::string> spentFrom;
     if (const json* spends = jf::member(reply, "spends"); spends && spends->is_array()) {
         for (const json& spend : *spends) {
             if (const std::optional<std::string> from = jf::text(spend, "address")) {
-                detail.fromAddress = *from;
-                break;
+                if (detail.fromAddress.empty()) detail.fromAddress = *from;
+                spentFrom.insert(*from);
             }
         }
     }
     if (const json* outputs = jf::member(reply, "outputs"); outputs && outputs->is_array()) {
         for (std::size_t i = 0; i < outputs->size(); ++i) {
             const json& output = (*outputs)[i];
-            if (!jf::flag(output, "outgoing").value_or(false)) continue;
+            const bool outgoing = jf::flag(output, "outgoing").value_or(false);
+            const std::optional<std::string> to = jf::text(output, "address");
+            const bool movedToOwn = sentByWallet && !outgoing && to && !to->empty() && !spentFrom.count(*to);
+            if (!outgoing && !movedToOwn) continue;
             SpendDetail spend;
             take(spend.address, jf::text(output, "address"));
             take(spend.value, jf::number(output, "value"));
@@ -208,6 +215,7 @@ void NetworkRefreshService::ensureSendTransaction(std::vector<TransactionInfo>& 
     row.txid = txid;
     row.type = kSend;
     if (reply) parseListTransactionsEntry(row, *reply, true);
+    if (!(row.amount < 0.0)) row.amount = 0.0;
     rows.push_back(std::move(row));
 }
 

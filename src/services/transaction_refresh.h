@@ -33,6 +33,21 @@ void collectChatMemos(std::vector<chat::IncomingChatMemo>& messages, const std::
 // rows of one time in the order they came.
 void sortNewestFirst(std::vector<TransactionInfo>& rows);
 
+// What the user confirmed for one of the wallet's own sends: the recipient,
+// the amount (coins, positive) and the memo, whatever the node's entries of
+// the transaction net to.
+struct ConfirmedSend {
+    std::string toAddress;
+    std::string fromAddress;
+    double amount = 0.0;
+    std::string memo;
+    std::int64_t createdAt = 0;  // Unix seconds
+
+    bool operator==(const ConfirmedSend&) const = default;
+};
+// By txid.
+using ConfirmedSends = std::unordered_map<std::string, ConfirmedSend>;
+
 struct TransactionSnapshot {
     std::vector<std::string> shieldedAddresses;  // non-empty, in list order
     // Txids that need no closer look: cached ones and deeply confirmed rows.
@@ -46,6 +61,7 @@ struct TransactionSnapshot {
     std::size_t scanCursor = 0;
     std::size_t maxScanCalls = 0;  // 0: no limit
     int freshnessWindow = 0;       // blocks
+    ConfirmedSends confirmedSends;
 };
 
 }  // namespace services

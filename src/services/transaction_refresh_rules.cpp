@@ -1,6 +1,9 @@
 #include "services/transaction_refresh_rules.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
 
 namespace quorvex::services {
 
@@ -46,6 +49,130 @@ TransactionSnapshot buildKnownTransactionIndex(const WalletState& state, const T
     s.sentTxids = sentTxidsAwaitingDetail;
     s.previousTransactions = state.transactions;
     return s;
+}
+
+namespace {
+
+bool isShieldedText(const std::string& address) { return !address.empty() && address.front() == 'z'; }
+
+// A receipt that tells where an unconfirmed send without a recipient went.
+const TransactionInfo* receiptFor(const std::vector<TransactionInfo>& rows, const std::vector<std::size_t>& group,
+                                  const TransactionInfo& send) {
+    for (std::size_t p : group) {
+        const TransactionInfo& r = rows[p];
+        if (r.type == "receive" && isShieldedText(r.address)) return &r;
+    }
+    if (send.amount < 0.0) return nullptr;
+    for (std::size_t p : group) {
+        const TransactionInfo& r = rows[p];
+        if (r.type == "receive" && !r.address.empty()) return &r;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void completeSendRows(std::vector<TransactionInfo>& rows, const ConfirmedSends& confirmed) {
+    std::unordered_map<std::string, std::vector<std::size_t>> groups;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const TransactionInfo& r = rows[i];
+        if (r.txid.empty()) continue;
+        if (r.type == "send" || r.type == "receive" || confirmed.count(r.txid)) groups[r.txid].push_back(i);
+    }
+    std::vector<TransactionInfo> added;
+    std::vector<char> drop(rows.size(), 0);
+    for (auto& [txid, group] : groups) {
+        const auto record = confirmed.find(txid);
+        if (record != confirmed.end()) {
+            const ConfirmedSend& c = record->second;
+            TransactionInfo* target = nullptr;
+            for (std::size_t p : group) {
+                if (rows[p].type == "send" && rows[p].address == c.toAddress) {
+                    target = &rows[p];
+                    break;
+                }
+            }
+            if (!target) {
+                for (std::size_t p : group) {
+                    if (rows[p].type == "send" && rows[p].address.empty()) {
+                        target = &rows[p];
+                        target->address = c.toAddress;
+                        target->amount = 0.0;
+                        break;
+                    }
+                }
+            }
+            if (!target) {
+                const TransactionInfo& first = rows[group.front()];
+                TransactionInfo row;
+                row.txid = txid;
+                row.type = "send";
+                row.address = c.toAddress;
+                row.timestamp = first.timestamp;
+                row.confirmations = first.confirmations;
+                added.push_back(std::move(row));
+                target = &added.back();
+            }
+            if (target->amount == 0.0) target->amount = -c.amount;
+            if (target->memo.empty()) target->memo = c.memo;
+            if (target->from_address.empty()) target->from_address = c.fromAddress;
+            continue;
+        }
+        for (std::size_t p : group) {
+            TransactionInfo& send = rows[p];
+            if (send.type != "send" || !send.address.empty()) continue;
+            // The transparent listing's view of a move another row already
+            // tells with its recipient: the same move, not a second one.
+            if (std::any_of(group.begin(), group.end(), [&](std::size_t q) {
+                    const TransactionInfo& other = rows[q];
+                    return other.type == "send" && !other.address.empty() &&
+                           std::fabs(std::fabs(other.amount) - std::fabs(send.amount)) < 0.5e-8;
+                })) {
+                drop[p] = 1;
+                continue;
+            }
+            const TransactionInfo* receipt = receiptFor(rows, group, send);
+            if (!receipt) continue;
+            send.address = receipt->address;
+            send.amount = receipt->amount < 0.0 ? receipt->amount : -receipt->amount;
+            if (send.memo.empty()) send.memo = receipt->memo;
+        }
+    }
+    if (std::find(drop.begin(), drop.end(), 1) != drop.end()) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (drop[i]) continue;
+            if (kept != i) rows[kept] = std::move(rows[i]);
+            ++kept;
+        }
+        rows.resize(kept);
+    }
+    for (TransactionInfo& row : added) rows.push_back(std::move(row));
+}
+
+void keepKnownTimes(std::vector<TransactionInfo>& rows, const std::vector<TransactionInfo>& previous) {
+    if (std::none_of(rows.begin(), rows.end(), [](const TransactionInfo& r) { return r.timestamp == 0; })) return;
+    std::unordered_map<std::string, std::int64_t> known;
+    for (const TransactionInfo& r : previous) {
+        if (r.timestamp != 0 && !r.txid.empty()) known.emplace(r.txid, r.timestamp);
+    }
+    // Rows of this list that know their txid's time teach the others too.
+    for (const TransactionInfo& r : rows) {
+        if (r.timestamp != 0 && !r.txid.empty()) known.insert_or_assign(r.txid, r.timestamp);
+    }
+    for (TransactionInfo& r : rows) {
+        if (r.timestamp != 0) continue;
+        if (const auto it = known.find(r.txid); it != known.end()) r.timestamp = it->second;
+    }
+}
+
+std::unordered_set<std::string> addressesWithYoungRows(const std::vector<TransactionInfo>& previous) {
+    std::unordered_set<std::string> young;
+    for (const TransactionInfo& r : previous) {
+        if (!isShieldedText(r.address) || r.type == "send") continue;
+        if (r.confirmations < kYoungRowConfirmations || r.timestamp == 0) young.insert(r.address);
+    }
+    return young;
 }
 
 ChatHarvestPlan decideChatHarvest(const ChatHarvestFacts& facts) {

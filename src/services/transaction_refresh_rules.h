@@ -36,6 +36,28 @@ bool resumesShieldedScan(int lastTransactionTip, int blocks, bool scanIncomplete
 TransactionSnapshot buildKnownTransactionIndex(const WalletState& state, const TransactionDetailCache& detailCache,
                                                const std::unordered_set<std::string>& sentTxidsAwaitingDetail);
 
+// A row with fewer confirmations than this still changes from block to block.
+constexpr int kYoungRowConfirmations = 10;
+
+// Makes every "send" row tell what it moved. A send the user confirmed
+// (by txid) shows its recipient, amount and memo: the row to that recipient
+// takes the memo (and the amount when it has none), else a row without a
+// recipient becomes it, else a row is added to the txid's rows. A send row
+// without a recipient and not confirmed here (a shielding, or a move made in
+// an earlier session) takes the txid's receipt at an own shielded address,
+// or when nothing left the wallet (amount 0) any own receipt. A txid the
+// node lists nothing for gets no row.
+void completeSendRows(std::vector<TransactionInfo>& rows, const ConfirmedSends& confirmed);
+
+// Rows without a time take the time that a row of their txid had in the
+// previous list: a known time is never lost.
+void keepKnownTimes(std::vector<TransactionInfo>& rows, const std::vector<TransactionInfo>& previous);
+
+// The shielded addresses whose receipts are still young (fewer than
+// kYoungRowConfirmations confirmations, or no time): a scan reads them again
+// even when they count as fresh, so their rows follow the node.
+std::unordered_set<std::string> addressesWithYoungRows(const std::vector<TransactionInfo>& previous);
+
 // What a result step does with the conversations that got new messages.
 struct ChatHarvestFacts {
     std::vector<std::string> newConversationIds;  // one per new message

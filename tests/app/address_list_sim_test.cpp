@@ -103,5 +103,28 @@ TEST_F(AddressListOnSimNode, NewAddressesAppearAsRows) {
     EXPECT_TRUE(listed(z) && listed(t));
 }
 
+// Mining to a fresh wallet: the node pays a key of its own choosing, which
+// the list shows with its balance at the next refresh, before the user has
+// created any address.
+TEST_F(AddressListOnSimNode, AFreshWalletsMiningAddressIsListedWithItsBalance) {
+    ui::addressListState().hideZeroBalances = false;
+    ASSERT_TRUE(runUntil([&] { return sim_.app.walletState.lastAddressRefresh > 0; }));
+    ASSERT_TRUE(sim_.app.walletState.tAddresses.empty()) << "a fresh wallet";
+    // Past the maturity of the first rewards: coins the node counts.
+    sim_.node().call("sim_mine", nlohmann::json::array({103}));
+    std::string mining;
+    for (const auto& e : sim_.node().call("listtransactions", nlohmann::json::array({"", 10, 0})))
+        mining = e.value("address", std::string());
+    ASSERT_FALSE(mining.empty());
+    const double held = sim_.node().call("z_getbalance", nlohmann::json::array({mining, 0})).get<double>();
+    ASSERT_GT(held, 0.0);
+
+    ASSERT_TRUE(runUntil([&] { return listed(mining); }, 60)) << "the mining address is listed";
+    const auto& t = sim_.app.walletState.tAddresses;
+    const auto it = std::find_if(t.begin(), t.end(), [&](const AddressInfo& a) { return a.address == mining; });
+    ASSERT_NE(it, t.end());
+    EXPECT_DOUBLE_EQ(it->balance, held);
+}
+
 }  // namespace
 }  // namespace quorvex

@@ -207,6 +207,30 @@ TEST_F(MainWindowFrame, HistoryBadgeIsRecountedOnlyWhenTheListChanged) {
     EXPECT_EQ(app.pendingTxCount, 0);
 }
 
+TEST_F(MainWindowFrame, HistoryBadgeClearsOnceHistoryWasVisited) {
+    TransactionInfo pending;
+    pending.txid = "aa";
+    app.walletState.transactions = {pending};
+    app.walletState.lastTransactionUpdate = 100;
+    app.currentPage = NavPage::Overview;
+    harness.runFrame(ui);
+    EXPECT_EQ(app.pendingTxCount, 1);
+
+    app.currentPage = NavPage::History;
+    harness.runFrame(ui);
+    EXPECT_EQ(app.pendingTxCount, 0) << "seen on History";
+    app.currentPage = NavPage::Overview;
+    harness.runFrame(ui);
+    EXPECT_EQ(app.pendingTxCount, 0) << "stays clear after leaving";
+
+    // A new pending transaction is news again; the seen one is not.
+    pending.txid = "bb";
+    app.walletState.transactions.push_back(pending);
+    app.walletState.lastTransactionUpdate = 101;
+    harness.runFrame(ui);
+    EXPECT_EQ(app.pendingTxCount, 1);
+}
+
 TEST_F(MainWindowFrame, OverlayLatchCarriesTheOverlayIntoTheNextFrame) {
     int invalidations = 0;
     ui::ThemeRefreshHooks hooks;

@@ -7,6 +7,7 @@
 
 #include "harness/imgui_harness.h"
 #include "ui/pages/balance/address_transfer_dialog.h"
+#include "ui/pages/history/tx_model.h"
 #include "ui/pages/send/send_page.h"
 #include "ui/theme/builtin_ui_schema.h"
 #include "ui/theme/ui_schema.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace quorvex {
@@ -216,6 +218,108 @@ TEST_F(SendToNode, TheTransferDialogsPrefilledMaxMovesTheWholeBalance) {
     EXPECT_EQ(outputTo(sim, txid, to).value("valueZat", std::int64_t{0}), 200990000);
     EXPECT_EQ(sim.node().call("gettransaction", json::array({txid})).value("fee", 0.0), -0.0001);
     EXPECT_EQ(sim.node().call("z_getbalance", json::array({source, 0})).get<double>(), 0.0);
+}
+
+// The row of txid of one type in the wallet picture.
+const TransactionInfo* rowOf(const App& app, const std::string& txid, const std::string& type) {
+    for (const TransactionInfo& t : app.walletState.transactions) {
+        if (t.txid == txid && t.type == type) return &t;
+    }
+    return nullptr;
+}
+
+// The History page's row of txid.
+std::optional<ui::TransactionRow> historyRow(const App& app, const std::string& txid) {
+    for (const ui::TransactionRow& r : ui::buildTransactionRows(app.walletState.transactions, 0)) {
+        if (r.txid == txid) return r;
+    }
+    return std::nullopt;
+}
+
+TEST_F(SendToNode, AWholeBalanceWithAMemoToAnOwnShieldedAddressShowsWhatMoved) {
+    start("z_getnewaddress", "z_getnewaddress", "78.0");
+    imgui.runFrames(2, ui);
+    ASSERT_EQ(std::string(ui::sendForm().fromAddress), source);
+    const std::string memo = "fifty-one bytes of memo for my own other address ok";
+    ASSERT_EQ(memo.size(), 51u);
+    sr::copyToBuffer(ui::sendForm().toAddress, to);
+    sr::copyToBuffer(ui::sendForm().memo, memo);
+    imgui.runFrames(2, ui);
+    click(ui::lastSendPage().maxMin, ui::lastSendPage().maxMax);
+    ASSERT_EQ(ui::sendForm().amount, 77.9999);
+    reviewAndConfirm();
+    const std::string txid = ui::sendForm().lastTxid;
+    sim.node().call("sim_mine", json::array({1}));
+
+    // What the node recorded, through its own listing of the receiving address.
+    json note;
+    for (const json& n : sim.node().call("z_listreceivedbyaddress", json::array({to, 0}))) {
+        if (n.value("txid", std::string()) == txid) note = n;
+    }
+    ASSERT_TRUE(note.is_object()) << "the node lists the moved note";
+    EXPECT_FALSE(note.value("change", true)) << "a move to another own address is received, not change";
+    const double moved = note.value("amount", 0.0);
+    EXPECT_EQ(moved, 77.9999);
+    EXPECT_EQ(note.value("memoStr", std::string()), memo);
+
+    sim.app.refreshAllNow();
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto row = historyRow(sim.app, txid);
+        return row && row->type == "shield" && row->confirmations > 0;
+    })) << sim.app.walletState.transactions.size() << " rows";
+    const ui::TransactionRow row = *historyRow(sim.app, txid);
+    EXPECT_EQ(row.amount, moved);
+    EXPECT_EQ(row.address, to);
+    EXPECT_EQ(row.memo, memo);
+    EXPECT_EQ(row.from_address, source) << "from the source, not the receiving address";
+
+    // Recent Sends lists the send entry: recipient, amount and memo confirmed.
+    const TransactionInfo* send = rowOf(sim.app, txid, "send");
+    ASSERT_NE(send, nullptr);
+    EXPECT_EQ(send->address, to);
+    EXPECT_EQ(send->amount, -moved);
+    EXPECT_EQ(send->memo, memo);
+    const std::vector<std::size_t> recent = sr::recentSendIndices(sim.app.walletState.transactions, 4);
+    ASSERT_FALSE(recent.empty());
+    EXPECT_EQ(sim.app.walletState.transactions[recent.front()].txid, txid);
+}
+
+TEST_F(SendToNode, ADragTransferToAnOwnTransparentAddressStaysASendOfItsRealAmount) {
+    start("z_getnewaddress", "getnewaddress", "5.0");
+    ui::TransferFundsRequest request;
+    request.fromAddress = source;
+    request.toAddress = to;
+    request.fromBalance = confirmedOf(sim.app, source);
+    request.fromShielded = true;
+    request.toShielded = false;
+    ui::AddressTransferDialog::show(&sim.app, request);
+    imgui.runFrames(4, ui);
+    click(ui::AddressTransferDialog::confirmMin, ui::AddressTransferDialog::confirmMax);
+    ASSERT_TRUE(pumpUntil([] { return !ui::AddressTransferDialog::resultText.empty(); }));
+    ASSERT_TRUE(ui::AddressTransferDialog::succeeded) << ui::AddressTransferDialog::resultText;
+    const std::string txid = ui::AddressTransferDialog::resultText;
+    sim.node().call("sim_mine", json::array({1}));
+
+    // The node's own listing: the receipt at the transparent address.
+    double received = 0.0;
+    for (const json& e : sim.node().call("listtransactions", json::array({"", 100, 0}))) {
+        if (e.value("txid", std::string()) == txid && e.value("address", std::string()) == to)
+            received = e.value("amount", 0.0);
+    }
+    ASSERT_EQ(received, 4.9999);
+
+    sim.app.refreshAllNow();
+    ASSERT_TRUE(pumpUntil([&] {
+        const TransactionInfo* send = rowOf(sim.app, txid, "send");
+        return send && send->address == to && send->confirmations > 0;
+    }));
+    const TransactionInfo* send = rowOf(sim.app, txid, "send");
+    EXPECT_EQ(send->amount, -received);
+    const auto row = historyRow(sim.app, txid);
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->type, "send") << "a move into a transparent address is not merged";
+    EXPECT_EQ(row->address, to);
+    EXPECT_EQ(row->amount, -received);
 }
 
 }  // namespace

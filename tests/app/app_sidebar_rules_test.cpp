@@ -263,5 +263,20 @@ TEST(SidebarRules, FittedFontSize) {
     EXPECT_FLOAT_EQ(sr::fittedFontSize(14.0f, 100.0f, -5.0f), 0.0f);
 }
 
+TEST(SidebarRules, HistoryBadgeCountsUnseenPendingTransactions) {
+    const auto tx = [](const char* txid, int confirmations) {
+        TransactionInfo t;
+        t.txid = txid;
+        t.confirmations = confirmations;
+        return t;
+    };
+    // "b" is confirmed by another of its rows; only "a" and "c" are pending.
+    const auto pending = sr::pendingTransactionIds({tx("a", 0), tx("b", 0), tx("b", 3), tx("c", 0), tx("d", 7)});
+    EXPECT_EQ(pending, (std::unordered_set<std::string>{"a", "c"}));
+    EXPECT_EQ(sr::unseenPendingCount(pending, {}), 2);
+    EXPECT_EQ(sr::unseenPendingCount(pending, {"a"}), 1);
+    EXPECT_EQ(sr::unseenPendingCount(pending, {"a", "c", "gone"}), 0);
+}
+
 }  // namespace
 }  // namespace quorvex

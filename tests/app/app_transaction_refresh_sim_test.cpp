@@ -5,6 +5,7 @@
 #include "app_sim_fixture.h"
 
 #include "rpc/rpc_client.h"
+#include "ui/pages/history/tx_model.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,88 @@ TEST(TransactionRefreshSim, ReceiptsMinedBlockAndSendBecomeRows) {
             return r && r->confirmations >= 1;
         },
         90));
+}
+
+// Auto-shield moves mined coins into the wallet's shielded address: History
+// shows each move as a shield row with its amount and receiving address, and
+// no send of coins to nobody.
+TEST(TransactionRefreshSim, AutoShieldMovesAreShieldRows) {
+    AppSim sim;
+    sim.app.settings->auto_shield = true;
+    sim.node().env["QUORVEX_SIM_COINBASE_MATURITY"] = "1";
+    sim.node().env["QUORVEX_SIM_OP_MS"] = "300";
+    ASSERT_TRUE(sim.startNode());
+    test::simnode::SimNode& node = sim.node();
+    const std::string z = node.call("z_getnewaddress").get<std::string>();
+    const std::string t = node.call("getnewaddress").get<std::string>();
+    sim.app.setCurrentPage(NavPage::History);
+    sim.app.tryConnect();
+    ASSERT_TRUE(sim.pumpUntil([&] { return sim.app.walletState.connected && !sim.app.walletState.zAddresses.empty(); }));
+    node.call("sim_mine", json::array({2, t}));
+
+    // The shielding the node made, read back through its own listing.
+    std::string shieldTxid;
+    double shielded = 0.0;
+    ASSERT_TRUE(sim.pumpUntil(
+        [&] {
+            for (const json& n : node.call("z_listreceivedbyaddress", json::array({z, 0}))) {
+                shieldTxid = n.value("txid", std::string());
+                shielded = n.value("amount", 0.0);
+            }
+            return !shieldTxid.empty();
+        },
+        90));
+    node.call("sim_mine", json::array({1, t}));
+    ASSERT_TRUE(sim.pumpUntil(
+        [&] {
+            for (const ui::TransactionRow& r : ui::buildTransactionRows(sim.app.walletState.transactions, 0)) {
+                if (r.txid == shieldTxid && r.type == "shield" && r.confirmations > 0) return true;
+            }
+            return false;
+        },
+        90));
+    for (const ui::TransactionRow& r : ui::buildTransactionRows(sim.app.walletState.transactions, 0)) {
+        if (r.txid != shieldTxid) continue;
+        EXPECT_EQ(r.type, "shield");
+        EXPECT_EQ(r.address, z);
+        EXPECT_DOUBLE_EQ(r.amount, shielded);
+    }
+    for (const TransactionInfo& row : sim.app.walletState.transactions) {
+        if (row.type != "send") continue;
+        EXPECT_FALSE(row.address.empty()) << "a send to nobody: " << row.txid;
+    }
+}
+
+// A received payment's row follows the node's confirmations and keeps its
+// time through every Refresh.
+TEST(TransactionRefreshSim, ReceiptsFollowTheNodeAndRefreshKeepsEveryTime) {
+    AppSim sim;
+    ASSERT_TRUE(sim.startNode());
+    test::simnode::SimNode& node = sim.node();
+    const std::string z = node.call("z_getnewaddress").get<std::string>();
+    sim.app.setCurrentPage(NavPage::History);
+    sim.app.tryConnect();
+    ASSERT_TRUE(sim.pumpUntil([&] { return sim.app.walletState.connected && !sim.app.walletState.zAddresses.empty(); }));
+    const std::string reply = node.call("sim_credit", json::array({z, 0.001, "reply", false})).get<std::string>();
+    ASSERT_TRUE(sim.pumpUntil([&] { return findRow(sim.app, reply, "receive") != nullptr; }, 90));
+    node.call("sim_mine", json::array({22}));
+    ASSERT_TRUE(sim.pumpUntil(
+        [&] {
+            const TransactionInfo* r = findRow(sim.app, reply, "receive");
+            return r && r->confirmations == 22 && r->timestamp > 0;
+        },
+        150));
+    const auto settled = [&] {
+        return !sim.app.fullTransactionRefreshRequested &&
+               !sim.app.refreshService.isInFlight(services::NetworkRefreshService::Job::Transactions);
+    };
+    for (int i = 0; i < 2; ++i) {
+        sim.app.refreshAllNow();
+        ASSERT_TRUE(sim.pumpUntil(settled, 90));
+        for (const TransactionInfo& row : sim.app.walletState.transactions) {
+            EXPECT_GT(row.timestamp, 0) << row.txid << " " << row.type << " after Refresh " << i;
+        }
+    }
 }
 
 }  // namespace

@@ -160,6 +160,14 @@ inline constexpr Formatted kFormatted[] = {
      "The node could not be restarted on a new wallet (%s), and the encrypted wallet could not be put back (%s). It "
      "is safe in the node's data folder as %s: with the program closed, give it back its own name.",
      "ppp"},
+    {2369, "peers_more_not_listed", "\xE2\x80\xA6 and %d more peers not listed", "i"},
+    {2371, "confirmations_display_one", "%d confirmation  |  %s", "ip"},
+    {2372, "time_days_ago_one", "%d day ago", "i"},
+    {2373, "time_hours_ago_one", "%d hour ago", "i"},
+    {2374, "time_minutes_ago_one", "%d minute ago", "i"},
+    {2375, "time_seconds_ago_one", "%d second ago", "i"},
+    {2376, "tx_confirmations_one", "%d confirmation", "i"},
+    {2377, "baltab_t_addresses_count_one", "%d T-address", "i"},
 };
 
 struct Position { std::size_t position; const char* key; };

@@ -107,6 +107,38 @@ TEST(FetchAddresses, CallOrderAndResult) {
     EXPECT_GT(r.fetchMs, 0.0);
 }
 
+TEST(FetchAddresses, EveryAddressHoldingCoinsIsListed) {
+    // The node mines to a key of its pool that the account does not list.
+    ScriptedGateway g;
+    g.on("z_listaddresses", json::array(), json::array());
+    g.on("z_listunspent", json::array({0, 9999999, false}), json::array());
+    g.on("getaddressesbyaccount", json::array({""}), json::array({"Rlisted"}));
+    g.on("listunspent", json::array({0}),
+         json::array({{{"address", "Rmining"}, {"amount", 3.0}, {"confirmations", 101}},
+                      {{"address", "Rmining"}, {"amount", 35.95}, {"confirmations", 0}},
+                      {{"address", "Rlisted"}, {"amount", 1.0}, {"confirmations", 5}},
+                      {{"address", "Rwatch"}, {"amount", 2.0}, {"confirmations", 5}, {"spendable", false}},
+                      {{"address", "Rnoamount"}}}));
+    const AddressRefreshResult r = NetworkRefreshService::fetchAddresses(g, {});
+    ASSERT_EQ(r.tAddresses.size(), 3u);
+    EXPECT_EQ(r.tAddresses[0].address, "Rlisted");
+    EXPECT_EQ(r.tAddresses[1].address, "Rmining");
+    EXPECT_EQ(r.tAddresses[1].type, "transparent");
+    EXPECT_DOUBLE_EQ(r.tAddresses[1].balance, 38.95);
+    EXPECT_DOUBLE_EQ(r.tAddresses[1].confirmedBalance, 3.0);
+    EXPECT_TRUE(r.tAddresses[1].spendable);
+    EXPECT_EQ(r.tAddresses[2].address, "Rwatch");
+    EXPECT_FALSE(r.tAddresses[2].spendable);
+
+    // Without the account's list nothing is added: the old list stands.
+    ScriptedGateway failed;
+    failed.on("z_listaddresses", json::array(), json::array());
+    failed.on("z_listunspent", json::array({0, 9999999, false}), json::array());
+    failed.failNode("getaddressesbyaccount", json::array({""}), -1, "down");
+    failed.on("listunspent", json::array({0}), json::array({{{"address", "Rmining"}, {"amount", 3.0}}}));
+    EXPECT_TRUE(NetworkRefreshService::fetchAddresses(failed, {}).tAddresses.empty());
+}
+
 TEST(FetchAddresses, Ownership) {
     struct Case {
         const char* name;

@@ -188,6 +188,42 @@ TEST(ViewTransaction, SpendsAndOutgoingOutputs) {
     EXPECT_EQ(NRS::parseViewTransaction(json::array()), TransactionDetail{});
 }
 
+TEST(ViewTransaction, TheWalletsOwnMovesCountWhenItSentThem) {
+    const json reply = json::parse(R"({
+        "spends": [{"address": "zs1src"}],
+        "outputs": [
+            {"address": "zs1own", "value": 77.9997, "memoStr": "moved", "outgoing": false, "outindex": 0},
+            {"address": "zs1src", "value": 0.5, "outgoing": false, "outindex": 1},
+            {"address": "zs1peer", "value": 1.0, "outgoing": true, "outindex": 2}
+        ]})");
+    // Unknown as the wallet's send: only the outgoing output.
+    ASSERT_EQ(NRS::parseViewTransaction(reply).outputs.size(), 1u);
+    // The wallet's send: the move to another own address too, change not.
+    const TransactionDetail d = NRS::parseViewTransaction(reply, true);
+    ASSERT_EQ(d.outputs.size(), 2u);
+    EXPECT_EQ(d.outputs[0], (SpendDetail{"zs1own", 77.9997, "moved", 0}));
+    EXPECT_EQ(d.outputs[1].address, "zs1peer");
+    // A shielding spends no note: every own output is what it moved.
+    const TransactionDetail shield = NRS::parseViewTransaction(
+        json::parse(R"({"spends": [], "outputs": [{"address": "zs1own", "value": 71.9999, "outgoing": false}]})"), true);
+    ASSERT_EQ(shield.outputs.size(), 1u);
+    EXPECT_DOUBLE_EQ(shield.outputs[0].value, 71.9999);
+}
+
+TEST(ReceivedByAddress, ANoteWithoutTimeTakesItsBlockTime) {
+    Rows rows;
+    CandidateTxids candidates;
+    const json reply = json::parse(R"([
+        {"txid": "mined", "amount": 1.0, "confirmations": 3, "blocktime": 1700},
+        {"txid": "timed", "amount": 1.0, "confirmations": 3, "blocktime": 1700, "time": 1650},
+        {"txid": "mempool", "amount": 1.0, "confirmations": 0}])");
+    NRS::parseReceivedByAddress(rows, candidates, "zs1a", reply, {}, nullptr);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].timestamp, 1700);
+    EXPECT_EQ(rows[1].timestamp, 1650);
+    EXPECT_EQ(rows[2].timestamp, 0);
+}
+
 TEST(ViewTransaction, DetailAddsUnmatchedSends) {
     TransactionDetail d;
     d.fromAddress = "zs1from";
@@ -244,6 +280,10 @@ TEST(GetTransaction, EntryAndEnsuredSend) {
     NRS::ensureSendTransaction(rows, "g3", nullptr);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[2], row("g3", "send", "", 0.0));
+    // What moved stayed in the wallet: the send reads 0, never a gain.
+    const json gain = json::parse(R"({"amount": 5.0, "time": 9})");
+    NRS::ensureSendTransaction(rows, "g4", &gain);
+    EXPECT_EQ(rows.back(), row("g4", "send", "", 0.0, 9));
 }
 
 TEST(GetTransaction, FetchReportsAReply) {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace quorvex::services {
@@ -565,6 +566,224 @@ TEST(ApplyTransactions, ListDetailsAndWaitingSends) {
     state.applyTransactions(cache, waiting, tip, r, 1300);
     ASSERT_EQ(state.transactions.size(), 1u);
     EXPECT_TRUE(r.transactions.empty());
+}
+
+// ---- Own moves, kept times and young rows ----
+
+TransactionInfo sendRow(const std::string& txid, const std::string& address, double amount,
+                        const std::string& memo = "") {
+    TransactionInfo r = row(txid, "send", address, 100, memo, amount);
+    r.confirmations = 3;
+    return r;
+}
+
+TEST(TransactionRefreshRules, SendRowsTellWhatMoved) {
+    const ConfirmedSends confirmed = {
+        {"user-z", ConfirmedSend{"zs1own", "zs1src", 77.9997, "fifty-one bytes of memo", 90}},
+        {"user-t", ConfirmedSend{"R1own", "zs1src", 5.0, "", 91}},
+        {"user-ext", ConfirmedSend{"zs1ext", "zs1src", 2.0, "kept", 92}},
+        {"user-none", ConfirmedSend{"R9", "zs1src", 1.0, "", 93}},
+    };
+    struct Case {
+        const char* name;
+        std::vector<TransactionInfo> rows;
+        TransactionInfo wantSend;  // the txid's send row afterwards
+    };
+    TransactionInfo zReceipt = row("user-z", "receive", "zs1own", 100, "fifty-one bytes of memo", 77.9997);
+    const std::vector<Case> cases = {
+        {"confirmed: the node's empty send row becomes the move",
+         {sendRow("user-z", "", 0.0), zReceipt},
+         [] {
+             TransactionInfo w = sendRow("user-z", "zs1own", -77.9997, "fifty-one bytes of memo");
+             w.from_address = "zs1src";
+             return w;
+         }()},
+        {"confirmed: a move to an own transparent address stays a send of its real amount",
+         {row("user-t", "receive", "R1own", 100, "", 5.0), sendRow("user-t", "", 0.0)},
+         [] {
+             TransactionInfo w = sendRow("user-t", "R1own", -5.0);
+             w.from_address = "zs1src";
+             return w;
+         }()},
+        {"confirmed: the node's own row to the recipient keeps its amount",
+         {sendRow("user-ext", "zs1ext", -2.0)},
+         [] {
+             TransactionInfo w = sendRow("user-ext", "zs1ext", -2.0, "kept");
+             w.from_address = "zs1src";
+             return w;
+         }()},
+        {"shielding without a record takes the shielded receipt",
+         {sendRow("shield", "", -71.9999), row("shield", "receive", "zs1own", 100, "", 71.9999)},
+         sendRow("shield", "zs1own", -71.9999)},
+        {"a loss to nowhere known is not pinned on a transparent receipt",
+         {sendRow("lost", "", -3.0), row("lost", "receive", "R1change", 100, "", 1.0)},
+         sendRow("lost", "", -3.0)},
+        {"the listing's send without recipient beside the view's own row is the same move",
+         {sendRow("seen-twice", "", -71.9999), sendRow("seen-twice", "zs1own", -71.9999),
+          row("seen-twice", "receive", "zs1own", 100, "", 71.9999)},
+         sendRow("seen-twice", "zs1own", -71.9999)},
+        {"nothing left the wallet: the transparent receipt is where it went",
+         {sendRow("moved", "", 0.0), row("moved", "receive", "R2own", 100, "", 4.0)},
+         sendRow("moved", "R2own", -4.0)},
+    };
+    for (const Case& c : cases) {
+        std::vector<TransactionInfo> rows = c.rows;
+        completeSendRows(rows, confirmed);
+        const auto send = std::find_if(rows.begin(), rows.end(), [&](const TransactionInfo& r) {
+            return r.txid == c.wantSend.txid && r.type == "send";
+        });
+        ASSERT_NE(send, rows.end()) << c.name;
+        EXPECT_EQ(*send, c.wantSend) << c.name;
+        const auto sends = std::count_if(rows.begin(), rows.end(), [&](const TransactionInfo& r) {
+            return r.txid == c.wantSend.txid && r.type == "send";
+        });
+        EXPECT_EQ(sends, 1) << c.name;
+    }
+
+    // A confirmed send whose rows lack one gets it; a txid the node lists
+    // nothing of gets none.
+    std::vector<TransactionInfo> rows = {row("user-t", "receive", "R1own", 100, "", 5.0)};
+    completeSendRows(rows, confirmed);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].type, "send");
+    EXPECT_EQ(rows[1].address, "R1own");
+    EXPECT_DOUBLE_EQ(rows[1].amount, -5.0);
+    EXPECT_EQ(rows[1].timestamp, 100);
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const TransactionInfo& r) { return r.txid == "user-none"; }),
+              0);
+}
+
+TEST(TransactionRefreshRules, KnownTimesAndYoungAddresses) {
+    std::vector<TransactionInfo> rows = {row("a", "receive", "zs1", 0), row("a", "send", "R1", 0),
+                                         row("b", "receive", "zs2", 0), row("c", "send", "zs3", 0),
+                                         row("c", "receive", "zs3", 300)};
+    keepKnownTimes(rows, {row("a", "receive", "zs1", 200), row("x", "receive", "zs9", 5)});
+    EXPECT_EQ(rows[0].timestamp, 200);
+    EXPECT_EQ(rows[1].timestamp, 200) << "any row of the txid tells its time";
+    EXPECT_EQ(rows[2].timestamp, 0) << "nothing known";
+    EXPECT_EQ(rows[3].timestamp, 300) << "a row of this list tells the others";
+
+    TransactionInfo settled = row("s", "receive", "zs-settled", 50);
+    settled.confirmations = kYoungRowConfirmations;
+    TransactionInfo young = row("y", "receive", "zs-young", 50);
+    young.confirmations = kYoungRowConfirmations - 1;
+    TransactionInfo undated = row("u", "receive", "zs-undated", 0);
+    undated.confirmations = 40;
+    TransactionInfo transparent = row("t", "receive", "R1", 50);
+    const auto set = addressesWithYoungRows({settled, young, undated, transparent, sendRow("o", "zs-sent", -1.0)});
+    EXPECT_EQ(set, (std::unordered_set<std::string>{"zs-young", "zs-undated"}));
+}
+
+TEST_F(FullRun, YoungReceiptsFollowTheNodeAndKeepTheirTime) {
+    s.shieldedAddresses = {"zs1a", "zs1b"};
+    s.freshnessWindow = 8;
+    s.shieldedScanHeights = {{"zs1a", 120}, {"zs1b", 120}};  // both fresh at 121
+    TransactionInfo reply = row("chat-reply", "receive", "zs1a", 500);
+    reply.confirmations = 0;
+    TransactionInfo old = row("old", "receive", "zs1b", 400);
+    old.confirmations = 30;
+    s.previousTransactions = {reply, old};
+    g.on("listtransactions", listParams(0), json::array());
+    // The node's note has no "time": its block's time, 22 confirmations.
+    g.on("z_listreceivedbyaddress", scanParams("zs1a"),
+         json::array({{{"txid", "chat-reply"}, {"amount", 0.0}, {"confirmations", 22}, {"blocktime", 510}}}));
+    const TransactionRefreshResult r = run(121);
+
+    EXPECT_EQ(countCalls(g, "z_listreceivedbyaddress"), 1) << "only the young address is read again";
+    const TransactionInfo* row = findRow(r, "chat-reply", "receive");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->confirmations, 22);
+    EXPECT_EQ(row->timestamp, 510);
+    EXPECT_TRUE(r.scanComplete) << "a young address does not hold the scan open";
+    EXPECT_NE(findRow(r, "old", "receive"), nullptr);
+}
+
+TEST_F(FullRun, OwnShieldedMoveBecomesASendRowAndWaitsNoLonger) {
+    s.shieldedAddresses = {"zs1src", "zs1own"};
+    s.sentTxids = {"move"};
+    g.on("listtransactions", listParams(0), json::array());
+    g.on("z_listreceivedbyaddress", scanParams("zs1src"), json::array());
+    g.on("z_listreceivedbyaddress", scanParams("zs1own"),
+         json::array({{{"txid", "move"}, {"amount", 77.9997}, {"memoStr", "memo"}, {"confirmations", 0}}}));
+    g.on("z_listsentbyaddress", json::array({"zs1src", 0}), json::array());
+    // The node's view: the source's note spent, one note to another own
+    // address (not outgoing), and change back to the source.
+    g.on("z_viewtransaction", json::array({"move"}),
+         {{"spends", json::array({{{"address", "zs1src"}, {"value", 78.0}}})},
+          {"outputs", json::array({{{"address", "zs1own"}, {"value", 77.9997}, {"outgoing", false}, {"memoStr", "memo"}},
+                                   {{"address", "zs1src"}, {"value", 0.0002}, {"outgoing", false}}})}});
+    g.on("gettransaction", json::array({"move"}), {{"time", 900}, {"confirmations", 0}, {"amount", 0.0}});
+    const TransactionRefreshResult r = run(100);
+
+    const TransactionInfo* send = findRow(r, "move", "send");
+    ASSERT_NE(send, nullptr);
+    EXPECT_EQ(send->address, "zs1own");
+    EXPECT_DOUBLE_EQ(send->amount, -77.9997);
+    EXPECT_EQ(send->memo, "memo");
+    EXPECT_EQ(send->timestamp, 900);
+    ASSERT_EQ(r.details.count("move"), 1u) << "the detail is complete: the send waits no longer";
+    EXPECT_EQ(r.details.at("move").outputs.size(), 1u) << "change is not a move";
+}
+
+TEST_F(FullRun, AMoveMadeOutsideTheWalletIsKnownByItsSpends) {
+    // Not sent from this program: the node's view still shows the wallet's
+    // own note spent, so the note to the other own address is the move.
+    s.shieldedAddresses = {"zs1own"};
+    g.on("listtransactions", listParams(0), json::array());
+    g.on("z_listreceivedbyaddress", scanParams("zs1own"),
+         json::array({{{"txid", "cli-move"}, {"amount", 5.0}, {"memoStr", "m"}, {"blocktime", 70}},
+                      {{"txid", "gift"}, {"amount", 1.0}, {"blocktime", 60}}}));
+    g.on("z_listsentbyaddress", json::array({"zs1own", 0}), json::array());
+    g.on("z_viewtransaction", json::array({"cli-move"}),
+         {{"spends", json::array({{{"address", "zs1src"}}})},
+          {"outputs", json::array({{{"address", "zs1own"}, {"value", 5.0}, {"outgoing", false}, {"memoStr", "m"}}})}});
+    // A receipt from someone else: no spend of the wallet's, nothing sent.
+    g.on("z_viewtransaction", json::array({"gift"}),
+         {{"spends", json::array()},
+          {"outputs", json::array({{{"address", "zs1own"}, {"value", 1.0}, {"outgoing", false}}})}});
+    const TransactionRefreshResult r = run(100);
+
+    const TransactionInfo* send = findRow(r, "cli-move", "send");
+    ASSERT_NE(send, nullptr);
+    EXPECT_EQ(send->address, "zs1own");
+    EXPECT_DOUBLE_EQ(send->amount, -5.0);
+    EXPECT_EQ(send->from_address, "zs1src");
+    EXPECT_EQ(findRow(r, "gift", "send"), nullptr);
+    EXPECT_NE(findRow(r, "gift", "receive"), nullptr);
+}
+
+TEST_F(FullRun, YoungCachedSendAsksTheNodeAgain) {
+    TransactionDetail cached;
+    cached.fromAddress = "zs1a";
+    cached.time = 0;
+    cached.outputs = {SpendDetail{"zs1peer", 0.0, "{header}", 0}};
+    s.detailCache = {{"chat-out", cached}};
+    g.on("listtransactions", listParams(0), json::array());
+    g.on("gettransaction", json::array({"chat-out"}), {{"time", 640}, {"confirmations", 22}});
+    const TransactionRefreshResult r = run(100);
+
+    const TransactionInfo* send = findRow(r, "chat-out", "send");
+    ASSERT_NE(send, nullptr);
+    EXPECT_EQ(send->confirmations, 22);
+    EXPECT_EQ(send->timestamp, 640);
+    EXPECT_EQ(r.details.at("chat-out").confirmations, 22);
+    EXPECT_EQ(countCalls(g, "z_viewtransaction"), 0);
+}
+
+TEST(RecentPoll, AReadingWithoutTimeKeepsTheKnownOne) {
+    ScriptedGateway g;
+    TransactionSnapshot s;
+    s.previousTransactions = {row("z1", "receive", "zs1a", 333)};
+    s.shieldedAddresses = {"zs1a"};
+    s.maxScanCalls = 1;
+    g.on("listtransactions", json::array({"", 100, 0}), json::array());
+    g.on("z_listreceivedbyaddress", scanParams("zs1a"),
+         json::array({{{"txid", "z1"}, {"amount", 1.0}, {"confirmations", 12}}}));
+    const TransactionRefreshResult r = NRS::fetchRecentTransactions(g, s, 100, 100);
+    const TransactionInfo* z1 = findRow(r, "z1", "receive");
+    ASSERT_NE(z1, nullptr);
+    EXPECT_EQ(z1->timestamp, 333);
+    EXPECT_EQ(z1->confirmations, 12);
 }
 
 }  // namespace

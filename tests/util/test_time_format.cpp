@@ -73,9 +73,11 @@ TEST(TimeFormat, RelativeTimesAtTheThresholds) {
     };
     const Case cases[] = {
         {-30, "0s ago", "0 seconds ago"},  {0, "0s ago", "0 seconds ago"},
-        {59, "59s ago", "59 seconds ago"}, {60, "1m ago", "1 minutes ago"},
-        {3599, "59m ago", "59 minutes ago"}, {3600, "1h ago", "1 hours ago"},
-        {86399, "23h ago", "23 hours ago"}, {86400, "1d ago", "1 days ago"},
+        {1, "1s ago", "1 second ago"},     {2, "2s ago", "2 seconds ago"},
+        {59, "59s ago", "59 seconds ago"}, {60, "1m ago", "1 minute ago"},
+        {119, "1m ago", "1 minute ago"},   {120, "2m ago", "2 minutes ago"},
+        {3599, "59m ago", "59 minutes ago"}, {3600, "1h ago", "1 hour ago"},
+        {86399, "23h ago", "23 hours ago"}, {86400, "1d ago", "1 day ago"},
         {86400LL * 400, "400d ago", "400 days ago"},
     };
     const std::time_t now = 1700000000;

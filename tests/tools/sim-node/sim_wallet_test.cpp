@@ -134,6 +134,32 @@ TEST(SimWallet, MemoBetweenTwoNodesOnOneNetwork) {
 // A chat message is two outputs to one shielded recipient: the other node
 // lists both from the memory pool, header first, each with its output index.
 // A note split sends forty to the sender's own address.
+// As on the real node, a note is change only when its address spent notes in
+// the same transaction: a shielding and a move to another own address are
+// received, change back to the source is not.
+TEST(SimWallet, AMoveToAnotherOwnAddressIsReceivedNotChange) {
+    TempDir tmp;
+    SimNode n{tmp / "n"};
+    fastWallet(n);
+    ASSERT_TRUE(n.start());
+    const std::string za = fundShielded(n);
+    for (auto& r : n.call("z_listreceivedbyaddress", {za, 0})) EXPECT_EQ(r["change"], false) << "a shielding";
+    const std::string zb = n.call("z_getnewaddress");
+    json outputs = json::array({{{"address", zb}, {"amount", "1.0"}, {"memo", "utf8:to myself"}}});
+    std::string opid = n.call("z_sendmany", json::array({za, outputs, 1, 0.0001}));
+    json st = waitOp(n, opid);
+    ASSERT_EQ(st["status"], "success") << st.dump();
+    const std::string txid = st["result"]["txid"];
+    json moved = n.call("z_listreceivedbyaddress", {zb, 0});
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(moved[0]["change"], false);
+    EXPECT_EQ(moved[0]["memoStr"], "to myself");
+    bool backToSource = false;
+    for (auto& r : n.call("z_listreceivedbyaddress", {za, 0}))
+        if (r["txid"] == txid) backToSource = r["change"];
+    EXPECT_TRUE(backToSource);
+}
+
 TEST(SimWallet, SeveralOutputsToOneShieldedAddress) {
     TwoWallets w;
     w.start();

@@ -263,6 +263,39 @@ TEST(ReceivePicker, FilterSortAndEntryText) {
               "[T] t1Xk9e...000001  \xE2\x80\x94  2.00000000 QRVX  [NEW]");
 }
 
+TEST(ReceivePicker, TheFilterShowsOnlyItsKind) {
+    // A mixed list: the picker's selection always passes the filter when
+    // anything does.
+    const std::vector<AddressInfo> list = {test::makeAddress(kT, "transparent", 9.0),
+                                           test::makeAddress(kZ, "shielded", 1.0),
+                                           test::makeAddress("zs1b", "shielded", 3.0)};
+    struct Case {
+        const char* what;
+        int selected;
+        int filter;
+        int shown;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"All keeps a transparent selection", 0, rr::FilterAll, 0, true},
+        {"Z moves off a transparent selection to the richest shielded", 0, rr::FilterShielded, 2, true},
+        {"Z keeps a shielded selection", 1, rr::FilterShielded, 1, true},
+        {"T moves off a shielded selection", 1, rr::FilterTransparent, 0, true},
+        {"nothing selected yet under Z", -1, rr::FilterShielded, 2, true},
+        {"out of range under T", 7, rr::FilterTransparent, 0, true},
+    };
+    for (const Case& c : cases) {
+        const int shown = rr::selectionForFilter(list, c.selected, c.filter);
+        EXPECT_EQ(shown, c.shown) << c.what;
+        EXPECT_EQ(rr::passesFilter(list, shown, c.filter), c.passes) << c.what;
+    }
+    // Nothing of the kind: the selection stays, and does not pass.
+    const std::vector<AddressInfo> onlyT = {list[0]};
+    EXPECT_EQ(rr::selectionForFilter(onlyT, 0, rr::FilterShielded), 0);
+    EXPECT_FALSE(rr::passesFilter(onlyT, 0, rr::FilterShielded));
+    EXPECT_FALSE(rr::passesFilter(onlyT, -1, rr::FilterAll));
+}
+
 // ---- Request dialog rules ----
 
 TEST(RequestRules, ShorteningUriAndDirtyRule) {

@@ -53,6 +53,29 @@ TransactionInfo tx(const char* type, const std::string& to, double amount) {
 
 // ---- Rules ----------------------------------------------------------------
 
+TEST(Review, TheExceedsLineNeverShowsWhileSubmittingOrAfterSuccess) {
+    struct Case {
+        const char* what;
+        double amount;
+        double available;
+        bool submitting;
+        bool succeededShown;
+        bool shows;
+    };
+    const Case cases[] = {
+        {"too much, idle", 2.0, 1.0, false, false, true},
+        {"enough, idle", 0.5, 1.0, false, false, false},
+        {"submitting: the balance already lacks the amount", 77.9999, 0.0001, true, false, false},
+        {"submitting with nothing left", 77.9999, 0.0, true, false, false},
+        {"success shown, form not reset yet", 77.9999, 0.0001, false, true, false},
+        {"after the result is gone it tells again", 2.0, 1.0, false, false, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sr::showsExceedsLine(c.amount, 0.0001, c.available, c.submitting, c.succeededShown), c.shows)
+            << c.what;
+    }
+}
+
 TEST(Review, TheFirstFailingReasonInTheDesignsOrder) {
     const sr::ReviewFacts ok{true, false, true, "zs1source", 1.0, 0.0001, 5.0, true, false};
     struct Case {
@@ -77,6 +100,18 @@ TEST(Review, TheFirstFailingReasonInTheDesignsOrder) {
              f.amount = 0.0;
          },
          sr::ReviewBlock::Syncing},
+        {"in progress with the balance already lacking the amount: no amount refusal",
+         [](sr::ReviewFacts& f) {
+             f.submitting = true;
+             f.sourceBalance = 0.0;
+         },
+         sr::ReviewBlock::InProgress},
+        {"in progress after the form was emptied",
+         [](sr::ReviewFacts& f) {
+             f.submitting = true;
+             f.amount = 0.0;
+         },
+         sr::ReviewBlock::InProgress},
         {"view-only and in progress: view-only first",
          [](sr::ReviewFacts& f) {
              f.sourceSpendable = false;
@@ -508,6 +543,26 @@ TEST_F(SendConfirm, TheExactMaximumTypedOpensReview) {
     typeAmount("2.00990001");
     EXPECT_EQ(lastSendPage().reviewBlock, sr::ReviewBlock::ExceedsBalance) << "one base unit more";
     EXPECT_TRUE(lastSendPage().exceedsLine);
+}
+
+TEST_F(SendConfirm, ASubmittedSendShowsNoAmountRefusal) {
+    fill(0.0);
+    typeAmount("9.9999");
+    ASSERT_EQ(lastSendPage().reviewBlock, sr::ReviewBlock::None);
+    // The send is under way: the node took it and the App took its amount
+    // off the source, while the form still holds it.
+    sendForm().submitting = true;
+    app.recordPendingSend("opid-injected", kSource, kOther, 9.9999, "lunch", 0.0001);
+    imgui.runFrames(2, ui);
+    EXPECT_FALSE(lastSendPage().exceedsLine);
+    EXPECT_EQ(lastSendPage().reviewBlock, sr::ReviewBlock::InProgress);
+
+    // Succeeded: the result empties the form; until a reset nothing is refused.
+    sendForm().submitting = false;
+    sendForm().lastSucceeded = true;
+    sendForm().statusText = "sent";
+    imgui.runFrames(2, ui);
+    EXPECT_FALSE(lastSendPage().exceedsLine);
 }
 
 TEST_F(SendConfirm, ATypedAmountOrAPaymentRequestEndsMaxSoATierKeepsTheAmount) {

@@ -74,8 +74,18 @@ TEST(RowView, StatusBadgeAndMoney) {
          "Mature", TxTone::Success, nullptr, "+3.00000000", ""},
         {"mined with 99 is only confirmed", row("mined", 3.0, 99), false, 0.0, "mined_type", TxTone::Warning, "mined",
          "Confirmed", TxTone::Success, nullptr, "+3.00000000", ""},
-        {"immature with 150 is confirmed", row("immature", 3.0, 150), false, 0.0, "immature_type", TxTone::Warning,
-         "immature", "Confirmed", TxTone::Success, nullptr, "+3.00000000", ""},
+        {"immature shows how far it is, never Confirmed", row("immature", 3.0, 45), false, 0.0, "immature_type",
+         TxTone::Warning, "immature", "45 conf", TxTone::Warning, nullptr, "+3.00000000", ""},
+        {"immature past 99 still is not Confirmed", row("immature", 3.0, 150), false, 0.0, "immature_type",
+         TxTone::Warning, "immature", "150 conf", TxTone::Warning, nullptr, "+3.00000000", ""},
+        {"immature in the memory pool", row("immature", 3.0, 0), false, 0.0, "immature_type", TxTone::Warning,
+         "immature", "Pending", TxTone::Warning, nullptr, "+3.00000000", ""},
+        {"orphaned reward", row("orphan", 3.0, 0), false, 0.0, "mined_type", TxTone::Warning, "orphan", "Orphaned",
+         TxTone::Error, nullptr, "+3.00000000", ""},
+        {"a chat send of nothing has one sign", row("send", -0.0, 22), false, 0.0, "sent_type", TxTone::Error, "send",
+         "Confirmed", TxTone::Success, nullptr, "+0.00000000", ""},
+        {"below a base unit reads as zero", row("send", -0.000000001, 22), false, 0.0, "sent_type", TxTone::Error,
+         "send", "Confirmed", TxTone::Success, nullptr, "+0.00000000", ""},
         {"-1 confirmations", row("receive", 1.0, -1), false, 0.0, "recv_type", TxTone::Success, "receive", "-1 conf",
          TxTone::Warning, nullptr, "+1.00000000", ""},
         {"pending", row("send", -1.5, 0), false, 0.0, "sent_type", TxTone::Error, "send", "Pending", TxTone::Warning,
@@ -108,7 +118,7 @@ TEST(RowView, StatusBadgeAndMoney) {
             EXPECT_EQ(v.badgeKey, nullptr) << c.what;
         }
         EXPECT_EQ(v.amountText, c.amount) << c.what;
-        EXPECT_EQ(v.amountNonNegative, c.row.amount >= 0.0) << c.what;
+        EXPECT_EQ(v.amountNonNegative, c.amount[0] == '+') << c.what;
         EXPECT_EQ(v.dollarText, c.dollars) << c.what;
     }
 }
@@ -141,7 +151,7 @@ TEST(DetailsRules, HeaderAndConfirmationColours) {
         const char* text;
         ImVec4 colour;
     };
-    for (const Conf& c : {Conf{0, "Pending", orange}, Conf{1, "1 confirmations", yellow},
+    for (const Conf& c : {Conf{0, "Pending", orange}, Conf{1, "1 confirmation", yellow},
                           Conf{9, "9 confirmations", yellow}, Conf{-2, "-2 confirmations", yellow},
                           Conf{10, "10 confirmations", green}, Conf{500, "500 confirmations", green}}) {
         const TxDetailsLine line = transactionDetailsConfirmations(c.n);

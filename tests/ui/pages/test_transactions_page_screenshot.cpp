@@ -15,6 +15,7 @@
 
 #include "../../main/gl_wallet_look.h"
 #include "app/app.h"
+#include "chat/chat_memo.h"
 #include "dialog_shot_support.h"
 #include "main/scroll_fade_gl.h"
 #include "tx_fixture.h"
@@ -32,6 +33,7 @@ constexpr int kWidth = 1100;
 constexpr int kHeight = 760;
 
 const char* kOwn = "zs1qv8ownshieldedsavingsaddress4n0v2d9k3w7x5y8z6a1b3c5e7g9h2j4k6m8p";
+const char* kPeer = "zs1chatfriend7k2m4n6p8q0r2s4t6u8v0w2x4y6z8a1b3c5e7g9h2j4k6m8p0q2r";
 
 class TransactionsScreenshot : public ::testing::Test {
 protected:
@@ -51,8 +53,17 @@ protected:
         const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
         w.transactions = {
             makeTransaction("opid-8f2c61d0", "send", -12.5, 0, 0, "t1Ku9ZqexampleTransparentAddr7wd"),
-            makeTransaction("5e1d9a", "send", -40.0, now - 600, 4, kOwn, "", "t1Ku9ZqexampleTransparentAddr7wd"),
+            makeTransaction("5e1d9a", "send", -40.0, now - 600, 4, kOwn, "moving to savings",
+                            "t1Ku9ZqexampleTransparentAddr7wd"),
             makeTransaction("5e1d9a", "receive", 40.0, now - 600, 4, kOwn, "moving to savings"),
+            // A move into an own transparent address stays a send.
+            makeTransaction("6a2e77", "send", -5.0, now - 1200, 1, "t1OwnSpareTransparentAddr9q2", "", kOwn),
+            makeTransaction("6a2e77", "receive", 5.0, now - 1200, 1, "t1OwnSpareTransparentAddr9q2"),
+            // A chat message received on the own reply address.
+            makeTransaction("d7c3e1", "receive", 0.0, now - 1800, 22, kOwn,
+                            chat::composeChatHeader(kPeer, "c1", "Memo", std::string(48, 'a'), std::string(64, 'b'),
+                                                    now - 1800)),
+            makeTransaction("0e9b12", "orphan", 3.0, now - 2000, 0, "t1MinerPayoutExampleAddr3kd8"),
             makeTransaction("c4a7f0", "receive", 0.0001, now - 3600, 27,
                             "zs1chatpeer0q8v5w2x7y9z3a4b6c8d0e2f4g6h8j0k2m4n6p8q0r2s4t6u8v0w2x4y6z8", "hi there"),
             makeTransaction("b9e02c", "mined", 3.0, now - 7200, 150, "t1MinerPayoutExampleAddr3kd8"),

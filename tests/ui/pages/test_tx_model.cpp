@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "chat/chat_memo.h"
 #include "services/wallet_state.h"
 #include "tx_fixture.h"
 #include "ui/pages/history/tx_model.h"
@@ -461,6 +462,34 @@ TEST(TxModelCache, FiltersAgainOnlyWhenRowsFilterSearchOrChatChange) {
     state.transactions.push_back(tx("c", "receive", 1.0, 30, 0, "t1"));
     EXPECT_EQ(frame(TransactionFilterChat, ""), (Ids{"c", "c"})) << "new rows";
     EXPECT_EQ(cache.filterPasses(), 6u);
+}
+
+TEST(TxModel, ChatMessagesAreChatRowsWithTheConversationsAddress) {
+    // A chat message's first memo is its header; the peer replies to "z".
+    const std::string header =
+        chat::composeChatHeader("zs1peerreply", "c1", "Memo", std::string(48, 'a'), std::string(64, 'b'), 1700000000);
+    ASSERT_TRUE(chat::parseChatHeader(header).ok);
+    const std::vector<TransactionInfo> list = {
+        tx("in", "receive", 0.0, 30, 22, "zs1ownreply", header),
+        tx("out", "send", -0.0, 20, 5, "zs1peerreply", header),
+        tx("plain", "receive", 1.0, 10, 3, "zs1ownreply", "{not a header"),
+        tx("json", "receive", 1.0, 5, 3, "zs1ownreply", R"({"note":"json but no header"})"),
+    };
+    const std::vector<TransactionRow> rows = buildTransactionRows(list, TransactionSortDateNewest);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].txid, "in");
+    EXPECT_EQ(rows[0].chatPeer, "zs1peerreply");
+    EXPECT_EQ(rows[0].address, "zs1peerreply") << "the conversation's address, not the wallet's own";
+    EXPECT_EQ(rows[1].chatPeer, "zs1peerreply");
+    EXPECT_EQ(rows[2].chatPeer, "");
+    EXPECT_EQ(rows[2].address, "zs1ownreply");
+    EXPECT_EQ(rows[3].chatPeer, "");
+
+    const ChatTxidSet none;
+    EXPECT_EQ(filterTransactionRows(rows, TransactionFilterChat, "", none), (std::vector<int>{0, 1}));
+    EXPECT_TRUE(isChatRow(rows[0], none));
+    EXPECT_FALSE(isChatRow(rows[2], none));
+    EXPECT_TRUE(isChatRow(rows[2], ChatTxidSet{"plain"})) << "the chat's own txids count too";
 }
 
 // A steady frame must not hash every entry: the cache hashes the whole list

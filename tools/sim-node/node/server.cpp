@@ -84,6 +84,12 @@ struct RpcServer::Impl {
             if (malform == "wrongtypes") reply["result"] = wrongTypes(reply["result"]);
             else if (malform == "null") reply["result"] = nullptr;
             else if (malform == "emptystring" && reply["result"].is_string()) reply["result"] = "";
+            else if (malform == "otherheight" && reply["result"].is_object() &&
+                     reply["result"].contains("height") && reply["result"]["height"].is_number_integer())
+                reply["result"]["height"] = reply["result"]["height"].get<int64_t>() + 1;
+            else if (malform == "textdifficulty" && reply["result"].is_object() &&
+                     reply["result"].contains("difficulty"))
+                reply["result"]["difficulty"] = reply["result"]["difficulty"].dump();
         }
         return reply;
     }

@@ -5,6 +5,7 @@
 #include <sodium.h>
 
 #include <filesystem>
+#include <set>
 
 namespace quorvex::simnode {
 
@@ -422,6 +423,7 @@ WalletView SimWallet::view() {
     std::map<std::string, size_t> noteIdx, utxoIdx;
     for (const Tx& tx : node.chain.allTransactions()) {
         bool touches = false, sends = false;
+        std::set<std::string> spentFrom; // shielded addresses whose notes this transaction spends
         auto seen = [&](int birth) { return tx.height < 0 || tx.height >= birth; };
         for (auto& in : tx.vin) {
             auto it = utxoIdx.find(in.txid + ":" + std::to_string(in.vout));
@@ -434,6 +436,7 @@ WalletView SimWallet::view() {
             auto it = noteIdx.find(nf);
             if (it != noteIdx.end()) {
                 v.notes[it->second].spent = true;
+                spentFrom.insert(v.notes[it->second].address);
                 touches = sends = true;
             }
         }
@@ -458,7 +461,10 @@ WalletView SimWallet::view() {
             n.memo = o.memo;
             n.height = tx.height;
             n.conf = conf;
-            n.change = sends;
+            // As the real node: change is a note to an address that spent
+            // notes in the same transaction; a move to another own address
+            // (or a shielding) is received, not change.
+            n.change = spentFrom.count(o.address) > 0;
             n.spendable = zSpend[o.address];
             n.nullifier = noteNullifier(tx.txid, static_cast<int>(i));
             noteIdx[n.nullifier] = v.notes.size();

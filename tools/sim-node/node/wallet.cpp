@@ -193,8 +193,10 @@ void SimWallet::registerMethods() {
                   for (auto& note : v.notes)
                       if (note.address == a && !note.spent && note.conf >= minconf) sum += note.value;
               } else {
+                  // As on the real node, immature mined coins are no balance yet.
                   for (auto& u : v.utxos)
-                      if (u.address == a && !u.spent && u.conf >= minconf) sum += u.value;
+                      if (u.address == a && !u.spent && u.conf >= minconf && (!u.coinbase || u.conf >= w->maturity))
+                          sum += u.value;
               }
               return json(coins(sum));
           });

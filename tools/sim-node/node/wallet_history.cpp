@@ -84,7 +84,20 @@ json entriesOf(SimWallet& w, const WalletView& v, const Tx& tx, const TxFacts& f
         if (common) addCommon(e, tx, f);
         out.push_back(e);
     }
-    (void)v;
+    // As the real node: what a transaction paid from our transparent coins
+    // into the shielded pool is a "send" without an address.
+    if (!tx.coinbase && f.debitT > 0) {
+        int64_t moved = 0;
+        for (auto& o : tx.outputs) moved += o.value;
+        for (auto& nf : tx.spends)
+            if (auto it = v.notesByNullifier.find(nf); it != v.notesByNullifier.end()) moved -= it->second.value;
+        if (moved > 0) {
+            json e = {{"account", ""}, {"category", "send"}, {"amount", -coins(moved)},
+                      {"vout", static_cast<int>(tx.vout.size())}, {"fee", -coins(tx.fee)}};
+            if (common) addCommon(e, tx, f);
+            out.push_back(e);
+        }
+    }
     return out;
 }
 

@@ -286,7 +286,8 @@ void RenderBalanceClassic(App* app) {
                     util::tr("transparent"));
         std::snprintf(buf, sizeof buf, "%.8f", shown.transparent);
         drawValue(dl, f, c, buf, cs.warning, "QRVX", tickerGap);
-        std::snprintf(buf, sizeof buf, util::tr("baltab_t_addresses_count"), static_cast<int>(w.tAddresses.size()));
+        const char* countKey = w.tAddresses.size() == 1 ? "baltab_t_addresses_count_one" : "baltab_t_addresses_count";
+        std::snprintf(buf, sizeof buf, util::tr(countKey), static_cast<int>(w.tAddresses.size()));
         dl->AddText(f.caption, f.captionSize, ImVec2(c.textX, c.captionY), cs.onSurfaceDisabled, buf);
         if (hoverCard(dl, c, rounding, s, true)) app->setCurrentPage(NavPage::Receive);
     }

@@ -42,16 +42,16 @@ void open(State& s, int height) {
     s.error.clear();
     s.loading = false;
     s.valid = false;
-    s.height = height < 1 ? 1 : height;
+    s.height = height < 0 ? 0 : height;
 }
 
 int clampHeight(int height, int nodeBlocks) {
-    if (height < 1) height = 1;
+    if (height < 0) height = 0;
     if (nodeBlocks > 0 && nodeBlocks < height) height = nodeBlocks;
     return height;
 }
 
-bool canStepPrevious(int height) { return height > 1; }
+bool canStepPrevious(int height) { return height > 0; }
 
 bool canStepNext(int height, int nodeBlocks, const std::string& nextHash) {
     return !nextHash.empty() && (nodeBlocks < 1 || height < nodeBlocks);

@@ -13,7 +13,7 @@ namespace quorvex::ui::block_info {
 // The dialog's state, one per process.
 struct State {
     bool open = false;
-    int height = 1;  // the height field, never below 1
+    int height = 1;  // the height field, never below 0 (the genesis block)
     bool loading = false;
     bool valid = false;  // the fields below hold the last lookup's block
     std::string error;   // shown above the result; empty for none
@@ -30,14 +30,14 @@ struct State {
     std::string nextHash;
 };
 
-// Opens for a height (1 at least): no error, nothing loading, nothing shown.
+// Opens for a height (0 at least): no error, nothing loading, nothing shown.
 void open(State& s, int height);
 
-// The height field after a frame: below 1 becomes 1; above the node's height
+// The height field after a frame: below 0 becomes 0; above the node's height
 // becomes that height while the node's height is known (above 0).
 int clampHeight(int height, int nodeBlocks);
 
-// The step to the previous block exists above height 1; the step to the next
+// The step to the previous block exists above the genesis block; the step to the next
 // one needs a next hash and a height below the node's (or an unknown node
 // height).
 bool canStepPrevious(int height);

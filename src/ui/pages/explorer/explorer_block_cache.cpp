@@ -4,17 +4,24 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <stdexcept>
 #include <utility>
 
+#include <fcntl.h>
+#include <stdio.h>
+
 #include "util/bounded_json.h"
 #include "util/bounded_read.h"
 #include "util/logger.h"
 #include "util/platform.h"
+#include "util/private_file.h"
 #include "util/sqlite_db.h"
+#include "util/store_file.h"
 
 namespace quorvex::ui {
 
@@ -52,7 +59,50 @@ ExplorerCachedBlock readBlock(const util::SqliteStatement& st) {
     return b;
 }
 
-bool storable(const ExplorerCachedBlock& b) { return b.height > 0 && !b.hash.empty(); }
+bool storable(const ExplorerCachedBlock& b) { return b.height >= 0 && !b.hash.empty(); }
+
+// SQLite's name for a database that lives in memory only (no file).
+bool isMemoryPath(const std::string& path) { return path == ":memory:"; }
+
+// What SQLite says of a file that is no database or a broken one.
+bool isDamageCode(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// The columns every statement relies on, table by table: a table of another
+// shape fails to prepare here.
+constexpr const char* kShapeChecks[] = {
+    "SELECT height, hash, tx_count, size, time, difficulty FROM explorer_blocks LIMIT 0",
+    "SELECT key, value FROM explorer_cache_meta LIMIT 0",
+};
+
+// Whether the table a shape check reads exists (a missing one is created).
+bool tableExists(sqlite3* db, const char* shapeCheck) {
+    const std::string sql = shapeCheck;
+    const auto from = sql.find(" FROM ") + 6;
+    const std::string table = sql.substr(from, sql.find(' ', from) - from);
+    util::SqliteStatement st(db, "SELECT 1 FROM sqlite_master WHERE name = ?");
+    return st && st.text(1, table) && st.step() == SQLITE_ROW;
+}
+
+// Moves the damaged file, and its -wal and -shm files with it, out of the
+// way under a dated name; keptAs gets that name.
+bool setAsideDamaged(const std::string& path, std::string& keptAs, std::string& error) {
+    keptAs.clear();
+    if (!util::setAsideUnreadable(path, &keptAs, &error)) return false;
+    if (keptAs.empty()) return true;  // nothing was there any more
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const std::string from = path + suffix;
+        if (!util::pathExists(from)) continue;
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, (keptAs + suffix).c_str(), RENAME_NOREPLACE) != 0) {
+            // A stale log beside a fresh file would be read into it.
+            error = std::string("cannot move ") + from + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    return true;
+}
 
 // A numeric member of the legacy file: the default when absent, a boolean as
 // 0 or 1; any other kind, or a value beyond [lo, hi], fails the import.
@@ -106,6 +156,19 @@ std::string legacyString(const json& obj, const char* key) {
 
 }  // namespace
 
+// Declared before a statement, so it ends after the statement is finalised:
+// damage the statement met is dealt with then, with no statement left open.
+class DamageWatch {
+public:
+    explicit DamageWatch(ExplorerBlockCache& cache) : cache_(cache) {}
+    ~DamageWatch() { cache_.settleDamage(); }
+    DamageWatch(const DamageWatch&) = delete;
+    DamageWatch& operator=(const DamageWatch&) = delete;
+
+private:
+    ExplorerBlockCache& cache_;
+};
+
 ExplorerBlockCache::ExplorerBlockCache() : ExplorerBlockCache(defaultDbPath(), defaultLegacyJsonPath()) {}
 
 ExplorerBlockCache::ExplorerBlockCache(std::string dbPath, std::string legacyJsonPath)
@@ -121,6 +184,7 @@ std::string ExplorerBlockCache::defaultLegacyJsonPath() { return inConfigDir("ex
 
 bool ExplorerBlockCache::open() {
     if (db_) return true;
+    if (inMemory_) return openInMemory();
     const std::string parent = std::filesystem::path(dbPath_).parent_path().string();
     if (!parent.empty()) {
         std::string error;
@@ -129,24 +193,132 @@ bool ExplorerBlockCache::open() {
             return false;
         }
     }
+    // Owner-only before SQLite touches it: the -wal and -shm files take its
+    // mode; ones an older run left wider are tightened.
+    if (!isMemoryPath(dbPath_)) {
+        if (!util::makeFilePrivate(dbPath_)) {
+            logOpenFailure("Failed to open explorer block cache: %s\n", "cannot make the file private");
+            return false;
+        }
+        for (const char* suffix : {"-wal", "-shm"}) {
+            if (util::pathExists(dbPath_ + suffix)) util::makeFilePrivate(dbPath_ + suffix);
+        }
+    }
     sqlite3* db = nullptr;
     if (sqlite3_open(dbPath_.c_str(), &db) != SQLITE_OK) {
         logOpenFailure("Failed to open explorer block cache: %s\n", db ? sqlite3_errmsg(db) : "unknown error");
         if (db) sqlite3_close(db);
         return false;
     }
-    lastOpenFailure_.clear();
     db_ = db;
     sqlite3_busy_timeout(db_, 2000);
+    std::string damage;
+    if (!prepareFile(damage)) {
+        if (!damage.empty() && !isMemoryPath(dbPath_)) return replaceDamaged(damage);
+        close();
+        return false;
+    }
+    lastOpenFailure_.clear();
+    migrateLegacyJson();
+    return true;
+}
+
+bool ExplorerBlockCache::prepareFile(std::string& damage) {
+    // Checked before anything is written or logged: a file of random bytes,
+    // a cut one (shorter than its header says) or tables of another shape is
+    // damage, set aside at once. Reading the schema costs the same for any
+    // size; damage deeper inside shows when a statement meets it.
+    {
+        util::SqliteStatement check(db_, "SELECT COUNT(*) FROM sqlite_master");
+        const int rc = check ? check.step() : sqlite3_errcode(db_);
+        if (rc != SQLITE_ROW) {
+            if (isDamageCode(rc)) {
+                damage = sqlite3_errmsg(db_);
+            } else {
+                logOpenFailure("Failed to open explorer block cache: %s\n", sqlite3_errmsg(db_));
+            }
+            return false;
+        }
+    }
+    // Tables that are there must hold the columns every statement uses.
+    for (const char* sql : kShapeChecks) {
+        if (!tableExists(db_, sql)) continue;
+        util::SqliteStatement shape(db_, sql);
+        if (!shape) {
+            damage = std::string("unexpected tables: ") + sqlite3_errmsg(db_);
+            return false;
+        }
+    }
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=NORMAL");
+    return createSchema();
+}
+
+bool ExplorerBlockCache::openInMemory() {
+    if (sqlite3_open(":memory:", &db_) != SQLITE_OK) {
+        sqlite3_close(db_);
+        db_ = nullptr;
+        return false;
+    }
     if (!createSchema()) {
         close();
         return false;
     }
-    migrateLegacyJson();
     return true;
 }
+
+void ExplorerBlockCache::noteFailure(int code) {
+    if (db_ && !inMemory_ && !isMemoryPath(dbPath_) && damageSeen_.empty() && isDamageCode(code)) {
+        damageSeen_ = sqlite3_errmsg(db_);
+    }
+}
+
+void ExplorerBlockCache::settleDamage() {
+    if (damageSeen_.empty() || replacing_) return;
+    replaceDamaged(std::exchange(damageSeen_, {}));
+}
+
+bool ExplorerBlockCache::replaceDamaged(const std::string& reason) {
+    close();
+    replacing_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{replacing_};
+    const bool firstTime = !replaced_;
+    replaced_ = true;
+    std::string keptAs;
+    std::string error;
+    if (firstTime && setAsideDamaged(dbPath_, keptAs, error)) {
+        std::string freshDamage;
+        sqlite3* db = nullptr;
+        if (util::makeFilePrivate(dbPath_) && sqlite3_open(dbPath_.c_str(), &db) == SQLITE_OK) {
+            db_ = db;
+            sqlite3_busy_timeout(db_, 2000);
+            if (prepareFile(freshDamage)) {
+                QLOG("[WARN] Explorer block cache was damaged (%s); kept it as %s and started a fresh one\n",
+                     reason.c_str(), keptAs.c_str());
+                replacedNotice_ = keptAs;
+                lastOpenFailure_.clear();
+                migrateLegacyJson();
+                return true;
+            }
+            close();
+        } else if (db) {
+            sqlite3_close(db);
+        }
+        error = freshDamage.empty() ? "the fresh file cannot be opened" : "the fresh file is damaged too";
+    } else if (!firstTime) {
+        error = "damaged again";
+    }
+    inMemory_ = true;
+    QLOG("[WARN] Explorer block cache was damaged (%s) and cannot be replaced (%s); it is kept in memory for this run\n",
+         reason.c_str(), error.c_str());
+    if (firstTime) replacedNotice_ = std::string(keptAs);
+    return openInMemory();
+}
+
+std::optional<std::string> ExplorerBlockCache::takeReplacedNotice() { return std::exchange(replacedNotice_, std::nullopt); }
 
 void ExplorerBlockCache::logOpenFailure(const char* format, const std::string& reason) {
     const std::string key = std::string(format) + reason;
@@ -158,7 +330,11 @@ void ExplorerBlockCache::logOpenFailure(const char* format, const std::string& r
 #pragma GCC diagnostic pop
 }
 
-bool ExplorerBlockCache::exec(const char* sql) { return util::execLogged(db_, sql, "Explorer block cache"); }
+bool ExplorerBlockCache::exec(const char* sql) {
+    if (util::execLogged(db_, sql, "Explorer block cache")) return true;
+    if (db_) noteFailure(sqlite3_errcode(db_));
+    return false;
+}
 
 bool ExplorerBlockCache::createSchema() {
     for (const char* sql : kSchema) {
@@ -199,7 +375,8 @@ void ExplorerBlockCache::migrateLegacyJson() {
                         b.time = legacyInteger(item, "time", 0, std::numeric_limits<std::int64_t>::min(),
                                                std::numeric_limits<std::int64_t>::max());
                         b.difficulty = legacyDouble(item, "difficulty");
-                        if (storable(b)) upsert(b);
+                        // A missing height reads as 0: the old file never held the genesis block.
+                        if (b.height > 0 && storable(b)) upsert(b);
                     }
                 }
                 exec("COMMIT");
@@ -220,13 +397,17 @@ void ExplorerBlockCache::migrateLegacyJson() {
 std::map<int, ExplorerCachedBlock> ExplorerBlockCache::loadRange(int a, int b) {
     std::map<int, ExplorerCachedBlock> out;
     if (b < a) std::swap(a, b);
-    if (a <= 0 || b <= 0 || !open()) return out;
+    if (a < 0 || b < 0 || !open()) return out;
+    const DamageWatch watch(*this);
     util::SqliteStatement st(db_, (std::string(kSelectColumns) + "WHERE height BETWEEN ? AND ? ORDER BY height DESC").c_str());
+    if (!st) noteFailure(sqlite3_errcode(db_));
     if (!st || !st.int32(1, a) || !st.int32(2, b)) return out;
-    while (st.step() == SQLITE_ROW) {
+    int rc = SQLITE_DONE;
+    while ((rc = st.step()) == SQLITE_ROW) {
         ExplorerCachedBlock block = readBlock(st);
         if (storable(block)) out.emplace(block.height, std::move(block));
     }
+    if (rc != SQLITE_DONE) noteFailure(rc);
     return out;
 }
 
@@ -239,53 +420,82 @@ std::vector<ExplorerCachedBlock> ExplorerBlockCache::search(const std::string& t
         pattern += c;
     }
     pattern += '%';
+    const DamageWatch watch(*this);
     util::SqliteStatement st(db_, (std::string(kSelectColumns) +
                   "WHERE CAST(height AS TEXT) LIKE ?1 ESCAPE '\\' OR hash LIKE ?1 ESCAPE '\\' ORDER BY height DESC "
                   "LIMIT ?2")
                      .c_str());
+    if (!st) noteFailure(sqlite3_errcode(db_));
     if (!st || !st.text(1, pattern) || !st.int32(2, limit)) return out;
-    while (st.step() == SQLITE_ROW) {
+    int rc = SQLITE_DONE;
+    while ((rc = st.step()) == SQLITE_ROW) {
         ExplorerCachedBlock block = readBlock(st);
         if (storable(block)) out.push_back(std::move(block));
     }
+    if (rc != SQLITE_DONE) noteFailure(rc);
     return out;
 }
 
 bool ExplorerBlockCache::upsert(const ExplorerCachedBlock& block) {
     if (!storable(block) || !open()) return false;
+    const DamageWatch watch(*this);
     util::SqliteStatement st(db_,
             "INSERT OR REPLACE INTO explorer_blocks (height, hash, tx_count, size, time, difficulty) VALUES (?, ?, ?, "
             "?, ?, ?)");
+    if (!st) noteFailure(sqlite3_errcode(db_));
     if (!st || !st.int32(1, block.height) || !st.text(2, block.hash)) return false;
     if (!st.int32(3, block.tx_count) || !st.int32(4, block.size) || !st.int64(5, block.time) ||
         !st.real(6, block.difficulty)) {
         return false;
     }
-    return st.step() == SQLITE_DONE;
+    const int rc = st.step();
+    if (rc != SQLITE_DONE) noteFailure(rc);
+    return rc == SQLITE_DONE;
 }
 
 int ExplorerBlockCache::count() {
     if (!open()) return 0;
+    const DamageWatch watch(*this);
     util::SqliteStatement st(db_, "SELECT COUNT(*) FROM explorer_blocks");
-    if (!st || st.step() != SQLITE_ROW) return 0;
+    const int rc = st ? st.step() : sqlite3_errcode(db_);
+    if (rc != SQLITE_ROW) {
+        noteFailure(rc);
+        return 0;
+    }
     return sqlite3_column_int(st.get(), 0);
 }
 
-bool ExplorerBlockCache::clear() { return open() && exec("DELETE FROM explorer_blocks"); }
+bool ExplorerBlockCache::clear() {
+    if (!open()) return false;
+    const DamageWatch watch(*this);
+    return exec("DELETE FROM explorer_blocks");
+}
 
 // ---- Meta rows and the tip ----
 
 std::string ExplorerBlockCache::getMeta(const std::string& key) {
     if (!open()) return {};
+    const DamageWatch watch(*this);
     util::SqliteStatement st(db_, "SELECT value FROM explorer_cache_meta WHERE key = ?");
-    if (!st || !st.text(1, key) || st.step() != SQLITE_ROW) return {};
+    if (!st) noteFailure(sqlite3_errcode(db_));
+    if (!st || !st.text(1, key)) return {};
+    const int rc = st.step();
+    if (rc != SQLITE_ROW) {
+        if (rc != SQLITE_DONE) noteFailure(rc);
+        return {};
+    }
     return st.textColumn(0);
 }
 
 void ExplorerBlockCache::setMeta(const std::string& key, const std::string& value) {
     if (!open()) return;
+    const DamageWatch watch(*this);
     util::SqliteStatement st(db_, "INSERT OR REPLACE INTO explorer_cache_meta (key, value) VALUES (?, ?)");
-    if (st && st.text(1, key) && st.text(2, value)) st.step();
+    if (!st) noteFailure(sqlite3_errcode(db_));
+    if (st && st.text(1, key) && st.text(2, value)) {
+        const int rc = st.step();
+        if (rc != SQLITE_DONE) noteFailure(rc);
+    }
 }
 
 int ExplorerBlockCache::getMetaInt(const std::string& key, int defaultValue) {
@@ -302,6 +512,7 @@ void ExplorerBlockCache::setTip(int height, const std::string& hash) {
 ExplorerBlockCache::TipCheck ExplorerBlockCache::checkTip(int chainHeight, const std::string& chainHash) {
     TipCheck result;
     if (chainHeight <= 0 || !open()) return result;
+    const DamageWatch watch(*this);
     int height = 0;
     try {
         height = getMetaInt("tip_height", 0);
@@ -333,6 +544,7 @@ ExplorerBlockCache::TipCheck ExplorerBlockCache::checkTip(int chainHeight, const
 void ExplorerBlockCache::resolveTipCheck(const TipCheck& check, const std::string& hashAtCachedHeight,
                                          int newTipHeight, const std::string& newTipHash) {
     if (!check.needsCheck || !open() || hashAtCachedHeight.empty()) return;
+    const DamageWatch watch(*this);
     if (hashAtCachedHeight != check.cachedHash) exec("DELETE FROM explorer_blocks");
     if (newTipHeight > 0 && !newTipHash.empty()) setTip(newTipHeight, newTipHash);
 }

@@ -1,12 +1,17 @@
 #pragma once
 // The explorer page's cache of block summaries in a small SQLite database in
-// the program data folder (explorer_blocks.sqlite), with the chain tip it last
-// agreed with. One instance serves the whole run, built on first use: building
-// it only works out the two file paths and touches nothing on disk; the
-// database opens with the first operation that needs it, and a failed open is
-// tried again by the next one. Main thread only.
+// the program data folder (explorer_blocks.sqlite, owner-only like its -wal
+// and -shm files), with the chain tip it last agreed with. One instance serves
+// the whole run, built on first use: building it only works out the two file
+// paths and touches nothing on disk; the database opens with the first
+// operation that needs it, and a failed open is tried again by the next one.
+// A damaged file (not a database, malformed, or tables of another shape) is
+// set aside under a dated name and a fresh cache started, once per run, with
+// one log line; damage again, or a file that cannot be moved, leaves a cache
+// in memory for the rest of the run. Main thread only.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +19,8 @@ struct sqlite3;
 
 namespace quorvex::ui {
 
-// One block summary. Storable only with a height above 0 and a hash.
+// One block summary. Storable only with a height of 0 (the genesis block) or
+// more and a hash.
 struct ExplorerCachedBlock {
     int height = 0;
     std::string hash;
@@ -63,13 +69,13 @@ public:
     void migrateLegacyJson();
 
     // Cached blocks between the two heights (either order); empty when a
-    // bound is 0 or below.
+    // bound is below 0.
     std::map<int, ExplorerCachedBlock> loadRange(int a, int b);
     // Up to limit blocks whose decimal height or hash holds the text (no
     // wildcards; letters in any case), highest first.
     std::vector<ExplorerCachedBlock> search(const std::string& text, int limit);
-    // Inserts or replaces the block at its height; false for a height of 0
-    // or below, an empty hash or a failed write.
+    // Inserts or replaces the block at its height; false for a height below
+    // 0, an empty hash or a failed write.
     bool upsert(const ExplorerCachedBlock& block);
     int count();
     bool clear();
@@ -94,13 +100,38 @@ public:
     void resolveTipCheck(const TipCheck& check, const std::string& hashAtCachedHeight, int newTipHeight,
                          const std::string& newTipHash);
 
+    // The name the damaged file was kept under (empty when it could not be
+    // moved) once a damaged cache was replaced; the caller tells the user,
+    // once. Nothing after the first call.
+    std::optional<std::string> takeReplacedNotice();
+    // The cache lives in memory for the rest of the run.
+    bool inMemory() const { return inMemory_; }
+
 private:
+    friend class DamageWatch;
+
     // Logs an opening failure unless it repeats the last one: the page asks
     // every frame, and a folder that stays broken must not flood the log.
     void logOpenFailure(const char* format, const std::string& reason);
+    // The opening steps on an open connection; false with damage set when
+    // the file is damaged, false alone for any other failure.
+    bool prepareFile(std::string& damage);
+    // A failed statement's code: damage is dealt with once no statement of
+    // the connection is left (DamageWatch).
+    void noteFailure(int code);
+    void settleDamage();
+    // Closes, sets the damaged file aside and opens a fresh one (once per
+    // run; else, or when it cannot be moved, a cache in memory).
+    bool replaceDamaged(const std::string& reason);
+    bool openInMemory();
 
     sqlite3* db_ = nullptr;
     std::string lastOpenFailure_;
+    std::string damageSeen_;
+    bool replaced_ = false;
+    bool replacing_ = false;
+    bool inMemory_ = false;
+    std::optional<std::string> replacedNotice_;
     std::string dbPath_;
     std::string legacyJsonPath_;
 };

@@ -58,7 +58,7 @@ ExplorerBlockCache& explorerDemoCache(int tipHeight) {
         filledFor = tipHeight;
         cache.clear();
         const std::int64_t tipTime = static_cast<std::int64_t>(std::time(nullptr)) - 42;
-        for (int h = tipHeight; h > 0 && h > tipHeight - kDemoBlocks; --h) cache.upsert(demoBlock(h, tipTime, tipHeight));
+        for (int h = tipHeight; h >= 0 && h > tipHeight - kDemoBlocks; --h) cache.upsert(demoBlock(h, tipTime, tipHeight));
     }
     return cache;
 }

@@ -38,6 +38,7 @@ using util::tr;
 
 constexpr const char* kExpandLess = "\xEE\x97\x8E";  // U+E5CE
 constexpr const char* kExpandMore = "\xEE\x97\x8F";  // U+E5CF
+constexpr const char* kCloseGlyph = "\xEE\x97\x8D";  // U+E5CD
 
 ExplorerDetailLayout& layoutRecord() {
     static ExplorerDetailLayout layout;
@@ -207,16 +208,17 @@ void drawDetailOverlay(App* app, ExplorerDetailState& s) {
     const ExplorerBlockDetail& b = s.block;
     char buf[256];
 
-    // Header with the chevrons.
+    // Header with the chevrons and the close button.
     std::snprintf(buf, sizeof(buf), "%s #%d", tr("explorer_block_detail"), b.height);
     type.textColored(TypeStyle::Subtitle1, cs.primary, buf);
-    layout.prevShown = b.height > 1;
+    layout.prevShown = b.height > 0;
     layout.nextShown = !b.nextHash.empty();
-    if (layout.prevShown || layout.nextShown) {
+    {
         ImFont* icon = IconFont(IconSize::Medium);
         const float side = FontDrawSize(icon) + 2.0f * xs;
         const float spacing = ImGui::GetStyle().ItemSpacing.x;
-        const float needed = (layout.prevShown && layout.nextShown) ? 2.0f * side + spacing : side;
+        const int buttons = 1 + (layout.prevShown ? 1 : 0) + (layout.nextShown ? 1 : 0);
+        const float needed = static_cast<float>(buttons) * side + static_cast<float>(buttons - 1) * spacing;
         ImGui::SameLine(startX + contentWidth - std::max(3.0f * xl, needed));
         ImGui::BeginDisabled(s.detailLoading);
         int step = 0;
@@ -224,12 +226,17 @@ void drawDetailOverlay(App* app, ExplorerDetailState& s) {
             navButton(kExplorerChevronLeft, "prevBlock", "explorer_prev_block", side, layout.prevMin, layout.prevMax)) {
             step = -1;
         }
-        if (layout.prevShown && layout.nextShown) ImGui::SameLine();
+        if (layout.prevShown) ImGui::SameLine();
         if (layout.nextShown &&
             navButton(kExplorerChevronRight, "nextBlock", "explorer_next_block", side, layout.nextMin, layout.nextMax)) {
             step = 1;
         }
+        if (layout.nextShown) ImGui::SameLine();
         ImGui::EndDisabled();
+        // Visible, not only Escape or a click beside the card.
+        if (navButton(kCloseGlyph, "closeBlock", "close", side, layout.closeMin, layout.closeMax)) {
+            s.detailOpen = false;
+        }
         if (step != 0 && clientConnected(app)) fetchBlockDetail(app, b.height + step);
     }
     if (s.detailLoading) {

@@ -33,6 +33,7 @@ struct ExplorerDetailLayout {
     bool detailOverlay = false;
     bool prevShown = false, nextShown = false;
     ImVec2 prevMin, prevMax, nextMin, nextMax;
+    ImVec2 closeMin, closeMax;  // the header's close button
     struct Row {
         int index = 0;
         ImVec2 min, max;

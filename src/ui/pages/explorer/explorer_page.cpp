@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <exception>
 #include <string>
 #include <vector>
@@ -32,7 +33,9 @@
 #include "ui/widgets/layout_tokens.h"
 #include "ui/widgets/overlay_dialog.h"
 #include "ui/widgets/scroll_fade.h"
+#include "ui/widgets/notifications.h"
 #include "ui/widgets/widget_fonts.h"
+#include "util/logger.h"
 
 namespace quorvex::ui {
 
@@ -110,28 +113,35 @@ void validateRecentBlockCache(App* app, const WalletState& w, ExplorerBlockCache
     });
 }
 
-// Posts the fetch of one block summary; true when posted.
+// Posts the fetch of one block summary; true when posted. An answer that
+// does not match the request, or lacks what the row shows, is not stored:
+// the height waits like a failed one, and each kind of refusal is logged once.
 bool fetchRecentBlock(App* app, int height, ExplorerBlockCache& cache) {
     ExplorerPageState& st = explorerPageState();
-    if (height <= 0 || !app || !app->rpcWorker || !app->rpcClient || st.fetchingHeights.count(height)) return false;
+    if (height < 0 || !app || !app->rpcWorker || !app->rpcClient || st.fetchingHeights.count(height)) return false;
     st.fetchingHeights.insert(height);
     rpc::RPCClient* client = app->rpcClient.get();
     ExplorerBlockCache* target = &cache;
     app->rpcWorker->post([client, height, target]() -> rpc::RPCWorker::MainThreadCallback {
-        ExplorerCachedBlock summary;
+        std::optional<ExplorerCachedBlock> row;
+        std::string refused;
         try {
             rpc::ScopedCallSource source("Explorer tab / Recent blocks");
             const std::string hash = client->call("getblockhash", json::array({height})).get<std::string>();
-            explorer::readBlockSummary(client->call("getblock", json::array({hash})), summary);
+            row = explorer::readBlockRow(client->call("getblock", json::array({hash})), height, hash, &refused);
         } catch (const std::exception&) {
-            // What was read so far stays; an unusable summary is not stored.
+            row.reset();  // no answer: tried again later, nothing to log
         }
-        return [height, target, summary] {
+        return [height, target, row = std::move(row), refused = std::move(refused)] {
             ExplorerPageState& page = explorerPageState();
-            const bool stored = summary.height > 0 && target->upsert(summary);
+            const bool stored = row && target->upsert(*row);
             if (stored) page.fetchFailedAt.erase(height);
             else page.fetchFailedAt[height] = steadySeconds();
             page.fetchingHeights.erase(height);
+            if (!refused.empty() && page.refusalsLogged.insert(refused).second) {
+                QLOG("[WARN] Explorer: the node's block %d was not stored (%s); asked again later\n", height,
+                     refused.c_str());
+            }
         };
     });
     return true;
@@ -364,6 +374,10 @@ void RenderRecentBlocks(App* app, float width) {
     const WalletState& w = app->walletState;
     ExplorerBlockCache& cache = explorerCacheFor(app);
     validateRecentBlockCache(app, w, cache);
+    if (cache.takeReplacedNotice()) {
+        NotificationManager::instance().warning(tr("explorer_cache_replaced"),
+                                                notificationDuration("duration-warning", 3.5f));
+    }
 
     const ColorScheme& cs = GetColorScheme();
     const ExplorerMetrics m = explorerMetrics();
@@ -472,7 +486,8 @@ void RenderRecentBlocks(App* app, float width) {
         const bool hovered = ImGui::IsItemHovered() && IsMouseHoveringRectUnblocked(min, max);
         const bool clicked = ImGui::IsItemClicked(ImGuiMouseButton_Left);
         const bool loaded = row.block != nullptr;
-        layout.rows.push_back({row.height, loaded, min, max});
+        const bool found = !layout.filterMode && row.height == st.foundHeight;
+        layout.rows.push_back({row.height, loaded, found, min, max});
         if (i % 2 == 0) rowsDl->AddRectFilled(min, max, withAlpha(cs.onSurface, 6), rounding);
         if (loaded && hovered) {
             rowsDl->AddRectFilled(min, max, withAlpha(cs.primary, 20), rounding);
@@ -481,6 +496,11 @@ void RenderRecentBlocks(App* app, float width) {
         }
         if (loaded && d.detailOpen && d.block.height == row.height) {
             rowsDl->AddRectFilled(min, max, withAlpha(cs.primary, 25), rounding);
+        }
+        if (found) {
+            // The searched block stays marked while its search stands.
+            rowsDl->AddRectFilled(min, max, withAlpha(cs.primary, 25), rounding);
+            rowsDl->AddRect(min, max, withAlpha(cs.primary, 140), rounding, 0, std::max(1.0f, S));
         }
         if (clicked && loaded && explorerClientConnected(app) && explorerMayCallNode(app)) {
             fetchBlockDetail(app, row.height);

@@ -45,6 +45,7 @@ struct ExplorerPageLayout {
     struct Row {
         int height = 0;
         bool loaded = false;
+        bool found = false;  // marked as the block the search found
         ImVec2 min, max;
     };
     std::vector<Row> rows;

@@ -211,7 +211,7 @@ int heightQueryTarget(std::string_view digits, int chainHeight) {
             break;
         }
     }
-    int target = std::max(1, static_cast<int>(value));
+    int target = static_cast<int>(value);
     if (chainHeight >= 1 && chainHeight < target) target = chainHeight;
     return target;
 }
@@ -230,6 +230,7 @@ SearchStep stepSearchBar(ExplorerPageState& st, bool edited, bool submitted, dou
             ++st.searchSerial;
             st.lastSearch.clear();
             st.searchTargetHeight = -1;
+            st.foundHeight = -1;
             st.lastEditTime = -1;
             return SearchStep::Cleared;
         }
@@ -243,14 +244,20 @@ SearchStep stepSearchBar(ExplorerPageState& st, bool edited, bool submitted, dou
     return SearchStep::None;
 }
 
-SearchAction runSearch(ExplorerPageState& st, int chainHeight, bool connected, bool haveWorker) {
+SearchAction runSearch(ExplorerPageState& st, int chainHeight, bool connected, bool haveWorker, bool submitted) {
     ExplorerDetailState& d = st.detail;
+    st.foundHeight = -1;
     switch (classifyQuery(st.searchQuery)) {
-    case QueryKind::Height:
+    case QueryKind::Height: {
         st.searchTargetHeight = heightQueryTarget(st.searchQuery, chainHeight);
         d.lastError.clear();
         st.recentPage = 0;
-        return SearchAction::None;
+        // Only a block the chain holds is found; a height above it shows the tip.
+        const bool onChain = chainHeight >= 1 && heightQueryTarget(st.searchQuery, 0) <= chainHeight;
+        if (!onChain) return SearchAction::None;
+        st.foundHeight = st.searchTargetHeight;
+        return submitted && connected && haveWorker ? SearchAction::OpenBlock : SearchAction::None;
+    }
     case QueryKind::Hash:
         if (!connected) {
             d.lastError = util::tr("explorer_not_connected");
@@ -269,29 +276,30 @@ SearchAction runSearch(ExplorerPageState& st, int chainHeight, bool connected, b
 
 int applyLookup(ExplorerPageState& st, const std::string& hash, const LookupAnswer& answer, std::uint64_t serial) {
     ExplorerDetailState& d = st.detail;
-    if (serial != st.lookupSerial) return 0;
+    if (serial != st.lookupSerial) return kNothingToOpen;
     d.lookupPending = false;
-    if (serial != st.searchSerial) return 0;
+    if (serial != st.searchSerial) return kNothingToOpen;
     const auto heightOf = [](const json& j) {
         const json* h = numberAt(j, "height");
         return h ? clampedInteger<int>(*h) : -1;
     };
     if (answer.foundBlock) {
         const int height = heightOf(answer.block);
-        if (height > 0) {
-            st.searchTargetHeight = height;
-            st.recentPage = 0;
-        }
         d.detailOpen = false;
-        return 0;
+        if (height < 0) return kNothingToOpen;
+        st.searchTargetHeight = height;
+        st.foundHeight = height;
+        st.recentPage = 0;
+        return height;
     }
     if (answer.foundTx && !answer.tx.is_null()) {
         const int height = heightOf(answer.tx);
-        if (height <= 0) {
+        if (height < 0) {
             d.lastError = util::tr("explorer_tx_unconfirmed");
-            return 0;
+            return kNothingToOpen;
         }
         st.searchTargetHeight = height;
+        st.foundHeight = height;
         st.recentPage = 0;
         d.detailOpen = false;
         const auto txid = answer.tx.is_object() ? answer.tx.find("txid") : answer.tx.end();
@@ -306,7 +314,7 @@ int applyLookup(ExplorerPageState& st, const std::string& hash, const LookupAnsw
         return height;
     }
     d.lastError = util::tr("explorer_hash_not_found");
-    return 0;
+    return kNothingToOpen;
 }
 
 // ---- The recent-blocks table ----
@@ -320,15 +328,16 @@ int pageSizeFor(float rowsHeight, float rowHeight) {
 PagePlan planPage(int chainHeight, int targetHeight, int page, int pageSize) {
     PagePlan p;
     pageSize = std::max(1, pageSize);
-    p.top = targetHeight >= 1 && targetHeight <= chainHeight ? targetHeight : std::max(0, chainHeight);
-    p.lastPage = p.top > 0 ? (p.top - 1) / pageSize : 0;
+    // A chain height of 0 is not known yet: nothing to show.
+    if (chainHeight <= 0) return p;
+    p.top = targetHeight >= 0 && targetHeight <= chainHeight ? targetHeight : chainHeight;
+    p.lastPage = p.top / pageSize;  // top + 1 heights, the genesis block last
     p.page = std::clamp(page, 0, p.lastPage);
-    if (p.top <= 0) return p;
     const int first = p.top - p.page * pageSize;
-    for (int i = 0; i < pageSize && first - i >= 1; ++i) p.heights.push_back(first - i);
+    for (int i = 0; i < pageSize && first - i >= 0; ++i) p.heights.push_back(first - i);
     if (p.page < p.lastPage) {
         const int next = first - pageSize;
-        for (int i = 0; i < pageSize && next - i >= 1; ++i) p.nextHeights.push_back(next - i);
+        for (int i = 0; i < pageSize && next - i >= 0; ++i) p.nextHeights.push_back(next - i);
     }
     return p;
 }
@@ -370,16 +379,41 @@ std::string blockAge(std::int64_t now, std::int64_t time) {
     return buf;
 }
 
-void readBlockSummary(const json& block, ExplorerCachedBlock& out) {
-    out.height = intMember(block, "height");
-    out.hash = stringMember(block, "hash");
-    if (block.contains("time")) out.time = clampedInteger<std::int64_t>(block.at("time"));
-    out.size = intMember(block, "size");
-    if (block.contains("difficulty")) out.difficulty = block.at("difficulty").get<double>();
-    const auto tx = block.find("tx");
-    out.tx_count = tx != block.end() && tx->is_array() ? static_cast<int>(std::min<std::size_t>(
-                                                              tx->size(), std::numeric_limits<int>::max()))
-                                                        : 0;
+std::optional<ExplorerCachedBlock> readBlockRow(const json& block, int height, const std::string& hash,
+                                                std::string* why) {
+    const auto refuse = [&](std::string reason) -> std::optional<ExplorerCachedBlock> {
+        if (why) *why = std::move(reason);
+        return std::nullopt;
+    };
+    if (!block.is_object()) return refuse("not an object");
+    const auto member = [&](const char* key, bool (json::*kind)() const noexcept) -> const json* {
+        const auto it = block.find(key);
+        return it != block.end() && ((*it).*kind)() ? &*it : nullptr;
+    };
+    const json* h = member("height", &json::is_number_integer);
+    const json* id = member("hash", &json::is_string);
+    const json* time = member("time", &json::is_number_integer);
+    const json* size = member("size", &json::is_number_integer);
+    const json* difficulty = member("difficulty", &json::is_number);
+    const json* tx = member("tx", &json::is_array);
+    if (!h || !id || !time || !size || !difficulty || !tx) return refuse("a member is missing or of the wrong kind");
+    const auto sameText = [](const std::string& a, const std::string& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               });
+    };
+    if (clampedInteger<std::int64_t>(*h) != height) return refuse("another height");
+    if (!sameText(id->get_ref<const std::string&>(), hash)) return refuse("another hash");
+    const double d = difficulty->get<double>();
+    if (!std::isfinite(d) || d < 0.0) return refuse("difficulty out of range");
+    ExplorerCachedBlock row;
+    row.height = height;
+    row.hash = id->get<std::string>();
+    row.time = clampedInteger<std::int64_t>(*time);
+    row.size = clampedInteger<int>(*size);
+    row.difficulty = d;
+    row.tx_count = static_cast<int>(std::min<std::size_t>(tx->size(), std::numeric_limits<int>::max()));
+    return row;
 }
 
 MempoolSummary readMempool(const json& info) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,9 +78,9 @@ enum class QueryKind { Empty, Height, Hash, FreeText };
 std::string trimSpaces(std::string_view text);
 // Digits only: a height; 64 hexadecimal characters: a hash; else free text.
 QueryKind classifyQuery(std::string_view query);
-// The height a height query anchors the table at: at least 1, the chain
-// height when the chain (1 or more) is lower; a value beyond int counts as
-// above the chain.
+// The height a height query anchors the table at: the typed height (0 is the
+// genesis block), the chain height when the chain (1 or more) is lower; a
+// value beyond int counts as above the chain.
 int heightQueryTarget(std::string_view digits, int chainHeight);
 
 enum class SearchStep { None, Run, Cleared };
@@ -89,11 +90,15 @@ enum class SearchStep { None, Run, Cleared };
 // Run: the query runs now (runSearch).
 SearchStep stepSearchBar(ExplorerPageState& st, bool edited, bool submitted, double now);
 
-enum class SearchAction { None, Lookup };
-// Runs st.searchQuery: a height anchors the table; a hash asks for a lookup
-// while connected (with a worker); free text and a hash while not connected
-// leave their error text.
-SearchAction runSearch(ExplorerPageState& st, int chainHeight, bool connected, bool haveWorker);
+enum class SearchAction { None, Lookup, OpenBlock };
+// Runs st.searchQuery: a height anchors the table and marks its row when the
+// block is on the chain; submitted with Enter or the button while connected
+// (with a worker), that block opens too (OpenBlock: st.searchTargetHeight).
+// A height typed and left alone only moves the table: it may be half typed.
+// A hash asks for a lookup while connected (with a worker); free text and a
+// hash while not connected leave their error text.
+SearchAction runSearch(ExplorerPageState& st, int chainHeight, bool connected, bool haveWorker,
+                       bool submitted = false);
 
 // What the lookup of a hash found: a block (getblock) or a transaction
 // (getrawtransaction, verbose).
@@ -104,12 +109,14 @@ struct LookupAnswer {
     nlohmann::json tx;
 };
 // Applies the lookup of hash posted with serial (st.lookupSerial then): a
-// block anchors the table at its height; a transaction in a block anchors the
-// table there and its detail opens with the transaction's row expanded
-// (returns that height to fetch); one still in the mempool, or nothing found,
-// leaves an error text. 0: nothing to fetch. The answer to an older lookup is
-// dropped (the newer one is still out), and so is the last one's when a
-// later search replaced it; it then only ends the waiting.
+// block anchors the table at its height, marks its row and opens (returns
+// its height to fetch); a transaction in a block anchors the table there and
+// its block opens with the transaction's row expanded (returns that height);
+// one still in the mempool, or nothing found, leaves an error text.
+// kNothingToOpen: nothing to fetch. The answer to an older lookup is dropped
+// (the newer one is still out), and so is the last one's when a later search
+// replaced it; it then only ends the waiting.
+inline constexpr int kNothingToOpen = -1;
 int applyLookup(ExplorerPageState& st, const std::string& hash, const LookupAnswer& answer, std::uint64_t serial);
 
 // ---- The recent-blocks table ----
@@ -121,7 +128,7 @@ struct PagePlan {
     int top = 0;       // the height page 0 starts at
     int lastPage = 0;
     int page = 0;      // the requested page, clamped to 0..lastPage
-    std::vector<int> heights;      // this page, counting down, none below 1
+    std::vector<int> heights;      // this page, counting down to the genesis block (0) at most
     std::vector<int> nextHeights;  // the page after it; empty on the last page
 };
 PagePlan planPage(int chainHeight, int targetHeight, int page, int pageSize);
@@ -141,10 +148,13 @@ std::vector<int> heightsToFetch(const PagePlan& plan, const CachedRange& pageCac
 // time in the future is 0 seconds ago.
 std::string blockAge(std::int64_t now, std::int64_t time);
 
-// getblock's object as a summary, in the order height, hash, time, size,
-// difficulty, transaction count; a member of the wrong kind throws and leaves
-// the fields read before it.
-void readBlockSummary(const nlohmann::json& block, ExplorerCachedBlock& out);
+// getblock's object for the block asked for (its height and the hash
+// getblockhash gave) as the row the table stores: nothing when it describes
+// another block, or a member the row shows (height, hash, time, size,
+// difficulty, tx) is missing or of the wrong kind; such an answer is never
+// stored, not even in part. why gets the reason.
+std::optional<ExplorerCachedBlock> readBlockRow(const nlohmann::json& block, int height, const std::string& hash,
+                                                std::string* why = nullptr);
 
 struct MempoolSummary {
     int size = 0;

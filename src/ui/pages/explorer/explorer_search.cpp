@@ -35,7 +35,7 @@ using util::tr;
 constexpr const char* kSearchGlyph = "\xEE\xA2\xB6";  // U+E8B6
 
 // getblock [hash], else getrawtransaction [hash, 1], on the worker; the
-// answer anchors the table or opens the transaction's block.
+// answer anchors the table and opens the block, or the transaction's block.
 void navigateToHash(App* app, const std::string& hash) {
     rpc::RPCClient* client = app->rpcClient.get();
     const std::uint64_t serial = explorerPageState().lookupSerial;
@@ -55,7 +55,7 @@ void navigateToHash(App* app, const std::string& hash) {
         }
         return [app, hash, serial, answer = std::move(answer)] {
             const int height = explorer::applyLookup(explorerPageState(), hash, answer, serial);
-            if (height > 0 && explorerClientConnected(app)) fetchBlockDetail(app, height);
+            if (height != explorer::kNothingToOpen && explorerClientConnected(app)) fetchBlockDetail(app, height);
         };
     });
 }
@@ -148,12 +148,15 @@ void RenderExplorerSearch(App* app, float width) {
 
     st.searchQuery = explorer::trimSpaces(st.searchBuffer);
     const int chainHeight = app ? app->walletState.blocks : 0;
-    if (explorer::stepSearchBar(st, edited, enter || clicked, ImGui::GetTime()) == explorer::SearchStep::Run) {
+    const bool submitted = enter || clicked;
+    if (explorer::stepSearchBar(st, edited, submitted, ImGui::GetTime()) == explorer::SearchStep::Run) {
         const explorer::SearchAction action =
-            explorer::runSearch(st, chainHeight, explorerClientConnected(app), app && app->rpcWorker);
+            explorer::runSearch(st, chainHeight, explorerClientConnected(app), app && app->rpcWorker, submitted);
         if (action == explorer::SearchAction::Lookup) {
             if (explorerMayCallNode(app)) navigateToHash(app, st.searchQuery);
             else st.detail.lookupPending = false;
+        } else if (action == explorer::SearchAction::OpenBlock && explorerMayCallNode(app)) {
+            fetchBlockDetail(app, st.searchTargetHeight);
         }
     }
 

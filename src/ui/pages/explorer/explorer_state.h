@@ -58,6 +58,8 @@ struct ExplorerPageState {
     // The recent-blocks table counts down from here; -1 (or above the chain)
     // is the tip.
     int searchTargetHeight = -1;
+    // The block the standing search found: its row is marked; -1 none.
+    int foundHeight = -1;
     // Counts the searches that ran (and clearings of the field); the lookup
     // posted last carries the count of its search. An answer to any other
     // lookup, or one a later search replaced, is not shown.
@@ -70,10 +72,13 @@ struct ExplorerPageState {
     std::vector<ExplorerCachedBlock> filterResults;
     // Node tasks under way.
     std::set<int> fetchingHeights;
-    // Heights whose last fetch brought nothing, with the (steady) second it
-    // ended: asked again only after a pause, so a node that cannot give a
-    // block (pruned, failing) is not asked every frame.
+    // Heights whose last fetch brought nothing usable, with the (steady)
+    // second it ended: asked again only after a pause, so a node that cannot
+    // give a block (pruned, failing, answering for another one) is not asked
+    // every frame.
     std::map<int, double> fetchFailedAt;
+    // Kinds of node answers refused so far (logged once each).
+    std::set<std::string> refusalsLogged;
     bool tipCheckInFlight = false;
     bool mempoolLoading = false;
     int mempoolSize = 0;

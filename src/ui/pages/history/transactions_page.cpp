@@ -332,7 +332,10 @@ void RenderTransactionsTab(App* app) {
     UISchema& schema = UISchema::instance();
 
     // 1.
-    const ChatTxidSet chat = chatSource() ? chatSource()(*app) : ChatTxidSet{};
+    // Without a source set, the chat's own messages (outgoing ones carry a
+    // local id, so sent chat rows are known by their memo instead).
+    const ChatTxidSet chat =
+        chatSource() ? chatSource()(*app) : chatTransactionSet(app->chat.context.messages.messages());
     const ImVec2 pageAvail = ImGui::GetContentRegionAvail();
     Scales sc;
     sc.S = std::max(0.01f, Layout::currentEffectiveScale());
@@ -416,7 +419,7 @@ void RenderTransactionsTab(App* app) {
             const TransactionRow& row = rows[static_cast<std::size_t>(index)];
             ctx.index = index;
             ctx.last = pos == view.end - 1;
-            ctx.chatTx = !chat.empty() && chat.count(row.txid) > 0;
+            ctx.chatTx = isChatRow(row, chat);
             const TransactionRowRects rects = RenderTransactionRow(app, row, ctx, st.expandedRow);
             layout.visibleRows.push_back(index);
             layout.rowMin.push_back(rects.rowMin);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "chat/chat_memo.h"
 #include "services/wallet_state.h"
 #include "util/fnv1a.h"
 #include "util/time_format.h"
@@ -72,13 +73,30 @@ TransactionRow mergedRow(const TransactionInfo& s, int sendIndex, const Transact
     row.timestamp = std::max(s.timestamp, r.timestamp);
     row.confirmations = std::max(s.confirmations, r.confirmations);
     row.address = r.address;
-    row.from_address = !s.address.empty() ? s.address : s.from_address;
+    // A send entry that names the receiving address itself tells the source
+    // in its from address.
+    row.from_address = !s.address.empty() && s.address != r.address ? s.address : s.from_address;
     row.memo = !r.memo.empty() ? r.memo : s.memo;
     row.sourceIndex = sendIndex;
     row.sendIndex = sendIndex;
     row.receiveIndex = receiveIndex;
     row.merged = true;
     return row;
+}
+
+// A chat message carries its header in the row's memo: the conversation is
+// the header's reply address for a received one, the recipient for a sent one.
+void markChatRow(TransactionRow& row) {
+    if (row.memo.empty() || row.memo.front() != '{') return;
+    const chat::ChatHeaderResult header = chat::parseChatHeader(row.memo);
+    if (!header.ok) return;
+    if (row.type == "receive") {
+        if (header.header.replyAddress.empty()) return;
+        row.chatPeer = header.header.replyAddress;
+        row.address = row.chatPeer;
+    } else {
+        row.chatPeer = row.address;
+    }
 }
 
 // The shared tie-break: newer first, then the larger txid (a longer text
@@ -182,6 +200,7 @@ std::vector<TransactionRow> buildTransactionRows(const std::vector<TransactionIn
             consumed[i] = 1;
         }
     }
+    for (TransactionRow& row : rows) markChatRow(row);
     std::sort(rows.begin(), rows.end(),
               [sortOrder](const TransactionRow& a, const TransactionRow& b) {
                   return compareTransactionRows(sortOrder, a, b);
@@ -210,6 +229,10 @@ bool compareTransactionRows(int sortOrder, const TransactionRow& a, const Transa
     }
 }
 
+bool isChatRow(const TransactionRow& row, const ChatTxidSet& chat) {
+    return !row.chatPeer.empty() || chat.contains(row.txid);
+}
+
 bool transactionRowPasses(const TransactionRow& row, int typeFilter, std::string_view search, const ChatTxidSet& chat) {
     switch (typeFilter) {
     case TransactionFilterSent:
@@ -222,7 +245,7 @@ bool transactionRowPasses(const TransactionRow& row, int typeFilter, std::string
         if (!isMinedType(row.type)) return false;
         break;
     case TransactionFilterChat:
-        if (!chat.contains(row.txid)) return false;
+        if (!isChatRow(row, chat)) return false;
         break;
     default:
         break;

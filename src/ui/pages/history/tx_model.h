@@ -48,6 +48,9 @@ struct TransactionRow {
     std::int32_t sendIndex = -1;     // merged only
     std::int32_t receiveIndex = -1;  // merged only
     bool merged = false;
+    // A chat message's row: the conversation's address (a received one shows
+    // it as its address, not the wallet's own); empty for other rows.
+    std::string chatPeer;
 
     bool operator==(const TransactionRow&) const = default;
 };
@@ -92,13 +95,16 @@ std::uint64_t transactionRowKey(std::uint64_t fingerprint, int sortOrder);
 
 TransactionSummary computeTransactionSummary(const std::vector<TransactionInfo>& transactions);
 // Every entry gets a row (a merged pair shares one), sorted for the order.
+// A row whose memo is a chat header is a chat row (chatPeer set).
 std::vector<TransactionRow> buildTransactionRows(const std::vector<TransactionInfo>& transactions, int sortOrder);
 // True when a comes before b. An unknown order sorts as DateNewest.
 bool compareTransactionRows(int sortOrder, const TransactionRow& a, const TransactionRow& b);
 
 // The type filter, then the search (used as typed, ASCII case folded) over
 // address, txid and memo; merged rows also match parts of "shielded". An
-// unknown filter passes every row.
+// unknown filter passes every row. Chat passes the chat set's txids and the
+// chat rows.
+bool isChatRow(const TransactionRow& row, const ChatTxidSet& chat);
 bool transactionRowPasses(const TransactionRow& row, int typeFilter, std::string_view search, const ChatTxidSet& chat);
 // Indices of the rows that pass, in row order.
 std::vector<int> filterTransactionRows(const std::vector<TransactionRow>& rows, int typeFilter,

@@ -26,10 +26,19 @@ std::string formattedCount(const char* key, int n) {
 
 bool isMinedType(const std::string& type) { return type == "generate" || type == "mined"; }
 
+// An amount that prints as zero is zero: -0.000000001 or -0.0 would read
+// "+-0.00000000".
+double shownAmount(double amount) { return std::fabs(amount) < 0.5e-8 ? 0.0 : amount; }
+
 }  // namespace
 
 std::string transactionAmountText(double amount) {
-    return formatted(amount >= 0.0 ? "+%.8f" : "%.8f", amount);
+    const double v = shownAmount(amount);
+    return formatted(v >= 0.0 ? "+%.8f" : "%.8f", v);
+}
+
+const char* confirmationsKey(int confirmations) {
+    return confirmations == 1 ? "tx_confirmations_one" : "tx_confirmations";
 }
 
 std::string transactionDollarText(double amount, double priceUsd) {
@@ -59,8 +68,16 @@ TransactionRowView transactionRowView(const TransactionRow& row, bool chatTx, do
     v.glyphType = type == "shield" ? std::string("send") : type;
 
     const int n = row.confirmations;
-    if (n == 0) {
+    if (type == "orphan") {
+        // A block the chain left: its reward never comes.
+        v.statusText = tr("tx_orphaned");
+        v.statusTone = TxTone::Error;
+    } else if (n == 0) {
         v.statusText = tr("pending");
+        v.statusTone = TxTone::Warning;
+    } else if (type == "immature") {
+        // Not spendable yet: the count tells how far it is, never "Confirmed".
+        v.statusText = formattedCount("conf_count", n);
         v.statusTone = TxTone::Warning;
     } else if (n <= 9) {
         v.statusText = formattedCount("conf_count", n);
@@ -82,7 +99,7 @@ TransactionRowView transactionRowView(const TransactionRow& row, bool chatTx, do
         v.badgeTone = TxTone::Primary;
     }
 
-    v.amountNonNegative = row.amount >= 0.0;
+    v.amountNonNegative = shownAmount(row.amount) >= 0.0;
     v.amountText = transactionAmountText(row.amount);
     v.dollarText = transactionDollarText(row.amount, priceUsd);
     return v;
@@ -146,12 +163,13 @@ TxDetailsLine transactionDetailsHeader(const std::string& type) {
 TxDetailsLine transactionDetailsConfirmations(int confirmations) {
     if (confirmations == 0) return {tr("pending"), ImVec4(0.8f, 0.6f, 0.0f, 1.0f)};
     const ImVec4 colour = confirmations >= 10 ? ImVec4(0.3f, 0.8f, 0.3f, 1.0f) : ImVec4(0.8f, 0.8f, 0.3f, 1.0f);
-    return {formattedCount("tx_confirmations", confirmations), colour};
+    return {formattedCount(confirmationsKey(confirmations), confirmations), colour};
 }
 
 TxDetailsLine transactionDetailsAmount(double amount) {
-    if (amount >= 0.0) return {formatted("+%.8f QRVX", amount), ImVec4(0.3f, 0.8f, 0.3f, 1.0f)};
-    return {formatted("%.8f QRVX", amount), ImVec4(0.8f, 0.3f, 0.3f, 1.0f)};
+    const double v = shownAmount(amount);
+    if (v >= 0.0) return {formatted("+%.8f QRVX", v), ImVec4(0.3f, 0.8f, 0.3f, 1.0f)};
+    return {formatted("%.8f QRVX", v), ImVec4(0.8f, 0.3f, 0.3f, 1.0f)};
 }
 
 std::string transactionDetailsUsdNote(double amount, double priceUsd) {

@@ -34,8 +34,11 @@ struct TransactionRowView {
 
 // The row's view; chatTx: its txid is one of the chat's messages.
 TransactionRowView transactionRowView(const TransactionRow& row, bool chatTx, double priceUsd);
-// "+%.8f" for 0 and up, "%.8f" below.
+// "+%.8f" for 0 and up, "%.8f" below; an amount that prints as zero is 0
+// (one sign, never "+-0.00000000").
 std::string transactionAmountText(double amount);
+// The confirmations text's key: the singular one for 1.
+const char* confirmationsKey(int confirmations);
 // |amount| x price as "$%.2f" from 1, "$%.4f" from 0.01, else "$%.6f";
 // empty when the price is 0 or less.
 std::string transactionDollarText(double amount, double priceUsd);

@@ -115,7 +115,8 @@ void renderDetail(App* app, const TransactionRow& row, const TransactionRowConte
     }
 
     char line[128];
-    std::snprintf(line, sizeof(line), tr("confirmations_display"), row.confirmations,
+    std::snprintf(line, sizeof(line), tr(row.confirmations == 1 ? "confirmations_display_one" : "confirmations_display"),
+                  row.confirmations,
                   transactionTimeText(row).c_str());
     Typography::instance().textColored(TypeStyle::Caption, cs.onSurfaceDisabled, line);
     ImGui::Dummy(ImVec2(0.0f, sm));

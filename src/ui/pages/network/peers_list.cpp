@@ -188,59 +188,81 @@ void drawPeerLine2(const Frame& f, const PeerInfo& p, float tx, float y2, float 
     }
 }
 
-void drawPeerRows(const Frame& f) {
-    const std::vector<PeerInfo>& peers = f.app->walletState.peers;
+// One peer row at the cursor; the cursor ends at the next row's start.
+void drawPeerRow(const Frame& f, const PeerInfo& p, int index, bool last, float h, float r, float rw) {
     PeersPageLayout& layout = *f.layout;
+    const float selRounding = f.s * schemaSize("row-selection-rounding", 4.0f);
+    ImGui::PushID(index);
+    const ImVec2 cursor = ImGui::GetCursorScreenPos();
+    const ImVec2 rowMin(cursor.x + r, cursor.y);
+    const ImVec2 rowMax(rowMin.x + rw, rowMin.y + h);
+    const float tx = rowMin.x + f.pad;
+    const float y1 = rowMin.y + f.sm;
+    const float y2 = y1 + f.body2Size + f.xs;
+
+    const bool selected = index == f.state->selectedPeerRow;
+    if (selected) {
+        f.dl->AddRectFilled(rowMin, rowMax, white(20), selRounding);
+        f.dl->AddRectFilled(rowMin, ImVec2(rowMin.x + f.s * schemaSize("row-accent-width", 3.0f), rowMax.y),
+                            f.cs->primary, f.s * schemaSize("row-accent-rounding", 2.0f));
+    } else if (IsMouseHoveringRectUnblocked(rowMin, rowMax)) {
+        f.dl->AddRectFilled(rowMin, rowMax, white(15), selRounding);
+        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    }
+
+    const std::string host = peerAddressHost(p.addr);
+    bool seed = false;
+    bool tls = false;
+    drawPeerLine1(f, p, host, tx, y1, rowMax.x, seed);
+    drawPeerLine2(f, p, tx, y2, rowMax.x, tls);
+
+    // The click area covers the row as drawn.
+    ImGui::SetCursorScreenPos(rowMin);
+    if (ImGui::InvisibleButton("##peerRow", ImVec2(rw, h))) f.state->selectedPeerRow = index;
+    const bool hovered = ImGui::IsItemHovered();
+    layout.rowMin.push_back(ImGui::GetItemRectMin());
+    layout.rowMax.push_back(ImGui::GetItemRectMax());
+    layout.rowIndex.push_back(index);
+    layout.seedBadge.push_back(seed);
+    layout.tlsBadge.push_back(tls);
+    peerMenu(f, p, host);
+    if (hovered) peerTooltip(f, p);
+
+    if (!last) {
+        const float y = ImGui::GetCursorScreenPos().y;
+        f.dl->AddLine(ImVec2(cursor.x + f.pad + 18.0f * f.s, y), ImVec2(cursor.x + rw - f.pad, y), white(15), 1.0f);
+    }
+    ImGui::SetCursorScreenPos(ImVec2(cursor.x, ImGui::GetCursorScreenPos().y));
+    ImGui::PopID();
+}
+
+// Only the rows in view are laid out and drawn: a node may list thousands.
+void drawPeerRows(const Frame& f) {
+    const WalletState& w = f.app->walletState;
+    const std::vector<PeerInfo>& peers = w.peers;
     // Whole pixels: ImGui truncates each line's position, so a fractional row
     // height would make the list's length depend on its scroll position.
     const float h = std::round(f.body2Size + f.captionSize + f.lg);
     const float r = f.lg;
     const float rw = std::max(1.0f, ImGui::GetContentRegionAvail().x - 2.0f * r);
-    const float selRounding = f.s * schemaSize("row-selection-rounding", 4.0f);
-    for (std::size_t i = 0; i < peers.size(); ++i) {
-        const PeerInfo& p = peers[i];
-        const int index = static_cast<int>(i);
-        ImGui::PushID(index);
-        const ImVec2 cursor = ImGui::GetCursorScreenPos();
-        const ImVec2 rowMin(cursor.x + r, cursor.y);
-        const ImVec2 rowMax(rowMin.x + rw, rowMin.y + h);
-        const float tx = rowMin.x + f.pad;
-        const float y1 = rowMin.y + f.sm;
-        const float y2 = y1 + f.body2Size + f.xs;
-
-        const bool selected = index == f.state->selectedPeerRow;
-        if (selected) {
-            f.dl->AddRectFilled(rowMin, rowMax, white(20), selRounding);
-            f.dl->AddRectFilled(rowMin, ImVec2(rowMin.x + f.s * schemaSize("row-accent-width", 3.0f), rowMax.y),
-                                f.cs->primary, f.s * schemaSize("row-accent-rounding", 2.0f));
-        } else if (IsMouseHoveringRectUnblocked(rowMin, rowMax)) {
-            f.dl->AddRectFilled(rowMin, rowMax, white(15), selRounding);
-            ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    const int count = pr::peerRowsShown(peers.size());
+    ImGuiListClipper clipper;
+    clipper.Begin(count);
+    while (clipper.Step()) {
+        for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+            drawPeerRow(f, peers[static_cast<std::size_t>(i)], i, i + 1 == count, h, r, rw);
         }
-
-        const std::string host = peerAddressHost(p.addr);
-        bool seed = false;
-        bool tls = false;
-        drawPeerLine1(f, p, host, tx, y1, rowMax.x, seed);
-        drawPeerLine2(f, p, tx, y2, rowMax.x, tls);
-
-        // The click area covers the row as drawn.
-        ImGui::SetCursorScreenPos(rowMin);
-        if (ImGui::InvisibleButton("##peerRow", ImVec2(rw, h))) f.state->selectedPeerRow = index;
-        const bool hovered = ImGui::IsItemHovered();
-        layout.rowMin.push_back(ImGui::GetItemRectMin());
-        layout.rowMax.push_back(ImGui::GetItemRectMax());
-        layout.seedBadge.push_back(seed);
-        layout.tlsBadge.push_back(tls);
-        peerMenu(f, p, host);
-        if (hovered) peerTooltip(f, p);
-
-        if (i + 1 < peers.size()) {
-            const float y = ImGui::GetCursorScreenPos().y;
-            f.dl->AddLine(ImVec2(cursor.x + f.pad + 18.0f * f.s, y), ImVec2(cursor.x + rw - f.pad, y), white(15), 1.0f);
-        }
-        ImGui::SetCursorScreenPos(ImVec2(cursor.x, ImGui::GetCursorScreenPos().y));
-        ImGui::PopID();
+    }
+    clipper.End();
+    if (const int rest = pr::peersNotListed(peers.size()); rest > 0) {
+        // The node listed more than the list shows.
+        char more[160];
+        std::snprintf(more, sizeof(more), tr("peers_more_not_listed"), rest);
+        ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x + r + f.pad, ImGui::GetCursorScreenPos().y));
+        ImGui::PushStyleColor(ImGuiCol_Text, f.cs->onSurfaceDisabled);
+        ImGui::TextUnformatted(more);
+        ImGui::PopStyleColor();
+        f.layout->moreText = more;
     }
 }
 
@@ -253,62 +275,71 @@ void banMenu(const Frame& f, const BannedPeer& ban) {
     ImGuiAcrylic::EndAcrylicPopup();
 }
 
+// One ban row at the cursor; the cursor ends at the next row's start.
+void drawBanRow(const Frame& f, const BannedPeer& ban, int index, bool last, float h, float rw, ImFont* buttonFont) {
+    PeersPageLayout& layout = *f.layout;
+    const float rounding = f.s * schemaSize("banned-row-rounding", 4.0f);
+    ImGui::PushID(index);
+    const float x0 = ImGui::GetCursorScreenPos().x;
+    const ImVec2 rowMin(x0 + f.pad, ImGui::GetCursorScreenPos().y);
+    const ImVec2 rowMax(rowMin.x + rw, rowMin.y + h);
+    const float tx = rowMin.x + f.pad;
+    const float yt = rowMin.y + f.xs;
+
+    const bool selected = index == f.state->selectedBanRow;
+    if (selected) {
+        f.dl->AddRectFilled(rowMin, rowMax, white(20), rounding);
+        f.dl->AddRectFilled(rowMin, ImVec2(rowMin.x + f.s * schemaSize("row-accent-width", 3.0f), rowMax.y),
+                            withAlpha(f.cs->error, 200), f.s * schemaSize("banned-accent-rounding", 2.0f));
+    } else if (IsMouseHoveringRectUnblocked(rowMin, rowMax)) {
+        f.dl->AddRectFilled(rowMin, rowMax, white(15), rounding);
+    }
+    const float dotR = schemaSize("ban-dot-radius-base", 2.0f) + f.w * schemaSize("ban-dot-radius-scale", 1.0f);
+    f.dl->AddCircleFilled(ImVec2(tx + f.s * schemaSize("ban-dot-x-offset", 4.0f), yt + 0.4f * f.captionSize), dotR,
+                          withAlpha(f.cs->error, 200));
+    f.dl->AddText(f.caption, f.captionSize, ImVec2(tx + f.s * schemaSize("banned-address-x-offset", 14.0f), yt),
+                  f.cs->onSurfaceDisabled, ban.address.c_str());
+    const std::string until = formatTimestampOrNever(ban);
+    f.dl->AddText(f.caption, f.captionSize,
+                  ImVec2(rowMax.x - 5.0f * f.xl - textWidth(f.caption, f.captionSize, until.c_str()), yt),
+                  f.cs->onSurfaceDisabled, until.c_str());
+
+    ImGui::SetCursorScreenPos(ImVec2(rowMax.x - f.xl * schemaSize("unban-btn-right-offset-multiplier", 3.5f), yt - 1.0f));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(ImGui::GetStyle().FramePadding.x, 0.0f));
+    if (GlassSmallButton(labelWithId("peers_unban", "unban").c_str(), buttonFont)) f.app->unbanPeer(ban.address);
+    ImGui::PopStyleVar();
+    layout.unbanMin.push_back(ImGui::GetItemRectMin());
+    layout.unbanMax.push_back(ImGui::GetItemRectMax());
+
+    ImGui::SetCursorScreenPos(rowMin);
+    const float clickW = std::max(1.0f, rw - f.s * schemaSize("banned-row-btn-reserve", 70.0f));
+    if (ImGui::InvisibleButton("##bannedRow", ImVec2(clickW, h))) f.state->selectedBanRow = index;
+    layout.rowMin.push_back(ImGui::GetItemRectMin());
+    layout.rowMax.push_back(ImGui::GetItemRectMax());
+    layout.rowIndex.push_back(index);
+    banMenu(f, ban);
+
+    if (!last) {
+        f.dl->AddLine(ImVec2(x0 + f.pad + 8.0f * f.s, rowMax.y), ImVec2(x0 + rw - f.pad, rowMax.y), white(15), 1.0f);
+    }
+    ImGui::SetCursorScreenPos(ImVec2(x0, rowMax.y));
+    ImGui::PopID();
+}
+
 void drawBanRows(const Frame& f) {
     const std::vector<BannedPeer>& bans = f.app->walletState.bannedPeers;
-    PeersPageLayout& layout = *f.layout;
     ImFont* buttonFont = UISchema::instance().resolveFont("button");
     const float h = std::round(f.captionSize + f.s * schemaSize("banned-row-height-padding", 12.0f));
     const float rw = std::max(1.0f, ImGui::GetContentRegionAvail().x - 2.0f * f.pad);
-    const float rounding = f.s * schemaSize("banned-row-rounding", 4.0f);
-    for (std::size_t i = 0; i < bans.size(); ++i) {
-        const BannedPeer& ban = bans[i];
-        const int index = static_cast<int>(i);
-        ImGui::PushID(index);
-        const float x0 = ImGui::GetCursorScreenPos().x;
-        const ImVec2 rowMin(x0 + f.pad, ImGui::GetCursorScreenPos().y);
-        const ImVec2 rowMax(rowMin.x + rw, rowMin.y + h);
-        const float tx = rowMin.x + f.pad;
-        const float yt = rowMin.y + f.xs;
-
-        const bool selected = index == f.state->selectedBanRow;
-        if (selected) {
-            f.dl->AddRectFilled(rowMin, rowMax, white(20), rounding);
-            f.dl->AddRectFilled(rowMin, ImVec2(rowMin.x + f.s * schemaSize("row-accent-width", 3.0f), rowMax.y),
-                                withAlpha(f.cs->error, 200), f.s * schemaSize("banned-accent-rounding", 2.0f));
-        } else if (IsMouseHoveringRectUnblocked(rowMin, rowMax)) {
-            f.dl->AddRectFilled(rowMin, rowMax, white(15), rounding);
+    const int count = static_cast<int>(bans.size());
+    ImGuiListClipper clipper;
+    clipper.Begin(count, h);
+    while (clipper.Step()) {
+        for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+            drawBanRow(f, bans[static_cast<std::size_t>(i)], i, i + 1 == count, h, rw, buttonFont);
         }
-        const float dotR = schemaSize("ban-dot-radius-base", 2.0f) + f.w * schemaSize("ban-dot-radius-scale", 1.0f);
-        f.dl->AddCircleFilled(ImVec2(tx + f.s * schemaSize("ban-dot-x-offset", 4.0f), yt + 0.4f * f.captionSize), dotR,
-                              withAlpha(f.cs->error, 200));
-        f.dl->AddText(f.caption, f.captionSize, ImVec2(tx + f.s * schemaSize("banned-address-x-offset", 14.0f), yt),
-                      f.cs->onSurfaceDisabled, ban.address.c_str());
-        const std::string until = formatTimestampOrNever(ban);
-        f.dl->AddText(f.caption, f.captionSize,
-                      ImVec2(rowMax.x - 5.0f * f.xl - textWidth(f.caption, f.captionSize, until.c_str()), yt),
-                      f.cs->onSurfaceDisabled, until.c_str());
-
-        ImGui::SetCursorScreenPos(
-            ImVec2(rowMax.x - f.xl * schemaSize("unban-btn-right-offset-multiplier", 3.5f), yt - 1.0f));
-        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(ImGui::GetStyle().FramePadding.x, 0.0f));
-        if (GlassSmallButton(labelWithId("peers_unban", "unban").c_str(), buttonFont)) f.app->unbanPeer(ban.address);
-        ImGui::PopStyleVar();
-        layout.unbanMin.push_back(ImGui::GetItemRectMin());
-        layout.unbanMax.push_back(ImGui::GetItemRectMax());
-
-        ImGui::SetCursorScreenPos(rowMin);
-        const float clickW = std::max(1.0f, rw - f.s * schemaSize("banned-row-btn-reserve", 70.0f));
-        if (ImGui::InvisibleButton("##bannedRow", ImVec2(clickW, h))) f.state->selectedBanRow = index;
-        layout.rowMin.push_back(ImGui::GetItemRectMin());
-        layout.rowMax.push_back(ImGui::GetItemRectMax());
-        banMenu(f, ban);
-
-        ImGui::SetCursorScreenPos(ImVec2(x0, rowMax.y));
-        if (i + 1 < bans.size()) {
-            f.dl->AddLine(ImVec2(x0 + f.pad + 8.0f * f.s, rowMax.y), ImVec2(x0 + rw - f.pad, rowMax.y), white(15), 1.0f);
-        }
-        ImGui::PopID();
     }
+    clipper.End();
 }
 
 PeersListContent listContent(const WalletState& w, bool banTab) {

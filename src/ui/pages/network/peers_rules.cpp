@@ -1,6 +1,7 @@
 #include "ui/pages/network/peers_rules.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -35,6 +36,12 @@ std::string printed(const char* format, auto... values) {
 }  // namespace
 
 PeerAggregates aggregatePeers(const std::vector<PeerInfo>& peers) {
+    // Counters from the node: absurd ones stop at the bounds, never overflow.
+    const auto add = [](std::int64_t a, std::int64_t b) {
+        std::int64_t sum = 0;
+        if (!__builtin_add_overflow(a, b, &sum)) return sum;
+        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    };
     PeerAggregates a;
     double pingSum = 0.0;
     for (const PeerInfo& p : peers) {
@@ -42,12 +49,18 @@ PeerAggregates aggregatePeers(const std::vector<PeerInfo>& peers) {
         if (p.inbound) ++a.inbound;
         else ++a.outbound;
         if (!p.tls_cipher.empty()) ++a.tls;
-        a.bytesReceived += p.bytesrecv;
-        a.bytesSent += p.bytessent;
+        a.bytesReceived = add(a.bytesReceived, p.bytesrecv);
+        a.bytesSent = add(a.bytesSent, p.bytessent);
         pingSum += p.pingtime;
     }
     if (a.count > 0) a.averagePingMs = pingSum / a.count * 1000.0;
     return a;
+}
+
+int peerRowsShown(std::size_t peers) { return static_cast<int>(std::min<std::size_t>(peers, kMaxPeerRows)); }
+
+int peersNotListed(std::size_t peers) {
+    return static_cast<int>(std::min<std::size_t>(peers - static_cast<std::size_t>(peerRowsShown(peers)), 2147483647));
 }
 
 BlocksValue blocksValue(int blocks, int longestChain, int headers) {

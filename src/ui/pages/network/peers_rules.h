@@ -25,7 +25,7 @@ namespace peers_rules {
 // The colour roles of the page; the drawing maps them onto the scheme.
 enum class Tone { OnSurface, Medium, Disabled, Success, Warning, Error };
 
-// One pass over the connected peers.
+// One pass over the connected peers; byte sums stop at the int64 bounds.
 struct PeerAggregates {
     int count = 0;
     int inbound = 0;
@@ -36,6 +36,12 @@ struct PeerAggregates {
     double averagePingMs = 0.0;  // 0 without peers
 };
 PeerAggregates aggregatePeers(const std::vector<PeerInfo>& peers);
+
+// The list shows at most this many rows; the rest of what the node listed
+// is counted under it ("... and N more peers not listed").
+inline constexpr std::size_t kMaxPeerRows = 10000;
+int peerRowsShown(std::size_t peers);
+int peersNotListed(std::size_t peers);
 
 // A card value; an empty text shows the em dash in Disabled.
 struct CellValue {

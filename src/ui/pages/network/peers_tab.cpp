@@ -62,6 +62,29 @@ constexpr const char* kEmDash = "\xE2\x80\x94";
 constexpr const char* kCheckGlyph = "\xEE\x97\x8A";    // U+E5CA
 constexpr const char* kRefreshGlyph = "\xEE\x97\x95";  // U+E5D5
 
+// The peer aggregates, worked out again only when a refresh (or anyone)
+// replaced the list: a node may list a crowd, and the frame should not walk
+// it every time.
+const pr::PeerAggregates& peerAggregates(const WalletState& w) {
+    struct Cached {
+        const WalletState* state = nullptr;
+        std::int64_t refresh = -1;
+        const PeerInfo* data = nullptr;
+        std::size_t size = static_cast<std::size_t>(-1);
+        pr::PeerAggregates value;
+    };
+    static Cached cached;
+    if (cached.state != &w || cached.refresh != w.lastPeerRefresh || cached.data != w.peers.data() ||
+        cached.size != w.peers.size()) {
+        cached.state = &w;
+        cached.refresh = w.lastPeerRefresh;
+        cached.data = w.peers.data();
+        cached.size = w.peers.size();
+        cached.value = pr::aggregatePeers(w.peers);
+    }
+    return cached.value;
+}
+
 PeersPageLayout& pageLayout() {
     static PeersPageLayout layout;
     return layout;
@@ -315,6 +338,7 @@ Strip drawTabStrip(const Frame& f, float rightEnd) {
 
     char connected[96];
     std::snprintf(connected, sizeof(connected), tr("peers_connected_count"), static_cast<int>(w.peers.size()));
+    f.layout->connectedTab = connected;
     char banned[96];
     std::snprintf(banned, sizeof(banned), tr("peers_banned_count"), static_cast<int>(w.bannedPeers.size()));
     const float x1 = strip.x0 + f.pad;
@@ -396,7 +420,7 @@ void RenderPeersTab(App* app) {
     f.icon18Size = sizeOf(f.icon18);
 
     // 2.-4. The cards.
-    const pr::PeerAggregates agg = pr::aggregatePeers(app->walletState.peers);
+    const pr::PeerAggregates& agg = peerAggregates(app->walletState);
     const CardGeometry g = cardGeometry(f, avail.x);
     const ImVec2 chainTl = pageTop;
     const ImVec2 peerTl(chainTl.x + g.cw + f.gap, chainTl.y);

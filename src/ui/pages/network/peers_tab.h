@@ -5,6 +5,7 @@
 // (Unban), with "Clear All Bans" under a non-empty ban list. It reads the
 // App's wallet picture and acts only through the App's peer actions.
 // Main thread only, inside the App's content area.
+#include <string>
 #include <vector>
 
 #include <imgui.h>
@@ -46,11 +47,15 @@ struct PeersPageLayout {
     bool refreshing = false;
     ImVec2 panelMin, panelMax;
     PeersListContent content = PeersListContent::NotConnected;
-    // The click areas of the rows drawn, in list order.
+    std::string connectedTab;  // the Connected tab's label
+    // The click areas of the rows drawn (those in view), in list order, and
+    // each one's index in its list.
     std::vector<ImVec2> rowMin, rowMax;
+    std::vector<int> rowIndex;
     std::vector<bool> seedBadge;  // peer rows: the seed-node badge shown
     std::vector<bool> tlsBadge;   // peer rows: the TLS badge (else "No TLS")
     std::vector<ImVec2> unbanMin, unbanMax;  // ban rows
+    std::string moreText;  // "... and N more peers not listed" under a list longer than it shows
     bool clearBansShown = false;
     bool clearBansEnabled = false;
     ImVec2 clearBansMin, clearBansMax;

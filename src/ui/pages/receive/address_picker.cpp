@@ -139,6 +139,12 @@ void RenderAddressDropdown(App* app, float width) {
         }
     }
 
+    // The picker shows only what the filter lets through.
+    if (w.connected && !list.empty() && sel.pendingSelectAddress.empty()) {
+        const int shown = receive::selectionForFilter(list, sel.selectedIndex, sel.filter);
+        if (shown != sel.selectedIndex) select(sel, shown);
+    }
+
     // Row 2: drop-down, Copy, New.
     const float c = std::max(receiveSize("copy-btn-width") * hs * s, receiveSize("copy-btn-min-width"));
     const float n = std::max(receiveSize("new-btn-width") * hs * s, receiveSize("new-btn-min-width"));
@@ -150,6 +156,8 @@ void RenderAddressDropdown(App* app, float width) {
         sel.previewText = util::tr("not_connected");
     } else if (!valid) {
         sel.previewText = util::tr("select_receiving_address");
+    } else if (!receive::passesFilter(list, sel.selectedIndex, sel.filter)) {
+        sel.previewText = util::tr("no_addresses_match");
     } else {
         const AddressInfo& a = list[static_cast<std::size_t>(sel.selectedIndex)];
         char tag[16];

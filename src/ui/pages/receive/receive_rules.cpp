@@ -171,6 +171,20 @@ std::vector<int> filteredByBalance(const std::vector<AddressInfo>& addresses, in
     return out;
 }
 
+bool passesFilter(const std::vector<AddressInfo>& addresses, int index, int filter) {
+    if (index < 0 || index >= static_cast<int>(addresses.size())) return false;
+    const bool z = isShieldedType(addresses[static_cast<std::size_t>(index)].type);
+    if (filter == FilterShielded) return z;
+    if (filter == FilterTransparent) return !z;
+    return true;
+}
+
+int selectionForFilter(const std::vector<AddressInfo>& addresses, int selected, int filter) {
+    if (passesFilter(addresses, selected, filter)) return selected;
+    const std::vector<int> shown = filteredByBalance(addresses, filter);
+    return shown.empty() ? selected : shown.front();
+}
+
 std::string pickerEntryLabel(const AddressInfo& entry, int charLimit, const std::string& newSuffix) {
     char balance[64];
     std::snprintf(balance, sizeof balance, "%.8f", entry.balance);

@@ -102,6 +102,12 @@ bool isNewAddress(const FirstSeen& seen, const std::string& address, double now,
 
 // The indexes that pass the filter, highest balance first.
 std::vector<int> filteredByBalance(const std::vector<AddressInfo>& addresses, int filter);
+// Whether the entry at index passes the filter (false out of range).
+bool passesFilter(const std::vector<AddressInfo>& addresses, int index, int filter);
+// The selection the picker shows under a filter: the selected index when it
+// passes, else the highest balance that does, else the selected index as it
+// was (nothing passes: the picker then says so).
+int selectionForFilter(const std::vector<AddressInfo>& addresses, int selected, int filter);
 
 // "[Z] zs1ab...yz  —  1.00000000 QRVX  [NEW]".
 std::string pickerEntryLabel(const AddressInfo& entry, int charLimit, const std::string& newSuffix);

@@ -15,8 +15,12 @@ ReviewBlock reviewBlock(const ReviewFacts& f) {
     if (f.syncing) return ReviewBlock::Syncing;
     if (f.fromAddress.empty()) return ReviewBlock::NoSource;
     if (!f.recipientValid) return ReviewBlock::InvalidRecipient;
-    if (util::toBaseUnits(f.amount) <= 0) return ReviewBlock::NoAmount;
-    if (!coversAmountAndFee(f.sourceBalance, f.amount, f.fee)) return ReviewBlock::ExceedsBalance;
+    // While a send is submitted the source's balance already lacks its
+    // amount: the form's amount is not judged against it.
+    if (!f.submitting) {
+        if (util::toBaseUnits(f.amount) <= 0) return ReviewBlock::NoAmount;
+        if (!coversAmountAndFee(f.sourceBalance, f.amount, f.fee)) return ReviewBlock::ExceedsBalance;
+    }
     if (!f.sourceSpendable) return ReviewBlock::ViewOnly;
     if (f.submitting) return ReviewBlock::InProgress;
     return ReviewBlock::None;

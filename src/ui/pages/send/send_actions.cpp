@@ -403,6 +403,12 @@ void RenderRecentSends(const WalletState& state, float width, ImFont* caption, A
         if (IsMouseHoveringRectUnblocked(p0, p1)) {
             dl->AddRectFilled(p0, p1, white(15), hoverRounding);
             ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+            // The whole recipient, and the memo the send carried.
+            if (tx.memo.empty()) {
+                Tooltip("%s", tx.address.c_str());
+            } else {
+                Tooltip("%s\n\n%s", tx.address.c_str(), tx.memo.c_str());
+            }
             if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) app->setCurrentPage(NavPage::History);
         }
         dl->AddText(icon, iconSize, ImVec2(p0.x + md - iconWidth * 0.5f, p0.y + (rowHeight - iconSize) * 0.5f),

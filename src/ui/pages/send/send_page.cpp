@@ -333,7 +333,8 @@ float formCard(App* app, SendFormState& form, float width, float v) {
     amountRow(form, inner, price);
     const double available = sr::sourceBalance(w.addresses, form.fromAddress, form.sourceIndex);
     RenderAmountBar(dl, available, inner, styleFont(TypeStyle::Caption), price);
-    if (sr::exceedsAvailable(form.amount, form.fee, available)) {
+    const bool succeededShown = form.lastSucceeded && !form.statusText.empty();
+    if (sr::showsExceedsLine(form.amount, form.fee, available, form.submitting, succeededShown)) {
         char line[128];
         std::snprintf(line, sizeof line, tr("send_exceeds_available"), sr::maxSendable(available, form.fee));
         Typography::instance().textColored(TypeStyle::Caption, GetColorScheme().error, line);

@@ -126,6 +126,11 @@ bool exceedsAvailable(double amount, double fee, double available) {
     return amount > 0.0 && available > 0.0 && !coversAmountAndFee(available, amount, fee);
 }
 
+bool showsExceedsLine(double amount, double fee, double available, bool submitting, bool succeededShown) {
+    if (submitting || succeededShown) return false;
+    return exceedsAvailable(amount, fee, available);
+}
+
 bool coversAmountAndFee(double balance, double amount, double fee) {
     return toBaseUnits(balance) >= toBaseUnits(amount) + toBaseUnits(fee);
 }

@@ -106,6 +106,10 @@ std::string coinOverlayText(double amount, double price);
 std::string usdOverlayText(double amount);
 // Amount plus fee above a known positive balance, in whole base units.
 bool exceedsAvailable(double amount, double fee, double available);
+// The page's "exceeds" line: never while the form's send is submitted, nor
+// after its success while the result shows (the balance already lacks the
+// amount then); otherwise as exceedsAvailable.
+bool showsExceedsLine(double amount, double fee, double available, bool submitting, bool succeededShown);
 // Amount plus fee within the balance, in whole base units.
 bool coversAmountAndFee(double balance, double amount, double fee);
 

@@ -123,11 +123,11 @@ TEST(BlockInfoRules, ErrorsAndWrongShapes) {
 TEST(BlockInfoRules, HeightClampAndSteps) {
     const struct {
         int height, nodeBlocks, clamped;
-    } clamps[] = {{0, 500, 1}, {-5, 500, 1}, {900, 500, 500}, {499, 500, 499}, {900, 0, 900}, {0, 0, 1}};
+    } clamps[] = {{0, 500, 0}, {-5, 500, 0}, {900, 500, 500}, {499, 500, 499}, {900, 0, 900}, {0, 0, 0}};
     for (const auto& c : clamps) EXPECT_EQ(bi::clampHeight(c.height, c.nodeBlocks), c.clamped) << c.height;
 
-    EXPECT_FALSE(bi::canStepPrevious(1));
-    EXPECT_TRUE(bi::canStepPrevious(2));
+    EXPECT_FALSE(bi::canStepPrevious(0)) << "nothing before the genesis block";
+    EXPECT_TRUE(bi::canStepPrevious(1));
     EXPECT_FALSE(bi::canStepNext(500, 500, "next")) << "the tip has no next step";
     EXPECT_TRUE(bi::canStepNext(499, 500, "next"));
     EXPECT_TRUE(bi::canStepNext(900, 0, "next")) << "an unknown node height does not limit";
@@ -136,7 +136,7 @@ TEST(BlockInfoRules, HeightClampAndSteps) {
     bi::State s;
     bi::open(s, -5);
     EXPECT_TRUE(s.open);
-    EXPECT_EQ(s.height, 1);
+    EXPECT_EQ(s.height, 0);
 }
 
 TEST(BlockInfoRules, NeighbourHashShortened) {

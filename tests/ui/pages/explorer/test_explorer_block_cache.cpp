@@ -1,12 +1,16 @@
 // The explorer's block cache on real SQLite files in scratch folders: the
 // schema, the one-time import of the old JSON file, range reads, the literal
-// free-text search, stores, the tip rules and a folder that cannot be made.
+// free-text search, stores, the tip rules, a folder that cannot be made,
+// damaged files set aside once and owner-only files.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <map>
+#include <random>
 #include <memory>
 #include <string>
 #include <vector>
@@ -164,7 +168,7 @@ TEST_F(BlockCache, LegacyFilesThatImportNothing) {
     }
 }
 
-TEST_F(BlockCache, RangesInEitherOrderAndBoundsAtZero) {
+TEST_F(BlockCache, RangesInEitherOrderAndBoundsBelowZero) {
     auto cache = make();
     for (int h : {99, 100, 102, 105, 106}) ASSERT_TRUE(cache->upsert(block(h, kX)));
     const auto down = cache->loadRange(105, 100);
@@ -173,10 +177,13 @@ TEST_F(BlockCache, RangesInEitherOrderAndBoundsAtZero) {
     for (const auto& [h, b] : down) got.push_back(h);
     EXPECT_EQ(got, (std::vector<int>{100, 102, 105}));
 
+    ASSERT_TRUE(cache->upsert(block(0, kY)));
+    EXPECT_EQ(cache->loadRange(0, 0).size(), 1u) << "the genesis block";
+
     auto untouched = make();
-    EXPECT_TRUE(untouched->loadRange(0, 10).empty());
+    EXPECT_TRUE(untouched->loadRange(-1, 10).empty());
     EXPECT_TRUE(untouched->loadRange(10, -3).empty());
-    EXPECT_FALSE(untouched->isOpen()) << "a bound at 0 returns before opening";
+    EXPECT_FALSE(untouched->isOpen()) << "a bound below 0 returns before opening";
 }
 
 TEST_F(BlockCache, SearchIsALiteralSubstringOfHeightOrHash) {
@@ -204,9 +211,10 @@ TEST_F(BlockCache, SearchIsALiteralSubstringOfHeightOrHash) {
 TEST_F(BlockCache, StoresNeedAHeightAndAHashAndReplaceTheirHeight) {
     auto cache = make();
     EXPECT_FALSE(cache->upsert(block(5, "")));
-    EXPECT_FALSE(cache->upsert(block(0, kX)));
     EXPECT_FALSE(cache->upsert(block(-2, kX)));
     EXPECT_EQ(cache->count(), 0);
+    EXPECT_TRUE(cache->upsert(block(0, kX))) << "the genesis block";
+    EXPECT_TRUE(cache->clear());
     ASSERT_TRUE(cache->upsert(block(5, kX, 2)));
     ASSERT_TRUE(cache->upsert(block(5, kY, 9)));
     EXPECT_EQ(cache->count(), 1);
@@ -337,6 +345,123 @@ TEST_F(BlockCache, AFileThatIsNoDatabaseIsLoggedAndTriedAgain) {
                 log.containsText("Explorer block cache SQL error: "));
     fs::remove_all(db());
     EXPECT_TRUE(cache->upsert(block(5, kX)));
+}
+
+// The damaged files a cache can meet, each made at the database's path.
+struct Damage {
+    const char* what;
+    void (*make)(const fs::path& db);
+};
+
+void randomBytes(const fs::path& db) {
+    std::mt19937 gen(7);
+    std::string bytes(8192, '\0');
+    for (char& c : bytes) c = static_cast<char>(gen());
+    test::writeFile(db, bytes);
+}
+
+void truncated(const fs::path& db) {
+    {
+        ExplorerBlockCache full(db.string(), "");
+        for (int h = 0; h < 3000; ++h) ASSERT_TRUE(full.upsert(block(h, std::string(64, static_cast<char>('a' + h % 6)))));
+    }
+    ASSERT_FALSE(fs::exists(db.string() + "-wal")) << "closed cleanly";
+    fs::resize_file(db, fs::file_size(db) / 2);
+}
+
+void wrongSchema(const fs::path& db) {
+    fs::create_directories(db.parent_path());
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &other), SQLITE_OK);
+    sqlite3_exec(other, "CREATE TABLE explorer_blocks (id INTEGER PRIMARY KEY, payload BLOB)", nullptr, nullptr, nullptr);
+    sqlite3_exec(other, "INSERT INTO explorer_blocks (payload) VALUES (x'00ff')", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+}
+
+void wrongMetaSchema(const fs::path& db) {
+    fs::create_directories(db.parent_path());
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &other), SQLITE_OK);
+    sqlite3_exec(other, "CREATE TABLE explorer_cache_meta (name TEXT)", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+}
+
+unsigned modeOf(const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 0777u) : 0u;
+}
+
+TEST_F(BlockCache, ADamagedFileIsSetAsideOnceAndAFreshCacheStarts) {
+    const Damage cases[] = {
+        {"random bytes", randomBytes},
+        {"truncated", truncated},
+        {"another table of that name", wrongSchema},
+        {"another meta table", wrongMetaSchema},
+    };
+    for (const Damage& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir.path() / "cfg");
+        c.make(db());
+        if (::testing::Test::HasFatalFailure()) return;
+        const std::string damagedBytes = test::readFile(db());
+        log.clear();
+
+        auto cache = make();
+        // The page reads and writes every frame: a thousand frames of it.
+        for (int frame = 0; frame < 1000; ++frame) {
+            cache->checkTip(50, kX);
+            cache->loadRange(41, 50);
+            cache->upsert(block(50 - frame % 10, kY));
+        }
+        EXPECT_EQ(cache->count(), 10) << "rows fill in";
+        EXPECT_FALSE(cache->inMemory());
+        EXPECT_EQ(log.lines().size(), 1u) << "one line, whatever was tried";
+        ASSERT_TRUE(log.containsText("Explorer block cache was damaged (")) << c.what;
+
+        std::vector<fs::path> kept;
+        for (const auto& entry : fs::directory_iterator(db().parent_path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("explorer_blocks.sqlite.corrupt-", 0) == 0 && name.find("-wal") == std::string::npos &&
+                name.find("-shm") == std::string::npos) {
+                kept.push_back(entry.path());
+            }
+        }
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(test::readFile(kept.front()), damagedBytes) << "the damaged file is kept as it was";
+        EXPECT_TRUE(log.containsText(kept.front().string()));
+        const auto notice = cache->takeReplacedNotice();
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(*notice, kept.front().string());
+        EXPECT_FALSE(cache->takeReplacedNotice()) << "told once";
+
+        // The fresh file is an ordinary cache, owner-only with its log files.
+        EXPECT_EQ(modeOf(db()), 0600u);
+        EXPECT_EQ(modeOf(db().string() + "-wal"), 0600u);
+        EXPECT_EQ(modeOf(db().string() + "-shm"), 0600u);
+        cache.reset();
+        auto again = make();
+        EXPECT_EQ(again->count(), 10);
+        EXPECT_EQ(log.lines().size(), 1u) << "reopening finds nothing wrong";
+    }
+}
+
+TEST_F(BlockCache, TheFilesAreOwnerOnlyAndWiderOnesAreTightened) {
+    {
+        auto cache = make();
+        ASSERT_TRUE(cache->upsert(block(3, kX)));
+        EXPECT_EQ(modeOf(db()), 0600u);
+        EXPECT_EQ(modeOf(db().string() + "-wal"), 0600u);
+        EXPECT_EQ(modeOf(db().string() + "-shm"), 0600u);
+    }
+    // What an older build left: readable by everyone.
+    fs::permissions(db(), fs::perms(0644));
+    test::writeFile(db().string() + "-shm", "");
+    fs::permissions(db().string() + "-shm", fs::perms(0644));
+    auto cache = make();
+    EXPECT_EQ(cache->count(), 1);
+    EXPECT_EQ(modeOf(db()), 0600u);
+    EXPECT_EQ(modeOf(db().string() + "-shm"), 0600u);
+    EXPECT_FALSE(log.containsText("damaged"));
 }
 
 }  // namespace

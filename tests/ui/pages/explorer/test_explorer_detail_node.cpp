@@ -106,18 +106,19 @@ protected:
 };
 
 TEST_F(ExplorerDetailNode, NavigationStopsAtTheFirstBlockAndTheTip) {
-    ASSERT_TRUE(openBlock(1));
-    EXPECT_FALSE(layout().prevShown) << "block 1 has no previous button";
+    ASSERT_TRUE(openBlock(0));
+    EXPECT_FALSE(layout().prevShown) << "the genesis block has no previous button";
     ASSERT_TRUE(layout().nextShown);
-    EXPECT_EQ(s().block.hash, node_.call("getblockhash", json::array({1})).get<std::string>());
+    EXPECT_EQ(s().block.hash, node_.call("getblockhash", json::array({0})).get<std::string>());
+    EXPECT_TRUE(s().block.previousHash.empty());
     EXPECT_FALSE(s().block.merkleRoot.empty());
     EXPECT_GT(s().block.time, 0);
 
     imgui_.click(test::centreOf(layout().nextMin, layout().nextMax), ui_);
-    ASSERT_TRUE(pumpUntil([&] { return s().block.height == 2 && !s().detailLoading; }));
-    EXPECT_TRUE(layout().prevShown);
-    imgui_.click(test::centreOf(layout().prevMin, layout().prevMax), ui_);
     ASSERT_TRUE(pumpUntil([&] { return s().block.height == 1 && !s().detailLoading; }));
+    EXPECT_TRUE(layout().prevShown) << "block 1 steps back to the genesis block";
+    imgui_.click(test::centreOf(layout().prevMin, layout().prevMax), ui_);
+    ASSERT_TRUE(pumpUntil([&] { return s().block.height == 0 && !s().detailLoading; }));
 
     ASSERT_TRUE(openBlock(5));
     EXPECT_TRUE(layout().prevShown);

@@ -2,18 +2,31 @@
 // it in a headless ImGui: the table fills from the node and the cache keeps
 // it, a later visit asks the node for nothing it has, a reorganisation
 // empties and refills the cache, the search finds heights, blocks and
-// transactions or says why not, and the mempool cell counts an unconfirmed
-// payment. Each test runs in its own process (ctest), so the process-wide
-// cache lives in that test's scratch folder.
+// transactions (and opens them) or says why not, the genesis block is
+// reached, the mempool cell counts an unconfirmed payment, wrong answers
+// from the node are not stored and not asked again at once, and a damaged
+// cache file is set aside once. Each test runs in its own process (ctest),
+// so the process-wide cache lives in that test's scratch folder.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <chrono>
+#include <filesystem>
 #include <functional>
+#include <ostream>
+#include <random>
 #include <string>
 
 #include "../../../app/app_sim_fixture.h"
 #include "../../../app/rpc_trace_log.h"
 #include "harness/imgui_harness.h"
+#include "i18n/i18n.h"
+#include "log_capture.h"
 #include "ui/pages/explorer/explorer_block_cache.h"
 #include "ui/pages/explorer/explorer_detail.h"
 #include "ui/pages/explorer/explorer_page.h"
@@ -84,7 +97,24 @@ protected:
         imgui.typeText(text, ui);
         imgui.pressKey(ImGuiKey_Enter, ui);
     }
-    int firstRowHeight() { return layout().rows.empty() ? 0 : layout().rows.front().height; }
+    int firstRowHeight() { return layout().rows.empty() ? -1 : layout().rows.front().height; }
+    // The overlay's own close button, once the overlay has settled.
+    void closeDetail() {
+        imgui.runFrames(10, ui);
+        const ExplorerDetailLayout& d = lastExplorerDetailLayout();
+        ASSERT_TRUE(d.detailOverlay);
+        imgui.click(test::centreOf(d.closeMin, d.closeMax), ui);
+        EXPECT_FALSE(st().detail.detailOpen) << "closed by its visible button";
+    }
+    // Frames for about the given time (the node answers meanwhile).
+    double drawFor(double seconds) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto elapsed = [&] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+        drawUntil([&] { return elapsed() >= seconds; }, static_cast<int>(seconds) + 30);
+        return elapsed();
+    }
 
     test::AppSim sim;
     test::TraceLog trace;
@@ -99,10 +129,11 @@ TEST_F(ExplorerPageNode, TheTableFillsAndALaterVisitAsksForNothingCached) {
     ASSERT_GE(rows, 5);
     EXPECT_EQ(layout().rows.front().height, 25);
     EXPECT_EQ(layout().status, "Connected");
-    EXPECT_EQ(layout().pager, "1 / " + std::to_string((25 - 1) / layout().pageSize + 1));
+    // 26 blocks, #25 down to the genesis block.
+    EXPECT_EQ(layout().pager, "1 / " + std::to_string(25 / layout().pageSize + 1));
     // The page, and the next one fetched once the page was complete.
     ExplorerBlockCache& cache = explorerBlockCache();
-    EXPECT_EQ(cache.count(), std::min(25, 2 * layout().pageSize));
+    EXPECT_EQ(cache.count(), std::min(26, 2 * layout().pageSize));
     const auto row25 = cache.loadRange(25, 25);
     ASSERT_EQ(row25.size(), 1u);
     EXPECT_EQ(row25.at(25).hash, sim.node().call("getblockhash", json::array({25})).get<std::string>());
@@ -141,12 +172,21 @@ TEST_F(ExplorerPageNode, SearchingHeightsHashesAndTransactions) {
         sim.node().call("sim_credit", json::array({sim.node().call("getnewaddress"), "2.0"})).get<std::string>();
     ASSERT_TRUE(drawUntil([&] { return sim.app.walletState.blocks == 26 && allRowsLoaded() && settled(); }));
 
-    // A height anchors the table; a height beyond 32 bits is the tip.
+    // A height anchors the table, marks its row and opens its block; a
+    // height beyond 32 bits is the tip, and finds no block.
     search("12");
+    ASSERT_TRUE(drawUntil([&] { return st().detail.detailOpen; }));
+    EXPECT_EQ(st().detail.block.height, 12);
+    EXPECT_EQ(st().detail.block.hash, sim.node().call("getblockhash", json::array({12})).get<std::string>());
+    closeDetail();
     ASSERT_TRUE(drawUntil([&] { return firstRowHeight() == 12 && allRowsLoaded(); }));
+    EXPECT_TRUE(layout().rows.front().found);
+    EXPECT_EQ(std::count_if(layout().rows.begin(), layout().rows.end(), [](const auto& r) { return r.found; }), 1);
     search("99999999999999999999");
     ASSERT_TRUE(drawUntil([&] { return firstRowHeight() == 26; }));
     EXPECT_EQ(layout().error, "");
+    EXPECT_FALSE(st().detail.detailOpen);
+    EXPECT_FALSE(layout().rows.front().found);
 
     // An unknown hash says so.
     search(std::string(64, 'f'));
@@ -155,13 +195,17 @@ TEST_F(ExplorerPageNode, SearchingHeightsHashesAndTransactions) {
     EXPECT_TRUE(trace.saw("Explorer tab / Search", "getblock"));
     EXPECT_TRUE(trace.saw("Explorer tab / Search", "getrawtransaction"));
 
-    // A block hash, typed in upper case, anchors the table at its block.
+    // A block hash, typed in upper case, anchors the table at its block,
+    // marks its row and opens it.
     const std::string hash10 = sim.node().call("getblockhash", json::array({10})).get<std::string>();
     std::string upper = hash10;
     std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
     search(upper);
-    ASSERT_TRUE(drawUntil([&] { return firstRowHeight() == 10 && !st().detail.lookupPending; }));
+    ASSERT_TRUE(drawUntil([&] { return firstRowHeight() == 10 && st().detail.detailOpen; }));
     EXPECT_EQ(layout().error, "");
+    EXPECT_EQ(st().detail.block.hash, hash10);
+    EXPECT_TRUE(layout().rows.front().found);
+    imgui.pressKey(ImGuiKey_Escape, ui);
     EXPECT_FALSE(st().detail.detailOpen);
 
     // A transaction id opens its block with the transaction's row expanded.
@@ -231,6 +275,171 @@ TEST_F(ExplorerPageNode, WithoutANodeNothingIsAskedAndTheSearchSaysSo) {
     EXPECT_TRUE(layout().filterMode);
     EXPECT_EQ(layout().emptyText, "No matching cached blocks");
 }
+
+TEST_F(ExplorerPageNode, TheGenesisBlockIsReachable) {
+    connect();
+    ASSERT_TRUE(drawUntil([&] { return allRowsLoaded() && settled(); }));
+    const std::string genesis = sim.node().call("getblockhash", json::array({0})).get<std::string>();
+
+    // The last page ends at #0, read from the node like any other block.
+    st().recentPage = 1000;  // clamped to the last page
+    ASSERT_TRUE(drawUntil([&] {
+        return !layout().rows.empty() && layout().rows.back().height == 0 && allRowsLoaded() && settled();
+    }));
+    EXPECT_EQ(layout().pager, std::to_string(st().recentMaxPage + 1) + " / " + std::to_string(st().recentMaxPage + 1));
+    EXPECT_EQ(st().recentMaxPage, 25 / layout().pageSize) << "26 heights, #25 down to #0";
+    ASSERT_EQ(explorerBlockCache().loadRange(0, 0).size(), 1u);
+    EXPECT_EQ(explorerBlockCache().loadRange(0, 0).at(0).hash, genesis);
+
+    // Searching "0" opens it; it has no previous block, and its own close
+    // button closes it.
+    search("0");
+    ASSERT_TRUE(drawUntil([&] { return st().detail.detailOpen; }));
+    EXPECT_EQ(st().detail.block.height, 0);
+    EXPECT_EQ(st().detail.block.hash, genesis);
+    EXPECT_FALSE(lastExplorerDetailLayout().prevShown);
+    EXPECT_TRUE(lastExplorerDetailLayout().nextShown);
+    closeDetail();
+    imgui.runFrames(3, ui);
+    ASSERT_FALSE(layout().rows.empty());
+    EXPECT_EQ(firstRowHeight(), 0);
+    EXPECT_TRUE(layout().rows.front().found);
+
+    // Its hash finds it too.
+    search(genesis);
+    ASSERT_TRUE(drawUntil([&] { return st().detail.detailOpen && !st().detail.lookupPending; }));
+    EXPECT_EQ(st().detail.block.height, 0);
+    EXPECT_EQ(layout().error, "");
+
+    // And block #1 steps back to it.
+    imgui.pressKey(ImGuiKey_Escape, ui);
+    search("1");
+    ASSERT_TRUE(drawUntil([&] { return st().detail.detailOpen && st().detail.block.height == 1; }));
+    imgui.runFrames(10, ui);
+    ASSERT_TRUE(lastExplorerDetailLayout().prevShown);
+    imgui.click(test::centreOf(lastExplorerDetailLayout().prevMin, lastExplorerDetailLayout().prevMax), ui);
+    ASSERT_TRUE(drawUntil([&] { return st().detail.detailOpen && st().detail.block.height == 0; }));
+}
+
+// A node answering getblock for another block, or with a member of the
+// wrong kind: nothing is stored, each height is asked again only after the
+// page's pause, and the refusal is logged once.
+class ExplorerWrongAnswers : public ExplorerPageNode, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ExplorerWrongAnswers, AreNotStoredAndAskedAgainOnlyAtThePagesPace) {
+    sim.node().env["QUORVEX_SIM_MALFORMED"] = std::string("getblock:") + GetParam();
+    test::LogCapture log;
+    connect();
+    const double seconds = drawFor(12.0);
+    ExplorerBlockCache& cache = explorerBlockCache();
+    EXPECT_EQ(cache.count(), 0) << "nothing stored, not at another height either";
+    EXPECT_FALSE(allRowsLoaded());
+    const int page = layout().pageSize;
+    const int asked = trace.count("Explorer tab / Recent blocks", "getblock");
+    const int rounds = static_cast<int>(seconds / explorer::kFetchRetrySeconds) + 1;
+    std::printf("[ figures ] %s: %d getblock in %.1f s for a page of %d rows (%.2f a second)\n", GetParam(), asked,
+                seconds, page, asked / seconds);
+    EXPECT_GE(asked, page) << "every row was asked";
+    EXPECT_LE(asked, page * rounds) << "each height again only after the pause";
+    int refusals = 0;
+    for (const std::string& line : log.lines()) refusals += line.find("Explorer: the node's block") != std::string::npos;
+    EXPECT_EQ(refusals, 1) << "logged once";
+
+    // Right answers again: the rows fill in at their own heights.
+    sim.node().call("sim_clear", json::array({"getblock"}));
+    ASSERT_TRUE(drawUntil([&] { return allRowsLoaded() && settled(); }));
+    const auto tip = cache.loadRange(25, 25);
+    ASSERT_EQ(tip.size(), 1u);
+    EXPECT_EQ(tip.at(25).hash, sim.node().call("getblockhash", json::array({25})).get<std::string>());
+    EXPECT_GT(tip.at(25).difficulty, 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ExplorerWrongAnswers, ::testing::Values("otherheight", "textdifficulty"));
+
+// A damaged explorer_blocks.sqlite met by the page: one log line, the file
+// set aside, a fresh cache that the node's blocks fill, one notice.
+namespace fs = std::filesystem;
+
+void writeRandomBytes(const fs::path& db) {
+    std::mt19937 gen(11);
+    std::string bytes(16384, '\0');
+    for (char& c : bytes) c = static_cast<char>(gen());
+    test::writeFile(db, bytes);
+}
+
+void writeTruncated(const fs::path& db) {
+    {
+        ExplorerBlockCache full(db.string(), "");
+        for (int h = 0; h < 3000; ++h) full.upsert({h, std::string(64, static_cast<char>('a' + h % 6)), 1, 1, 1, 1.0});
+    }
+    fs::resize_file(db, fs::file_size(db) / 2);
+}
+
+void writeWrongSchema(const fs::path& db) {
+    sqlite3* other = nullptr;
+    sqlite3_open(db.c_str(), &other);
+    sqlite3_exec(other, "CREATE TABLE explorer_blocks (id INTEGER PRIMARY KEY, payload BLOB)", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+}
+
+struct DamagedFile {
+    const char* name;
+    void (*write)(const fs::path&);
+};
+
+void PrintTo(const DamagedFile& file, std::ostream* os) { *os << file.name; }
+
+class ExplorerDamagedCache : public ExplorerPageNode, public ::testing::WithParamInterface<DamagedFile> {};
+
+TEST_P(ExplorerDamagedCache, IsSetAsideOnceAndRebuiltFromTheNode) {
+    const fs::path db = ExplorerBlockCache::defaultDbPath();
+    fs::create_directories(db.parent_path());
+    GetParam().write(db);
+    test::LogCapture log;
+    connect();
+    int frames = 0;
+    ASSERT_TRUE(drawUntil([&] {
+        ++frames;
+        return allRowsLoaded() && settled();
+    }));
+    imgui.runFrames(300, ui);
+    frames += 300;
+
+    // The notice is logged by the notifications as every toast is; the rest
+    // is the cache's own.
+    std::vector<std::string> cacheLines;
+    for (const std::string& line : log.lines()) {
+        if (line.find("xplorer") != std::string::npos && line.find("Notification: ") == std::string::npos) {
+            cacheLines.push_back(line);
+        }
+    }
+    std::printf("[ figures ] %s: %zu explorer log lines in %d frames\n", GetParam().name, cacheLines.size(), frames);
+    ASSERT_EQ(cacheLines.size(), 1u) << (cacheLines.empty() ? "" : cacheLines.back());
+    EXPECT_NE(cacheLines.front().find("Explorer block cache was damaged ("), std::string::npos);
+    EXPECT_EQ(test::toastCount(NotificationType::Warning, util::tr("explorer_cache_replaced")), 1);
+
+    int kept = 0;
+    for (const auto& entry : fs::directory_iterator(db.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        kept += name.rfind("explorer_blocks.sqlite.corrupt-", 0) == 0 && name.find('-', 31) == std::string::npos;
+    }
+    EXPECT_EQ(kept, 1) << "the damaged file is kept aside";
+    EXPECT_FALSE(explorerBlockCache().inMemory());
+    EXPECT_GE(explorerBlockCache().count(), layout().pageSize) << "the fresh cache holds the page";
+    struct stat info {};
+    ASSERT_EQ(::stat(db.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777u, 0600u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ExplorerDamagedCache,
+                         ::testing::Values(DamagedFile{"random bytes", writeRandomBytes},
+                                           DamagedFile{"truncated", writeTruncated},
+                                           DamagedFile{"wrong schema", writeWrongSchema}),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace quorvex::ui

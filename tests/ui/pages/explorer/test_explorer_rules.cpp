@@ -31,7 +31,7 @@ TEST(ExplorerQuery, KindsAndHeights) {
     const std::vector<Case> cases = {
         {"1234", QueryKind::Height, 300},  // above the chain: the tip
         {" 42 ", QueryKind::Height, 42},
-        {"0", QueryKind::Height, 1},
+        {"0", QueryKind::Height, 0},  // the genesis block
         {"00007", QueryKind::Height, 7},
         {"12ab", QueryKind::FreeText, 0},
         {"-5", QueryKind::FreeText, 0},
@@ -117,10 +117,17 @@ TEST(ExplorerQuery, RunningEachKind) {
         ex::SearchAction action;
         std::string error;
         int target;
+        bool submitted = false;
+        int found = -1;  // the row marked as found
     };
     const std::vector<Case> cases = {
-        {"a height", "120", false, false, ex::SearchAction::None, "", 120},
-        {"a height above the chain", "9000", true, true, ex::SearchAction::None, "", 300},
+        {"a height", "120", false, false, ex::SearchAction::None, "", 120, false, 120},
+        {"a height submitted", "120", true, true, ex::SearchAction::OpenBlock, "", 120, true, 120},
+        {"a height left to wait only moves the table", "120", true, true, ex::SearchAction::None, "", 120, false, 120},
+        {"a height submitted while not connected", "120", false, true, ex::SearchAction::None, "", 120, true, 120},
+        {"the genesis block", "0", true, true, ex::SearchAction::OpenBlock, "", 0, true, 0},
+        {"the tip", "300", true, true, ex::SearchAction::OpenBlock, "", 300, true, 300},
+        {"a height above the chain", "9000", true, true, ex::SearchAction::None, "", 300, true, -1},
         {"a hash while connected", kHex64, true, true, ex::SearchAction::Lookup, "", 7},
         {"a hash without a worker", kHex64, true, false, ex::SearchAction::None, "old", 7},
         {"a hash while not connected", kHex64, false, true, ex::SearchAction::None,
@@ -131,12 +138,14 @@ TEST(ExplorerQuery, RunningEachKind) {
         SCOPED_TRACE(c.what);
         ExplorerPageState st;
         st.searchTargetHeight = 7;
+        st.foundHeight = 99;
         st.recentPage = 4;
         st.detail.lastError = "old";
         st.searchQuery = c.query;
-        EXPECT_EQ(ex::runSearch(st, 300, c.connected, c.worker), c.action);
+        EXPECT_EQ(ex::runSearch(st, 300, c.connected, c.worker, c.submitted), c.action);
         EXPECT_EQ(st.detail.lastError, c.error);
         EXPECT_EQ(st.searchTargetHeight, c.target);
+        EXPECT_EQ(st.foundHeight, c.found);
         EXPECT_EQ(st.detail.lookupPending, c.action == ex::SearchAction::Lookup);
         if (c.target != 7) {
             EXPECT_EQ(st.recentPage, 0);
@@ -154,6 +163,7 @@ TEST(ExplorerQuery, WhatALookupFound) {
         std::string focus;
     };
     ex::LookupAnswer block{true, {{"height", 42}, {"hash", "h"}}, false, nullptr};
+    ex::LookupAnswer genesis{true, {{"height", 0}, {"hash", "g"}}, false, nullptr};
     ex::LookupAnswer blockWithoutHeight{true, {{"hash", "h"}}, false, nullptr};
     ex::LookupAnswer inBlock{false, nullptr, true, {{"txid", "abc"}, {"height", 17}}};
     ex::LookupAnswer noTxid{false, nullptr, true, {{"height", 17}}};
@@ -161,13 +171,15 @@ TEST(ExplorerQuery, WhatALookupFound) {
     ex::LookupAnswer nothing{};
     ex::LookupAnswer nullTx{false, nullptr, true, nullptr};
     const std::vector<Case> cases = {
-        {"a block anchors the table", block, 0, 42, "", ""},
-        {"a block without a height", blockWithoutHeight, 0, -1, "", ""},
+        {"a block anchors the table and opens", block, 42, 42, "", ""},
+        {"the genesis block", genesis, 0, 0, "", ""},
+        {"a block without a height", blockWithoutHeight, ex::kNothingToOpen, -1, "", ""},
         {"a transaction in a block", inBlock, 17, 17, "", "abc"},
         {"its id from the query in lower case", noTxid, 17, 17, "", "00000a1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f60718293a4b5c6d7"},
-        {"a transaction in the mempool", mempool, 0, -1, "Transaction found in the mempool; not yet in a block", ""},
-        {"nothing", nothing, 0, -1, "No block or transaction found for this hash", ""},
-        {"a null transaction", nullTx, 0, -1, "No block or transaction found for this hash", ""},
+        {"a transaction in the mempool", mempool, ex::kNothingToOpen, -1,
+         "Transaction found in the mempool; not yet in a block", ""},
+        {"nothing", nothing, ex::kNothingToOpen, -1, "No block or transaction found for this hash", ""},
+        {"a null transaction", nullTx, ex::kNothingToOpen, -1, "No block or transaction found for this hash", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -180,7 +192,8 @@ TEST(ExplorerQuery, WhatALookupFound) {
         EXPECT_EQ(st.searchTargetHeight, c.target);
         EXPECT_EQ(st.detail.lastError, c.error);
         EXPECT_EQ(st.detail.focusTxid, c.focus);
-        if (c.target > 0) {
+        EXPECT_EQ(st.foundHeight, c.target) << "the found block's row is marked";
+        if (c.target >= 0) {
             EXPECT_EQ(st.recentPage, 0);
             EXPECT_FALSE(st.detail.detailOpen) << "an open block view closes";
         }
@@ -206,10 +219,10 @@ TEST(ExplorerQuery, OnlyTheLatestSearchsLookupIsShown) {
     const std::uint64_t second = st.lookupSerial;
     ASSERT_NE(first, second);
 
-    EXPECT_EQ(ex::applyLookup(st, unknown, nothing, first), 0);
+    EXPECT_EQ(ex::applyLookup(st, unknown, nothing, first), ex::kNothingToOpen);
     EXPECT_EQ(st.detail.lastError, "") << "the older answer is dropped";
     EXPECT_TRUE(st.detail.lookupPending) << "the newer lookup is still out";
-    EXPECT_EQ(ex::applyLookup(st, kHex64, block10, second), 0);
+    EXPECT_EQ(ex::applyLookup(st, kHex64, block10, second), 10);
     EXPECT_FALSE(st.detail.lookupPending);
     EXPECT_EQ(st.searchTargetHeight, 10);
     EXPECT_EQ(st.detail.lastError, "");
@@ -218,7 +231,7 @@ TEST(ExplorerQuery, OnlyTheLatestSearchsLookupIsShown) {
     ASSERT_EQ(runQuery(unknown), ex::SearchAction::Lookup);
     const std::uint64_t third = st.lookupSerial;
     ASSERT_EQ(runQuery("42"), ex::SearchAction::None);
-    EXPECT_EQ(ex::applyLookup(st, unknown, nothing, third), 0);
+    EXPECT_EQ(ex::applyLookup(st, unknown, nothing, third), ex::kNothingToOpen);
     EXPECT_FALSE(st.detail.lookupPending);
     EXPECT_EQ(st.searchTargetHeight, 42);
     EXPECT_EQ(st.detail.lastError, "");
@@ -228,7 +241,7 @@ TEST(ExplorerQuery, OnlyTheLatestSearchsLookupIsShown) {
     const std::uint64_t fourth = st.lookupSerial;
     st.searchQuery.clear();
     EXPECT_EQ(ex::stepSearchBar(st, true, false, 2.0), ex::SearchStep::Cleared);
-    EXPECT_EQ(ex::applyLookup(st, kHex64, block10, fourth), 0);
+    EXPECT_EQ(ex::applyLookup(st, kHex64, block10, fourth), ex::kNothingToOpen);
     EXPECT_EQ(st.searchTargetHeight, -1);
     EXPECT_FALSE(st.detail.lookupPending);
 }
@@ -243,12 +256,14 @@ TEST(ExplorerTable, PagePlans) {
     const std::vector<Case> cases = {
         {"chain 25, first page", 25, -1, 0, 10, 25, 2, 0, {25, 24, 23, 22, 21, 20, 19, 18, 17, 16},
          {15, 14, 13, 12, 11, 10, 9, 8, 7, 6}},
-        {"the last page ends at 1", 25, -1, 2, 10, 25, 2, 2, {5, 4, 3, 2, 1}, {}},
-        {"a page beyond the last is clamped", 25, -1, 9, 10, 25, 2, 2, {5, 4, 3, 2, 1}, {}},
-        {"chain 0: nothing, one page", 0, -1, 3, 10, 0, 0, 0, {}, {}},
+        {"the last page ends at the genesis block", 25, -1, 2, 10, 25, 2, 2, {5, 4, 3, 2, 1, 0}, {}},
+        {"a page beyond the last is clamped", 25, -1, 9, 10, 25, 2, 2, {5, 4, 3, 2, 1, 0}, {}},
+        {"the genesis block alone on the last page", 20, -1, 2, 10, 20, 2, 2, {0}, {}},
+        {"chain 0 (not known yet): nothing, one page", 0, -1, 3, 10, 0, 0, 0, {}, {}},
         {"a target below the tip", 5000, 1234, 0, 3, 1234, 411, 0, {1234, 1233, 1232}, {1231, 1230, 1229}},
         {"the tip dropped below the target", 1000, 1234, 0, 3, 1000, 333, 0, {1000, 999, 998}, {997, 996, 995}},
-        {"one block, one page", 1, -1, 0, 10, 1, 0, 0, {1}, {}},
+        {"the genesis block searched", 1000, 0, 0, 3, 0, 0, 0, {0}, {}},
+        {"one block after the genesis block, one page", 1, -1, 0, 10, 1, 0, 0, {1, 0}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -287,8 +302,9 @@ TEST(ExplorerTable, FetchesTheMissingAndPrefetchesOnlyACompletePage) {
     EXPECT_EQ(nextReads, 1);
     nextCache = range({20, 19, 18, 17, 16});
     EXPECT_TRUE(ex::heightsToFetch(plan, range({25, 24, 23, 22, 21}), readNext).empty());
-    const ex::PagePlan last = ex::planPage(25, -1, 4, 5);
-    EXPECT_TRUE(ex::heightsToFetch(last, range({5, 4, 3, 2, 1}), readNext).empty()) << "no page after the last";
+    const ex::PagePlan last = ex::planPage(25, -1, 5, 5);
+    EXPECT_EQ(last.heights, (std::vector<int>{0}));
+    EXPECT_TRUE(ex::heightsToFetch(last, range({0}), readNext).empty()) << "no page after the last";
 
     std::map<int, double> failed = {{7, 100.0}};
     EXPECT_TRUE(ex::fetchDue(failed, 8, 100.0));
@@ -305,21 +321,63 @@ TEST(ExplorerTable, Ages) {
     for (const auto& [age, text] : cases) EXPECT_EQ(ex::blockAge(now, now - age), text) << age;
 }
 
-TEST(ExplorerTable, SummariesAndMempoolFromTheNode) {
-    ExplorerCachedBlock b;
-    ex::readBlockSummary({{"height", 9}, {"hash", "h9"}, {"time", 1700000009}, {"size", 1600}, {"difficulty", 2.5},
-                          {"tx", {"a", "b", "c"}}},
-                         b);
-    EXPECT_EQ(b, (ExplorerCachedBlock{9, "h9", 3, 1600, 1700000009, 2.5}));
+TEST(ExplorerTable, ARowIsStoredOnlyFromTheAnswerAskedFor) {
+    const std::string h9 = "00ab" + std::string(60, '9');
+    const json good = {{"height", 9}, {"hash", h9}, {"time", 1700000009}, {"size", 1600}, {"difficulty", 2.5},
+                       {"tx", {"a", "b", "c"}}, {"confirmations", 4}};
+    const auto row = ex::readBlockRow(good, 9, h9);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(*row, (ExplorerCachedBlock{9, h9, 3, 1600, 1700000009, 2.5}));
+    std::string upper = h9;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(ex::readBlockRow(good, 9, upper)) << "the same hash in another case";
+    const auto genesis = ex::readBlockRow({{"height", 0}, {"hash", "g"}, {"time", 1}, {"size", 1}, {"difficulty", 1},
+                                           {"tx", json::array()}},
+                                          0, "g");
+    ASSERT_TRUE(genesis);
+    EXPECT_EQ(genesis->height, 0);
 
-    ExplorerCachedBlock partial;
-    EXPECT_THROW(ex::readBlockSummary({{"height", 9}, {"hash", "h9"}, {"size", "big"}, {"tx", {"a"}}}, partial),
-                 json::exception);
-    EXPECT_EQ(partial.height, 9) << "what came before the bad member stays";
-    EXPECT_EQ(partial.hash, "h9");
-    EXPECT_EQ(partial.tx_count, 0);
-    EXPECT_THROW(ex::readBlockSummary(json::array(), partial), json::exception);
+    const auto with = [&](const char* key, json value) {
+        json b = good;
+        b[key] = std::move(value);
+        return b;
+    };
+    const auto without = [&](const char* key) {
+        json b = good;
+        b.erase(key);
+        return b;
+    };
+    const struct {
+        const char* what;
+        json block;
+        const char* why;
+    } refused[] = {
+        {"another height", with("height", 10), "another height"},
+        {"a height beyond 64 bits", with("height", 18446744073709551615ull), "another height"},
+        {"another hash", with("hash", std::string(64, 'f')), "another hash"},
+        {"a difficulty as text", with("difficulty", "2.5"), "a member is missing or of the wrong kind"},
+        {"a difficulty of null", with("difficulty", nullptr), "a member is missing or of the wrong kind"},
+        {"a negative difficulty", with("difficulty", -1.0), "difficulty out of range"},
+        {"a size as text", with("size", "big"), "a member is missing or of the wrong kind"},
+        {"a fractional time", with("time", 17.5), "a member is missing or of the wrong kind"},
+        {"a height as text", with("height", "9"), "a member is missing or of the wrong kind"},
+        {"tx not a list", with("tx", "abc"), "a member is missing or of the wrong kind"},
+        {"no difficulty", without("difficulty"), "a member is missing or of the wrong kind"},
+        {"no time", without("time"), "a member is missing or of the wrong kind"},
+        {"no hash", without("hash"), "a member is missing or of the wrong kind"},
+        {"no tx", without("tx"), "a member is missing or of the wrong kind"},
+        {"not an object", json::array({good}), "not an object"},
+        {"null", nullptr, "not an object"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        std::string why;
+        EXPECT_FALSE(ex::readBlockRow(c.block, 9, h9, &why));
+        EXPECT_EQ(why, c.why);
+    }
+}
 
+TEST(ExplorerTable, MempoolFromTheNode) {
     const ex::MempoolSummary m = ex::readMempool({{"size", 3}, {"bytes", 1536}, {"usage", 9000}});
     EXPECT_EQ(m.size, 3);
     EXPECT_EQ(m.bytes, 1536);

@@ -3,7 +3,9 @@
 // explorer_block_detail.png (a block with a row expanded, dark theme) with its
 // light and narrow variants; explorer_page.png (the page over the sweep's
 // demonstration blocks) with its light and narrow (stacked, syncing)
-// variants; and the sweep's two explorer surfaces.
+// variants; explorer_last_page.png (a short chain's last page, down to the
+// genesis block, with a searched block's row marked); and the sweep's two
+// explorer surfaces.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -132,6 +134,8 @@ TEST_F(ExplorerScreenshot, BlockDetailWithARowExpanded) {
     EXPECT_TRUE(layout.detailOverlay);
     EXPECT_TRUE(layout.prevShown);
     EXPECT_TRUE(layout.nextShown);
+    EXPECT_GT(test::pixelsDrawnIn(rgba, kWidth, layout.closeMin, layout.closeMax), 10) << "a visible close button";
+    EXPECT_GT(layout.closeMin.x, layout.nextMax.x) << "after the chevrons";
     EXPECT_EQ(layout.rows.size(), 12u);
     ASSERT_GE(layout.expandedLines.size(), 5u);
     EXPECT_EQ(layout.expandedLines[3].rfind("[0] RQ7kq2m9x4v8p3t6w1y5z0a2c4e6g8j3n  12.50000000 QRVX", 0), 0u)
@@ -204,6 +208,26 @@ TEST_F(ExplorerScreenshot, PageNarrowStacksTheCardsWhileSyncing) {
     EXPECT_FALSE(layout.sideBySide) << "728 px is below 760";
     EXPECT_GT(layout.networkMin.y, layout.chainMax.y) << "the network card below the chain card";
     EXPECT_EQ(layout.status.rfind("Syncing... 87.5%", 0), 0u) << layout.status;
+}
+
+TEST_F(ExplorerScreenshot, TheLastPageEndsAtTheGenesisBlock) {
+    OPEN_OR_SKIP(1280, 760);
+    demoWallet();
+    app.walletState.blocks = 30;
+    app.walletState.bestBlockHash = explorerDemoHash(30);
+    explorerPageState().foundHeight = 2;  // as a search for 2 leaves it
+    // The last page, once the table has counted the pages.
+    const auto rgba = shootPage("explorer_last_page.png", [] { explorerPageState().recentPage = 1000; });
+    const ExplorerPageLayout& layout = lastExplorerPageLayout();
+    ASSERT_FALSE(layout.rows.empty());
+    EXPECT_EQ(layout.rows.back().height, 0);
+    EXPECT_TRUE(layout.rows.back().loaded);
+    const auto found = std::find_if(layout.rows.begin(), layout.rows.end(), [](const auto& r) { return r.found; });
+    ASSERT_NE(found, layout.rows.end());
+    EXPECT_EQ(found->height, 2);
+    EXPECT_EQ(layout.pager, std::to_string(explorerPageState().recentMaxPage + 1) + " / " +
+                                std::to_string(explorerPageState().recentMaxPage + 1));
+    EXPECT_GT(test::pixelsDrawnIn(rgba, 1280, found->min, found->max), 100);
 }
 
 TEST_F(ExplorerScreenshot, TheSweepsExplorerSurfaces) {

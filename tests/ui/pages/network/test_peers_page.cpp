@@ -7,6 +7,8 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "app/app.h"
 #include "harness/imgui_harness.h"
 #include "services/network_refresh_service.h"
+#include "ui/pages/network/peers_rules.h"
 #include "ui/pages/network/peers_tab.h"
 #include "ui/theme/builtin_ui_schema.h"
 #include "ui/theme/ui_schema.h"
@@ -260,11 +263,10 @@ TEST_F(PeersPage, TheListFadesOnlyTowardsAnEdgeWithMoreBeyondIt) {
     EXPECT_TRUE(layout().fadeTop);
     EXPECT_FALSE(layout().fadeBottom);
     EXPECT_GE(maxAlpha(alphasBetween(bottom - zone, bottom - 2.0f)), 150) << "no bottom fade at the end";
-    // Just above the panel, left of the refresh button, lies only what the
-    // list scrolled away.
+    // Just above the panel, left of the refresh button, nothing of the list
+    // shows: rows scrolled away are not drawn, or drawn faded out.
     const std::vector<int> above = alphasBetween(top - 10.0f, top - 1.0f, 300.0f);
-    ASSERT_FALSE(above.empty());
-    EXPECT_EQ(maxAlpha(above), 0) << "rows scrolled above the panel are gone";
+    EXPECT_LE(maxAlpha(above), 0) << "rows scrolled above the panel are gone";
 }
 
 TEST_F(PeersPage, NoPeersAndNoConnectionShowTheirEmptyStates) {
@@ -288,6 +290,71 @@ TEST_F(PeersPage, ANarrowWindowStillDrawsEveryPart) {
     EXPECT_LE(layout().refreshMax.x, size.x);
     EXPECT_GE(layout().panelMax.y - layout().panelMin.y, 60.0f) << "the panel's least height";
     EXPECT_EQ(layout().rowMin.size(), 3u);
+}
+
+// A node that lists a crowd: the page counts every peer, lists the first
+// 10,000, draws only the rows in view and says how many are not listed.
+TEST_F(PeersPage, ACrowdOfPeersIsCountedListedUpToABoundAndDrawnOnlyWhereSeen) {
+    nlohmann::json reply = nlohmann::json::array();
+    for (int i = 0; i < 100000; ++i) {
+        reply.push_back({{"id", i},
+                         {"addr", "203.0." + std::to_string(i / 250 % 250) + "." + std::to_string(i % 250) + ":21770"},
+                         {"inbound", i % 4 == 0},
+                         {"tls_cipher", i % 2 == 0 ? "TLS_AES_256_GCM_SHA384" : ""},
+                         {"bytessent", 10},
+                         {"bytesrecv", 20},
+                         {"pingtime", 0.05}});
+    }
+    app.walletState.applyPeers(services::NetworkRefreshService::parsePeers(reply, nlohmann::json::array()), 1);
+
+    imgui.runFrames(3, ui);
+    EXPECT_EQ(layout().content, PeersListContent::Peers);
+    const std::size_t inView = layout().rowMin.size();
+    EXPECT_GT(inView, 3u);
+    EXPECT_LT(inView, 40u) << "only the rows in view are laid out";
+    EXPECT_EQ(layout().rowIndex.front(), 0);
+    EXPECT_EQ(layout().connectedTab, "Connected: 100000") << "every peer counts";
+
+    scrollListTo(1e9f);
+    ASSERT_FALSE(layout().rowIndex.empty());
+    EXPECT_EQ(layout().rowIndex.back(), 9999);
+    EXPECT_LT(layout().rowMin.size(), 40u);
+    EXPECT_EQ(layout().moreText, "\xE2\x80\xA6 and 90000 more peers not listed");
+    EXPECT_GE(layout().rowMax.back().y, layout().panelMin.y) << "the last row in the panel";
+
+    // A row far down the list answers to its own index.
+    imgui.click(test::centreOf(layout().rowMin.back(), layout().rowMax.back()), ui);
+    EXPECT_EQ(peersPageState().selectedPeerRow, 9999);
+}
+
+TEST(PeersRules, AggregatesStopAtTheBoundsAndTheListAtTenThousand) {
+    std::vector<PeerInfo> peers(3);
+    peers[0].inbound = true;
+    peers[0].tls_cipher = "TLS";
+    peers[0].bytessent = std::numeric_limits<std::int64_t>::max();
+    peers[0].pingtime = 0.1;
+    peers[1].bytessent = 5;
+    peers[1].bytesrecv = 7;
+    peers[1].pingtime = 0.3;
+    peers[2].bytesrecv = 3;
+    peers[2].pingtime = 0.2;
+    const peers_rules::PeerAggregates a = peers_rules::aggregatePeers(peers);
+    EXPECT_EQ(a.count, 3);
+    EXPECT_EQ(a.inbound, 1);
+    EXPECT_EQ(a.outbound, 2);
+    EXPECT_EQ(a.tls, 1);
+    EXPECT_EQ(a.bytesSent, std::numeric_limits<std::int64_t>::max()) << "stops at the bound";
+    EXPECT_EQ(a.bytesReceived, 10);
+    EXPECT_NEAR(a.averagePingMs, 200.0, 1e-9);
+
+    const struct {
+        std::size_t peers;
+        int shown, notListed;
+    } cases[] = {{0, 0, 0}, {3, 3, 0}, {10000, 10000, 0}, {10001, 10000, 1}, {100000, 10000, 90000}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(peers_rules::peerRowsShown(c.peers), c.shown) << c.peers;
+        EXPECT_EQ(peers_rules::peersNotListed(c.peers), c.notListed) << c.peers;
+    }
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 // wallet's fonts and theme, filled as the simulated node fills it: three
 // peers (two with TLS, one inbound), a node a few blocks behind, two bans.
 // Saved as network_page_peers.png and network_page_bans.png (wide, dark) and
-// network_page_peers_narrow_light.png / network_page_bans_narrow_light.png in
-// the test's HOME for a person to look at.
+// network_page_peers_narrow_light.png / network_page_bans_narrow_light.png,
+// and network_page_crowd_end.png (100,000 peers scrolled to the end of the
+// list) in the test's HOME for a person to look at.
 #include <gtest/gtest.h>
+
+#include <imgui_internal.h>
 
 #include <ctime>
 #include <memory>
@@ -65,8 +68,9 @@ protected:
     }
     void TearDown() override { ui::peersPageState() = ui::PeersPageState{}; }
 
-    // The page over the theme's background, filling the window.
-    std::vector<std::uint8_t> shoot(int width, int height, const char* name, bool banned) {
+    // The page over the theme's background, filling the window; scrollY
+    // moves the list first (FLT_MAX: to its end).
+    std::vector<std::uint8_t> shoot(int width, int height, const char* name, bool banned, float scrollY = 0.0f) {
         ui::peersPageState().showBanned = banned;
         const auto w = static_cast<float>(width);
         const auto h = static_cast<float>(height);
@@ -78,6 +82,13 @@ protected:
             ImGui::Begin("##PageContent", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
             ui::RenderPeersTab(&app);
             ImGui::End();
+            if (scrollY > 0.0f) {
+                for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+                    if (std::string(window->Name).find("##PeersList") != std::string::npos) {
+                        ImGui::SetScrollY(window, scrollY);
+                    }
+                }
+            }
         });
     }
 
@@ -118,6 +129,21 @@ TEST_F(PeersScreenshot, NarrowLight) {
     shoot(640, 540, "network_page_bans_narrow_light.png", true);
     EXPECT_EQ(l.unbanMin.size(), 2u);
     ui::ApplyDefaultTheme();
+}
+
+TEST_F(PeersScreenshot, ACrowdScrolledToTheEndOfTheList) {
+    if (!window.open(1100, 720, "network page")) GTEST_SKIP() << "no OpenGL 3.3 core context: " << window.error();
+    ASSERT_TRUE(test::loadWalletLook(window));
+    WalletState& w = app.walletState;
+    w.peers.clear();
+    for (int i = 0; i < 100000; ++i) w.peers.push_back(simPeer(i % 250, w.blocks));
+    const auto rgba = shoot(1100, 720, "network_page_crowd_end.png", false, 1e9f);
+    const ui::PeersPageLayout& l = ui::lastPeersPageLayout();
+    ASSERT_FALSE(l.rowIndex.empty());
+    EXPECT_EQ(l.rowIndex.back(), 9999);
+    EXPECT_EQ(l.connectedTab, "Connected: 100000");
+    EXPECT_EQ(l.moreText, "\xE2\x80\xA6 and 90000 more peers not listed");
+    EXPECT_GT(detail(rgba, 1100, l.rowMin.back(), l.rowMax.back()), 300) << "the last listed row";
 }
 
 }  // namespace
