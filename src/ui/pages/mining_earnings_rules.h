@@ -64,7 +64,8 @@ std::string shortenAddress(const std::string& address, int maxChars);
 // is not positive), at least 8.
 int addressCharsFitting(float width, float mWidth);
 
-// The text key of an age and its number ("time_minutes_ago", 5).
+// The text key of an age and its number ("time_minutes_ago", 5), the
+// singular key for one ("time_minutes_ago_one", 1); never below 0.
 struct AgeText {
     const char* key;
     std::int64_t value;

@@ -199,13 +199,19 @@ TEST(EarningsRulesPure, Ages) {
         const char* key;
         std::int64_t value;
     };
-    for (const Case& c : std::vector<Case>{{0, "time_seconds_ago", 0},
+    for (const Case& c : std::vector<Case>{{-30, "time_seconds_ago", 0},
+                                           {0, "time_seconds_ago", 0},
+                                           {1, "time_seconds_ago_one", 1},
                                            {59, "time_seconds_ago", 59},
-                                           {60, "time_minutes_ago", 1},
+                                           {60, "time_minutes_ago_one", 1},
+                                           {119, "time_minutes_ago_one", 1},
+                                           {120, "time_minutes_ago", 2},
                                            {3599, "time_minutes_ago", 59},
-                                           {3600, "time_hours_ago", 1},
+                                           {3600, "time_hours_ago_one", 1},
+                                           {7200, "time_hours_ago", 2},
                                            {86399, "time_hours_ago", 23},
-                                           {86400, "time_days_ago", 1}}) {
+                                           {86400, "time_days_ago_one", 1},
+                                           {2 * 86400, "time_days_ago", 2}}) {
         const er::AgeText a = er::ageText(c.seconds);
         EXPECT_STREQ(a.key, c.key) << c.seconds;
         EXPECT_EQ(a.value, c.value) << c.seconds;
