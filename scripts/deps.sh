@@ -48,6 +48,8 @@ APT_PACKAGES=(
   libgtest-dev
   libgmock-dev
   googletest
+  # a comma-decimal locale for the money-format tests (see ensure_test_locale)
+  locales
   libbenchmark-dev
   xvfb
   xauth
@@ -149,6 +151,30 @@ install_system_packages() {
   log "system packages: installing ${missing[*]}"
   as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
+}
+
+# --- a comma-decimal locale -------------------------------------------------
+# The money-format tests switch LC_NUMERIC to de_DE.UTF-8 to prove amounts
+# ignore the user's locale. Generated the Debian way (listed in
+# /etc/locale.gen, then locale-gen keeping what is already built).
+TEST_LOCALE=de_DE.UTF-8
+
+ensure_test_locale() {
+  local have
+  have=$(locale -a 2>/dev/null || true)
+  if [[ $'\n'${have,,}$'\n' == *$'\n'de_de.utf8$'\n'* ]]; then
+    log "locale $TEST_LOCALE present"
+    return
+  fi
+  log "locale $TEST_LOCALE: generating"
+  if ! grep -qx "$TEST_LOCALE UTF-8" /etc/locale.gen 2>/dev/null; then
+    if grep -qx "# *$TEST_LOCALE UTF-8" /etc/locale.gen 2>/dev/null; then
+      as_root sed -i "s/^# *$TEST_LOCALE UTF-8\$/$TEST_LOCALE UTF-8/" /etc/locale.gen
+    else
+      echo "$TEST_LOCALE UTF-8" | as_root tee -a /etc/locale.gen >/dev/null
+    fi
+  fi
+  as_root locale-gen --keep-existing >/dev/null
 }
 
 # --- private apt ------------------------------------------------------------
@@ -445,6 +471,7 @@ build_xmrig() {
 # --- main ---------------------------------------------------------------------
 if [[ ${QUORVEX_DEPS_NO_APT:-0} != 1 ]]; then
   install_system_packages
+  ensure_test_locale
 fi
 
 # Under sudo, build the cache for the user who asked, not for root.

@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include "app/lite_first_run.h"
 #include "daemon/daemon_controller.h"
 #include "daemon/embedded_daemon.h"
 #include "daemon/xmrig_manager.h"
@@ -228,6 +229,9 @@ void App::wipeSecretBuffers() {
     sodium_memzero(lockPassphraseInput, sizeof(lockPassphraseInput));
     sodium_memzero(decryptPassInput, sizeof(decryptPassInput));
     wipeText(cachedPassphrase);
+    // The light wallet's passphrase prompt and its first run's phrase and restore field.
+    sodium_memzero(liteSession.unlockPass, sizeof(liteSession.unlockPass));
+    lite_first_run::wipeSecrets(lite_first_run::state());
     std::lock_guard<std::mutex> lock(seedMigrationMutex);
     wipeText(seedMigrationCreateResult.seedPhrase);
 }

@@ -208,8 +208,9 @@ public:
     std::string transactionLoadingStatusText() const;
 
     // Zeroes seedMigrationPhrase, seedPhrase and cachedPassphrase (their
-    // lengths stay), then exportKeyResult, importKeyInput and the lock
-    // screen's inputs. Harmless to repeat.
+    // lengths stay), then exportKeyResult, importKeyInput, the lock
+    // screen's inputs, the light wallet's unlock field and its first run's
+    // phrase and restore field. Harmless to repeat.
     void wipeSecretBuffers();
     // Wipes seedMigrationPhrase and empties it.
     void wipeMigrationSeedText();
@@ -1281,6 +1282,17 @@ public:
     // ---- Antivirus help dialog ----
     bool antivirusHelpOpen = false;
     void renderAntivirusHelp();  // app_antivirus_help.cpp
+    // Where the help and the blocked-miner toast point: the program data
+    // folder (trailing '/') and the extracted miner in it; their default form
+    // while the sweep's demonstration data is installed.
+    struct MinerPlaces {
+        std::string dataFolder;
+        std::string minerPath;
+    };
+    MinerPlaces minerPlaces() const;
+    // The toast of a pool start the system refused (not translated, like the
+    // other pool-start notices).
+    std::string minerBlockedToast() const;
     // app_small_dialogs.cpp: the carried-node update prompt (saves the size it
     // asked about however it closes), the block-database rebuild confirmation
     // and the light wallet's passphrase prompt (only with a controller).
@@ -1594,6 +1606,8 @@ public:
     std::vector<std::filesystem::path> sweepCreatedPaths;
     SweepSkinSource sweepSkinSource;
     std::function<std::vector<SweepSurface>(bool full)> sweepCatalogOverride;
+    // An error toast the current surface shows; queued toasts stay out of the pictures.
+    std::string sweepErrorToast;
 
     // ---- Main-window render cache ----
     // The UI schema's change counter when the pre-frame step last looked.

@@ -61,7 +61,8 @@ PairClicks buttonPair(const char* firstLabel, bool firstEnabled, const char* sec
     const float width = dp(130.0f);
     const float gap = ImGui::GetStyle().ItemSpacing.x;
     const float avail = ImGui::GetContentRegionAvail().x;
-    const float shift = std::max(0.0f, (avail - 2.0f * width - gap) * 0.5f);
+    const float row = ui::GlassButtonWidth(firstLabel, width) + gap + ui::GlassButtonWidth(secondLabel, width);
+    const float shift = std::max(0.0f, (avail - row) * 0.5f);
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + shift);
     ImGui::BeginDisabled(!firstEnabled);
     clicks.first = ui::DialogButton(firstLabel, ImVec2(width, 0.0f)) && firstEnabled;
@@ -77,7 +78,7 @@ int buttonRow(std::initializer_list<RowButton> buttons, bool centred, const Item
     const float gap = ImGui::GetStyle().ItemSpacing.x;
     if (centred) {
         float total = 0.0f;
-        for (const RowButton& b : buttons) total += dp(b.widthDp);
+        for (const RowButton& b : buttons) total += ui::GlassButtonWidth(b.label, dp(b.widthDp));
         total += gap * static_cast<float>(buttons.size() > 0 ? buttons.size() - 1 : 0);
         const float shift = std::max(0.0f, (ImGui::GetContentRegionAvail().x - total) * 0.5f);
         ImGui::SetCursorPosX(ImGui::GetCursorPosX() + shift);

@@ -142,8 +142,7 @@ void App::startPoolMining(int threads) {
                 }
                 QLOG("[ERROR] Pool mining: %s\n", error.c_str());
                 if (mining_rules::isAntivirusBlock(error)) {
-                    ui::NotificationManager::instance().error(
-                        "Windows Defender blocked xmrig. Add exclusion for %APPDATA%\\Corvalune");
+                    ui::NotificationManager::instance().error(minerBlockedToast());
                     antivirusHelpOpen = true;
                 } else {
                     ui::NotificationManager::instance().error("Failed to start pool miner: " + error);

@@ -314,7 +314,12 @@ void App::render() {
 
     // 28-29. A sweep's pictures show the wallet, not passing toasts (its
     //        own start message among them); they stay in the alert history.
-    if (!sweepRunning) ui::NotificationManager::instance().render();
+    //        A surface that is about a toast pins its own.
+    if (!sweepRunning) {
+        ui::NotificationManager::instance().render();
+    } else if (!sweepErrorToast.empty()) {
+        ui::DrawToast(sweepErrorToast, ui::NotificationType::Error);
+    }
     endOverlayLatch();
 }
 

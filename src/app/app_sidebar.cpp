@@ -291,6 +291,17 @@ SidebarGeometry computeGeometry(const Metrics& m, float s, const ImVec2& origin,
 
 }  // namespace
 
+namespace {
+
+std::array<SidebarDrawnItem, kNavItems.size()>& drawnItemsRecord() {
+    static std::array<SidebarDrawnItem, kNavItems.size()> record{};
+    return record;
+}
+
+}  // namespace
+
+const std::array<SidebarDrawnItem, kNavItems.size()>& sidebarDrawnItems() { return drawnItemsRecord(); }
+
 SidebarGeometry sidebarGeometry(const ImVec2& origin, float width, float height, bool collapsed) {
     const float s = ui::Layout::currentEffectiveScale();
     return computeGeometry(readMetrics(s), s, origin, width, height, collapsed);
@@ -370,6 +381,8 @@ void App::renderSidebar(NavPage& page, float width, float height, SidebarStatus&
     const float iconSize = ui::FontDrawSize(iconFont);
     std::array<ImRect, kNavItems.size()> drawn{};
     int drawnCount = 0;
+    std::array<SidebarDrawnItem, kNavItems.size()>& record = drawnItemsRecord();
+    record.fill(SidebarDrawnItem{});
 
     for (const NavItem& row : kNavItems) {
         if (!sr::isShownPage(row.page)) continue;
@@ -401,21 +414,37 @@ void App::renderSidebar(NavPage& page, float width, float height, SidebarStatus&
         const float midY = (min.y + max.y) * 0.5f;
         if (labelled) {
             ImFont* font = fontOr(type.getFont(selected ? ui::TypeStyle::Subtitle2 : ui::TypeStyle::Body2));
-            float reserve = 0.0f;
+            sr::ItemLabelInput in;
+            in.itemLeft = min.x;
+            in.itemRight = max.x;
+            // The density spacing, but never less than half the icon-label
+            // gap: a long label keeps air from the item's edge.
+            in.sidePadding = std::max(0.5f * spaceDensity, 0.5f * m.iconLabelGap);
+            // The badge's corner stays free whether or not a badge shows, so
+            // a label does not move when one comes.
             if (row.page == NavPage::History || row.page == NavPage::Chat)
-                reserve = 2.0f * (2.0f * m.numberRadius + m.badgeInsetX);
+                in.badgeReserve = 2.0f * m.numberRadius + m.badgeInsetX;
             else if (row.page == NavPage::Mining)
-                reserve = 2.0f * (2.0f * m.dotRadius + m.badgeInsetX);
-            const float space = (max.x - min.x) - 2.0f * m.iconHalf - m.iconLabelGap - spaceDensity - reserve;
-            const float base = ui::FontDrawSize(font);
-            const float size = sr::fittedFontSize(base, textWidth(font, base, label), space);
-            const float labelW = textWidth(font, size, label);
-            const float groupW = 2.0f * m.iconHalf + m.iconLabelGap + labelW;
-            const float x0 = (min.x + max.x - groupW) * 0.5f;
-            drawCentred(dl, iconFont, iconSize, ImVec2(x0 + m.iconHalf, midY), colour, icon.text);
-            if (size >= 1.0f)
-                dl->AddText(font, size, ImVec2(x0 + 2.0f * m.iconHalf + m.iconLabelGap, midY - size * 0.5f),
-                            scaleAlpha(colour, e), label);
+                in.badgeReserve = 2.0f * m.dotRadius + m.badgeInsetX;
+            // The icon box is as wide as the glyph really drawn, which the icon
+            // font may make wider than the schema's half sizes.
+            in.iconWidth = std::max(2.0f * m.iconHalf, textWidth(iconFont, iconSize, icon.text));
+            in.gap = m.iconLabelGap;
+            in.fontSize = ui::FontDrawSize(font);
+            const sr::ItemLabelLayout layout =
+                sr::layoutItemLabel(in, [&](float at) { return textWidth(font, at, label); });
+            const float x0 = layout.groupLeft;
+            drawCentred(dl, iconFont, iconSize, ImVec2(x0 + 0.5f * in.iconWidth, midY), colour, icon.text);
+            SidebarDrawnItem& item = record[static_cast<std::size_t>(row.page)];
+            item.iconMin = ImVec2(x0, midY - 0.5f * iconSize);
+            item.iconMax = ImVec2(x0 + in.iconWidth, midY + 0.5f * iconSize);
+            if (layout.fontSize >= 1.0f) {
+                const ImVec2 at(x0 + in.iconWidth + in.gap, midY - layout.fontSize * 0.5f);
+                dl->AddText(font, layout.fontSize, at, scaleAlpha(colour, e), label);
+                item.labelMin = at;
+                item.labelMax = ImVec2(at.x + layout.labelWidth, at.y + layout.fontSize);
+                item.labelSize = layout.fontSize;
+            }
         } else {
             drawCentred(dl, iconFont, iconSize, ImVec2((min.x + max.x) * 0.5f, midY), colour, icon.text);
             if (hovered) ui::Tooltip("%s", label);

@@ -32,4 +32,14 @@ struct SidebarGeometry {
 // collapsed flag, the labels the width.
 SidebarGeometry sidebarGeometry(const ImVec2& origin, float width, float height, bool collapsed);
 
+// Where the last drawn sidebar put an item's icon and label (screen
+// rectangles, the label at the size it was drawn); empty for rows it did not
+// draw with a label (hidden rows, the icon rail).
+struct SidebarDrawnItem {
+    ImVec2 iconMin, iconMax;
+    ImVec2 labelMin, labelMax;
+    float labelSize = 0.0f;  // 0: no label drawn
+};
+const std::array<SidebarDrawnItem, kNavItems.size()>& sidebarDrawnItems();
+
 }  // namespace quorvex

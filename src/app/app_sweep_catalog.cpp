@@ -416,8 +416,16 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
          },
          [](App&) { ui::ValidateAddressDialog::close(); }},
         {"modal-shield", [](App&) { ui::ShieldDialog::openShieldFrom("*"); }, [](App&) { ui::ShieldDialog::close(); }},
-        {"modal-antivirus", [](App& app) { app.antivirusHelpOpen = true; },
-         [](App& app) { app.antivirusHelpOpen = false; }},
+        // The help with the failed pool start's toast under it, as a user meets them.
+        {"modal-antivirus",
+         [](App& app) {
+             app.antivirusHelpOpen = true;
+             app.sweepErrorToast = app.minerBlockedToast();
+         },
+         [](App& app) {
+             app.antivirusHelpOpen = false;
+             app.sweepErrorToast.clear();
+         }},
         {"modal-block-db-reindex", [](App& app) { app.reindexPromptOpen = true; },
          [](App& app) { app.reindexPromptOpen = false; }},
         {"modal-merge", [](App&) { ui::ShieldDialog::openMerge(); }, [](App&) { ui::ShieldDialog::close(); }},

@@ -6,6 +6,8 @@
 #include "app/seed_dialog_rules.h"
 #include "wallet/secure_clear.h"
 
+#include <sodium.h>
+
 namespace quorvex::lite_first_run {
 
 State& state() {
@@ -60,6 +62,11 @@ void clearState(State& s) {
     s.birthday = 0;
     s.restoreBirthday = 0;
     s.restoring = false;
+}
+
+void wipeSecrets(State& s) {
+    if (!s.seedText.empty()) sodium_memzero(s.seedText.data(), s.seedText.size());
+    sodium_memzero(s.restoreInput, sizeof(s.restoreInput));
 }
 
 }  // namespace quorvex::lite_first_run

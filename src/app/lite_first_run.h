@@ -48,5 +48,8 @@ bool allConfirmed(const State& s);
 // Everything cleared and the seed text wiped (and with it every word). The
 // restore field is the view's to wipe, with ImGui's copies of it.
 void clearState(State& s);
+// Zeroes the phrase shown for backup and the restore field in place (their
+// lengths and the step stay); harmless to repeat.
+void wipeSecrets(State& s);
 
 }  // namespace quorvex::lite_first_run

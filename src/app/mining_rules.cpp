@@ -4,7 +4,9 @@
 #include "util/amount_address.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <string>
 
 namespace quorvex::mining_rules {
 
@@ -82,7 +84,11 @@ std::string firstTransparentAddress(const std::vector<AddressInfo>& addresses) {
 }
 
 bool isAntivirusBlock(const std::string& error) {
-    return error.find("error 225") != std::string::npos || error.find("virus") != std::string::npos;
+    if (error.find("error 225") != std::string::npos || error.find("virus") != std::string::npos) return true;
+    for (const int refused : {EACCES, EPERM}) {
+        if (error.find("(error " + std::to_string(refused) + ")") != std::string::npos) return true;
+    }
+    return false;
 }
 
 }  // namespace quorvex::mining_rules

@@ -74,7 +74,10 @@ PayoutChoice choosePoolPayout(const std::string& poolWorker, const std::vector<A
 // The first transparent address with a text; empty when there is none.
 std::string firstTransparentAddress(const std::vector<AddressInfo>& addresses);
 
-// A start failure that points at an antivirus program ("error 225", "virus").
+// A start failure that points at an antivirus program ("error 225", "virus"),
+// or a launch this system refused: EACCES (a noexec mount, a missing run
+// permission, an SELinux or AppArmor denial) or EPERM (an application policy
+// such as fapolicyd), as the miner manager reports them: "(error N)".
 bool isAntivirusBlock(const std::string& error);
 
 }  // namespace quorvex::mining_rules

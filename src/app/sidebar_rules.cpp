@@ -1,5 +1,7 @@
 #include "app/sidebar_rules.h"
 
+#include "ui/widgets/text_fit.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -172,6 +174,18 @@ std::array<int, 8> insetShadowAlphas(float depth, float maxAlpha) {
 float fittedFontSize(float size, float textWidth, float space) {
     if (textWidth <= space || textWidth <= 0.0f) return size;
     return size * std::max(0.0f, space) / textWidth;
+}
+
+ItemLabelLayout layoutItemLabel(const ItemLabelInput& in, const std::function<float(float)>& widthAt) {
+    const float left = in.itemLeft + in.sidePadding;
+    const float right = in.itemRight - in.sidePadding - in.badgeReserve;
+    ItemLabelLayout out;
+    out.fontSize = ui::FitTextSize(in.fontSize, right - left - in.iconWidth - in.gap, widthAt);
+    out.labelWidth = out.fontSize >= 1.0f ? widthAt(out.fontSize) : 0.0f;
+    const float group = in.iconWidth + (out.labelWidth > 0.0f ? in.gap + out.labelWidth : 0.0f);
+    const float centred = 0.5f * (in.itemLeft + in.itemRight - group);
+    out.groupLeft = std::max(left, std::min(centred, right - group));
+    return out;
 }
 
 std::string badgeText(int count, bool labelled) {

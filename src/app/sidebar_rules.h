@@ -8,6 +8,7 @@
 #include "services/wallet_records.h"
 
 #include <array>
+#include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -125,6 +126,28 @@ std::array<int, 8> insetShadowAlphas(float depth, float maxAlpha);
 
 // The font size that fits a text of textWidth (at size) into space.
 float fittedFontSize(float size, float textWidth, float space);
+
+// An item's icon and label, laid out as one group.
+struct ItemLabelInput {
+    float itemLeft = 0.0f;
+    float itemRight = 0.0f;
+    float sidePadding = 0.0f;   // kept free inside both sides
+    float badgeReserve = 0.0f;  // kept free at the right, inside the padding, for the row's badge
+    float iconWidth = 0.0f;
+    float gap = 0.0f;       // between icon and label
+    float fontSize = 0.0f;  // the label style's size
+};
+
+struct ItemLabelLayout {
+    float groupLeft = 0.0f;  // the icon's left edge
+    float fontSize = 0.0f;   // 0: the label is not drawn
+    float labelWidth = 0.0f;
+};
+
+// The group centred in the item when it fits between the side paddings and
+// the badge's corner; otherwise moved just clear of the badge; and when it
+// does not fit there either, its label set smaller in proportion.
+ItemLabelLayout layoutItemLabel(const ItemLabelInput& in, const std::function<float(float size)>& widthAt);
 // The number on a badge: empty in the rail or without a count, capped at 99.
 std::string badgeText(int count, bool labelled);
 

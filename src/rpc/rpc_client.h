@@ -179,6 +179,13 @@ public:
     // Lowers the response cap so tests can reach it without 256 MiB bodies.
     void setResponseLimitForTesting(std::size_t bytes);
 
+    // The reader of a node's answer: the result of a 200 answer (its strings
+    // wiped in the document when wipe is set), else the RpcError the body or
+    // the status describes. Throws RpcError, JsonTooDeep or the JSON
+    // library's errors for a body that is no JSON-RPC reply. Pure; public for
+    // the fuzz target.
+    static json parseResponse(long status, const std::string& body, bool wipe);
+
 private:
     struct Transfer;
 
@@ -188,7 +195,6 @@ private:
     };
 
     Reply postRequest(const std::string& method, const json& params);
-    static json parseResponse(long status, const std::string& body, bool wipe);
     void requireHandle() const;
     void freeHandle();
     void callSensitiveWithCallbacks(const std::string& method, json params, OnSuccess onSuccess,

@@ -130,12 +130,13 @@ std::optional<MarketInfo> NetworkRefreshService::parsePriceJson(const std::strin
     if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
     const auto coin = doc.find(std::string(kMarketCoinId));
     if (coin == doc.end() || !coin->is_object()) return std::nullopt;
+    // A figure that is not finite or beyond any sane bound reads as unknown.
     MarketInfo price;
-    price.usd = numberOrZero(*coin, "usd");
-    price.btc = numberOrZero(*coin, "btc");
-    price.change24h = numberOrZero(*coin, "usd_24h_change");
-    price.volume24h = numberOrZero(*coin, "usd_24h_vol");
-    price.marketCap = numberOrZero(*coin, "usd_market_cap");
+    price.usd = sanePriceOrZero(numberOrZero(*coin, "usd"));
+    price.btc = sanePriceOrZero(numberOrZero(*coin, "btc"));
+    price.change24h = saneChangeOrZero(numberOrZero(*coin, "usd_24h_change"));
+    price.volume24h = saneTotalOrZero(numberOrZero(*coin, "usd_24h_vol"));
+    price.marketCap = saneTotalOrZero(numberOrZero(*coin, "usd_market_cap"));
     price.lastUpdated = localTimeText(fetchTime);
     return price;
 }
@@ -150,8 +151,9 @@ std::vector<PricePoint> NetworkRefreshService::parseMarketChart(const std::strin
     for (const json& item : *prices) {
         if (!item.is_array() || item.size() < 2 || !item[0].is_number() || !item[1].is_number()) continue;
         const std::optional<std::int64_t> time = secondsOfMillis(item[0]);
-        if (!time) continue;
-        points.push_back(PricePoint{*time, item[1].get<double>()});
+        const double usd = item[1].get<double>();
+        if (!time || !isSanePrice(usd)) continue;
+        points.push_back(PricePoint{*time, usd});
     }
     return points;
 }

@@ -8,7 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <stdexcept>
 #include <unordered_map>
 
 namespace quorvex {
@@ -85,6 +87,32 @@ std::string exchangeApiBase(std::string_view identifier) {
     return {};
 }
 
+bool isSanePrice(double value) { return std::isfinite(value) && value > 0.0 && value <= kMaxSanePrice; }
+
+double sanePriceOrZero(double value) { return isSanePrice(value) ? value : 0.0; }
+
+double saneTotalOrZero(double value) {
+    return std::isfinite(value) && value >= 0.0 && value <= kMaxSaneTotal ? value : 0.0;
+}
+
+double saneChangeOrZero(double value) {
+    return std::isfinite(value) && std::fabs(value) <= kMaxSaneChangePercent ? value : 0.0;
+}
+
+bool isHttpsLink(std::string_view url) {
+    constexpr std::string_view kScheme = "https://";
+    if (url.size() <= kScheme.size()) return false;
+    for (std::size_t i = 0; i < kScheme.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return false;
+    }
+    const char first = url[kScheme.size()];
+    if (first == '/' || first == '?' || first == '#' || first == '@') return false;
+    return std::none_of(url.begin(), url.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u <= 0x20 || u == 0x7F;
+    });
+}
+
 double jsonNumberOrString(const json& value) {
     if (value.is_number()) return value.get<double>();
     if (value.is_string()) return std::stod(value.get_ref<const std::string&>());
@@ -102,18 +130,24 @@ std::vector<ExchangeInfo> parseCoinTickers(const std::string& body) {
     for (const json& item : *list) {
         if (!item.is_object()) continue;
         ExchangeTicker ticker;
-        ticker.base = textMember(item, "base");
-        ticker.target = textMember(item, "target");
         std::string market;
-        auto marketIt = item.find("market");
-        if (marketIt != item.end() && marketIt->is_object()) {
-            market = textMember(*marketIt, "name");
-            ticker.identifier = textMember(*marketIt, "identifier");
+        try {
+            ticker.base = textMember(item, "base");
+            ticker.target = textMember(item, "target");
+            auto marketIt = item.find("market");
+            if (marketIt != item.end() && marketIt->is_object()) {
+                market = textMember(*marketIt, "name");
+                ticker.identifier = textMember(*marketIt, "identifier");
+            }
+            ticker.tradeUrl = textMember(item, "trade_url");
+            if (ticker.base.empty() || ticker.target.empty() || market.empty()) continue;
+            ticker.last = sanePriceOrZero(usdMember(item, "converted_last"));
+            ticker.volume = saneTotalOrZero(usdMember(item, "converted_volume"));
+        } catch (const json::type_error&) {
+            // One malformed ticker costs only itself.
+            continue;
         }
-        ticker.tradeUrl = textMember(item, "trade_url");
-        if (ticker.base.empty() || ticker.target.empty() || market.empty()) continue;
-        ticker.last = usdMember(item, "converted_last");
-        ticker.volume = usdMember(item, "converted_volume");
+        if (!isHttpsLink(ticker.tradeUrl)) ticker.tradeUrl.clear();
         ticker.pair = ticker.base + "/" + ticker.target;
 
         auto [slot, added] = byName.try_emplace(market, exchanges.size());
@@ -148,13 +182,28 @@ std::vector<PriceCandle> parseExchangeCandles(std::string_view identifier, const
     if (body.empty()) return candles;
     const json doc = util::parseJsonBounded(body);
 
+    // A value given as text that is no number costs only its own candle.
+    const auto number = [](const json& value, double& out) {
+        try {
+            out = jsonNumberOrString(value);
+            return true;
+        } catch (const std::invalid_argument&) {
+        } catch (const std::out_of_range&) {
+        }
+        return false;
+    };
     if (isOurBit(identifier)) {
         if (!doc.is_array()) return candles;
         for (const json& row : doc) {
             if (!row.is_array() || row.size() < 5) continue;
-            candles.push_back(PriceCandle{secondsFromMillis(jsonNumberOrString(row[0])), jsonNumberOrString(row[1]),
-                                          jsonNumberOrString(row[2]), jsonNumberOrString(row[3]),
-                                          jsonNumberOrString(row[4])});
+            double millis = 0.0;
+            PriceCandle c;
+            if (!number(row[0], millis) || !number(row[1], c.open) || !number(row[2], c.high) ||
+                !number(row[3], c.low) || !number(row[4], c.close)) {
+                continue;
+            }
+            c.time = secondsFromMillis(millis);
+            candles.push_back(c);
         }
     } else if (isTradeport(identifier)) {
         if (!doc.is_object()) return candles;
@@ -163,17 +212,26 @@ std::vector<PriceCandle> parseExchangeCandles(std::string_view identifier, const
         for (const json& bar : *bars) {
             if (!bar.is_object() || !bar.contains("time") || !bar.contains("close")) continue;
             PriceCandle c;
-            c.time = secondsFromMillis(jsonNumberOrString(bar["time"]));
-            c.close = jsonNumberOrString(bar["close"]);
-            auto orClose = [&](const char* key) { return bar.contains(key) ? jsonNumberOrString(bar[key]) : c.close; };
-            c.open = orClose("open");
-            c.high = orClose("high");
-            c.low = orClose("low");
+            double millis = 0.0;
+            if (!number(bar["time"], millis) || !number(bar["close"], c.close)) continue;
+            c.time = secondsFromMillis(millis);
+            auto orClose = [&](const char* key, double& out) {
+                if (!bar.contains(key)) {
+                    out = c.close;
+                    return true;
+                }
+                return number(bar[key], out);
+            };
+            if (!orClose("open", c.open) || !orClose("high", c.high) || !orClose("low", c.low)) continue;
             candles.push_back(c);
         }
     }
 
-    std::erase_if(candles, [](const PriceCandle& c) { return !(c.time > 0 && c.close > 0); });
+    // Not finite, not above 0 or beyond any price: no candle.
+    std::erase_if(candles, [](const PriceCandle& c) {
+        return !(c.time > 0 && isSanePrice(c.open) && isSanePrice(c.high) && isSanePrice(c.low) &&
+                 isSanePrice(c.close));
+    });
     ui::sortCandlesByTime(candles);
     return candles;
 }

@@ -63,9 +63,29 @@ bool hasCandleInterface(std::string_view identifier);
 // for an identifier without a known candle interface.
 std::string exchangeApiBase(std::string_view identifier);
 
+// Figures from outside are checked before anything uses them. A price (USD
+// or BTC per coin, a candle's open, high, low or close) is finite, above 0
+// and at most kMaxSanePrice; a total (volume, market value) finite, not
+// negative and at most kMaxSaneTotal; a change finite and within
+// kMaxSaneChangePercent either way.
+inline constexpr double kMaxSanePrice = 1e9;
+inline constexpr double kMaxSaneTotal = 1e15;
+inline constexpr double kMaxSaneChangePercent = 1e6;
+bool isSanePrice(double value);
+// The value when it passes, else 0 (unknown).
+double sanePriceOrZero(double value);
+double saneTotalOrZero(double value);
+double saneChangeOrZero(double value);
+
+// A link the program may hand to the browser from outside data: "https://",
+// a host, and no blank or control character anywhere.
+bool isHttpsLink(std::string_view url);
+
 // Reads the market-price service's tickers answer, grouped by market name.
-// Throws the JSON parse error on malformed text and the JSON type error when
-// a member it reads has another type.
+// Throws the JSON parse error on malformed text. A ticker with a member of
+// the wrong type (a null "trade_url", a price given as text) is left out,
+// the rest of the list stays; prices that fail the checks above read as 0
+// and a trade URL that is no https link as empty.
 std::vector<ExchangeInfo> parseCoinTickers(const std::string& body);
 
 // Candle request URL: five-minute candles over two days, or daily ones over a
@@ -74,8 +94,8 @@ std::string buildCandleUrl(std::string_view identifier, std::string_view base, s
                            std::int64_t now);
 
 // Candles of an exchange's answer, oldest first. Throws the JSON parse error
-// on malformed text and std::invalid_argument / std::out_of_range for a
-// number given as text that is none.
+// on malformed text. A candle with a number given as text that is none, or
+// with an open, high, low or close that is no sane price, is left out.
 std::vector<PriceCandle> parseExchangeCandles(std::string_view identifier, const std::string& body);
 
 // JSON numbers as double, strings by std::stod, anything else 0.

@@ -1,5 +1,7 @@
 #include "util/seed_phrase.h"
 
+#include <sodium.h>
+
 namespace quorvex::util {
 
 namespace {
@@ -24,6 +26,14 @@ bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+// The working copies hold the phrase: zeroed, spare room included, before
+// their storage goes (the caller may run this every frame).
+void wipe(std::string& t) {
+    t.resize(t.capacity());
+    sodium_memzero(t.data(), t.size());
+    t.clear();
+}
+
 } // namespace
 
 std::string normalizeSeedPhrase(std::string_view text) {
@@ -45,7 +55,9 @@ std::string normalizeSeedPhrase(std::string_view text) {
             from = pos + seq.size();
         }
         next.append(s, from, std::string::npos);
-        s = std::move(next);
+        wipe(s);
+        s.swap(next);
+        wipe(next);
     }
     std::string out;
     out.reserve(s.size());
@@ -59,6 +71,7 @@ std::string normalizeSeedPhrase(std::string_view text) {
         pending = false;
         out.push_back(c);
     }
+    wipe(s);
     return out;
 }
 

@@ -28,6 +28,7 @@ constexpr const char* kChecksumMismatch = "Archive checksum mismatch — refusin
 constexpr const char* kNoKey = "No signing key is pinned in this build — refusing to install.";
 constexpr const char* kNoSignature = "No signature published for this release — refusing to install.";
 constexpr const char* kBadSignature = "Signature verification failed — refusing to install.";
+constexpr const char* kInsecureAsset = "The release's files are not offered over https — refusing to install.";
 
 std::string lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -109,6 +110,7 @@ namespace {
 // The starting status of both install jobs.
 void startInstallStatus(UpdaterStatus& s) {
     s.errorText.clear();
+    s.signingKeyMissing = false;
     s.downloadedBytes = s.totalBytes = 0.0;
     s.percent = 0.0f;
     s.state = UpdaterState::Downloading;
@@ -194,6 +196,25 @@ std::string ReleaseUpdater::httpGet(const std::string& url) const { return util:
 bool ReleaseUpdater::downloadToFile(const std::string& url, const std::string& path) {
     return httpDownloadToFile(url, path, profile_.logTag, profile_.downloadCap,
                               [this](double downloaded, double total) { return onDownloadProgress(downloaded, total); });
+}
+
+bool isReleaseAssetUrl(std::string_view url) {
+    constexpr std::string_view kHttps = "https://";
+    constexpr std::string_view kHttp = "http://";
+    const auto startsWith = [url](std::string_view prefix) {
+        if (url.size() <= prefix.size()) return false;
+        for (std::size_t i = 0; i < prefix.size(); ++i) {
+            if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
+        }
+        return true;
+    };
+    if (startsWith(kHttps)) return true;
+    // Plain http only to the loopback stand-in, and only while the switch
+    // that names it is in force.
+    if (!startsWith(kHttp) || simWebBase().empty()) return false;
+    std::string_view authority = url.substr(kHttp.size());
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    return isLoopbackHostPort(authority);
 }
 
 std::string ReleaseUpdater::noBuildText() const {
@@ -282,6 +303,25 @@ void ReleaseUpdater::runInstall(const std::string& installDir, const Release& re
         std::lock_guard<std::mutex> guard(lock_);
         status_.latestVersion = release.tagName;
     }
+    // Everything that would refuse the archive whatever its bytes is known
+    // before the first byte is fetched: nothing is downloaded only to be
+    // thrown away (and a retry after such a refusal fetches nothing either).
+    const auto refuseEarly = [&](const std::string& text, bool keyMissing = false) {
+        QLOG("%s %s\n", profile_.logTag, text.c_str());
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            status_.signingKeyMissing = keyMissing;
+        }
+        fail(text);
+    };
+    const auto sum = sums.find(profile_.markdownChecksums ? lower(asset.name) : asset.name);
+    if (sum == sums.end()) return refuseEarly("No published checksum for " + asset.name + " — refusing to install.");
+    if (signingKey_.empty()) return refuseEarly(kNoKey, true);
+    const int sigIndex = findSignatureAsset(release, asset);
+    if (sigIndex < 0) return refuseEarly(kNoSignature);
+    const ReleaseAsset& sigAsset = release.assets[static_cast<std::size_t>(sigIndex)];
+    if (!isReleaseAssetUrl(asset.downloadUrl) || !isReleaseAssetUrl(sigAsset.downloadUrl))
+        return refuseEarly(kInsecureAsset);
     if (stepHook_) stepHook_("download");
     if (cancel_) {
         fail(kCancelled);
@@ -309,14 +349,9 @@ void ReleaseUpdater::runInstall(const std::string& installDir, const Release& re
     if (!readWhole(download, profile_.downloadCap, bytes)) return refuse(kUnreadable);
 
     // Both a matching published checksum and a valid signature: neither stands in for the other.
-    auto sum = sums.find(profile_.markdownChecksums ? lower(asset.name) : asset.name);
-    if (sum == sums.end()) return refuse("No published checksum for " + asset.name + " — refusing to install.");
     if (sha256FileHex(bytes.data(), bytes.size()) != sum->second) return refuse(kChecksumMismatch);
-    if (signingKey_.empty()) return refuse(kNoKey);
-    const int sigIndex = findSignatureAsset(release, asset);
-    if (sigIndex < 0) return refuse(kNoSignature);
     setStatus(State::Verifying, "Verifying signature…");
-    const std::string signature = httpGet(outsideUrl(release.assets[static_cast<std::size_t>(sigIndex)].downloadUrl));
+    const std::string signature = httpGet(outsideUrl(sigAsset.downloadUrl));
     if (signature.empty() || !verifyEd25519Signature(bytes.data(), bytes.size(), signature, signingKey_))
         return refuse(kBadSignature);
 

@@ -7,7 +7,9 @@
 // Nothing is installed unless the archive matches the checksum its release
 // notes publish and carries a valid signature by the pinned key; the files
 // are unpacked from the verified bytes and recorded (installed_updates.h) so
-// the carried programs do not replace them at the next start.
+// the carried programs do not replace them at the next start. What refuses
+// an install whatever the archive holds (no key, no published checksum or
+// signature, files not offered over https) refuses it before the download.
 #include "util/release_list.h"
 #include "util/release_verify.h"
 
@@ -47,7 +49,13 @@ struct UpdaterStatus {
     std::string latestVersion;  // the latest release a check found, or the release being installed
     std::string currentVersion;
     bool updateAvailable = false;
+    // The last install was refused because no signing key is pinned.
+    bool signingKeyMissing = false;
 };
+
+// Where a release file may come from: an https URL; a plain-http loopback
+// address only while the stand-in switch (outside_url.h) is in force.
+bool isReleaseAssetUrl(std::string_view url);
 
 // Everything in which the miner's updater and the node's differ.
 struct UpdaterProfile {

@@ -1,5 +1,6 @@
 #include "wallet/lite_bundle.h"
 
+#include <limits>
 #include <utility>
 
 namespace quorvex::wallet {
@@ -86,7 +87,10 @@ LiteSnapshotBundle mapLiteRefreshData(const LiteSyncSnapshot& s) {
             bt.unconfirmed = t.unconfirmed;
             bt.address = t.address;
             bt.amount = t.amount;
-            bt.signedAmount = bt.kind == LiteTxKind::Send ? -t.amount : t.amount;
+            // The parser refuses INT64_MIN; should one arrive anyway it stays
+            // as it is rather than overflow in the negation.
+            const bool negate = bt.kind == LiteTxKind::Send && t.amount != std::numeric_limits<std::int64_t>::min();
+            bt.signedAmount = negate ? -t.amount : t.amount;
             bt.memo = t.memo;
             bt.position = t.position;
             bt.outputs = t.outputs;

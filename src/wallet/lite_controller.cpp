@@ -1,5 +1,7 @@
 #include "wallet/lite_controller.h"
 
+#include <exception>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -40,6 +42,32 @@ bool savesAfterConsoleCommand(const std::string& command) {
 }
 
 }  // namespace
+
+void appendQuietly(ActivityLog& log, const std::string& line) noexcept {
+    try {
+        log.append(line);
+    } catch (...) {
+        // Out of memory for the line itself: the thread still ends in order.
+    }
+}
+
+const char* exceptionReason(std::exception_ptr error) noexcept {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc&) {
+        return "out of memory";
+    } catch (...) {
+    }
+    return "unexpected error";
+}
+
+std::string exceptionLine(const char* what, std::exception_ptr error) noexcept {
+    try {
+        return std::string(what) + " failed: " + exceptionReason(error);
+    } catch (...) {
+        return {};
+    }
+}
 
 bool isSecretLiteConsoleCommand(const std::string& command) {
     return command == "encrypt" || command == "decrypt" || command == "unlock" || command == "import" ||
@@ -104,12 +132,21 @@ void LiteWalletController::setRefreshPass(RefreshPass pass) {
 }
 
 void LiteWalletController::workerLoop() {
+    // A failing pass (a reply too large to hold, say) is logged once, when it
+    // starts failing; the worker keeps its pace and tries again.
+    bool failing = false;
     while (workerRunning.load()) {
         if (hasOpenWallet.load() && refreshPass) {
-            std::optional<LiteWalletModel> model = refreshPass();
-            if (model) {
-                std::lock_guard<std::mutex> g(modelMutex);
-                pendingModel = std::move(model);
+            try {
+                std::optional<LiteWalletModel> model = refreshPass();
+                if (model) {
+                    std::lock_guard<std::mutex> g(modelMutex);
+                    pendingModel = std::move(model);
+                }
+                failing = false;
+            } catch (...) {
+                if (!failing) appendQuietly(log, exceptionLine("refresh", std::current_exception()));
+                failing = true;
             }
         }
         std::unique_lock<std::mutex> lock(workerMutex);
@@ -165,6 +202,7 @@ bool LiteWalletController::startBroadcast(BroadcastTask task) {
             try {
                 result = task();
             } catch (...) {
+                result = LiteBroadcastResult{};
                 result.error = "backend call failed";
             }
             slot->put(std::move(result));
@@ -190,7 +228,11 @@ void LiteWalletController::startSync() {
     log.append("Background sync started");
     try {
         syncThread = std::thread([b = bridge, l = &log, done = syncComplete] {
-            syncThenSave(b, *l, "sync", "save failed after sync — the next launch will re-scan from the checkpoint");
+            try {
+                syncThenSave(b, *l, "sync", "save failed after sync — the next launch will re-scan from the checkpoint");
+            } catch (...) {
+                appendQuietly(*l, exceptionLine("sync", std::current_exception()));
+            }
             done->store(true);
         });
     } catch (const std::system_error&) {
@@ -205,7 +247,12 @@ bool LiteWalletController::startRescan() {
     if (syncThread.joinable()) syncThread.detach();
     try {
         syncThread = std::thread([b = bridge, l = &log, done = syncComplete] {
-            syncThenSave(b, *l, "rescan", "save failed after rescan — the next launch will re-scan from the checkpoint");
+            try {
+                syncThenSave(b, *l, "rescan",
+                             "save failed after rescan — the next launch will re-scan from the checkpoint");
+            } catch (...) {
+                appendQuietly(*l, exceptionLine("rescan", std::current_exception()));
+            }
             done->store(true);
         });
     } catch (const std::system_error&) {
@@ -232,15 +279,21 @@ bool LiteWalletController::runConsoleCommand(std::string line) {
     try {
         consoleThread = std::thread([b = bridge, l = &log, slot = consoleSlot, command = std::move(command),
                                      arguments = std::move(arguments), line = std::move(line)]() mutable {
-            const LiteBridgeResult call = b->execute(command, arguments);
             LiteConsoleResult result;
-            // A secret typed after these words stays out of the stored line and the history.
-            result.command = isSecretLiteConsoleCommand(command) && !arguments.empty() ? command + " <redacted>" : line;
-            result.ok = call.ok;
-            result.output = call.ok ? call.output : (call.error.empty() ? "command failed" : call.error);
+            try {
+                // A secret typed after these words stays out of the stored line and the history.
+                result.command =
+                    isSecretLiteConsoleCommand(command) && !arguments.empty() ? command + " <redacted>" : line;
+                const LiteBridgeResult call = b->execute(command, arguments);
+                result.ok = call.ok;
+                result.output = call.ok ? call.output : (call.error.empty() ? "command failed" : call.error);
+                if (call.ok && savesAfterConsoleCommand(command)) saveAfterStateChange(b.get(), *l);
+            } catch (...) {
+                result.ok = false;
+                result.output = exceptionLine("command", std::current_exception());
+            }
             secureClear(arguments);
             secureClear(line);
-            if (call.ok && savesAfterConsoleCommand(command)) saveAfterStateChange(b.get(), *l);
             slot->put(std::move(result));
         });
     } catch (const std::system_error&) {
@@ -263,7 +316,7 @@ void LiteWalletController::handleOpenResult() {
     if (outcome.connected) {
         lastOpenError.clear();
         lastOpenErrorIsWarmup = false;
-        log.append("Wallet ready via " + outcome.server);
+        log.append("Wallet ready via " + liteServerLogName(outcome.server));
         becomeOpen();
         return;
     }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -237,5 +238,13 @@ std::unique_ptr<LiteWalletController> makeLiteWalletController(LiteBuildInfo bui
 // The words whose arguments carry a secret; their console lines are stored
 // as the word and "<redacted>".
 bool isSecretLiteConsoleCommand(const std::string& command);
+
+// For the controller's threads, which must end in order whatever a call
+// throws: one activity-log line that cannot itself throw, and the line for
+// what was caught: "out of memory" or "unexpected error", and the line
+// "<what> failed: " and that reason.
+void appendQuietly(ActivityLog& log, const std::string& line) noexcept;
+const char* exceptionReason(std::exception_ptr error) noexcept;
+std::string exceptionLine(const char* what, std::exception_ptr error) noexcept;
 
 }  // namespace quorvex::wallet

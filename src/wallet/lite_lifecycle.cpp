@@ -1,5 +1,7 @@
 #include "wallet/lite_lifecycle.h"
 
+#include "wallet/secure_clear.h"
+
 #include <array>
 #include <utility>
 
@@ -112,7 +114,15 @@ LiteWalletLifecycleResult LiteWalletLifecycleService::run(LiteLifecyclePlan plan
         return withoutCall(std::move(plan), std::move(s));
     }
     if (availability() != LiteServiceAvailability::Ready) return withoutCall(std::move(plan), availabilityStatus());
-    const LiteBridgeResult reply = call(plan.serverUrl);
+    LiteBridgeResult reply = call(plan.serverUrl);
+    // Only the reply's presence is kept; its text (a new wallet's seed, say) is wiped.
+    struct WipeReply {
+        LiteBridgeResult& reply;
+        ~WipeReply() {
+            secureClear(reply.output);
+            secureClear(reply.error);
+        }
+    } wipeReply{reply};
     LiteWalletLifecycleResult r;
     r.bridgeCalled = true;
     r.operation = plan.operation;

@@ -64,26 +64,35 @@ bool LiteWalletController::beginAsyncLifecycle(bool create) {
     try {
         openThread = std::thread([b = bridge, l = &log, slot = openSlot, servers = std::move(servers), create] {
             OpenOutcome outcome;
-            std::string firstError;
-            for (const std::string& url : servers) {
-                if (!b) break;
-                l->append("  connecting to " + url + " ...");
-                LiteBridgeResult call = create ? b->create(false, url) : b->open(false, url);
-                if (call.ok && !call.output.empty()) {
+            try {
+                std::string firstError;
+                for (const std::string& url : servers) {
+                    if (!b) break;
+                    // Servers are named by host and port: a URL may carry credentials.
+                    const std::string name = liteServerLogName(url);
+                    l->append("  connecting to " + name + " ...");
+                    LiteBridgeResult call = create ? b->create(false, url) : b->open(false, url);
+                    const bool connected = call.ok && !call.output.empty();
                     // A new wallet's reply may carry its seed.
-                    if (create) secureClear(call.output);
-                    l->append("  " + url + ": connected");
-                    outcome.connected = true;
-                    outcome.server = url;
-                    break;
+                    secureClear(call.output);
+                    if (connected) {
+                        l->append("  " + name + ": connected");
+                        outcome.connected = true;
+                        outcome.server = url;
+                        break;
+                    }
+                    l->append("  " + name + ": " + (call.error.empty() ? std::string("unreachable") : call.error));
+                    if (!call.error.empty()) {
+                        if (firstError.empty()) firstError = call.error;
+                        if (classifyDaemonWarmup(call.error)) outcome.warmingUp = true;
+                    }
                 }
-                l->append("  " + url + ": " + (call.error.empty() ? std::string("unreachable") : call.error));
-                if (!call.error.empty()) {
-                    if (firstError.empty()) firstError = call.error;
-                    if (classifyDaemonWarmup(call.error)) outcome.warmingUp = true;
-                }
+                if (!outcome.connected) outcome.error = firstError.empty() ? kUnreachable : firstError;
+            } catch (...) {
+                // Reported (and logged) where the outcome is applied.
+                outcome = OpenOutcome{};
+                outcome.error = exceptionReason(std::current_exception());
             }
-            if (!outcome.connected) outcome.error = firstError.empty() ? kUnreachable : firstError;
             slot->put(std::move(outcome));
         });
     } catch (const std::system_error&) {
@@ -114,35 +123,51 @@ bool LiteWalletController::beginLifecycleRequestAsync(const std::string& label, 
         requestThread = std::thread([b = bridge, l = &log, build = buildInfo, config = serverConfig,
                                      calls = bridgeCallsEnabled, rollout = rolloutDisabled, message = rolloutMessage,
                                      servers = std::move(servers), operation = std::move(operation), onDone,
-                                     slot = requestSlot] {
+                                     slot = requestSlot, label] {
             LiteWalletLifecycleResult outcome;
-            if (!b) {
-                outcome.status = liteStatus(LiteStatusCode::Failed, kUnreachable);
-                outcome.detail = kUnreachable;
-            } else {
-                const LiteWalletLifecycleService service(build, config, b.get(), calls, rollout, message);
-                bool haveFailure = false;
-                for (const std::string& url : servers) {
-                    l->append("  connecting to " + url + " ...");
-                    LiteWalletLifecycleResult r = operation(service, url);
-                    if (r.walletReady) {
-                        l->append("  " + url + ": ready");
-                        outcome = std::move(r);
-                        break;
-                    }
-                    if (!r.bridgeCalled) {
-                        // The service refused: no other server would do better.
-                        outcome = std::move(r);
-                        break;
-                    }
-                    l->append("  " + url + ": " + (r.detail.empty() ? r.status.message : r.detail));
-                    if (!haveFailure) {
-                        outcome = std::move(r);
-                        haveFailure = true;
+            try {
+                if (!b) {
+                    outcome.status = liteStatus(LiteStatusCode::Failed, kUnreachable);
+                    outcome.detail = kUnreachable;
+                } else {
+                    const LiteWalletLifecycleService service(build, config, b.get(), calls, rollout, message);
+                    bool haveFailure = false;
+                    for (const std::string& url : servers) {
+                        const std::string name = liteServerLogName(url);
+                        l->append("  connecting to " + name + " ...");
+                        LiteWalletLifecycleResult r = operation(service, url);
+                        if (r.walletReady) {
+                            l->append("  " + name + ": ready");
+                            outcome = std::move(r);
+                            break;
+                        }
+                        if (!r.bridgeCalled) {
+                            // The service refused: no other server would do better.
+                            outcome = std::move(r);
+                            break;
+                        }
+                        l->append("  " + name + ": " + (r.detail.empty() ? r.status.message : r.detail));
+                        if (!haveFailure) {
+                            outcome = std::move(r);
+                            haveFailure = true;
+                        }
                     }
                 }
+            } catch (...) {
+                // Nothing half-made is reported: a failure with the reason.
+                const std::string why = exceptionLine(label.c_str(), std::current_exception());
+                outcome = LiteWalletLifecycleResult{};
+                outcome.status = liteStatus(LiteStatusCode::Failed, why);
+                outcome.detail = why;
+                appendQuietly(*l, why);
             }
-            if (onDone) onDone();
+            // Runs whatever happened: it wipes the request's secrets.
+            if (onDone) {
+                try {
+                    onDone();
+                } catch (...) {
+                }
+            }
             slot->put(std::move(outcome));
         });
     } catch (const std::system_error&) {

@@ -21,6 +21,28 @@ std::string orElse(const std::string& text, const char* fallback) { return text.
 
 bool hasError(const nlohmann::json& reply) { return reply.is_object() && reply.contains("error"); }
 
+// Every text of a parsed reply that held a secret (the nesting is bounded by
+// the parse).
+void wipeStrings(nlohmann::json& value) noexcept {
+    if (value.is_string()) {
+        secureClear(value.get_ref<std::string&>());
+    } else if (value.is_array() || value.is_object()) {
+        for (nlohmann::json& item : value) wipeStrings(item);
+    }
+}
+
+// A reply holding a key or a seed: its text and its parsed copy are wiped
+// however the operation ends.
+struct SecretReply {
+    LiteBridgeResult call;
+    nlohmann::json parsed;
+    ~SecretReply() {
+        wipeStrings(parsed);
+        secureClear(call.output);
+        secureClear(call.error);
+    }
+};
+
 }  // namespace
 
 LiteNewAddressResult LiteWalletController::newAddress(bool shielded) const {
@@ -117,12 +139,14 @@ LiteKeyResult LiteWalletController::exportKey(const std::string& address) const 
         r.error = kNoWallet;
         return r;
     }
-    const LiteBridgeResult call = bridge->execute("export", address);
+    SecretReply secret{bridge->execute("export", address), {}};
+    const LiteBridgeResult& call = secret.call;
     if (!call.ok) {
         r.error = orElse(call.error, "export failed");
         return r;
     }
-    const nlohmann::json reply = parseReply(call.output);
+    secret.parsed = parseReply(call.output);
+    const nlohmann::json& reply = secret.parsed;
     if (reply.is_discarded()) {
         r.error = "could not parse export response";
     } else if (hasError(reply)) {
@@ -140,12 +164,14 @@ LiteSeedResult LiteWalletController::exportSeed() const {
         r.error = kNoWallet;
         return r;
     }
-    const LiteBridgeResult call = bridge->execute("seed", "");
+    SecretReply secret{bridge->execute("seed", ""), {}};
+    const LiteBridgeResult& call = secret.call;
     if (!call.ok) {
         r.error = orElse(call.error, "seed export failed");
         return r;
     }
-    nlohmann::json reply = parseReply(call.output);
+    secret.parsed = parseReply(call.output);
+    nlohmann::json& reply = secret.parsed;
     if (!reply.is_object()) {
         r.error = "could not parse seed response";
     } else if (hasError(reply)) {
@@ -156,8 +182,6 @@ LiteSeedResult LiteWalletController::exportSeed() const {
         if (b != reply.end() && b->is_number_unsigned()) r.birthday = b->get<std::uint64_t>();
         r.ok = !r.seedPhrase.empty();
         if (!r.ok) r.error = "backend returned an empty seed";
-        // The parsed document held the seed too.
-        secureClear(it->get_ref<std::string&>());
     } else {
         r.error = "could not parse seed response";
     }

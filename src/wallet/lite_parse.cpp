@@ -226,8 +226,13 @@ bool readTransaction(const json& e, const std::string& elementPath, LiteTransact
                 !readOptionalLiteText(entry, "memo", out.memo, r)) {
                 return false;
             }
-            // A sum beyond 64 bits is no amount: refused, never wrapped.
-            if (__builtin_add_overflow(tx.amount, out.value, &tx.amount))
+            // A send's amount is negated where it is shown, and the one value
+            // without a positive twin would overflow there: INT64_MIN is no
+            // output value, nor a sum; a sum beyond 64 bits is refused, never
+            // wrapped.
+            if (out.value == std::numeric_limits<std::int64_t>::min() ||
+                __builtin_add_overflow(tx.amount, out.value, &tx.amount) ||
+                tx.amount == std::numeric_limits<std::int64_t>::min())
                 return failLiteParse(r, LiteParseErrorCode::InvalidFieldValue, liteFieldPath("value"), kSignedValue);
             tx.outputs.push_back(std::move(out));
         }

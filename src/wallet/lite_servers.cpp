@@ -2,6 +2,7 @@
 
 #include "util/known_hosts.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace quorvex::wallet {
@@ -89,6 +90,20 @@ LiteServerConfig defaultLiteServerConfig() {
     config.chainName = "main";
     config.randomSelectionSeed = 0;
     return config;
+}
+
+std::string liteServerLogName(std::string_view url) {
+    if (const std::size_t scheme = url.find("://"); scheme != std::string_view::npos) url.remove_prefix(scheme + 3);
+    // User information ends at the last "@" before a query or fragment, even
+    // when a "/" inside the password would end the authority earlier.
+    const std::string_view beforeQuery = url.substr(0, url.find_first_of("?#"));
+    if (const std::size_t at = beforeQuery.rfind('@'); at != std::string_view::npos) url.remove_prefix(at + 1);
+    url = url.substr(0, url.find_first_of("/?#"));
+    const bool plain = !url.empty() && std::all_of(url.begin(), url.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+               c == '_' || c == ':' || c == '[' || c == ']';
+    });
+    return plain ? std::string(url) : std::string("<server>");
 }
 
 bool isUsableLiteServerUrl(std::string_view url) {

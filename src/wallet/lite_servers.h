@@ -64,6 +64,10 @@ LiteServerConfig defaultLiteServerConfig();
 bool isUsableLiteServerUrl(std::string_view url);
 // The trimmed URL is a built-in server's, byte for byte.
 bool isOfficialLiteServer(std::string_view url);
+// How a server is named in the activity log: host and port only, never the
+// scheme, user information (a password may hold "/" or "@"), path or query;
+// "<server>" when what remains is no plain host name or address.
+std::string liteServerLogName(std::string_view url);
 // The sticky server, a seeded pick among the usable enabled servers, or the
 // first of them; a failure when there is none.
 LiteServerChoice selectLiteServer(const LiteServerConfig& config);

@@ -110,7 +110,8 @@ TEST_F(AppIdleMining, StartsAfterTheDelayAndStopsWhenTheUserReturns) {
     idle = 30;
     app.updateIdleMining();
     EXPECT_EQ(log.count(kStarted30), 1);
-    ASSERT_TRUE(framesUntil([&] { return minerRunning(); }));
+    // The manager logs its start just after it reports running.
+    ASSERT_TRUE(framesUntil([&] { return minerRunning() && log.count("[INFO] XmrigManager: started\n") >= 1; }));
     EXPECT_EQ(app.xmrigManager()->getThreadCount(), 2) << "pool_threads";
     for (int i = 0; i < 20; ++i) app.updateIdleMining();
     EXPECT_EQ(log.count(kStarted30), 1);

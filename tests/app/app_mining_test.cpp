@@ -300,13 +300,30 @@ TEST_F(PoolMining, AntivirusWordsOpenTheHelp) {
     giveAddresses();
     fs::create_directories(configPath());
     app().startPoolMining(1);
+    // The data folder this machine really uses, and the miner's own name.
     ASSERT_TRUE(waitForToast(ui::NotificationType::Error,
-                             "Windows Defender blocked xmrig. Add exclusion for %APPDATA%\\Corvalune"));
+                             "The system blocked xmrig. Allow it to run from " + util::Platform::getConfigDir()));
     EXPECT_TRUE(app().antivirusHelpOpen);
     EXPECT_TRUE(log.has("[ERROR] Pool mining: Cannot write xmrig config: " + configPath().string() + "\n"));
     EXPECT_EQ(toastCount(ui::NotificationType::Error,
                          "Failed to start pool miner: Cannot write xmrig config: " + configPath().string()),
               0);
+}
+
+// What keeps a miner from starting here: a file without its run permission
+// is refused by the system (EACCES, as on a noexec mount), which opens the help.
+TEST_F(PoolMining, AMinerTheSystemWillNotRunOpensTheHelp) {
+    installMiner(kSleeper);
+    fs::permissions(minerPath(), fs::perms::owner_read | fs::perms::owner_write);
+    giveAddresses();
+    app().startPoolMining(1);
+    const std::string toast = "The system blocked xmrig. Allow it to run from " + util::Platform::getConfigDir();
+    ASSERT_TRUE(waitForToast(ui::NotificationType::Error, toast));
+    EXPECT_TRUE(app().antivirusHelpOpen);
+    EXPECT_TRUE(log.containsText("[ERROR] Pool mining: CreateProcess failed for xmrig (error 13)"));
+    for (const char* windowsOnly : {"Windows", "%APPDATA%", ".exe", "Defender"})
+        EXPECT_EQ(toast.find(windowsOnly), std::string::npos) << windowsOnly;
+    EXPECT_FALSE(app().isPoolMinerRunning());
 }
 
 TEST_F(PoolMining, StopWithoutAManagerOrARunningMiner) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,55 @@ TEST(SidebarRules, FittedFontSize) {
     EXPECT_FLOAT_EQ(sr::fittedFontSize(14.0f, 80.0f, 100.0f), 14.0f);
     EXPECT_FLOAT_EQ(sr::fittedFontSize(14.0f, 100.0f, 50.0f), 7.0f);
     EXPECT_FLOAT_EQ(sr::fittedFontSize(14.0f, 100.0f, -5.0f), 0.0f);
+}
+
+// An item 104 wide with 4 of padding, an 18-wide icon and a gap of 8 (96 of
+// room, 70 for the label); label widths proportional to the size.
+TEST(SidebarRules, ItemLabelIsCentredMovedClearOfTheBadgeOrSetSmaller) {
+    struct Case {
+        const char* name;
+        float reserve;       // the badge's corner
+        float widthPerSize;  // label width per pixel of size
+        float groupLeft;
+        float size;
+    };
+    const Case cases[] = {
+        {"fits: centred", 0.0f, 3.0f, 16.5f, 15.0f},                  // 45 wide, group 71
+        {"badge: moved left, same size", 22.0f, 3.0f, 7.0f, 15.0f},   // centred it would reach 87.5 > 78
+        {"badge: smaller to fit beside it", 22.0f, 4.0f, 4.0f, 12.0f},  // 48 of room for 60
+        {"too wide: smaller, from the padding", 0.0f, 6.0f, 4.0f, 15.0f * 70.0f / 90.0f},
+    };
+    for (const Case& c : cases) {
+        sr::ItemLabelInput in;
+        in.itemLeft = 0.0f;
+        in.itemRight = 104.0f;
+        in.sidePadding = 4.0f;
+        in.badgeReserve = c.reserve;
+        in.iconWidth = 18.0f;
+        in.gap = 8.0f;
+        in.fontSize = 15.0f;
+        const sr::ItemLabelLayout out = sr::layoutItemLabel(in, [&](float size) { return c.widthPerSize * size; });
+        EXPECT_NEAR(out.groupLeft, c.groupLeft, 1e-3f) << c.name;
+        EXPECT_NEAR(out.fontSize, c.size, 1e-3f) << c.name;
+        EXPECT_NEAR(out.labelWidth, c.widthPerSize * c.size, 1e-3f) << c.name;
+        EXPECT_LE(out.groupLeft + in.iconWidth + in.gap + out.labelWidth, in.itemRight - 4.0f - c.reserve + 1e-3f)
+            << c.name;
+    }
+}
+
+// Widths that rounding keeps above the proportional share still end inside.
+TEST(SidebarRules, ItemLabelFitsWhenWidthsAreRoundedUp) {
+    sr::ItemLabelInput in;
+    in.itemRight = 104.0f;
+    in.sidePadding = 4.0f;
+    in.iconWidth = 18.0f;
+    in.gap = 8.0f;
+    in.fontSize = 15.0f;
+    const auto rounded = [](float size) { return 6.0f * std::ceil(size) + 3.0f; };
+    const sr::ItemLabelLayout out = sr::layoutItemLabel(in, rounded);
+    EXPECT_GT(out.fontSize, 9.0f);
+    EXPECT_LE(rounded(out.fontSize), 70.0f);
+    EXPECT_FLOAT_EQ(out.labelWidth, rounded(out.fontSize));
 }
 
 TEST(SidebarRules, HistoryBadgeCountsUnseenPendingTransactions) {

@@ -3,6 +3,9 @@
 // ImGui; the passphrase prompt over a controller on the stand-in backend.
 #include "app/app.h"
 #include "app_dialog_harness.h"
+#include "daemon/embedded_resources.h"
+#include "i18n/i18n.h"
+#include "util/platform.h"
 #include "daemon/daemon_controller.h"
 #include "lite_fake_backend.h"
 #include "test_support.h"
@@ -14,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,6 +114,41 @@ TEST_F(SmallDialogs, AntivirusHelpHasOnlyClose) {
     dialogs.press("close");
     dialogs.frames(2);
     EXPECT_FALSE(app.antivirusHelpOpen);
+}
+
+// The texts a settled frame of the dialogs shows, through ImGui's text log.
+std::string shownText(qt::AppDialogHarness& dialogs, const std::function<void()>& render) {
+    dialogs.frames(9);
+    std::string text;
+    dialogs.imgui.runFrame([&] {
+        ImGui::LogToBuffer();
+        render();
+        text = GImGui->LogBuffer.c_str();
+        ImGui::LogFinish();
+    });
+    return text;
+}
+
+// The help speaks of this system: its own data folder and the miner's real
+// file (a path, wrapped but whole), in English and in German, and of nothing
+// that only Windows has.
+TEST_F(SmallDialogs, AntivirusHelpNamesThisSystemsFolderAndMiner) {
+    const std::string folder = util::Platform::getConfigDir();
+    const std::string miner = EmbeddedResources::getDaemonDirectory() + "/xmrig";
+    for (const char* code : {"en", "de"}) {
+        SCOPED_TRACE(code);
+        ASSERT_TRUE(util::I18n::instance().loadLanguage(code));
+        app.antivirusHelpOpen = true;
+        const std::string text = shownText(dialogs, [&] { app.renderAntivirusHelp(); });
+        EXPECT_NE(text.find(util::tr("av_title")), std::string::npos) << text;
+        EXPECT_NE(text.find(folder), std::string::npos) << text;
+        EXPECT_NE(text.find(miner), std::string::npos) << text;
+        EXPECT_NE(text.find("noexec"), std::string::npos) << text;
+        for (const char* windowsOnly : {"Windows", "APPDATA", ".exe", "Defender", "\\"})
+            EXPECT_EQ(text.find(windowsOnly), std::string::npos) << windowsOnly << " in\n" << text;
+    }
+    EXPECT_EQ(std::string(util::tr("av_step1")), "Schritt 1: Miner zulassen") << "German, not English";
+    util::I18n::instance().loadLanguage("en");
 }
 
 class LiteUnlockPrompt : public SmallDialogs {

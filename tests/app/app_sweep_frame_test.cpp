@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "app/sweep_rules.h"
 #include "harness/imgui_harness.h"
+#include "i18n/i18n.h"
 #include "test_support.h"
 #include "ui/pages/balance/balance_widgets.h"
 #include "ui/widgets/layout_tokens.h"
@@ -114,6 +115,54 @@ TEST_F(SweepFrames, PicturesHoldTheDemonstrationValuesOneConnectionStateAndNoHov
     }
     // After the sweep the user's wallet state is back.
     EXPECT_EQ(app.connectionStatus, "Disconnected");
+}
+
+// The sweep's picture of a pool start the system refused: the help and the
+// failure toast under it, in English and in German, in Linux words and with
+// the data folder in its default form; the next surface shows no toast.
+TEST_F(SweepFrames, TheBlockedMinerHelpAndItsToastSpeakOfThisSystem) {
+    for (const char* code : {"en", "de"}) {
+        SCOPED_TRACE(code);
+        ASSERT_TRUE(util::I18n::instance().loadLanguage(code));
+        const test::ScopedEnv only("QUORVEX_SWEEP_ONLY", "modal-antivirus,modal-switch-stopnode");
+        std::string text;
+        ui = [&] {
+            ui::ClearAnimationFlag();
+            ImGui::LogToBuffer();
+            app.render();
+            text = GImGui->LogBuffer.c_str();
+            ImGui::LogFinish();
+        };
+        app.startFullUiSweep();
+        ASSERT_TRUE(app.sweepRunning);
+        std::map<std::string, std::string> texts;
+        std::map<std::string, std::string> toasts;
+        std::map<std::string, int> foreground;
+        for (int i = 0; i < 400 && app.sweepRunning; ++i) {
+            harness.runFrame(ui);
+            if (!app.sweepCaptureReady) continue;
+            const std::string id = app.sweepCatalog[static_cast<std::size_t>(app.sweepSurfaceIndex)].id;
+            texts[id] = text;
+            toasts[id] = app.sweepErrorToast;
+            foreground[id] = ImGui::GetForegroundDrawList(ImGui::GetMainViewport())->VtxBuffer.Size;
+            app.advanceScreenshotSweep();
+        }
+        ASSERT_EQ(texts.size(), 2u);
+        const std::string& help = texts.at("modal-antivirus");
+        EXPECT_NE(help.find(util::tr("av_title")), std::string::npos) << help;
+        EXPECT_NE(help.find("~/.config/Corvalune/"), std::string::npos) << help;
+        EXPECT_NE(help.find("~/.config/Corvalune/quorvex/xmrig"), std::string::npos) << help;
+        const std::string& toast = toasts.at("modal-antivirus");
+        EXPECT_EQ(toast, "The system blocked xmrig. Allow it to run from ~/.config/Corvalune/");
+        EXPECT_GT(foreground.at("modal-antivirus"), 0) << "the toast is drawn";
+        for (const std::string* shown : {&help, &toast}) {
+            for (const char* windowsOnly : {"Windows", "APPDATA", ".exe", "Defender", "\\"})
+                EXPECT_EQ(shown->find(windowsOnly), std::string::npos) << windowsOnly << " in\n" << *shown;
+        }
+        EXPECT_TRUE(toasts.at("modal-switch-stopnode").empty());
+        EXPECT_EQ(foreground.at("modal-switch-stopnode"), 0) << "no toast on the next picture";
+    }
+    util::I18n::instance().loadLanguage("en");
 }
 
 TEST_F(SweepFrames, AFrameThatStillAnimatesIsDrawnAgain) {

@@ -2,6 +2,7 @@
 // given back. This program's allocator (app_wipe_alloc.cpp) copies a watched
 // block at the moment it is freed.
 #include "app/app.h"
+#include "app/lite_first_run.h"
 #include "app_wipe_alloc.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,26 @@ TEST(AppWipe, EveryBufferZeroAfterWipe) {
     EXPECT_TRUE(allZero(app.cachedPassphrase.data(), app.cachedPassphrase.size()));
     EXPECT_EQ(sizeof(app.lockPinInput), 16u);
     EXPECT_EQ(sizeof(app.lockPassphraseInput), 256u);
+}
+
+// The light wallet's passphrase prompt, and its first run's phrase (shown
+// for backup) and restore field.
+TEST(AppWipe, LightWalletFieldsZeroAfterWipe) {
+    App app;
+    lite_first_run::State& s = lite_first_run::state();
+    std::memset(app.liteSession.unlockPass, 'u', sizeof(app.liteSession.unlockPass) - 1);
+    std::string phrase = "abandon ability able about above absent absorb abstract absurd abuse access accident";
+    lite_first_run::takeSeed(s, phrase, 5);
+    const std::size_t length = s.seedText.size();
+    std::memset(s.restoreInput, 'r', sizeof(s.restoreInput) - 1);
+
+    app.wipeSecretBuffers();
+    EXPECT_TRUE(allZero(app.liteSession.unlockPass, sizeof(app.liteSession.unlockPass)));
+    ASSERT_EQ(s.seedText.size(), length);
+    EXPECT_TRUE(allZero(s.seedText.data(), s.seedText.size()));
+    EXPECT_TRUE(allZero(s.restoreInput, sizeof(s.restoreInput)));
+    app.wipeSecretBuffers();  // harmless to repeat
+    lite_first_run::clearState(s);
 }
 
 TEST(AppWipe, EmptySeedsAndRepeatedWipe) {

@@ -196,7 +196,12 @@ TEST(MiningRules, AntivirusBlock) {
                                "file contains a virus",
                                true},
                           Case{"launch failed (error 225)", true}, Case{"quarantined by antivirus", true},
-                          Case{"CreateProcess failed for xmrig (error 13): Permission denied", false},
+                          // A launch this system refused: a noexec mount or no run permission
+                          // (EACCES), an application policy (EPERM).
+                          Case{"CreateProcess failed for xmrig (error 13): Permission denied", true},
+                          Case{"CreateProcess failed for xmrig (error 1): Operation not permitted", true},
+                          Case{"CreateProcess failed for xmrig (error 2): No such file or directory", false},
+                          Case{"CreateProcess failed for xmrig (error 12): Cannot allocate memory", false},
                           Case{"", false}, Case{"Already running", false}}) {
         EXPECT_EQ(isAntivirusBlock(c.error), c.blocked) << c.error;
     }

@@ -118,7 +118,8 @@ inline constexpr Formatted kFormatted[] = {
     {2118, "backup_source", "Source: %s", "p"},
     {2119, "export_keys_progress", "Exporting %d/%d...", "ii"},
     {2120, "import_key_progress", "Importing %d/%d...", "ii"},
-    {2147, "av_step1_b3", "Add folder: %APPDATA%\\Corvalune\\", "f?"},
+    {2147, "av_step1_b3", "Add folder: %s", "p"},
+    {2149, "av_step2_b1", "%s needs its run permission (chmod u+x), and its folder must not be on a noexec mount", "p"},
     {2171, "sec_too_many_attempts_wait", "Too many attempts. Wait %.0f seconds...", "f"},
     {2175, "sec_unlocking_fmt", "Unlocking%s", "p"},
     {2183, "sec_total_elapsed_fmt", "Total elapsed: %dm %02ds", "ii"},
@@ -168,6 +169,9 @@ inline constexpr Formatted kFormatted[] = {
     {2375, "time_seconds_ago_one", "%d second ago", "i"},
     {2376, "tx_confirmations_one", "%d confirmation", "i"},
     {2377, "baltab_t_addresses_count_one", "%d T-address", "i"},
+    {2381, "upd_signing_key_where",
+     "To allow installs, set the release signing key (Base64) as \"%s\" in %s, or pin one when the program is built.",
+     "pp"},
 };
 
 struct Position { std::size_t position; const char* key; };
@@ -418,7 +422,7 @@ inline constexpr Verbatim kVerbatim[] = {
     {"tx_mined", "MINED"},
     {"validate_transparent_type", "Transparent (t-address)"},
     {"validate_valid", "VALID"},
-    {"av_title", "Windows Defender Blocked Miner"},
+    {"av_title", "Miner Blocked by the System"},
     {"sec_encrypted_backup_suffix", "\nEncrypted backup: wallet.dat.encrypted.bak"},
     {"appx_not_next_word", "  — that's not the next word"},
     {"appx_invalid_payment_uri_prefix", "Invalid payment URI: "},

@@ -116,7 +116,7 @@ TEST(EnglishTexts, VerbatimTexts) {
     EXPECT_EQ(map["grpb_new_badge_suffix"], "  [NEW]");
     EXPECT_EQ(map["grpb_selected_suffix"], "\n(selected)");
     EXPECT_EQ(map["appx_still_status_prefix"], "Still \"");
-    EXPECT_EQ(map["av_step1_b3"], "Add folder: %APPDATA%\\Corvalune\\");
+    EXPECT_EQ(map["av_step1_b3"], "Add folder: %s");
     EXPECT_EQ(map["tt_scan_themes"], "Scan for new themes.\nPlace theme folders in:\n%s");
     EXPECT_EQ(map["grpb_preview_msg_payment_through"], "Did the payment go through? \U0001F642");
     EXPECT_EQ(map["time_hours_ago"], "%d hours ago");

@@ -63,6 +63,11 @@ TEST(PriceReplies, ParseIntoPriceOrErrorText) {
         {"empty coin object gives zeros", reply(200, R"({"quorvex-2":{}})"), zeros, ""},
         {"members of another kind count as absent", reply(200, R"({"quorvex-2":{"usd":"0.05","btc":1e-6,"usd_24h_vol":null}})"),
          partly, ""},
+        // Figures that are not finite or absurd read as unknown.
+        {"absurd figures read as unknown",
+         reply(200, R"({"quorvex-2":{"usd":1e308,"btc":-5,"usd_24h_change":1e308,"usd_24h_vol":-1,"usd_market_cap":1e300}})"),
+         zeros, ""},
+        {"a number beyond the double range", reply(200, R"({"quorvex-2":{"usd":1e999}})"), std::nullopt, unrecognized},
         {"another coin", reply(200, R"({"bitcoin":{"usd":68000}})"), std::nullopt, unrecognized},
         {"coin member not an object", reply(200, R"({"quorvex-2":0.05})"), std::nullopt, unrecognized},
         {"array root", reply(200, R"([{"quorvex-2":{}}])"), std::nullopt, unrecognized},
@@ -157,6 +162,11 @@ TEST(MarketChart, PointsOfTheReply) {
         {"no prices", R"({"error":"coin not found"})", {}},
         {"array root", R"([[1700000000000,0.1]])", {}},
         {"not JSON", "Service Unavailable", {}},
+        {"prices that are no prices dropped",
+         R"({"prices":[[1700000000000,1e308],[1700000060000,-1e308],[1700000120000,0],[1700000180000,-0.04],[1700000240000,0.0421]]})",
+         {{1700000240, 0.0421}}},
+        {"a number beyond the double range refuses the answer", R"({"prices":[[1700000000000,1e999],[1700000060000,0.04]]})",
+         {}},
         {"empty body (a failed request)", "", {}},
     };
     for (const Case& c : cases) {

@@ -85,12 +85,18 @@ TEST(Utf8Text, CutsAtWholeCharactersAndTellsWellFormedText) {
 
 TEST(FormatAmount, IgnoresTheUserLocale) {
     // A comma-decimal locale must not leak into amounts sent to the node.
-    const char* old = std::setlocale(LC_NUMERIC, nullptr);
-    std::string saved = old ? old : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-        GTEST_SKIP() << "no comma-decimal locale installed";
+    struct RestoreNumeric {
+        std::string saved;
+        ~RestoreNumeric() { std::setlocale(LC_NUMERIC, saved.c_str()); }
+    } restore{[] {
+        const char* old = std::setlocale(LC_NUMERIC, nullptr);
+        return std::string(old ? old : "C");
+    }()};
+    // scripts/deps.sh generates de_DE.UTF-8, so this runs (never skips) under make test.
+    ASSERT_TRUE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
+        << "no comma-decimal locale: run scripts/deps.sh";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     EXPECT_EQ(formatAmount(1.5, 8), "1.50000000");
-    std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(Base58, DecodeTable) {

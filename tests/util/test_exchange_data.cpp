@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -107,7 +108,7 @@ TEST(CoinTickers, ReadsAnswersAsTabled) {
                  ticker("QRVX", "USDT", "Host", "https://host.example"),
                  ticker("QRVX", "USDT", "NoScheme", "noscheme.example/market")}),
          "Path{https://path.example}[QRVX/USDT@1.5/100]|Host{https://host.example}[QRVX/USDT@1.5/100]|"
-         "NoScheme{noscheme.example/market}[QRVX/USDT@1.5/100]"},
+         "NoScheme{}[QRVX/USDT@1.5/100]"},
         {"missing converted_last gives 0 and is listed", answer({noConvertedLast}),
          "Alpha{https://alpha.example}[QRVX/BTC@0/42]"},
         {"non-object elements skipped",
@@ -138,20 +139,76 @@ TEST(CoinTickers, KeepsIdentifierTradeUrlAndTexts) {
     EXPECT_EQ(t.tradeUrl, "https://ourbit.example/exchange/QRVX_USDT");
 }
 
-TEST(CoinTickers, WrongTypesAndMalformedTextThrow) {
+// One malformed ticker costs only itself; a malformed document is still refused whole.
+TEST(CoinTickers, ABadTickerIsLeftOutAndTheListStays) {
     json nullTradeUrl = ticker("QRVX", "USDT", "Alpha", "https://a.example/x");
     nullTradeUrl["trade_url"] = nullptr;
-    json usdAsText = ticker("QRVX", "USDT", "Alpha", "https://a.example/x");
+    json usdAsText = ticker("QRVX", "USDC", "Beta", "https://b.example/x");
     usdAsText["converted_last"]["usd"] = "1.5";
-    json nullBase = ticker("QRVX", "USDT", "Alpha", "https://a.example/x");
+    json nullBase = ticker("QRVX", "USDT", "Gamma", "https://g.example/x");
     nullBase["base"] = nullptr;
+    json nameNumber = ticker("QRVX", "USDT", "Delta", "https://d.example/x");
+    nameNumber["market"]["name"] = 7;
+    const json good = ticker("QRVX", "USDT", "OurBit", "https://ourbit.example/exchange/QRVX_USDT", 0.042, 900);
 
-    EXPECT_THROW(parseCoinTickers(answer({ticker("QRVX", "USDT", "A", "https://a.example/x"), nullTradeUrl})),
-                 json::type_error);
-    EXPECT_THROW(parseCoinTickers(answer({usdAsText})), json::type_error);
-    EXPECT_THROW(parseCoinTickers(answer({nullBase})), json::type_error);
+    EXPECT_EQ(summary(parseCoinTickers(answer({nullTradeUrl, good, usdAsText, nullBase, nameNumber}))),
+              "OurBit{https://ourbit.example}[QRVX/USDT@0.042/900]");
+    EXPECT_EQ(summary(parseCoinTickers(answer({nullTradeUrl, usdAsText}))), "");
     EXPECT_THROW(parseCoinTickers("{\"tickers\": ["), json::parse_error);
     EXPECT_THROW(parseCoinTickers(""), json::parse_error);
+    // A number beyond the double range makes the text no JSON the reader takes.
+    EXPECT_THROW(parseCoinTickers(R"({"tickers":[{"converted_last":{"usd":1e999}}]})"), json::out_of_range);
+}
+
+// Prices that are not finite, not above 0 or beyond any price read as 0
+// (unknown); a volume that is not finite, negative or absurd likewise; a
+// trade URL that is no https link as empty.
+TEST(CoinTickers, AbsurdFiguresAndLinksAreDropped) {
+    struct Case {
+        const char* name;
+        double last, volume;
+        std::string tradeUrl;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"sane", 0.0421, 18250.5, "https://x.example/t", "X{https://x.example}[QRVX/USDT@0.0421/18250.5]|https://x.example/t"},
+        {"last 1e308", 1e308, 5, "https://x.example/t", "X{https://x.example}[QRVX/USDT@0/5]|https://x.example/t"},
+        {"negative last and volume", -1, -5, "https://x.example/t", "X{https://x.example}[QRVX/USDT@0/0]|https://x.example/t"},
+        {"volume 1e300", 0.04, 1e300, "https://x.example/t", "X{https://x.example}[QRVX/USDT@0.04/0]|https://x.example/t"},
+        {"javascript link", 0.04, 1, "javascript:alert(1)", "X{}[QRVX/USDT@0.04/1]|"},
+        {"plain http link", 0.04, 1, "http://x.example/t", "X{}[QRVX/USDT@0.04/1]|"},
+        {"https without a host", 0.04, 1, "https:///etc/passwd", "X{}[QRVX/USDT@0.04/1]|"},
+        {"a blank in the link", 0.04, 1, "https://x.example/t --flag", "X{}[QRVX/USDT@0.04/1]|"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json t = ticker("QRVX", "USDT", "X", c.tradeUrl, c.last, c.volume);
+        const auto list = parseCoinTickers(answer({t}));
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(summary(list) + "|" + list[0].tickers[0].tradeUrl, c.expected);
+    }
+}
+
+TEST(HttpsLink, OnlyHttpsWithAHostAndNoBlanks) {
+    for (const char* yes : {"https://a.example", "HTTPS://a.example/x?y=1", "https://a.example:8443/p#f"})
+        EXPECT_TRUE(isHttpsLink(yes)) << yes;
+    for (const char* no : {"", "https://", "http://a.example", "file:///etc/passwd", "javascript:x", "https:///x",
+                           "https://a.example/\x01", "https://a b", " https://a.example", "https://@x", "ftp://a"})
+        EXPECT_FALSE(isHttpsLink(no)) << no;
+}
+
+TEST(MarketSanity, BoundsOfPricesTotalsAndChanges) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_TRUE(isSanePrice(0.0421));
+    EXPECT_TRUE(isSanePrice(kMaxSanePrice));
+    for (double v : {0.0, -0.0421, nan, inf, -inf, 1e308, kMaxSanePrice * 1.01}) EXPECT_FALSE(isSanePrice(v)) << v;
+    EXPECT_EQ(sanePriceOrZero(1e308), 0.0);
+    EXPECT_EQ(saneTotalOrZero(0.0), 0.0);
+    EXPECT_EQ(saneTotalOrZero(2875000.0), 2875000.0);
+    for (double v : {-1.0, nan, inf, 1e308}) EXPECT_EQ(saneTotalOrZero(v), 0.0) << v;
+    EXPECT_EQ(saneChangeOrZero(-3.78), -3.78);
+    for (double v : {nan, inf, -inf, 1e308, -1e7}) EXPECT_EQ(saneChangeOrZero(v), 0.0) << v;
 }
 
 TEST(CandleUrl, PathsAndRangesPerExchange) {
@@ -223,6 +280,21 @@ TEST(ExchangeCandles, ReadsAnswersAsTabled) {
         {"empty array", "ourbit", "[]", {}},
         {"unknown exchange", "binance", R"([[1700000000000,1,1,1,1]])", {}},
         {"time no clock holds", "ourbit", R"([["nan",1,1,1,1],[1e300,1,1,1,1]])", {}},
+        // Prices that are no prices cost their own candle only.
+        {"ourbit nan, inf and 1e999 as texts", "ourbit",
+         R"([[1000,"nan",1,1,1],[2000,1,"inf",1,1],[3000,1,1,"-inf",1],[4000,1,1,1,"1e999"],[5000,1,2,0.5,1.5]])",
+         {{5, 1, 2, 0.5, 1.5}}},
+        {"ourbit text that is no number", "ourbit", R"([[1000,"abc",1,1,1],[2000,1,1,1,"0x"],[3000,1,1,1,2]])",
+         {{3, 1, 1, 1, 2}}},
+        {"ourbit absurd and negative prices", "ourbit",
+         R"([[1000,1e308,1e308,1e308,1e308],[2000,1,1,-1e308,1],[3000,-1,1,1,1],[4000,1,1,1,1000000001],[5000,1,1,1,1]])",
+         {{5, 1, 1, 1, 1}}},
+        {"ourbit wrong-typed items", "ourbit", R"([[1000,null,true,[],{}],[2000,0.04,0.05,0.03,0.04]])",
+         {{2, 0.04, 0.05, 0.03, 0.04}}},
+        {"tradeport nan, inf and 1e999", "tradeport",
+         R"({"bars":[{"time":1000,"close":"nan"},{"time":2000,"close":"1e999"},{"time":3000,"close":1,"open":"inf"},
+                     {"time":"1e999","close":1},{"time":4000,"close":0.04,"high":1e308},{"time":5000,"close":2}]})",
+         {{5, 2, 2, 2, 2}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -238,11 +310,10 @@ TEST(ExchangeCandles, ReadsAnswersAsTabled) {
     }
 }
 
-TEST(ExchangeCandles, BadNumbersAndMalformedTextThrow) {
-    EXPECT_THROW(parseExchangeCandles("ourbit", R"([[1700000000000,"abc",1,1,1]])"), std::invalid_argument);
-    EXPECT_THROW(parseExchangeCandles("tradeport", R"({"bars":[{"time":1000,"close":"1e999"}]})"), std::out_of_range);
+TEST(ExchangeCandles, MalformedTextIsRefusedWhole) {
     EXPECT_THROW(parseExchangeCandles("ourbit", "not json"), json::parse_error);
     EXPECT_THROW(parseExchangeCandles("tradeport", "{\"bars\":["), json::parse_error);
+    EXPECT_THROW(parseExchangeCandles("ourbit", "[[1000,1e999,1,1,1]]"), json::out_of_range);
 }
 
 TEST(JsonNumberOrString, ConvertsNumbersAndTexts) {

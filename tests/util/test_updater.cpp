@@ -38,6 +38,15 @@ namespace {
 
 using quorvex::test::waitUntil;
 
+// Requests for release files (archives and signatures) the stand-in has seen.
+int downloadRequests(SimWeb& web) {
+    int n = 0;
+    for (const json& entry : web.requests()) {
+        if (entry.value("path", "").find("/releases/download/") != std::string::npos) ++n;
+    }
+    return n;
+}
+
 UpdaterStatus finish(ReleaseUpdater& u) {
     EXPECT_TRUE(waitUntil([&] { return !u.isBusy(); }));
     return u.getStatus();
@@ -234,24 +243,37 @@ TEST_F(UpdaterTest, GateRefusalsLeaveNothingBehind) {
         const char* fault;
         bool pinKey;
         std::string text;
+        bool downloads;  // only the archive's own bytes can refuse it after a download
     };
     const Case cases[] = {
-        {"no_checksum", true, "No published checksum for quorvex-1.0.5-linux64.zip — refusing to install."},
-        {"wrong_digest", true, "Archive checksum mismatch — refusing to install (possible tampering)."},
-        {"none", false, "No signing key is pinned in this build — refusing to install."},
-        {"no_signature", true, "No signature published for this release — refusing to install."},
-        {"bad_signature", true, "Signature verification failed — refusing to install."},
+        {"no_checksum", true, "No published checksum for quorvex-1.0.5-linux64.zip — refusing to install.", false},
+        {"wrong_digest", true, "Archive checksum mismatch — refusing to install (possible tampering).", true},
+        {"none", false, "No signing key is pinned in this build — refusing to install.", false},
+        {"no_signature", true, "No signature published for this release — refusing to install.", false},
+        {"bad_signature", true, "Signature verification failed — refusing to install.", true},
     };
     seedOldPrograms();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         web.steerReleases("quorvex", c.fault);
         DaemonUpdater u(c.pinKey ? key : std::string());
-        u.startInstallRelease(dir.string(), listed(u, "v1.0.5"));
+        const Release release = listed(u, "v1.0.5");
+        web.clearRequests();
+        u.startInstallRelease(dir.string(), release);
         const UpdaterStatus s = finish(u);
         EXPECT_EQ(s.state, State::Failed);
         EXPECT_EQ(s.statusText, c.text);
         EXPECT_EQ(s.errorText, c.text);
+        EXPECT_EQ(s.signingKeyMissing, !c.pinKey);
+        if (c.downloads) {
+            EXPECT_GE(downloadRequests(web), 1);
+        } else {
+            EXPECT_EQ(downloadRequests(web), 0) << "refused before any download";
+            // A retry is refused the same way, again without a download.
+            u.startInstallRelease(dir.string(), release);
+            EXPECT_EQ(finish(u).errorText, c.text);
+            EXPECT_EQ(downloadRequests(web), 0);
+        }
         EXPECT_FALSE(fs::exists(dir / ".quorvex-daemon-download.zip"));
         EXPECT_FALSE(fs::exists(dir / iu::kFileName));
         expectOldPrograms();
@@ -262,6 +284,47 @@ TEST_F(UpdaterTest, GateRefusalsLeaveNothingBehind) {
     other.startInstall(dir.string());
     EXPECT_EQ(finish(other).errorText, "Signature verification failed — refusing to install.");
     EXPECT_FALSE(fs::exists(dir / "xmrig"));
+}
+
+// Release files come over https only; plain http only to the loopback
+// stand-in while its switch is in force.
+TEST_F(UpdaterTest, ReleaseFilesOnlyOverHttps) {
+    struct Case {
+        const char* url;
+        bool withSwitch;
+        bool withoutSwitch;
+    };
+    const Case cases[] = {
+        {"https://releases.quorvex.example/a.zip", true, true},
+        {"HTTPS://releases.quorvex.example/a.zip", true, true},
+        {"http://releases.quorvex.example/a.zip", false, false},
+        {"http://127.0.0.1:18090/releases.quorvex.example/a.zip", true, false},
+        {"http://localhost:9/a.zip", true, false},
+        {"http://127.0.0.1/a.zip", false, false},
+        {"http://127.0.0.1:18090@evil.example/a.zip", false, false},
+        {"ftp://releases.quorvex.example/a.zip", false, false},
+        {"file:///etc/passwd", false, false},
+        {"", false, false},
+    };
+    for (const Case& c : cases) {
+        setSimWebBaseForTesting(web.base());
+        EXPECT_EQ(isReleaseAssetUrl(c.url), c.withSwitch) << c.url;
+        setSimWebBaseForTesting("");
+        EXPECT_EQ(isReleaseAssetUrl(c.url), c.withoutSwitch) << c.url;
+    }
+    setSimWebBaseForTesting(web.base());
+
+    // A listed release whose files another host offers over plain http.
+    DaemonUpdater u(key);
+    Release release = listed(u, "v1.0.5");
+    for (ReleaseAsset& a : release.assets) a.downloadUrl = "http://releases.quorvex.example/" + a.name;
+    web.clearRequests();
+    u.startInstallRelease(dir.string(), release);
+    const UpdaterStatus s = finish(u);
+    EXPECT_EQ(s.state, State::Failed);
+    EXPECT_EQ(s.errorText, "The release's files are not offered over https — refusing to install.");
+    EXPECT_TRUE(web.requests().empty()) << "nothing fetched";
+    EXPECT_FALSE(fs::exists(dir / ".quorvex-daemon-download.zip"));
 }
 
 TEST_F(UpdaterTest, CancelBeforeDuringAndAfterTheDownload) {

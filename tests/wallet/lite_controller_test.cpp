@@ -303,7 +303,7 @@ TEST_F(LiteController, LifecycleAndOpenOutcomes) {
     EXPECT_TRUE(controller->walletOpen());
     EXPECT_EQ(controller->openError(), "");
     EXPECT_FALSE(controller->openErrorIsWarmup());
-    EXPECT_EQ(logCount("Wallet ready via https://lite.example"), 1);
+    EXPECT_EQ(logCount("Wallet ready via lite.example"), 1) << "host and port only";
 
     controller->applyLifecycleResult(readyResult(LiteLifecycleOperation::OpenExisting));
     EXPECT_EQ(logCount(ready), readyBefore + 1);

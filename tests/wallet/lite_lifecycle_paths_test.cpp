@@ -29,6 +29,10 @@ constexpr LiteBuildInfo kLiteBuild{1, true};
 const std::string A = "https://a.example";
 const std::string B = "https://b.example";
 const std::string C = "https://c.example";
+// How the log names them: host and port only.
+const std::string nA = "a.example";
+const std::string nB = "b.example";
+const std::string nC = "c.example";
 
 LiteServerConfig threeServers() {
     LiteServerConfig c;
@@ -106,13 +110,13 @@ TEST_F(LiteLifecyclePaths, OpenTriesServersInOrderUntilOneAnswers) {
     ASSERT_TRUE(c->beginOpenLifecycle());
     EXPECT_FALSE(c->beginOpenLifecycle()) << "one attempt at a time";
     waitOpenPath();
-    EXPECT_EQ(texts(log), (std::vector<std::string>{"Opening wallet — trying 3 server(s)", "  connecting to " + A + " ...",
-                                                    "  " + A + ": Error: connection refused",
-                                                    "  connecting to " + B + " ...", "  " + B + ": connected"}));
+    EXPECT_EQ(texts(log), (std::vector<std::string>{"Opening wallet — trying 3 server(s)", "  connecting to " + nA + " ...",
+                                                    "  " + nA + ": Error: connection refused",
+                                                    "  connecting to " + nB + " ...", "  " + nB + ": connected"}));
     EXPECT_TRUE(FakeLiteBackend::callsTo("open").size() == 2u) << "the third is not tried";
     c->handleOpenResult();
     EXPECT_TRUE(c->walletOpen());
-    EXPECT_EQ(texts(log).at(5), "Wallet ready via " + B);
+    EXPECT_EQ(texts(log).at(5), "Wallet ready via " + nB);
     EXPECT_EQ(texts(log).at(6), "Background sync started");
     EXPECT_FALSE(c->beginOpenLifecycle()) << "already open";
     // Open, syncing and refreshing.
@@ -120,6 +124,26 @@ TEST_F(LiteLifecyclePaths, OpenTriesServersInOrderUntilOneAnswers) {
     ASSERT_TRUE(test::waitUntil([&] { return c->takeRefreshUpdate(m); }, 20));
     EXPECT_TRUE(m.hasSyncStatus);
     EXPECT_GE(FakeLiteBackend::callsTo("sync").size(), 1u);
+}
+
+TEST_F(LiteLifecyclePaths, ServerCredentialsNeverReachTheLog) {
+    const std::string secretUrl = "https://wallet-user:Hunter2/secret@lite.example:9067/path?token=abc";
+    LiteServerConfig config;
+    config.servers = {{secretUrl, "S", true}};
+    config.selectionMode = LiteServerSelection::Sticky;
+    config.stickyServerUrl = secretUrl;
+    make(config);
+    FakeLiteBackend::reply("open", "Error: refused", secretUrl);
+    ASSERT_TRUE(c->beginOpenLifecycle());
+    waitOpenPath();
+    c->handleOpenResult();
+    EXPECT_EQ(FakeLiteBackend::callsTo("open").at(0).serverUrl, secretUrl) << "the backend gets the whole URL";
+    for (const std::string& line : texts(log)) {
+        EXPECT_EQ(line.find("Hunter2"), std::string::npos) << line;
+        EXPECT_EQ(line.find("wallet-user"), std::string::npos) << line;
+        EXPECT_EQ(line.find("token"), std::string::npos) << line;
+    }
+    EXPECT_EQ(texts(log).at(1), "  connecting to lite.example:9067 ...");
 }
 
 TEST_F(LiteLifecyclePaths, EveryServerFailing) {
@@ -132,7 +156,7 @@ TEST_F(LiteLifecyclePaths, EveryServerFailing) {
     waitOpenPath();
     const auto lines = texts(log);
     ASSERT_EQ(lines.size(), 7u);
-    EXPECT_EQ(lines[6], "  " + C + ": unreachable");
+    EXPECT_EQ(lines[6], "  " + nC + ": unreachable");
     c->handleOpenResult();
     EXPECT_FALSE(c->walletOpen());
     EXPECT_EQ(c->openError(), "Error: connection refused") << "the first error is kept";
@@ -153,7 +177,7 @@ TEST_F(LiteLifecyclePaths, CreateTriesTheCreateEntry) {
     ASSERT_TRUE(c->beginCreateLifecycle());
     waitOpenPath();
     EXPECT_EQ(texts(log), (std::vector<std::string>{"Creating wallet — trying 3 server(s)",
-                                                    "  connecting to " + A + " ...", "  " + A + ": connected"}));
+                                                    "  connecting to " + nA + " ...", "  " + nA + ": connected"}));
     EXPECT_EQ(FakeLiteBackend::callsTo("create").at(0).serverUrl, A);
     EXPECT_FALSE(FakeLiteBackend::callsTo("create").at(0).flag);
 }
@@ -197,7 +221,7 @@ TEST_F(LiteLifecyclePaths, ARequestTheServiceRefusesStopsAtOnce) {
     ASSERT_TRUE(c->beginRestoreWalletAsync(std::move(r)));
     waitRequest();
     EXPECT_EQ(texts(log), (std::vector<std::string>{"Restore wallet — trying 3 server(s)",
-                                                    "  connecting to " + A + " ..."}));
+                                                    "  connecting to " + nA + " ..."}));
     EXPECT_TRUE(backendCalls().empty());
     c->applyPendingLifecycleResult();
     EXPECT_FALSE(c->walletOpen());
@@ -229,9 +253,9 @@ TEST_F(LiteLifecyclePaths, RestoreOverTheListThenEncrypt) {
     EXPECT_EQ(Access::pendingStep(*c), 1);
     waitRequest();
     EXPECT_EQ(texts(log), (std::vector<std::string>{"Restore wallet — trying 3 server(s)",
-                                                    "  connecting to " + A + " ...",
-                                                    "  " + A + ": lite wallet lifecycle bridge call failed",
-                                                    "  connecting to " + B + " ...", "  " + B + ": ready"}));
+                                                    "  connecting to " + nA + " ...",
+                                                    "  " + nA + ": lite wallet lifecycle bridge call failed",
+                                                    "  connecting to " + nB + " ...", "  " + nB + ": ready"}));
     const auto calls = FakeLiteBackend::callsTo("restore");
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[1].serverUrl, B);

@@ -71,6 +71,25 @@ TEST(LiteServerUrl, UsableRule) {
     for (const auto& [url, usable] : cases) EXPECT_EQ(isUsableLiteServerUrl(url), usable) << "'" << url << "'";
 }
 
+// The activity log names a server by host and port: never the user
+// information, however the password is written, nor path or query.
+TEST(LiteServerUrl, LogNameIsHostAndPortOnly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://lite.quorvex.example:9067", "lite.quorvex.example:9067"},
+        {"https://user:secret@lite.quorvex.example:9067/x?key=1", "lite.quorvex.example:9067"},
+        {"https://user:pa/ss@lite.quorvex.example", "lite.quorvex.example"},
+        {"https://user:p@ss@lite.quorvex.example:443", "lite.quorvex.example:443"},
+        {"http://127.0.0.1:9067", "127.0.0.1:9067"},
+        {"http://[::1]:9067/", "[::1]:9067"},
+        {"lite.quorvex.example:9067", "lite.quorvex.example:9067"},
+        {"https://lite.quorvex.example#frag@x", "lite.quorvex.example"},
+        {"https://", "<server>"},
+        {"https://bad host:1", "<server>"},
+        {"", "<server>"},
+    };
+    for (const auto& [url, name] : cases) EXPECT_EQ(liteServerLogName(url), name) << url;
+}
+
 TEST(LiteServerUrl, OfficialServers) {
     ASSERT_EQ(builtinLiteServers().size(), 8u);
     for (const LiteServerEntry& e : builtinLiteServers()) {

@@ -2,8 +2,11 @@
 #include "util/utf8_text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include <imgui_freetype.h>
 #include <imgui_internal.h>
@@ -143,6 +146,45 @@ ImFontConfig ownFontConfig(const char* label, float pixelSize, const ImWchar* ra
     cfg.OversampleV = 1;
     cfg.GlyphRanges = ranges;
     return cfg;
+}
+
+std::uint16_t readU16(std::span<const unsigned char> d, std::size_t at) {
+    return static_cast<std::uint16_t>((d[at] << 8) | d[at + 1]);
+}
+
+// The font's line height (hhea ascender minus descender) in ems, the span a
+// loader fits into the pixel size; 0 when the tables cannot be read.
+float lineHeightInEms(std::span<const unsigned char> d) {
+    if (d.size() < 12) return 0.0f;
+    const std::size_t tables = readU16(d, 4);
+    float unitsPerEm = 0.0f;
+    float span = 0.0f;
+    for (std::size_t i = 0; i < tables; ++i) {
+        const std::size_t rec = 12 + 16 * i;
+        if (rec + 16 > d.size()) return 0.0f;
+        const std::size_t offset = (std::size_t{d[rec + 8]} << 24) | (std::size_t{d[rec + 9]} << 16) |
+                                   (std::size_t{d[rec + 10]} << 8) | d[rec + 11];
+        const std::string_view tag(reinterpret_cast<const char*>(d.data() + rec), 4);
+        if (tag == "head" && offset + 20 <= d.size()) unitsPerEm = readU16(d, offset + 18);
+        if (tag == "hhea" && offset + 8 <= d.size()) {
+            const auto ascender = static_cast<std::int16_t>(readU16(d, offset + 4));
+            const auto descender = static_cast<std::int16_t>(readU16(d, offset + 6));
+            span = static_cast<float>(ascender - descender);
+        }
+    }
+    return unitsPerEm > 0.0f && span > 0.0f ? span / unitsPerEm : 0.0f;
+}
+
+// Loaders fit each font's line height into the pixel size. Noto Sans CJK's
+// line is far taller in ems than the Latin faces', so at the same size its
+// glyphs came out a fifth smaller (kana below the Latin capitals at the small
+// steps). Merged at this factor, both share one em, as a CJK font's own Latin
+// does; the glyphs still sit inside the face's ascent and descent.
+float cjkScaleFor(std::span<const unsigned char> face, std::span<const unsigned char> cjk) {
+    const float faceEms = lineHeightInEms(face);
+    const float cjkEms = lineHeightInEms(cjk);
+    if (faceEms <= 0.0f || cjkEms <= 0.0f) return 1.0f;
+    return std::clamp(cjkEms / faceEms, 1.0f, 1.5f);
 }
 
 // A source merged into the font added just before; its glyphs keep their own advance.
@@ -285,6 +327,7 @@ ImFont* Typography::loadStyleFont(int weight, float pixelSize, const char* displ
     const auto cjk = embeddedFontData(EmbeddedFont::Cjk);
     if (!cjk.empty()) {
         ImFontConfig merge = mergeFontConfig("NotoSansCJK", pixelSize, kCjkRanges);
+        merge.SizePixels = pixelSize * cjkScaleFor(embeddedFontData(face.data), cjk);
         const auto bytes = static_cast<unsigned>(cjk.size());
         if (addFont(atlas_, merge, cjk)) {
             QLOG("Typography: Merged CJK (%u bytes) into %s OK\n", bytes, displayName);

@@ -3,6 +3,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
 
 #include "ui/theme/color_scheme.h"
 #include "ui/theme/typography.h"
@@ -44,10 +45,17 @@ bool GlassButton(const char* label, const ImVec2& size, ImFont* font) {
                                             end);
     } else {
         FontScope scope(font ? font : buttonFont());
-        clicked = ImGui::Button(label, size);
+        const ImVec2 fitted(size.x > 0.0f ? GlassButtonWidth(label, size.x, font) : size.x, size.y);
+        clicked = ImGui::Button(label, fitted);
     }
     drawStateLayer();
     return clicked;
+}
+
+float GlassButtonWidth(const char* label, float width, ImFont* font) {
+    if (!label) return width;
+    const ImVec2 text = CalcTextSizeIn(font ? font : buttonFont(), label, ImGui::FindRenderedTextEnd(label));
+    return std::max(width, text.x + 2.0f * ImGui::GetStyle().FramePadding.x);
 }
 
 bool GlassSmallButton(const char* label, ImFont* font) {
@@ -192,10 +200,14 @@ int SegmentedControl(ImDrawList* dl, const ImVec2& pos, float width, float heigh
             colour = ImGui::IsMouseHoveringRect(segMin, segMax, true) ? scheme.onSurface : scheme.onSurfaceMedium;
         }
         const char* label = labels && labels[i] ? labels[i] : "";
-        const float textWidth = CalcTextSizeIn(font, label).x;
-        const float x = textWidth <= w - 8.0f * unit ? segMin.x + (w - textWidth) * 0.5f : segMin.x + 4.0f * unit;
+        // A label wider than its segment is set smaller rather than cut.
+        ImFont* drawn = font ? font : ImGui::GetFont();
+        const float size = std::min(fontSize, FittedTextSize(drawn, label, w - 8.0f * unit));
+        const float textWidth = size >= 1.0f ? drawn->CalcTextSizeA(size, FLT_MAX, 0.0f, label).x : 0.0f;
         dl->PushClipRect(segMin, segMax, true);
-        dl->AddText(font, fontSize, ImVec2(x, pos.y + (height - fontSize) * 0.5f), colour, label);
+        if (size >= 1.0f)
+            dl->AddText(drawn, size, ImVec2(segMin.x + (w - textWidth) * 0.5f, pos.y + (height - size) * 0.5f), colour,
+                        label);
         dl->PopClipRect();
 
         ImGui::PushID(i);
@@ -211,7 +223,7 @@ void CenteredButtonPair(const char* firstLabel, bool firstEnabled, const char* s
                         bool* secondClicked, float width) {
     const float w = width > 0.0f ? width : 130.0f * Layout::currentEffectiveScale();
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
-    const float total = 2.0f * w + spacing;
+    const float total = GlassButtonWidth(firstLabel, w) + GlassButtonWidth(secondLabel, w) + spacing;
     const float avail = ImGui::GetContentRegionAvail().x;
     if (total < avail) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (avail - total) * 0.5f);
 

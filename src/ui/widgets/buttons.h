@@ -14,7 +14,11 @@ struct ColorScheme;
 // An ImGui button in the Button type style (or font) with the glass state
 // layer over it. An icon font with a full size centres the glyph (the label
 // up to "##") by its measured box instead of the frame padding.
+// A fixed width never cuts the label: a longer translation widens the button.
 bool GlassButton(const char* label, const ImVec2& size = ImVec2(0.0f, 0.0f), ImFont* font = nullptr);
+// The width GlassButton takes for a fixed width: the width, or the label's
+// (up to "##") with the frame padding when that is wider.
+float GlassButtonWidth(const char* label, float width, ImFont* font = nullptr);
 // ImGui's small button in the font (Button style when null) with the state layer.
 bool GlassSmallButton(const char* label, ImFont* font = nullptr);
 

@@ -148,7 +148,12 @@ void NotificationManager::render() {
     if (toasts_.empty()) return;
 
     const Notification& toast = toasts_.back();
-    const KindInfo& kind = kindInfo(toast.type);
+    const ToastFade f = computeToastFade(elapsedSec(toast, now), toast.durationSec);
+    DrawToast(toast.message, toast.type, f);
+}
+
+void DrawToast(const std::string& message, NotificationType kindOf, const ToastFade& f) {
+    const KindInfo& kind = kindInfo(kindOf);
     UISchema& schema = UISchema::instance();
     const Typography& type = Typography::instance();
 
@@ -166,12 +171,11 @@ void NotificationManager::render() {
     if (!iconFont) iconFont = type.getFont(TypeStyle::Body2);
     ImFont* textFont = type.getFont(TypeStyle::Caption);
     m.iconWidth = iconFont ? iconFont->CalcTextSizeA(iconFont->LegacySize, FLT_MAX, 0.0f, kind.icon).x : 0.0f;
-    m.textWidth = textFont ? textFont->CalcTextSizeA(textFont->LegacySize, FLT_MAX, 0.0f, toast.message.c_str()).x
+    m.textWidth = textFont ? textFont->CalcTextSizeA(textFont->LegacySize, FLT_MAX, 0.0f, message.c_str()).x
                            : 100.0f;
 
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     const ToastPill pill = computeToastPill(vp->WorkPos, vp->WorkSize, m);
-    const ToastFade f = computeToastFade(elapsedSec(toast, now), toast.durationSec);
 
     const ImU32 accent = faded(schema.resolveColor(kind.accentVar, kind.accentFallback), f.fade);
     const ImU32 text = faded(schema.resolveColor(kind.textVar, kind.textFallback), f.fade);
@@ -203,7 +207,7 @@ void NotificationManager::render() {
     if (textFont) {
         dl->PushClipRect(ImVec2(x, pill.min.y), ImVec2(pill.max.x - pill.paddingX, pill.max.y), true);
         dl->AddText(textFont, textFont->LegacySize, ImVec2(x, pill.min.y + (ph - textFont->LegacySize) * 0.5f), text,
-                    toast.message.c_str());
+                    message.c_str());
         dl->PopClipRect();
     }
 }

@@ -136,4 +136,8 @@ ToastPill computeToastPill(const ImVec2& workPos, const ImVec2& workSize, const 
 // Length of the progress bar of a pill at progress k.
 float toastProgressBarWidth(float pillWidth, float progress);
 
+// Draws one toast pill on the foreground draw list, as render() draws the
+// newest running toast; the screenshot sweep draws a surface's toast with it.
+void DrawToast(const std::string& message, NotificationType type, const ToastFade& fade = {});
+
 }  // namespace quorvex::ui

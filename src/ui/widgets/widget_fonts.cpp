@@ -1,5 +1,7 @@
 #include "ui/widgets/widget_fonts.h"
 
+#include "ui/widgets/text_fit.h"
+
 #include <array>
 #include <cfloat>
 
@@ -41,6 +43,13 @@ ImVec2 CalcTextSizeIn(ImFont* font, const char* text, const char* textEnd, float
     if (!font) font = ImGui::GetFont();
     if (!font) return ImVec2(0.0f, 0.0f);
     return font->CalcTextSizeA(size, FLT_MAX, wrapWidth > 0.0f ? wrapWidth : 0.0f, text, textEnd);
+}
+
+float FittedTextSize(ImFont* font, const char* text, float width) {
+    if (!font) font = ImGui::GetFont();
+    const float size = FontDrawSize(font);
+    if (!font || !text) return size;
+    return FitTextSize(size, width, [&](float at) { return font->CalcTextSizeA(at, FLT_MAX, 0.0f, text).x; });
 }
 
 }  // namespace quorvex::ui

@@ -32,5 +32,8 @@ float FontDrawSize(const ImFont* font);
 // Text size in a font at its draw size (the current font for null). A wrap
 // width of 0 or less does not wrap.
 ImVec2 CalcTextSizeIn(ImFont* font, const char* text, const char* textEnd = nullptr, float wrapWidth = 0.0f);
+// The size at which a text in a font fits into width: the font's draw size,
+// or smaller in proportion when the text is wider (see FitTextSize).
+float FittedTextSize(ImFont* font, const char* text, float width);
 
 }  // namespace quorvex::ui

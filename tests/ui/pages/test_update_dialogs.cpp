@@ -20,6 +20,7 @@
 #include "harness/imgui_harness.h"
 #include "sim_web_harness.h"
 #include "test_support.h"
+#include "ui/pages/mining_controls.h"
 #include "ui/pages/updates/update_dialog_rules.h"
 #include "ui/pages/updates/update_dialogs.h"
 #include "ui/theme/color_scheme.h"
@@ -140,6 +141,86 @@ TEST(UpdateDialogRules, OlderMeansALowerVersion) {
     EXPECT_EQ(rules::noteFor(Kind::Node, 2, plain, "", true).note, rules::Note::NoBuild) << "the node ignores the miner";
 }
 
+// A dialog opens on the newest stable release; that row is the latest one,
+// a pre-release above it keeps its own badge.
+TEST(UpdateDialogRules, TheNewestStableReleaseIsLatestAndChosen) {
+    auto row = [](const char* tag, bool pre) {
+        rules::ReleaseRow r;
+        r.tag = tag;
+        r.prerelease = pre;
+        r.hasPlatformBuild = true;
+        return r;
+    };
+    const std::vector<rules::ReleaseRow> rows = {row("v1.1.0-rc1", true), row("v1.0.5", false), row("v1.0.4", false)};
+    const int newest = rules::newestStableIndex(rows);
+    EXPECT_EQ(newest, 1);
+    EXPECT_EQ(rules::rowBadge(rows[0], 0, newest), rules::Badge::PreRelease);
+    EXPECT_EQ(rules::rowBadge(rows[1], 1, newest), rules::Badge::Latest);
+    EXPECT_EQ(rules::rowBadge(rows[2], 2, newest), rules::Badge::None);
+    EXPECT_EQ(rules::installLabel(1, rows[1], newest), rules::InstallLabel::DownloadInstall);
+    EXPECT_EQ(rules::installLabel(0, rows[0], newest), rules::InstallLabel::InstallThis);
+    EXPECT_EQ(rules::statusLine(Kind::Node, 1, rows[1], "v1.0.4", newest), rules::StatusLine::Newest);
+    EXPECT_EQ(rules::statusLine(Kind::Node, 0, rows[0], "v1.0.4", newest), rules::StatusLine::Name);
+    EXPECT_FALSE(rules::rowIsOlder(Kind::Node, 0, rows[0], "v1.0.4", newest)) << "a pre-release above is not older";
+    EXPECT_EQ(rules::newestStableIndex(std::vector<rules::ReleaseRow>{row("a", true), row("b", true)}), 0);
+    EXPECT_EQ(rules::newestStableIndex(std::vector<rules::ReleaseRow>{}), 0);
+}
+
+// Without a signing key nothing can be installed, and the note says so
+// instead of describing a signature check.
+TEST(UpdateDialogRules, WithoutAKeyTheInstallIsOffAndSaysWhy) {
+    rules::ReleaseRow row;
+    row.tag = "v1.0.5";
+    row.hasPlatformBuild = true;
+    struct Case {
+        Kind kind;
+        bool hasBuild, running, key;
+        rules::Note note;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {Kind::Node, true, false, true, rules::Note::Verify, true},
+        {Kind::Node, true, false, false, rules::Note::NoSigningKey, false},
+        {Kind::Node, false, false, false, rules::Note::NoBuild, false},
+        {Kind::Miner, true, true, false, rules::Note::StopMiningFirst, false},
+        {Kind::Miner, true, false, false, rules::Note::NoSigningKey, false},
+        {Kind::Miner, true, false, true, rules::Note::Verify, true},
+    };
+    for (const Case& c : cases) {
+        row.hasPlatformBuild = c.hasBuild;
+        const rules::NoteChoice note = rules::noteFor(c.kind, 0, row, "", c.running, 0, c.key);
+        EXPECT_EQ(note.note, c.note);
+        if (c.note == rules::Note::NoSigningKey) {
+            EXPECT_TRUE(note.warning);
+        }
+        EXPECT_EQ(rules::installAllowed(c.kind, row, c.running, c.key), c.allowed);
+    }
+}
+
+TEST(UpdateDialogRules, UpToDateOnlyAfterACheck) {
+    struct Case {
+        Kind kind;
+        bool checked;
+        const char* newest;
+        const char* installed;
+        rules::CheckState state;
+    };
+    const Case cases[] = {
+        {Kind::Node, false, "v1.0.5", "v1.0.5-0123abcd", rules::CheckState::NotChecked},
+        {Kind::Node, true, "v1.0.5", "v1.0.5-0123abcd", rules::CheckState::UpToDate},
+        {Kind::Node, true, "v1.0.5", "v1.0.4-0123abcd", rules::CheckState::UpdateAvailable},
+        {Kind::Node, true, "v1.0.4", "v1.0.5-0123abcd", rules::CheckState::UpToDate},
+        {Kind::Node, true, "v1.0.5", "", rules::CheckState::NotChecked},
+        {Kind::Node, true, "", "v1.0.4-0123abcd", rules::CheckState::NotChecked},
+        {Kind::Node, true, "nightly", "v1.0.4", rules::CheckState::NotChecked},
+        {Kind::Miner, true, "v6.25.4", "v6.25.4", rules::CheckState::UpToDate},
+        {Kind::Miner, true, "v6.25.4", "6.22.2", rules::CheckState::UpdateAvailable},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(rules::checkState(c.kind, c.checked, c.newest, c.installed), c.state) << c.newest << " / " << c.installed;
+    }
+}
+
 // ---- the dialogs ----
 
 bool waitFor(const std::function<bool()>& done, int seconds = 60) {
@@ -251,6 +332,52 @@ TEST_F(UpdateDialogTest, NodeDialogLoadsListsAndInstalls) {
     EXPECT_EQ(DaemonUpdateDialog::updaterForTesting(), nullptr) << "gone once found closed";
 }
 
+TEST_F(UpdateDialogTest, OpensOnTheNewestStableReleaseAndCountsAsACheck) {
+    EXPECT_EQ(DaemonUpdateDialog::checkState("v1.0.4-0123abcd"), rules::CheckState::NotChecked);
+    DaemonUpdateDialog::show(&app_, "v1.0.4-0123abcd");
+    ASSERT_TRUE(frameUntil(&DaemonUpdateDialog::updaterForTesting, UpdaterState::ReleasesLoaded));
+    EXPECT_EQ(DaemonUpdateDialog::selectedForTesting(), 1) << "v1.0.5, not the pre-release above it";
+    EXPECT_EQ(DaemonUpdateDialog::checkState("v1.0.4-0123abcd"), rules::CheckState::UpdateAvailable);
+    EXPECT_EQ(DaemonUpdateDialog::checkState("v1.0.5-0123abcd"), rules::CheckState::UpToDate);
+}
+
+// With no key set anywhere nothing is fetched: the button is off with the
+// reason, a request is refused before the download, Retry stays off.
+TEST_F(UpdateDialogTest, WithoutASigningKeyNothingIsDownloaded) {
+    app_.settings->daemon_signing_key.clear();
+    DaemonUpdateDialog::show(&app_, "v1.0.4-0123abcd");
+    ASSERT_TRUE(frameUntil(&DaemonUpdateDialog::updaterForTesting, UpdaterState::ReleasesLoaded));
+    web_.clearRequests();
+    EXPECT_TRUE(disabled_["install"]);
+    press("install");
+    frames(3);
+    EXPECT_EQ(DaemonUpdateDialog::updaterForTesting()->getStatus().state, UpdaterState::ReleasesLoaded);
+
+    // Even a request that reaches the updater fetches nothing.
+    util::ReleaseUpdater* u = DaemonUpdateDialog::updaterForTesting();
+    u->startInstallRelease(daemonDir().string(), u->getReleases().at(1));
+    ASSERT_TRUE(frameUntil(&DaemonUpdateDialog::updaterForTesting, UpdaterState::Failed));
+    EXPECT_TRUE(u->getStatus().signingKeyMissing);
+    EXPECT_TRUE(drawnLastFrame("retry"));
+    EXPECT_TRUE(disabled_["retry"]) << "a retry would only be refused again";
+    int downloads = 0;
+    for (const auto& entry : web_.requests()) {
+        if (entry.value("path", "").find("/releases/download/") != std::string::npos) ++downloads;
+    }
+    EXPECT_EQ(downloads, 0);
+    EXPECT_FALSE(fs::exists(daemonDir() / ".quorvex-daemon-download.zip"));
+}
+
+// The miner dialog's "Installed" reads what the Mining page calls current.
+TEST_F(UpdateDialogTest, MinerInstalledAgreesWithTheMiningPage) {
+    app_.walletState.minerVersion = "6.22.2";
+    app_.settings->xmrig_version.clear();
+    XmrigUpdateDialog::show(&app_, app_.settings->xmrig_version);
+    ASSERT_TRUE(frameUntil(&XmrigUpdateDialog::updaterForTesting, UpdaterState::ReleasesLoaded));
+    EXPECT_EQ(XmrigUpdateDialog::installedShownForTesting(), shownMinerVersion(app_));
+    EXPECT_EQ(XmrigUpdateDialog::installedShownForTesting(), "6.22.2");
+}
+
 TEST_F(UpdateDialogTest, MinerInstallRecordsTheVersionInTheSettings) {
     XmrigUpdateDialog::show(&app_, "v6.25.3");
     ASSERT_TRUE(frameUntil(&XmrigUpdateDialog::updaterForTesting, UpdaterState::ReleasesLoaded));
@@ -333,7 +460,8 @@ BarExtent barExtent(ImDrawData* data, ImU32 primary) {
     float f0 = 1e9f, f1 = -1e9f;
     for (ImDrawList* list : data->CmdLists) {
         for (const ImDrawVert& v : list->VtxBuffer) {
-            if (v.col != primary || v.pos.y < y0 || v.pos.y > y1) continue;
+            // Within the track: the list beside it has primary glyphs of its own.
+            if (v.col != primary || v.pos.y < y0 || v.pos.y > y1 || v.pos.x < x0 - 1.0f || v.pos.x > x1 + 1.0f) continue;
             f0 = std::min(f0, v.pos.x), f1 = std::max(f1, v.pos.x);
         }
     }

@@ -1,10 +1,10 @@
 // The node and miner update dialogs on a real OpenGL context (Xvfb +
 // llvmpipe) with the wallet's fonts and theme, on their demonstration
-// releases: the node dialog's release list with its badges, the miner
-// dialog's download in progress and its installed result. Saved as
-// update_node_dialog.png, update_miner_installing.png and
-// update_miner_installed.png in the test's HOME for a person to look at, and
-// checked for the dialog's width.
+// releases: the node dialog's release list with its badges, the same
+// without a signing key, the miner dialog's download in progress and its
+// installed result. Saved as update_node_dialog.png, update_node_no_key.png,
+// update_miner_installing.png and update_miner_installed.png in the test's
+// HOME for a person to look at, and checked for the dialog's width.
 #include <gtest/gtest.h>
 
 #include <stb_image_write.h>
@@ -51,6 +51,10 @@ TEST(UpdateDialogScreenshot, ListInstallingAndInstalled) {
     const Shot shots[] = {
         {"update_node_dialog.png",
          [&] { ui::DaemonUpdateDialog::showPreview(&app, ui::demoDaemonReleases(), ui::kDemoDaemonVersion); }},
+        {"update_node_no_key.png",
+         [&] {
+             ui::DaemonUpdateDialog::showPreview(&app, ui::demoDaemonReleases(), ui::kDemoDaemonVersion, false);
+         }},
         {"update_miner_installing.png",
          [&] {
              ui::XmrigUpdateDialog::showPreview(&app, ui::demoXmrigReleases(), ui::kDemoXmrigVersion);

@@ -238,6 +238,32 @@ TEST_F(TypographyTest, EveryCharacterOfTheCarriedTranslationsIsDrawable) {
     }
 }
 
+// Japanese, Chinese and Korean at the small steps read beside Latin text of
+// the same step: their glyphs are drawn at least as tall as its capitals, and
+// still inside the line (the Latin face's ascent and descent).
+TEST_F(TypographyTest, CjkGlyphsAtTheSmallStepsAreAsTallAsLatinCapitals) {
+    ASSERT_TRUE(typo_.load(harness_.io(), 1.0f));
+    // Ideographs, full-height kana and Hangul syllables from the translations.
+    const ImWchar cjk[] = {0x8A2D, 0x5B9A, 0x65E5, 0x672C, 0x53E3, 0x4E2D, 0x3042, 0x30AF,
+                           0x30D7, 0x30C1, 0xC124, 0xC815, 0xCC44};
+    for (TypeStyle s : {TypeStyle::Caption, TypeStyle::Overline, TypeStyle::ButtonSm, TypeStyle::Button,
+                        TypeStyle::Body2}) {
+        ImFontBaked* baked = typo_.getBakedFont(s);
+        ASSERT_NE(baked, nullptr);
+        const ImFontGlyph* capital = baked->FindGlyphNoFallback('H');
+        ASSERT_NE(capital, nullptr);
+        const float capHeight = capital->Y1 - capital->Y0;
+        for (ImWchar cp : cjk) {
+            const ImFontGlyph* g = baked->FindGlyphNoFallback(cp);
+            ASSERT_NE(g, nullptr) << std::hex << cp;
+            EXPECT_GE(g->Y1 - g->Y0, capHeight) << "U+" << std::hex << cp << " style " << std::dec
+                                                << static_cast<int>(s) << " at " << baked->Size << " px";
+            EXPECT_GE(g->Y0, 0.0f) << std::hex << cp;
+            EXPECT_LE(g->Y1, baked->Ascent - baked->Descent) << std::hex << cp;
+        }
+    }
+}
+
 TEST_F(TypographyTest, PickaxeGlyphRastersWithMinimumAdvance) {
     ASSERT_TRUE(typo_.load(harness_.io(), 1.0f));
     ImFont* pickaxe = typo_.pickaxeSlot(IconSize::Large);

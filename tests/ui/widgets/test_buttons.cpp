@@ -4,6 +4,7 @@
 
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <ostream>
 #include <set>
 #include <string>
@@ -161,6 +162,56 @@ TEST_F(ButtonsTest, SegmentedControlOutOfRangeHighlightsNothingAndStillClicks) {
     EXPECT_EQ(clicked, 1);
     h.click(ImVec2(390, 115), ui);
     EXPECT_EQ(clicked, 2);
+}
+
+// A translation longer than the button's fixed width widens the button
+// instead of being cut; a label that fits keeps the width.
+TEST_F(ButtonsTest, AFixedWidthButtonIsNeverNarrowerThanItsLabel) {
+    struct Case {
+        const char* label;
+        float width;
+        bool widened;
+    };
+    for (const Case& c : {Case{"OK", 130.0f, false}, Case{"Guthaben zusammenf\xC3\xBChren", 60.0f, true},
+                          Case{"Rebuild block database##rebuild", 40.0f, true}}) {
+        float measured = 0.0f;
+        float drawn = 0.0f;
+        float text = 0.0f;
+        inWindow([&] {
+            measured = ui::GlassButtonWidth(c.label, c.width);
+            ui::GlassButton(c.label, ImVec2(c.width, 0.0f));
+            drawn = ImGui::GetItemRectSize().x;
+            text = ImGui::CalcTextSize(c.label, nullptr, true).x;
+        });
+        EXPECT_FLOAT_EQ(drawn, measured) << c.label;
+        if (c.widened) {
+            EXPECT_GE(drawn, text + 2.0f * ImGui::GetStyle().FramePadding.x) << c.label;
+        } else {
+            EXPECT_FLOAT_EQ(drawn, c.width) << c.label;
+        }
+    }
+}
+
+// A label wider than its segment is set smaller, centred, and stays inside it.
+TEST_F(ButtonsTest, SegmentedLabelTooWideForItsSegmentIsSetSmaller) {
+    const char* labels[] = {"Hervorgehoben und noch l\xC3\xA4nger"};
+    const std::vector<ImDrawVert> verts = quorvex::test::drawIn(h, [&](ImDrawList* dl) {
+        ui::SegmentedControl(dl, ImVec2(100, 100), 60, 24, labels, 1, 1, nullptr, "##narrow", 1.0f);
+    }).verts;
+    const ImU32 medium = ui::GetColorScheme().onSurfaceMedium;
+    int glyphVerts = 0;
+    float least = 1e9f;
+    float most = -1e9f;
+    for (const ImDrawVert& v : verts) {
+        if (v.col != medium) continue;
+        ++glyphVerts;
+        least = std::min(least, v.pos.x);
+        most = std::max(most, v.pos.x);
+    }
+    ASSERT_GT(glyphVerts, 0) << "the label is drawn";
+    EXPECT_GE(least, 100.0f + 4.0f - 0.5f);
+    EXPECT_LE(most, 160.0f - 4.0f + 0.5f);
+    EXPECT_NEAR((least + most) * 0.5f, 130.0f, 1.0f) << "centred";
 }
 
 TEST_F(ButtonsTest, SegmentedControlWithoutSegmentsIsOnlyATrack) {

@@ -2,6 +2,7 @@
 #include "ui/pages/market/market_chart.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -37,7 +38,11 @@ struct Plot {
     float left = 0.0f, right = 0.0f, top = 0.0f, plotBottom = 0.0f;
     float pw = 0.0f, ph = 0.0f;
     double lo = 0.0, hi = 1.0;
-    float yOf(double v) const { return plotBottom - static_cast<float>((v - lo) / (hi - lo)) * ph; }
+    // Every plotted value lies in lo..hi; anything else is kept near the plot.
+    float yOf(double v) const {
+        const double t = std::isfinite(v) ? std::clamp((v - lo) / (hi - lo), -0.5, 1.5) : 0.5;
+        return plotBottom - static_cast<float>(t) * ph;
+    }
 };
 
 void drawText(ImDrawList* dl, ImFont* font, ImVec2 pos, ImU32 colour, const std::string& text) {
@@ -154,10 +159,12 @@ void drawGrid(const MarketPageContext& c, const Plot& p, ImFont* caption) {
     const ImU32 colour = GetColorScheme().onSurfaceDisabled;
     const float cap = fontPx(caption);
     const float s = c.m.s;
+    // The labels' precision follows the range, so no two of them read alike.
+    const std::array<std::string, 5> labels = mr::axisTickLabels({p.lo, p.hi});
     for (int i = 0; i <= 4; ++i) {
         const float gy = p.top + static_cast<float>(i) * p.ph / 4.0f;
         dl->AddLine(ImVec2(p.left, gy), ImVec2(p.right, gy), kGridColour, 1.0f);
-        const std::string label = formatPrice(p.hi - static_cast<double>(i) * (p.hi - p.lo) / 4.0);
+        const std::string& label = labels[static_cast<std::size_t>(i)];
         const float w = textWidthIn(caption, label);
         float lx = p.left - 6.0f * s - w;
         if (!(lx > p.x + 3.0f * s)) lx = p.x + 3.0f * s;
@@ -405,10 +412,9 @@ void RenderPriceChart(const MarketPageContext& c) {
             lo = *mn;
             hi = *mx;
         }
-        if (!(hi > lo)) hi = lo + 1e-8;
-        const double pad = 0.12 * (hi - lo);
-        p.lo = lo - pad;
-        p.hi = hi + pad;
+        const mr::PriceRange range = mr::paddedPriceRange(lo, hi);
+        p.lo = range.lo;
+        p.hi = range.hi;
 
         drawGrid(c, p, caption);
         if (candleMode) {

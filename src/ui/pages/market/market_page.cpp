@@ -160,19 +160,24 @@ void drawTradeButton(const MarketPageContext& c, float x, float y, float W) {
 
     if (c.candles && c.candles->size() >= 2) drawChartStyleSwitch(c, min.x - (2.0f * bh + m.sm), min.y, bh);
 
-    const bool hovered = IsMouseHoveringRectUnblocked(min, max);
+    // Only an https link goes to the browser; without one the button stays inert.
+    const bool linked = isHttpsLink(c.pair->tradeUrl);
+    const bool hovered = linked && IsMouseHoveringRectUnblocked(min, max);
     DrawGlassPanel(dl, min, max, {bh * 0.5f, hovered ? 35 : 20, 30, 1.0f});
     if (hovered) dl->AddRectFilled(min, max, withAlphaByte(cs.primary, 0x14), bh * 0.5f);
-    const ImU32 colour = hovered ? cs.onSurface : cs.onSurfaceMedium;
+    const ImU32 colour = !linked ? cs.onSurfaceDisabled : hovered ? cs.onSurface : cs.onSurfaceMedium;
     drawText(dl, body2, ImVec2(min.x + m.md, min.y + m.sm), colour, pair);
     const float gx = min.x + m.md + textSize.x + m.sm;
     dl->AddText(icon, fontPx(icon), ImVec2(gx, min.y + m.sm + (textSize.y - glyphSize.y) * 0.5f), colour,
                 kGlyphOpenInNew);
 
     ImGui::SetCursorScreenPos(min);
-    if (ImGui::InvisibleButton("##TradeOnExchange", ImVec2(bw, bh))) util::Platform::openUrl(c.pair->tradeUrl);
+    ImGui::BeginDisabled(!linked);
+    const bool clicked = ImGui::InvisibleButton("##TradeOnExchange", ImVec2(bw, bh));
+    ImGui::EndDisabled();
+    if (clicked && isHttpsLink(c.pair->tradeUrl)) util::Platform::openUrl(c.pair->tradeUrl);
     ProbePickerItem("market-trade");
-    if (ImGui::IsItemHovered()) {
+    if (linked && ImGui::IsItemHovered()) {
         ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
         Tooltip(tr("market_trade_on"), c.exchange ? c.exchange->name.c_str() : "");
     }
@@ -364,7 +369,8 @@ void RenderMarketTab(App* app) {
     c.candles = &st.chart.candles;
     c.changePercent = st.chart.changePercent;
     c.changePositive = st.chart.changePositive;
-    c.changeLabel = st.chart.changeLabel;
+    c.changeLabel = mr::changeLabelWithSource(
+        st.chart.changeLabel, st.chart.changeFromExchange ? mr::chartExchangeName(exchanges, app->exchangeChartKey) : "");
     c.walletHash = app->walletHash();
     const int style = settings ? settings->portfolio_style : 0;
     const int visible =

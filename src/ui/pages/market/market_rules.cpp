@@ -9,7 +9,18 @@
 
 namespace quorvex::ui {
 
+namespace {
+
+constexpr const char* kNoFigure = "\xE2\x80\x94";  // an em dash: nothing to show
+// The largest value (either sign) the price axis works with.
+constexpr double kAxisLimit = 1e15;
+
+}  // namespace
+
 std::string formatPrice(double price) {
+    if (!std::isfinite(price)) return kNoFigure;
+    // Beyond a million the compact form: no label ever grows to hundreds of digits.
+    if (std::fabs(price) >= 1e6) return formatCompactUsd(price);
     char buf[64];
     if (price >= 0.01) {
         std::snprintf(buf, sizeof buf, "$%.4f", price);
@@ -22,15 +33,34 @@ std::string formatPrice(double price) {
 }
 
 std::string formatCompactUsd(double value) {
+    if (!std::isfinite(value)) return kNoFigure;
     char buf[64];
-    if (value >= 1e9) {
+    if (std::fabs(value) >= 1e15) {
+        std::snprintf(buf, sizeof buf, "$%.3g", value);
+    } else if (value >= 1e12) {
+        std::snprintf(buf, sizeof buf, "$%.2fT", value / 1e12);
+    } else if (value >= 1e9) {
         std::snprintf(buf, sizeof buf, "$%.2fB", value / 1e9);
     } else if (value >= 1e6) {
         std::snprintf(buf, sizeof buf, "$%.2fM", value / 1e6);
     } else if (value >= 1000.0) {
         std::snprintf(buf, sizeof buf, "$%.2fK", value / 1000.0);
-    } else {
+    } else if (value > -1e6) {
         std::snprintf(buf, sizeof buf, "$%.2f", value);
+    } else {
+        std::snprintf(buf, sizeof buf, "$%.3g", value);
+    }
+    return buf;
+}
+
+std::string formatChangePercent(double percent) {
+    // A negative zero or a non-number prints as +0.00.
+    const double change = std::isfinite(percent) && percent != 0.0 ? percent : 0.0;
+    char buf[48];
+    if (std::fabs(change) >= 1e6) {
+        std::snprintf(buf, sizeof buf, "%+.3g%%", change);
+    } else {
+        std::snprintf(buf, sizeof buf, "%+.2f%%", change);
     }
     return buf;
 }
@@ -88,6 +118,7 @@ void prepareChart(int interval, const MarketInfo& market, std::int64_t now, Prep
     const bool exchange = market.exchangeChartLoaded;
     const std::int64_t start = now - row.window;
 
+    bool fromSeries = false;
     if (row.series != 0) {
         const std::vector<PricePoint>& series = row.series == 1 ? (exchange ? market.exchangeCloses5m : market.chartDay)
                                                                 : (exchange ? market.exchangeClosesDaily : market.chartYear);
@@ -100,6 +131,7 @@ void prepareChart(int interval, const MarketInfo& market, std::int64_t now, Prep
             out.values.clear();
             out.times.clear();
         }
+        fromSeries = !out.values.empty();
     }
     if (out.values.empty()) {
         const std::vector<double>& history = market.priceHistory;
@@ -118,11 +150,18 @@ void prepareChart(int interval, const MarketInfo& market, std::int64_t now, Prep
         if (row.candles == 2) mergeHourlyInPlace(out.candles);
     }
 
-    const bool computed = interval >= 1 && interval <= 4 && out.values.size() >= 2 && out.values.front() > 0.0;
+    // One figure per meaning: the page's other 24 h change is the service's,
+    // so a change over the day is worked out from the plotted series only
+    // when it comes from an exchange, and then it names that exchange. The
+    // live series (a fallback too) stands for no range: the service's
+    // 24 h change goes with it.
+    const bool dayRange = row.window == 86400;
+    const bool computed = fromSeries && (exchange || !dayRange) && out.values.front() > 0.0;
     out.changePercent = computed ? (out.values.back() - out.values.front()) / out.values.front() * 100.0
                                  : market.change24h;
     out.changePositive = out.changePercent >= 0.0;
-    out.changeLabel = row.changeLabel;
+    out.changeLabel = computed ? row.changeLabel : "24h";
+    out.changeFromExchange = computed && exchange;
 }
 
 std::string ageLabel(double a, const char* nowText) {
@@ -143,11 +182,69 @@ std::string ageLabel(double a, const char* nowText) {
 }
 
 std::string changePillText(double changePercent, const std::string& label) {
-    // A negative zero or a non-number prints as +0.00.
-    const double change = std::isfinite(changePercent) && changePercent != 0.0 ? changePercent : 0.0;
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "%s%.2f%% %s", change >= 0.0 ? "+" : "", change, label.c_str());
-    return buf;
+    return formatChangePercent(changePercent) + " " + label;
+}
+
+std::string changeLabelWithSource(const char* label, const std::string& source) {
+    std::string text = label ? label : "";
+    if (!source.empty()) text += " \xC2\xB7 " + source;
+    return text;
+}
+
+std::string chartExchangeName(const std::vector<ExchangeInfo>& exchanges, const std::string& chartKey) {
+    if (chartKey.empty()) return {};
+    for (const ExchangeInfo& e : exchanges) {
+        for (const ExchangeTicker& t : e.tickers) {
+            if (services::exchangePairKey(t) == chartKey) return e.name;
+        }
+    }
+    return {};
+}
+
+PriceRange paddedPriceRange(double low, double high) {
+    // Outside data is checked long before it gets here; the clamp only keeps
+    // the arithmetic below finite whatever arrives.
+    const auto tame = [](double v) { return std::isfinite(v) ? std::clamp(v, -kAxisLimit, kAxisLimit) : 0.0; };
+    low = tame(low);
+    high = tame(high);
+    if (high < low) std::swap(low, high);
+    if (!(high > low)) {
+        // A flat series: a band of half a percent around it, so the axis
+        // still reads in steps the eye can tell apart.
+        const double half = std::max(std::fabs(low) * 0.005, 1e-8);
+        low -= half;
+        high += half;
+    }
+    const double pad = 0.12 * (high - low);
+    return {low - pad, high + pad};
+}
+
+int axisLabelDecimals(double step) {
+    if (!(step > 0.0) || !std::isfinite(step)) return 2;
+    // One digit finer than the step, so neighbouring labels always differ.
+    const int decimals = static_cast<int>(std::ceil(-std::log10(step))) + 1;
+    return std::clamp(decimals, 2, 10);
+}
+
+std::array<std::string, 5> axisTickLabels(const PriceRange& range) {
+    std::array<std::string, 5> labels;
+    const double step = (range.hi - range.lo) / 4.0;
+    const int decimals = axisLabelDecimals(step);
+    for (int i = 0; i < 5; ++i) {
+        const double v = range.hi - static_cast<double>(i) * step;
+        char buf[64];
+        if (!std::isfinite(v)) {
+            labels[static_cast<std::size_t>(i)] = kNoFigure;
+            continue;
+        }
+        if (std::fabs(v) >= 1e12) {
+            std::snprintf(buf, sizeof buf, "$%.4g", v);
+        } else {
+            std::snprintf(buf, sizeof buf, "$%.*f", decimals, v);
+        }
+        labels[static_cast<std::size_t>(i)] = buf;
+    }
+    return labels;
 }
 
 PairSelection findPairSelection(const std::vector<ExchangeInfo>& exchanges, const std::string& selectedExchange,

@@ -3,6 +3,7 @@
 // intervals and the points, candles and change it plots, the time axis
 // labels, which exchange pair is selected, the portfolio style keys and the
 // height reserved for the portfolio rows. Pure functions.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,10 +14,17 @@
 
 namespace quorvex::ui {
 
-// "$%.4f" from 0.01, "$%.6f" from 0.0001, else "$%.8f" (0, negatives, NaN).
+// "$%.4f" from 0.01, "$%.6f" from 0.0001, else "$%.8f" (0 and negatives);
+// from a million up (either sign) the compact form below; an em dash for a
+// value that is not finite.
 std::string formatPrice(double price);
-// "$%.2fB", "$%.2fM", "$%.2fK" from 1e9, 1e6 and 1000, else "$%.2f".
+// "$%.2fT", "$%.2fB", "$%.2fM", "$%.2fK" from 1e12, 1e9, 1e6 and 1000, else
+// "$%.2f"; "$%.3g" from 1e15 and below -1e6 (either sign), an em dash for a
+// value that is not finite. No figure ever prints hundreds of digits.
 std::string formatCompactUsd(double value);
+// "%+.2f%%"; "%+.3g%%" from a million percent either way; a negative zero or
+// a value that is not finite prints as +0.00%.
+std::string formatChangePercent(double percent);
 
 namespace market_rules {
 
@@ -43,6 +51,7 @@ struct PreparedChart {
     double changePercent = 0.0;
     bool changePositive = true;
     const char* changeLabel = "24h";
+    bool changeFromExchange = false;  // worked out from an exchange's candles: the label names it
 };
 
 // Live points are this many seconds apart (one price fetch a minute).
@@ -51,8 +60,11 @@ inline constexpr std::int64_t kLiveSpacing = 60;
 // The interval's series inside its window when two or more points are there
 // (exchange closes when the market record has exchange data, else the
 // service's series), otherwise the price history as the live series; the
-// window's candles (exchange data only; interval 2 merged per hour); the
-// change from the plotted values for intervals 1 to 4, else the 24-hour one.
+// window's candles (exchange data only; interval 2 merged per hour). The
+// change: from the plotted series for intervals 1 to 4, except the day range
+// drawn from the service's own series, whose change is the service's 24-hour
+// figure (the one the rest of the page shows); the live series, a fallback
+// included, shows the 24-hour figure labelled "24h".
 void prepareChart(int interval, const MarketInfo& market, std::int64_t now, PreparedChart& out);
 
 // Consecutive candles of one hour (time / 3600) as one candle.
@@ -62,9 +74,31 @@ std::vector<PriceCandle> mergeHourly(const std::vector<PriceCandle>& candles);
 // "~%.0fh", "~%.0fd", "~%.0fw" and from 90 days "~%.0fmo".
 std::string ageLabel(double ageSeconds, const char* nowText);
 
-// The change pill: "+" (for 0 too) or the number's own minus, two decimals,
-// "%" and the label.
+// The change pill: formatChangePercent, a blank and the label.
 std::string changePillText(double changePercent, const std::string& label);
+// The pill's label, followed by " · " and the source when there is one.
+std::string changeLabelWithSource(const char* label, const std::string& source);
+// The name of the exchange whose pair has the chart key ("ourbit:QRVX/USDT");
+// empty when none of the list has it.
+std::string chartExchangeName(const std::vector<ExchangeInfo>& exchanges, const std::string& chartKey);
+
+// ---- Price axis ----
+
+struct PriceRange {
+    double lo = 0.0;
+    double hi = 1.0;
+};
+// The plotted range around the least and greatest value: 12 % of the span
+// added at both ends; a flat series gets a band of half a percent (at least
+// 1e-8) each way first. Values beyond 1e15 either way are taken as 1e15, a
+// value that is not finite as 0, so the range is always finite.
+PriceRange paddedPriceRange(double low, double high);
+// Decimals of the axis labels for a step between grid lines: one digit finer
+// than the step, from 2 to 10.
+int axisLabelDecimals(double step);
+// The five grid labels from the top (hi) down to lo, "$" and the value at
+// the range's decimals ("$%.4g" from 1e12 either way).
+std::array<std::string, 5> axisTickLabels(const PriceRange& range);
 
 // ---- Exchange pairs ----
 

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "services/market_series.h"
+#include "ui/pages/market/market_rules.h"
 #include "util/amount_address.h"
 #include "util/time_format.h"
 #include "util/utf8_text.h"
@@ -106,8 +107,7 @@ EntryFigures entryFigures(const Entry& entry, std::int64_t units, const MarketIn
     if (entry.show_24h && marketBasis(entry.price_basis) && market.change24h != 0.0) {
         f.hasChange = true;
         f.change = market.change24h;
-        std::snprintf(buf, sizeof buf, "%+.2f%%", f.change);
-        f.changeText = buf;
+        f.changeText = formatChangePercent(f.change);
     }
     if (withSeries && wantsTrend(entry)) {
         f.series = MarketSeries::valuesForRange(market, entry.sparkline_interval);

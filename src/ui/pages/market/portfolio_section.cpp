@@ -268,7 +268,7 @@ void drawValueBlock(const MarketPageContext& c, float x, float y, float W) {
         const float baseline = y + (sub1Size - capSize);
         const double change = market.change24h;
         if (change != 0.0) {
-            std::snprintf(buf, sizeof buf, "%+.2f%% %s", change, tr("market_24h_change"));
+            std::snprintf(buf, sizeof buf, "%s %s", formatChangePercent(change).c_str(), tr("market_24h_change"));
             const bool down = change < 0.0 || std::isnan(change);
             drawText(dl, caption, capSize, ImVec2(x + widthAt(sub1, sub1Size, value) + m.md, baseline),
                      down ? cs.error : cs.success, buf);

@@ -75,10 +75,13 @@ void drawFilter(ReceiveSelectionState& sel, const ImVec2& pos, float total, floa
                               (cs.primary & 0x00FFFFFFu) | (0xd2u << 24), (h - 4.0f * s) * 0.5f);
         }
         const ImU32 color = active ? IM_COL32(255, 255, 255, 255) : hovered ? cs.onSurface : cs.onSurfaceMedium;
-        const float tw = cap ? cap->CalcTextSizeA(capSize, FLT_MAX, 0.0f, labels[i]).x : 0.0f;
-        const float tx = third >= tw + 8.0f * s ? a.x + (third - tw) * 0.5f : a.x + 4.0f * s;
+        // A label wider than its third is set smaller rather than cut.
+        const float size = cap ? std::min(capSize, FittedTextSize(cap, labels[i], third - 8.0f * s)) : 0.0f;
+        if (size < 1.0f) continue;
+        const float tw = cap->CalcTextSizeA(size, FLT_MAX, 0.0f, labels[i]).x;
         const ImVec4 clip(a.x, a.y, b.x, b.y);
-        dl->AddText(cap, capSize, ImVec2(tx, a.y + (h - capSize) * 0.5f), color, labels[i], nullptr, 0.0f, &clip);
+        dl->AddText(cap, size, ImVec2(a.x + (third - tw) * 0.5f, a.y + (h - size) * 0.5f), color, labels[i], nullptr,
+                    0.0f, &clip);
     }
 }
 

@@ -35,6 +35,19 @@ DaemonStatus daemonStatus(bool bundledAvailable, bool installedExists, std::uint
     return installedBytes == bundledBytes ? DaemonStatus::Same : DaemonStatus::Different;
 }
 
+const char* daemonStatusKey(DaemonStatus status, update_rules::CheckState check) {
+    using C = update_rules::CheckState;
+    switch (status) {
+    case DaemonStatus::Hidden: return nullptr;
+    case DaemonStatus::None: return "daemon_status_none";
+    case DaemonStatus::Different: return "daemon_status_diff";
+    case DaemonStatus::Same: break;
+    }
+    return check == C::UpToDate          ? "daemon_status_ok"
+           : check == C::UpdateAvailable ? "daemon_status_update"
+                                         : "daemon_status_not_checked";
+}
+
 MaintenanceEnabled maintenanceEnabled(const MaintenanceFacts& facts) {
     MaintenanceEnabled e;
     e.testConnection = facts.connected;

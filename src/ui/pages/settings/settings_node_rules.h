@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "ui/pages/updates/update_dialog_rules.h"
+
 namespace quorvex::ui::settings_node {
 
 // ---- Node section ----
@@ -36,6 +38,10 @@ enum class DaemonStatus { Hidden, None, Same, Different };
 // carries a node program.
 DaemonStatus daemonStatus(bool bundledAvailable, bool installedExists, std::uint64_t installedBytes,
                           std::uint64_t bundledBytes);
+// The word's translation key (null while Hidden). The installed node that is
+// the bundled one is "up to date" only once this run's release check found
+// no newer stable release; until a check is made it reads "not checked".
+const char* daemonStatusKey(DaemonStatus status, update_rules::CheckState check);
 
 struct MaintenanceFacts {
     bool connected = false;        // the wallet state's connection flag

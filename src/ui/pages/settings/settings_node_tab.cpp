@@ -430,16 +430,17 @@ void drawBinarySection(const SettingsNodeTabState& tab, float width) {
     settingsCardHeading("daemon_binary");
     const rules::DaemonStatus status =
         rules::daemonStatus(tab.bundled.available, tab.installed.exists, tab.installed.size, tab.bundled.size);
-    if (status != rules::DaemonStatus::Hidden) {
-        const char* key = status == rules::DaemonStatus::None   ? "daemon_status_none"
-                          : status == rules::DaemonStatus::Same ? "daemon_status_ok"
-                                                                : "daemon_status_diff";
+    if (const char* key =
+            rules::daemonStatusKey(status, DaemonUpdateDialog::checkState(tab.installed.version))) {
         ImFont* overline = Typography::instance().getFont(TypeStyle::Overline);
         const char* word = tr(key);
         const ImVec2 size = CalcTextSizeIn(overline, word);
+        const std::string_view k(key);
+        const ImU32 colour = k == "daemon_status_ok"            ? cs.success
+                             : k == "daemon_status_not_checked" ? cs.onSurfaceMedium
+                                                                : cs.warning;
         ImGui::GetWindowDrawList()->AddText(overline, FontDrawSize(overline),
-                                            ImVec2(headingAt.x + width - size.x, headingAt.y),
-                                            status == rules::DaemonStatus::Same ? cs.success : cs.warning, word);
+                                            ImVec2(headingAt.x + width - size.x, headingAt.y), colour, word);
     }
 
     const std::string unknown = tr("unknown");

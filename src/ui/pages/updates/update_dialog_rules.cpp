@@ -65,41 +65,72 @@ std::vector<ReleaseRow> makeRows(Kind kind, const std::vector<util::Release>& re
     return rows;
 }
 
-Badge rowBadge(const ReleaseRow& row, int index) {
+int newestStableIndex(const std::vector<ReleaseRow>& rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!rows[i].prerelease) return static_cast<int>(i);
+    }
+    return 0;
+}
+
+int newestStableIndex(const std::vector<util::Release>& releases) {
+    for (std::size_t i = 0; i < releases.size(); ++i) {
+        if (!releases[i].prerelease) return static_cast<int>(i);
+    }
+    return 0;
+}
+
+Badge rowBadge(const ReleaseRow& row, int index, int newest) {
     if (row.installed) return Badge::Installed;
     if (row.prerelease) return Badge::PreRelease;
-    if (index == 0) return Badge::Latest;
+    if (index == newest) return Badge::Latest;
     return Badge::None;
 }
 
-bool rowIsOlder(Kind kind, int index, const ReleaseRow& row, const std::string& installedVersion) {
-    if (!installedVersionKnown(kind, installedVersion) || index == 0 || row.installed) return false;
+bool rowIsOlder(Kind kind, int index, const ReleaseRow& row, const std::string& installedVersion, int newest) {
+    if (!installedVersionKnown(kind, installedVersion) || index == newest || row.installed) return false;
     const auto mine = versionNumbers(installedVersion);
     const auto theirs = versionNumbers(row.tag);
     // Without comparable versions the list's order is all there is to go by.
-    if (!mine || !theirs) return true;
+    if (!mine || !theirs) return index > newest;
     return *theirs < *mine;
 }
 
-StatusLine statusLine(Kind kind, int index, const ReleaseRow& row, const std::string& installedVersion) {
+StatusLine statusLine(Kind kind, int index, const ReleaseRow& row, const std::string& installedVersion, int newest) {
     if (row.installed) return StatusLine::Installed;
     const bool known = installedVersionKnown(kind, installedVersion);
-    if (index == 0) return known ? StatusLine::Newest : StatusLine::NewestUnknown;
-    if (rowIsOlder(kind, index, row, installedVersion)) return StatusLine::Older;
+    if (index == newest) return known ? StatusLine::Newest : StatusLine::NewestUnknown;
+    if (rowIsOlder(kind, index, row, installedVersion, newest)) return StatusLine::Older;
     return StatusLine::Name;
 }
 
 NoteChoice noteFor(Kind kind, int index, const ReleaseRow& row, const std::string& installedVersion,
-                   bool minerRunning) {
+                   bool minerRunning, int newest, bool keyPinned) {
     if (kind == Kind::Miner && minerRunning) return {Note::StopMiningFirst, true};
-    const bool older = rowIsOlder(kind, index, row, installedVersion);
-    if (row.hasPlatformBuild) return older ? NoteChoice{Note::Downgrade, true} : NoteChoice{Note::Verify, false};
-    return {Note::NoBuild, older};
+    const bool older = rowIsOlder(kind, index, row, installedVersion, newest);
+    if (!row.hasPlatformBuild) return {Note::NoBuild, older};
+    if (!keyPinned) return {Note::NoSigningKey, true};
+    return older ? NoteChoice{Note::Downgrade, true} : NoteChoice{Note::Verify, false};
 }
 
-InstallLabel installLabel(int index, const ReleaseRow& row) {
+bool installAllowed(Kind kind, const ReleaseRow& row, bool minerRunning, bool keyPinned) {
+    return row.hasPlatformBuild && keyPinned && !(kind == Kind::Miner && minerRunning);
+}
+
+InstallLabel installLabel(int index, const ReleaseRow& row, int newest) {
     if (row.installed) return InstallLabel::Reinstall;
-    return index == 0 ? InstallLabel::DownloadInstall : InstallLabel::InstallThis;
+    return index == newest ? InstallLabel::DownloadInstall : InstallLabel::InstallThis;
+}
+
+CheckState checkState(Kind kind, bool checked, const std::string& newestStableTag,
+                      const std::string& installedVersion) {
+    if (!checked || newestStableTag.empty() || !installedVersionKnown(kind, installedVersion)) {
+        return CheckState::NotChecked;
+    }
+    if (isInstalledRelease(kind, newestStableTag, installedVersion)) return CheckState::UpToDate;
+    const auto mine = versionNumbers(installedVersion);
+    const auto newest = versionNumbers(newestStableTag);
+    if (!mine || !newest) return CheckState::NotChecked;
+    return *newest > *mine ? CheckState::UpdateAvailable : CheckState::UpToDate;
 }
 
 View viewFor(util::UpdaterState state, bool haveReleases) {

@@ -32,13 +32,21 @@ ReleaseRow makeRow(Kind kind, const util::Release& release, const std::string& i
 std::vector<ReleaseRow> makeRows(Kind kind, const std::vector<util::Release>& releases,
                                  const std::string& installedVersion);
 
-enum class Badge { None, Installed, PreRelease, Latest };
-// Installed wins over pre-release, pre-release over latest (the first row).
-Badge rowBadge(const ReleaseRow& row, int index);
+// The newest release that is not a pre-release: the row a dialog selects
+// when it opens and the one called latest; the first row when every row is
+// a pre-release (0 for no rows). `newest` below is this index.
+int newestStableIndex(const std::vector<ReleaseRow>& rows);
+int newestStableIndex(const std::vector<util::Release>& releases);
 
-// A row below the newest that is not the installed one, and (where both
-// sides carry three-part versions) whose version is below the installed one.
-bool rowIsOlder(Kind kind, int index, const ReleaseRow& row, const std::string& installedVersion);
+enum class Badge { None, Installed, PreRelease, Latest };
+// Installed wins over pre-release, pre-release over latest (the newest
+// stable row).
+Badge rowBadge(const ReleaseRow& row, int index, int newest = 0);
+
+// A row that is not the newest stable one nor the installed one, and (where
+// both sides carry three-part versions) whose version is below the installed
+// one; without such versions, a row listed below the newest stable one.
+bool rowIsOlder(Kind kind, int index, const ReleaseRow& row, const std::string& installedVersion, int newest = 0);
 
 enum class StatusLine {
     Installed,       // "This version is installed", success colour
@@ -47,18 +55,31 @@ enum class StatusLine {
     Older,           // "Older than your installed version", warning
     Name,            // the release's name (or tag), default colour
 };
-StatusLine statusLine(Kind kind, int index, const ReleaseRow& row, const std::string& installedVersion);
+StatusLine statusLine(Kind kind, int index, const ReleaseRow& row, const std::string& installedVersion,
+                      int newest = 0);
 
-enum class Note { StopMiningFirst, Downgrade, Verify, NoBuild };
+// NoSigningKey: nothing can be installed until a release-signing key is
+// set; the note says so and where, instead of describing a check that could
+// not be made.
+enum class Note { StopMiningFirst, Downgrade, Verify, NoBuild, NoSigningKey };
 struct NoteChoice {
     Note note = Note::Verify;
     bool warning = false;  // warning colour, else on-surface-medium
 };
 NoteChoice noteFor(Kind kind, int index, const ReleaseRow& row, const std::string& installedVersion,
-                   bool minerRunning);
+                   bool minerRunning, int newest = 0, bool keyPinned = true);
+// The install button (and Retry after a failed install) can be pressed.
+bool installAllowed(Kind kind, const ReleaseRow& row, bool minerRunning, bool keyPinned);
 
 enum class InstallLabel { Reinstall, DownloadInstall, InstallThis };
-InstallLabel installLabel(int index, const ReleaseRow& row);
+InstallLabel installLabel(int index, const ReleaseRow& row, int newest = 0);
+
+// What a release check of this run says of the installed version: nothing
+// before one was made (or when either version is unknown), else whether the
+// newest stable release is newer than it.
+enum class CheckState { NotChecked, UpToDate, UpdateAvailable };
+CheckState checkState(Kind kind, bool checked, const std::string& newestStableTag,
+                      const std::string& installedVersion);
 
 // What the dialog shows for an updater state (with the releases it holds).
 enum class View { Loading, Unavailable, LoadFailed, Body };

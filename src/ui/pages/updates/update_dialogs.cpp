@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -22,7 +23,9 @@
 #include "ui/widgets/release_notes.h"
 #include "ui/widgets/small_widgets.h"
 #include "ui/widgets/widget_fonts.h"
+#include "ui/pages/mining_controls.h"
 #include "util/settings.h"
+#include "util/signing_keys.h"
 
 namespace quorvex::ui {
 
@@ -172,16 +175,28 @@ public:
     void show(App* app, const std::string& installedVersion) {
         reset(app, installedVersion);
         preview_ = false;
-        std::string key;
-        if (app && app->settings) key = kind_ == Kind::Node ? app->settings->daemon_signing_key : app->settings->xmrig_signing_key;
+        // A key pinned when the program was built wins over the setting.
+        std::string setting;
+        if (app && app->settings) setting = kind_ == Kind::Node ? app->settings->daemon_signing_key : app->settings->xmrig_signing_key;
+        const std::string key = util::effectiveSigningKey(
+            kind_ == Kind::Node ? util::builtDaemonSigningKey() : util::builtXmrigSigningKey(), setting);
+        keyPinned_ = !key.empty();
+        // The miner's "Installed" line reads what the Mining page calls its
+        // current version; the rows are still matched by the version the
+        // dialog itself recorded after an install.
+        if (kind_ == Kind::Miner && app) {
+            const std::string current = shownMinerVersion(*app);
+            if (!current.empty()) shownInstalled_ = current;
+        }
         if (kind_ == Kind::Node) updater_ = std::make_unique<util::DaemonUpdater>(key);
         else updater_ = std::make_unique<util::XmrigUpdater>(key);
         updater_->startListReleases();
     }
 
-    void showPreview(App* app, std::vector<util::Release> releases, const std::string& installedVersion) {
+    void showPreview(App* app, std::vector<util::Release> releases, const std::string& installedVersion, bool keySet) {
         reset(app, installedVersion);
         preview_ = true;
+        keyPinned_ = keySet;
         previewStatus_ = Status{};
         previewStatus_.state = UpdaterState::ReleasesLoaded;
         previewStatus_.latestVersion = releases.empty() ? std::string() : releases.front().tagName;
@@ -201,6 +216,10 @@ public:
     }
 
     bool takeInstalledSignal() { return std::exchange(installedSignal_, false); }
+    const std::string& installedShown() const { return shownInstalled_; }
+    rules::CheckState checkState(const std::string& installedVersion) const {
+        return rules::checkState(kind_, checked_, newestStableTag_, installedVersion);
+    }
     bool isOpen() const { return open_; }
     util::ReleaseUpdater* updater() const { return updater_.get(); }
     int selected() const { return selected_; }
@@ -214,7 +233,9 @@ private:
         open_ = true;
         app_ = app;
         installedVersion_ = installedVersion;
+        shownInstalled_ = installedVersion;
         selected_ = 0;
+        newest_ = 0;
         installHandled_ = false;
         installedSignal_ = false;
         rows_.clear();
@@ -255,7 +276,7 @@ private:
 
     void requestInstall() {
         if (!updater_ || selected_ < 0 || selected_ >= static_cast<int>(releases_.size())) return;
-        if (minerRunning()) return;
+        if (minerRunning() || !keyPinned_) return;
         updater_->startInstallRelease(EmbeddedResources::getDaemonDirectory(), releases_[static_cast<std::size_t>(selected_)]);
     }
 
@@ -281,6 +302,8 @@ private:
     void renderProgress(const Status& status, float s);
     void renderInstalled(const Status& status);
     void renderFailed(const Status& status);
+    // The refusal without a key, and where one is set.
+    std::string noKeyText() const;
 
     const Kind kind_;
     const Texts& t_;
@@ -292,7 +315,12 @@ private:
     std::vector<util::Release> releases_;
     std::vector<rules::ReleaseRow> rows_;
     int selected_ = 0;
+    int newest_ = 0;          // the newest stable row
+    bool keyPinned_ = false;  // a release-signing key is set (built in or in the settings)
+    bool checked_ = false;    // a release list was loaded in this run
+    std::string newestStableTag_;
     std::string installedVersion_;
+    std::string shownInstalled_;
     bool installHandled_ = false;
     bool installedSignal_ = false;
     std::function<void(const char*)> observer_;
@@ -369,7 +397,17 @@ void Dialog::renderLoadFailed(const Status& status, float s) {
 
 void Dialog::renderBody(const Status& status, float s) {
     if (!preview_ && releases_.empty() && updater_) releases_ = updater_->getReleases();
-    if (rows_.empty() && !releases_.empty()) rows_ = rules::makeRows(kind_, releases_, installedVersion_);
+    if (rows_.empty() && !releases_.empty()) {
+        rows_ = rules::makeRows(kind_, releases_, installedVersion_);
+        // Opened on the newest stable release, not on a pre-release above it.
+        newest_ = rules::newestStableIndex(rows_);
+        selected_ = newest_;
+        if (!preview_) {
+            checked_ = true;
+            const util::Release& newest = releases_[static_cast<std::size_t>(newest_)];
+            newestStableTag_ = newest.prerelease ? std::string() : newest.tagName;
+        }
+    }
     if (selected_ >= static_cast<int>(rows_.size())) selected_ = std::max(static_cast<int>(rows_.size()) - 1, 0);
 
     const ImGuiStyle& style = ImGui::GetStyle();
@@ -450,7 +488,7 @@ void Dialog::renderRow(int index, bool busy, float s) {
     const char* word = nullptr;
     const char* tip = nullptr;
     ImU32 colour = c.primary;
-    switch (rules::rowBadge(row, index)) {
+    switch (rules::rowBadge(row, index, newest_)) {
     case rules::Badge::Installed:
         glyph = kInstalledGlyph, word = tr("upd_installed_badge"), tip = tr(t_.installedTip), colour = c.success;
         break;
@@ -500,13 +538,16 @@ void Dialog::renderChoice(float s) {
     const float lg = spacing(LayoutTokens::spacingLg);
     const bool running = minerRunning();
 
-    const rules::NoteChoice choice = rules::noteFor(kind_, selected_, row, installedVersion_, running);
+    const rules::NoteChoice choice =
+        rules::noteFor(kind_, selected_, row, installedVersion_, running, newest_, keyPinned_);
+    const std::string noKey = choice.note == rules::Note::NoSigningKey ? noKeyText() : std::string();
     const char* note = choice.note == rules::Note::StopMiningFirst ? tr("xmrig_stop_mining_first")
                        : choice.note == rules::Note::Downgrade     ? tr(t_.downgradeNote)
                        : choice.note == rules::Note::NoBuild       ? tr("upd_no_build_platform")
+                       : choice.note == rules::Note::NoSigningKey  ? noKey.c_str()
                                                                    : tr(t_.verifyNote);
     const ImU32 noteColour = choice.warning ? c.warning : c.onSurfaceMedium;
-    const rules::InstallLabel labelKind = rules::installLabel(selected_, row);
+    const rules::InstallLabel labelKind = rules::installLabel(selected_, row, newest_);
     const char* label = labelKind == rules::InstallLabel::Reinstall         ? t_.reinstall
                         : labelKind == rules::InstallLabel::DownloadInstall ? t_.downloadInstall
                                                                             : t_.installThis;
@@ -527,7 +568,7 @@ void Dialog::renderChoice(float s) {
     {
         styledText(TypeStyle::H6, c.onSurface, release.tagName.c_str());
         const std::string name = release.name.empty() ? release.tagName : release.name;
-        switch (rules::statusLine(kind_, selected_, row, installedVersion_)) {
+        switch (rules::statusLine(kind_, selected_, row, installedVersion_, newest_)) {
         case rules::StatusLine::Installed: styledText(TypeStyle::Subtitle2, c.success, tr(t_.statusCurrent)); break;
         case rules::StatusLine::Newest: styledText(TypeStyle::Subtitle2, c.primary, tr(t_.statusNewest)); break;
         case rules::StatusLine::NewestUnknown: styledText(TypeStyle::Subtitle2, c.primary, tr(t_.statusLatest)); break;
@@ -536,7 +577,7 @@ void Dialog::renderChoice(float s) {
         }
         gap(sm);
         const std::string installed = std::string(tr(t_.installedLine)) + " " +
-                                      (installedVersion_.empty() ? std::string(tr("xmrig_none")) : installedVersion_);
+                                      (shownInstalled_.empty() ? std::string(tr("xmrig_none")) : shownInstalled_);
         styledText(TypeStyle::Caption, c.onSurfaceMedium, installed.c_str());
         if (!row.date.empty()) {
             const std::string released = std::string(tr(t_.releasedLine)) + " " + row.date;
@@ -564,7 +605,7 @@ void Dialog::renderChoice(float s) {
     const float width = CalcTextSizeIn(styleFont(TypeStyle::Button), text.c_str()).x +
                         2.0f * ImGui::GetStyle().FramePadding.x + lg;
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max((ImGui::GetContentRegionAvail().x - width) * 0.5f, 0.0f));
-    ImGui::BeginDisabled(!row.hasPlatformBuild || running);
+    ImGui::BeginDisabled(!rules::installAllowed(kind_, row, running, keyPinned_));
     if (button(label, "install", ImVec2(width, 1.15f * ImGui::GetFrameHeight()))) requestInstall();
     ImGui::EndDisabled();
 }
@@ -614,14 +655,26 @@ void Dialog::renderInstalled(const Status& status) {
     if (button("daemon_update_later", "later", full)) open_ = false;
 }
 
+std::string Dialog::noKeyText() const {
+    const char* setting = kind_ == Kind::Node ? "daemon_signing_key" : "xmrig_signing_key";
+    char where[768];
+    std::snprintf(where, sizeof where, tr("upd_signing_key_where"), setting, Settings::getDefaultPath().c_str());
+    return std::string(tr("upd_no_signing_key")) + "\n" + where;
+}
+
 void Dialog::renderFailed(const Status& status) {
     const ColorScheme& c = GetColorScheme();
     styledText(TypeStyle::Subtitle2, c.error, tr(t_.failed));
     ImGui::Spacing();
-    ImGui::TextWrapped("%s", status.errorText.empty() ? tr(t_.unknownError) : status.errorText.c_str());
+    if (status.signingKeyMissing) {
+        ImGui::TextWrapped("%s", noKeyText().c_str());
+    } else {
+        ImGui::TextWrapped("%s", status.errorText.empty() ? tr(t_.unknownError) : status.errorText.c_str());
+    }
     ImGui::Spacing();
     const ImVec2 full(-FLT_MIN, 0.0f);
-    ImGui::BeginDisabled(minerRunning());
+    // Without a key a retry would only be refused again.
+    ImGui::BeginDisabled(minerRunning() || !keyPinned_);
     if (button("retry", "retry", full)) requestInstall();
     ImGui::EndDisabled();
     ImGui::Spacing();
@@ -661,8 +714,8 @@ util::Release demoRelease(const char* tag, const char* name, const char* date, b
 
 void DaemonUpdateDialog::show(App* app, const std::string& installedVersion) { nodeDialog().show(app, installedVersion); }
 void DaemonUpdateDialog::showPreview(App* app, std::vector<util::DaemonRelease> releases,
-                                     const std::string& installedVersion) {
-    nodeDialog().showPreview(app, std::move(releases), installedVersion);
+                                     const std::string& installedVersion, bool keySet) {
+    nodeDialog().showPreview(app, std::move(releases), installedVersion, keySet);
 }
 void DaemonUpdateDialog::setPreviewStatus(const util::DaemonUpdater::Status& status) {
     nodeDialog().setPreviewStatus(status);
@@ -670,6 +723,9 @@ void DaemonUpdateDialog::setPreviewStatus(const util::DaemonUpdater::Status& sta
 void DaemonUpdateDialog::render() { nodeDialog().render(); }
 void DaemonUpdateDialog::close() { nodeDialog().close(); }
 bool DaemonUpdateDialog::takeInstalledSignal() { return nodeDialog().takeInstalledSignal(); }
+update_rules::CheckState DaemonUpdateDialog::checkState(const std::string& installedVersion) {
+    return nodeDialog().checkState(installedVersion);
+}
 bool DaemonUpdateDialog::isOpen() { return nodeDialog().isOpen(); }
 util::ReleaseUpdater* DaemonUpdateDialog::updaterForTesting() { return nodeDialog().updater(); }
 int DaemonUpdateDialog::selectedForTesting() { return nodeDialog().selected(); }
@@ -681,8 +737,8 @@ void DaemonUpdateDialog::setItemObserverForTesting(std::function<void(const char
 
 void XmrigUpdateDialog::show(App* app, const std::string& installedVersion) { minerDialog().show(app, installedVersion); }
 void XmrigUpdateDialog::showPreview(App* app, std::vector<util::XmrigRelease> releases,
-                                    const std::string& installedVersion) {
-    minerDialog().showPreview(app, std::move(releases), installedVersion);
+                                    const std::string& installedVersion, bool keySet) {
+    minerDialog().showPreview(app, std::move(releases), installedVersion, keySet);
 }
 void XmrigUpdateDialog::setPreviewStatus(const util::XmrigUpdater::Status& status) {
     minerDialog().setPreviewStatus(status);
@@ -698,6 +754,7 @@ void XmrigUpdateDialog::setItemObserverForTesting(std::function<void(const char*
 void XmrigUpdateDialog::setMinerRunningForTesting(std::function<bool()> running) {
     minerDialog().setMinerRunningProbe(std::move(running));
 }
+std::string XmrigUpdateDialog::installedShownForTesting() { return minerDialog().installedShown(); }
 
 // ---- demonstration releases ----
 

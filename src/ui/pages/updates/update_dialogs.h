@@ -6,6 +6,7 @@
 // recorded in the settings. Each dialog owns its updater while it is open,
 // made with the signing key of its setting. Static state, main thread only;
 // the App draws the miner dialog, then the node dialog, every frame.
+#include "ui/pages/updates/update_dialog_rules.h"
 #include "util/updater.h"
 
 #include <functional>
@@ -23,8 +24,10 @@ public:
     // Opens it for real: a new updater loads the release list.
     static void show(App* app, const std::string& installedVersion);
     // Opens it on given releases with no updater (the screenshot sweep):
-    // the list can be browsed, nothing can be installed.
-    static void showPreview(App* app, std::vector<util::DaemonRelease> releases, const std::string& installedVersion);
+    // the list can be browsed, nothing can be installed. keySet false shows
+    // the dialog as it is without a release-signing key.
+    static void showPreview(App* app, std::vector<util::DaemonRelease> releases, const std::string& installedVersion,
+                            bool keySet = true);
     // In preview mode, the status to show (the installing and installed views).
     static void setPreviewStatus(const util::DaemonUpdater::Status& status);
     static void render();
@@ -33,6 +36,9 @@ public:
     // True once after an install succeeded; the settings page reads the
     // installed node again.
     static bool takeInstalledSignal();
+    // What the release list loaded in this run (the dialog's own check) says
+    // of an installed node version: NotChecked until one was loaded.
+    static update_rules::CheckState checkState(const std::string& installedVersion);
 
     static bool isOpen();
     // Test seams: the live updater (null in preview mode or closed), the
@@ -45,7 +51,8 @@ public:
 class XmrigUpdateDialog {
 public:
     static void show(App* app, const std::string& installedVersion);
-    static void showPreview(App* app, std::vector<util::XmrigRelease> releases, const std::string& installedVersion);
+    static void showPreview(App* app, std::vector<util::XmrigRelease> releases, const std::string& installedVersion,
+                            bool keySet = true);
     static void setPreviewStatus(const util::XmrigUpdater::Status& status);
     static void render();
     static void close();
@@ -56,6 +63,8 @@ public:
     static void setItemObserverForTesting(std::function<void(const char*)> observer);
     // Stands in for the App's "the pool miner runs" (empty: ask the App).
     static void setMinerRunningForTesting(std::function<bool()> running);
+    // The version the "Installed" line shows (the Mining page's current one).
+    static std::string installedShownForTesting();
 };
 
 // Demonstration releases for previews: a pre-release, the latest release, the

@@ -181,4 +181,40 @@ TEST_F(MarketPageOnSimWeb, AFailingServiceIsNotAskedEveryFrame) {
     ASSERT_TRUE(pumpUntil([&] { return requests(kGecko, "/api/v3/coins/quorvex-2/tickers") == 2 && idle(); }));
 }
 
+// Hostile answers cost only what is bad in them: one malformed ticker, a
+// link that is no https link, candles that are no prices, an absurd change.
+TEST_F(MarketPageOnSimWeb, HostileAnswersCostOnlyTheirBadEntries) {
+    const std::string tickers = R"json({"tickers":[
+        {"base":"QRVX","target":"USDT","market":{"name":"Tradeport","identifier":"tradeport"},
+         "trade_url":"https://tradeport.quorvex.example/market/QRVX_USDT","converted_last":{"usd":0.04215},
+         "converted_volume":{"usd":1000}},
+        {"base":"QRVX","target":"USDT","market":{"name":"Broken","identifier":"broken"},"trade_url":null},
+        {"base":"QRVX","target":"USDT","market":{"name":"Typed","identifier":"typed"},
+         "trade_url":"https://typed.example/x","converted_last":{"usd":"0.04"}},
+        {"base":"QRVX","target":"USDT","market":{"name":"Sneaky","identifier":"sneaky"},
+         "trade_url":"javascript:alert(1)","converted_last":{"usd":1e308}}]})json";
+    web.route("/" + kGecko + "/api/v3/coins/quorvex-2/tickers", {{"body", tickers}});
+    web.route("/" + kGecko + "/api/v3/simple/price",
+              {{"body", R"({"quorvex-2":{"usd":0.0421,"usd_24h_change":1e308,"usd_market_cap":-1e308}})"}});
+    const std::string bars = R"({"bars":[{"time":1700000000000,"close":"nan"},{"time":1700000300000,"close":"inf"},
+        {"time":1700000600000,"close":"1e999"},{"time":1700000900000,"close":0.0421,"low":-1e308},
+        {"time":1700001200000,"close":0.0422},{"time":1700001500000,"close":0.0420}]})";
+    web.route("/" + kTradeportApi + kBarsPath, {{"body", bars}});
+
+    app.refreshMarketData();
+    ASSERT_TRUE(pumpUntil([&] { return market().usd > 0.0 && !market().exchanges.empty() && idle(); }));
+    ASSERT_EQ(market().exchanges.size(), 2u) << "Tradeport and Sneaky; the two malformed tickers are left out";
+    EXPECT_EQ(market().exchanges[0].name, "Tradeport");
+    EXPECT_EQ(market().exchanges[1].name, "Sneaky");
+    EXPECT_EQ(market().exchanges[1].tickers[0].tradeUrl, "") << "no link that is not https";
+    EXPECT_EQ(market().exchanges[1].tickers[0].last, 0.0) << "1e308 is no price";
+    EXPECT_EQ(market().change24h, 0.0);
+    EXPECT_EQ(market().marketCap, 0.0);
+    ASSERT_TRUE(pumpUntil([&] { return market().exchangeChartLoaded && idle(); }));
+    ASSERT_EQ(market().exchangeCandles5m.size(), 2u) << "only the candles with prices";
+    for (const PriceCandle& c : market().exchangeCandles5m) EXPECT_TRUE(isSanePrice(c.low)) << c.time;
+    imgui.runFrames(3, ui);
+    EXPECT_GE(imgui.itemCenter("market-chip1").x, 0.0f) << "the page draws both exchanges";
+}
+
 }  // namespace

@@ -3,8 +3,10 @@
 // choices, the portfolio style keys and the reserved portfolio height.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -32,9 +34,82 @@ TEST(MarketTexts, PriceByItsSize) {
         {0.0001, "$0.000100"},
     };
     for (const Case& c : cases) EXPECT_EQ(formatPrice(c.price), c.text) << c.price;
-    char nan[64];
-    std::snprintf(nan, sizeof nan, "$%.8f", std::nan(""));
-    EXPECT_EQ(formatPrice(std::nan("")), nan) << "NaN takes the eight-decimal form";
+}
+
+// No figure from outside ever prints as "$-nan" or as hundreds of digits.
+TEST(MarketTexts, LargeAndNonFiniteValuesStayShort) {
+    struct Case {
+        double value;
+        const char* price;    // formatPrice
+        const char* compact;  // formatCompactUsd
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {std::nan(""), "\xE2\x80\x94", "\xE2\x80\x94"},
+        {-std::nan(""), "\xE2\x80\x94", "\xE2\x80\x94"},
+        {inf, "\xE2\x80\x94", "\xE2\x80\x94"},
+        {-inf, "\xE2\x80\x94", "\xE2\x80\x94"},
+        {1e308, "$1e+308", "$1e+308"},
+        {-1e308, "$-1e+308", "$-1e+308"},
+        {2.5e12, "$2.50T", "$2.50T"},
+        {999999.0, "$999999.0000", "$1000.00K"},
+        {1e6, "$1.00M", "$1.00M"},
+        {-2e6, "$-2e+06", "$-2e+06"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(formatPrice(c.value), c.price) << c.value;
+        EXPECT_EQ(formatCompactUsd(c.value), c.compact) << c.value;
+    }
+    const struct {
+        double percent;
+        const char* text;
+    } changes[] = {{3.25, "+3.25%"},          {-3.78, "-3.78%"},  {0.0, "+0.00%"},
+                   {std::nan(""), "+0.00%"}, {inf, "+0.00%"},    {1e308, "+1e+308%"},
+                   {-1e308, "-1e+308%"},     {999999.994, "+999999.99%"}};
+    for (const auto& c : changes) EXPECT_EQ(formatChangePercent(c.percent), c.text) << c.percent;
+}
+
+// Five grid labels of the price axis: their precision follows the range, so
+// no two read alike, narrow or wide, and none is "$-nan" or overlong.
+TEST(MarketPriceAxis, TickLabelsDifferForNarrowAndWideRanges) {
+    struct Case {
+        const char* name;
+        double low, high;
+        const char* top;  // the first label
+    };
+    const Case cases[] = {
+        {"flat live series", 0.0421, 0.0421, "$0.04236"},
+        {"a narrow live series", 0.04210, 0.04212, "$0.0421224"},
+        {"one percent", 0.0420, 0.0424, "$0.04245"},
+        {"a day's swing", 0.0390, 0.0455, "$0.0463"},
+        {"cents to dollars", 0.05, 3.0, "$3.35"},
+        {"dollars to thousands", 10.0, 1000.0, "$1118.80"},
+        {"tiny prices", 0.00000012, 0.00000015, "$0.0000001536"},
+        {"a million", 1e6, 1.000001e6, "$1000001.12"},
+        {"the whole double range", -1e308, 1e308, "$1.24e+15"},
+        {"infinities", -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(), nullptr},
+        {"not a number", std::nan(""), 0.0421, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const mr::PriceRange range = mr::paddedPriceRange(c.low, c.high);
+        ASSERT_TRUE(std::isfinite(range.lo) && std::isfinite(range.hi));
+        ASSERT_LT(range.lo, range.hi);
+        const std::array<std::string, 5> labels = mr::axisTickLabels(range);
+        if (c.top) {
+            EXPECT_EQ(labels[0], c.top);
+        }
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            EXPECT_EQ(labels[i].find("nan"), std::string::npos) << labels[i];
+            EXPECT_EQ(labels[i].find("inf"), std::string::npos) << labels[i];
+            EXPECT_LE(labels[i].size(), 16u) << labels[i];
+            for (std::size_t j = i + 1; j < labels.size(); ++j) EXPECT_NE(labels[i], labels[j]) << i << " " << j;
+        }
+    }
+    EXPECT_EQ(mr::axisLabelDecimals(0.0001), 5);
+    EXPECT_EQ(mr::axisLabelDecimals(250.0), 2);
+    EXPECT_EQ(mr::axisLabelDecimals(1e-15), 10);
+    EXPECT_EQ(mr::axisLabelDecimals(std::nan("")), 2);
 }
 
 TEST(MarketTexts, TheHomePageKeepsItsPlaceholderButSharesTheThresholds) {
@@ -154,19 +229,74 @@ TEST(MarketChartPrep, ComputedChangeReplacesTheDayChangeForIntervalsOneToFour) {
         double change;
         const char* label;
     };
-    const Case cases[] = {{0, -3.0, "24h"}, {1, -20.0, "1h"}, {2, 20.0, "24h"}, {3, 25.0, "7d"}, {4, -25.0, "30d"}};
+    // The day range over the service's own series shows the service's 24 h
+    // change: the page has one 24 h figure from the service, not two. The
+    // week has one point only, so it shows the live series, which stands
+    // for no range: the 24 h figure again, not a "7d" change of a few minutes.
+    const Case cases[] = {{0, -3.0, "24h"}, {1, -20.0, "1h"}, {2, -3.0, "24h"}, {3, -3.0, "24h"}, {4, -25.0, "30d"}};
     for (const Case& c : cases) {
         mr::PreparedChart chart;
         mr::prepareChart(c.interval, m, kNow, chart);
         EXPECT_NEAR(chart.changePercent, c.change, 1e-9) << c.interval;
         EXPECT_EQ(chart.changePositive, c.change >= 0.0) << c.interval;
         EXPECT_STREQ(chart.changeLabel, c.label) << c.interval;
+        EXPECT_FALSE(chart.changeFromExchange) << c.interval;
     }
     // Interval 3 keeps the live series here (one point in the week): 2.0 -> 2.5.
     mr::PreparedChart chart;
     m.chartYear = {{kNow - 20 * 86400, 4.0}, {kNow - 86400, 3.0}};
     mr::prepareChart(3, m, kNow, chart);
     EXPECT_EQ(chart.values, (std::vector<double>{2.0, 2.5}));
+}
+
+// One figure per meaning: every 24 h change on the page is the service's,
+// except one worked out from an exchange's candles, which names its source;
+// the live series (also as a fallback) stands for no range and shows the
+// service's figure.
+TEST(MarketChartPrep, OneDayChangePerSource) {
+    MarketInfo m;
+    m.change24h = 3.25;
+    m.priceHistory = {0.0421, 0.0405};
+    m.chartDay = {{kNow - 80000, 0.0440}, {kNow - 100, 0.0420}};
+    m.exchangeCloses5m = {{kNow - 86000, 0.0430}, {kNow - 300, 0.0413}};
+    m.exchangeCandles5m = {{kNow - 86000, 0.043, 0.044, 0.042, 0.043}, {kNow - 300, 0.042, 0.042, 0.041, 0.0413}};
+    struct Case {
+        const char* name;
+        int interval;
+        bool exchange;
+        double change;
+        const char* label;
+        bool fromExchange;
+    };
+    const Case cases[] = {
+        {"live", 0, false, 3.25, "24h", false},
+        {"live with exchange data", 0, true, 3.25, "24h", false},
+        {"day over the service's series", 2, false, 3.25, "24h", false},
+        {"day over an exchange's closes", 2, true, (0.0413 - 0.0430) / 0.0430 * 100.0, "24h", true},
+        {"hour falling back to the live series", 1, false, 3.25, "24h", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m.exchangeChartLoaded = c.exchange;
+        mr::PreparedChart chart;
+        mr::prepareChart(c.interval, m, kNow, chart);
+        EXPECT_NEAR(chart.changePercent, c.change, 1e-9);
+        EXPECT_STREQ(chart.changeLabel, c.label);
+        EXPECT_EQ(chart.changeFromExchange, c.fromExchange);
+    }
+    // The exchange's figure carries its name.
+    std::vector<ExchangeInfo> list(1);
+    list[0].name = "OurBit";
+    list[0].tickers.resize(1);
+    list[0].tickers[0].identifier = "ourbit";
+    list[0].tickers[0].base = "QRVX";
+    list[0].tickers[0].target = "USDT";
+    EXPECT_EQ(mr::chartExchangeName(list, "ourbit:QRVX/USDT"), "OurBit");
+    EXPECT_EQ(mr::chartExchangeName(list, "tradeport:QRVX/USDT"), "");
+    EXPECT_EQ(mr::chartExchangeName(list, ""), "");
+    EXPECT_EQ(mr::changeLabelWithSource("24h", "OurBit"), "24h \xC2\xB7 OurBit");
+    EXPECT_EQ(mr::changeLabelWithSource("7d", ""), "7d");
+    EXPECT_EQ(mr::changePillText(-3.953, mr::changeLabelWithSource("24h", "OurBit")), "-3.95% 24h \xC2\xB7 OurBit");
 }
 
 TEST(MarketChartPrep, TheBuffersAreReusedFrameToFrame) {

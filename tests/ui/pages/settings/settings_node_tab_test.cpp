@@ -121,6 +121,33 @@ TEST(SettingsNodeRules, MaintenanceEnablementAndStatusWord) {
     EXPECT_EQ(sn::daemonStatus(true, true, 11, 10), sn::DaemonStatus::Different);
 }
 
+// "UP TO DATE" only once a release check of this run found no newer release.
+TEST(SettingsNodeRules, StatusWordWaitsForACheck) {
+    using C = update_rules::CheckState;
+    struct Case {
+        sn::DaemonStatus status;
+        C check;
+        const char* key;
+    };
+    const Case cases[] = {
+        {sn::DaemonStatus::Hidden, C::UpToDate, nullptr},
+        {sn::DaemonStatus::None, C::UpToDate, "daemon_status_none"},
+        {sn::DaemonStatus::Different, C::NotChecked, "daemon_status_diff"},
+        {sn::DaemonStatus::Same, C::NotChecked, "daemon_status_not_checked"},
+        {sn::DaemonStatus::Same, C::UpToDate, "daemon_status_ok"},
+        {sn::DaemonStatus::Same, C::UpdateAvailable, "daemon_status_update"},
+    };
+    for (const Case& c : cases) {
+        const char* key = sn::daemonStatusKey(c.status, c.check);
+        if (!c.key) {
+            EXPECT_EQ(key, nullptr);
+        } else {
+            ASSERT_NE(key, nullptr);
+            EXPECT_STREQ(key, c.key);
+        }
+    }
+}
+
 TEST(SettingsNodeRules, DebugHeaderGateAndErrorClock) {
     EXPECT_EQ(sn::debugHeaderClick(true, true), sn::HeaderClick::Collapse);
     EXPECT_EQ(sn::debugHeaderClick(false, true), sn::HeaderClick::Expand);
