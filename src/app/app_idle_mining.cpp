@@ -52,8 +52,9 @@ void App::updateIdleMining() {
         facts.hardwareThreads = probe(idleProbes.hardwareThreads, &platformHardwareThreads);
     }
 
-    // The GPU tool is a child process: it runs in the background, and one
-    // reading serves for a while.
+    // The GPU tool is a child process: it runs in the background under a time
+    // limit (a tool that hangs answers -1, "no answer"), and one reading
+    // serves for a while.
     const std::int64_t nowMs = steadyNowNs() / 1000000;
     if (idleGpuAnswer && idleGpuAnswer->load() != kGpuAnswerPending) {
         idleGpuReading = rules::GpuReading{true, idleGpuAnswer->load(), nowMs};
@@ -61,6 +62,7 @@ void App::updateIdleMining() {
     }
     if (rules::gpuQueryDue(idleGpuReading, rules::wantsGpuReading(facts), idleGpuAnswer != nullptr, nowMs)) {
         idleGpuAnswer = std::make_shared<std::atomic<int>>(kGpuAnswerPending);
+        idleGpuReading.nextQueryStartedMs = nowMs;
         tasks.submit(kGpuQueryTask, [answer = idleGpuAnswer, source = idleProbes.gpuUtilization](
                                         const util::AsyncTaskManager::Token&) {
             answer->store(probe(source, &util::Platform::getGpuUtilization));

@@ -189,7 +189,7 @@ void App::updatePoolMinerStatus() {
 
     if (steps.reportStopped) {
         walletState.poolMining = false;
-        walletState.poolHashrate10s = walletState.poolHashrate60s = walletState.poolHashrate15m = 0.0;
+        mining_rules::clearMinerFigures(walletState);
         poolMinerAwaitingHash = false;
         ui::NotificationManager::instance().error(mining_rules::minerStoppedMessage(
             miner->getLastError(), tr("appx_miner_stopped_prefix"), tr("appx_miner_stopped_unexpectedly")));
@@ -206,6 +206,8 @@ void App::updatePoolMinerStatus() {
         }
     }
     if (steps.clearShown) {
+        // After a stop the panel shows no figures of the run that ended.
+        if (walletState.poolMining) mining_rules::clearMinerFigures(walletState);
         walletState.poolMining = false;
         poolMinerAwaitingHash = false;
     }

@@ -46,6 +46,18 @@ void copyMinerStats(WalletState& state, const daemon::MinerStats& stats, double 
     }
 }
 
+void clearMinerFigures(WalletState& state) {
+    state.poolHashrate10s = state.poolHashrate60s = state.poolHashrate15m = 0.0;
+    state.sharesAccepted = state.sharesRejected = 0;
+    state.poolUptime = 0;
+    state.poolDifficulty = 0;
+    state.poolConnected = false;
+    state.minerMemoryBytes = 0;
+    state.minerThreads = 0;
+    state.poolTotalHashrate = 0.0;
+    state.poolHashrateHistory.clear();
+}
+
 bool minerIsWorking(const daemon::MinerStats& stats) { return stats.connected || stats.hashrate10s > 0.0; }
 
 std::string minerStoppedMessage(const std::string& lastError, const std::string& prefix,

@@ -42,6 +42,12 @@ inline constexpr std::size_t kPoolHashrateHistoryMax = 60;
 void copyMinerStats(WalletState& state, const daemon::MinerStats& stats, double memoryMB,
                     std::vector<std::string> outputLines);
 
+// A miner that no longer runs shows no figures: hash rates, shares, uptime,
+// connection, difficulty, memory, threads, the pool's rate and the chart's
+// samples go back to none. The version, the pool address it used and its
+// last output lines stay (they tell what ran and how it ended).
+void clearMinerFigures(WalletState& state);
+
 // The first statistics that show the miner at work: a pool connection or a hash rate.
 bool minerIsWorking(const daemon::MinerStats& stats);
 

@@ -184,8 +184,10 @@ TaskOutcome rebuildFiles(const std::string& folderText, const std::string& walle
         }
         int rc = -1;
         // Program, source and output as three arguments: no shell ever sees them.
-        const std::string out =
-            util::Platform::runCommand({tool, (folder / *source).string(), output.string()}, false, &rc);
+        // A large wallet takes minutes; a tool that hangs is ended at the limit.
+        constexpr util::CommandLimits kRebuildLimits{30 * 60 * 1000, 1024 * 1024};
+        const std::string out = util::Platform::runCommand({tool, (folder / *source).string(), output.string()},
+                                                           false, &rc, kRebuildLimits);
         outcome.toolExitCode = rc;
         QLOG("[App] wallet-rebuild helper rc=%d out=%s\n", rc, oneLine(out).c_str());
 

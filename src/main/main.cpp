@@ -34,6 +34,7 @@
 #include "ui/theme/schema_hot_reload.h"
 #include "ui/theme/typography.h"
 #include "ui/widgets/backend_hooks.h"
+#include "ui/widgets/toolkit_errors.h"
 #include "util/logger.h"
 #include "util/payment_uri.h"
 #include "util/platform.h"
@@ -285,6 +286,12 @@ int main(int argc, char** argv) {
     // 19. ImGui on SDL3 and OpenGL3.
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
+    // A toolkit misuse is logged (once per distinct report), never shown to the user.
+    ui::routeToolkitErrors(ImGui::GetCurrentContext(), [](const char* window, const char* message) {
+        static ui::ToolkitErrorOnce once;
+        const std::string line = once.take(window, message);
+        if (!line.empty()) QLOG("[ERROR] [ImGui] %s\n", line.c_str());
+    });
     g_imguiIniPath = dataDir + "/imgui.ini";
     ImGuiIO& io = ImGui::GetIO();
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;

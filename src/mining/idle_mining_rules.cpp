@@ -152,7 +152,9 @@ bool gpuQueryDue(const GpuReading& reading, bool wanted, bool queryRunning, std:
 }
 
 bool gpuReadingUsable(const GpuReading& reading, std::int64_t nowMs) {
-    return reading.known && nowMs - reading.takenAtMs < kGpuReadingMaxAgeMs;
+    if (!reading.known) return false;
+    if (nowMs - reading.takenAtMs < kGpuReadingMaxAgeMs) return true;
+    return reading.nextQueryStartedMs > 0 && reading.nextQueryStartedMs - reading.takenAtMs < kGpuReadingMaxAgeMs;
 }
 
 PoolChoiceStep evaluatePoolChoice(const PoolChoiceFacts& facts) {

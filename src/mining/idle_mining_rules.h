@@ -90,13 +90,18 @@ struct GpuReading {
     bool known = false;
     int percent = -1;
     std::int64_t takenAtMs = 0;  // monotonic
+    // When the query that is to replace this reading started; 0: none runs.
+    std::int64_t nextQueryStartedMs = 0;
 
     bool operator==(const GpuReading&) const = default;
 };
 
 // A new query is due: wanted, none running and no reading younger than the reuse time.
 bool gpuQueryDue(const GpuReading& reading, bool wanted, bool queryRunning, std::int64_t nowMs);
-// The reading may be used now.
+// The reading may be used now: it is younger than the maximum age, or it was
+// still that young when the query to replace it started. A slow tool thus
+// never turns a reading into "busy" by its age alone; the query itself ends
+// at its time limit with "no answer".
 bool gpuReadingUsable(const GpuReading& reading, std::int64_t nowMs);
 
 // ---- Automatic pool choice ----

@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <optional>
 
 namespace quorvex::util {
@@ -72,9 +73,14 @@ std::optional<double> readPoolArray(const json& doc, const std::string& poolId, 
     return numberIn(*inner, "poolHashrate");
 }
 
+// The figure the answer gives, when it is one: a non-finite number, or a
+// negative hash rate, is no figure at all (the pool counts as unknown).
 std::optional<double> readField(std::int32_t format, const json& doc, const std::string& poolId, Field field) {
     if (!doc.is_object()) return std::nullopt;
-    return format == 0 ? readCoinKeyed(doc, field) : readPoolArray(doc, poolId, field);
+    const std::optional<double> v = format == 0 ? readCoinKeyed(doc, field) : readPoolArray(doc, poolId, field);
+    if (!v || !std::isfinite(*v)) return std::nullopt;
+    if (field == Field::Hashrate && *v < 0.0) return std::nullopt;
+    return v;
 }
 
 double readFromBody(std::int32_t format, const std::string& body, const std::string& poolId, Field field, bool& found) {
@@ -101,10 +107,18 @@ int refusePrivatePeer(void*, char* peerIp, char*, int, int) {
 
 }  // namespace
 
+bool poolWeighable(const PoolStats& s) { return s.hashrateKnown && std::isfinite(s.hashrate) && s.hashrate > 0.0; }
+
+double poolWeight(const PoolStats& s, const std::string& currentId) {
+    if (!poolWeighable(s)) return 0.0;
+    const double w = 1.0 / (s.hashrate + 1.0);
+    return !currentId.empty() && s.poolId == currentId ? 2.0 * w : w;
+}
+
 std::string pickRandomPool(const std::vector<PoolStats>& stats, const std::string& currentId, std::mt19937& rng) {
     std::vector<const PoolStats*> candidates;
     for (const PoolStats& s : stats) {
-        if (s.hashrateKnown) candidates.push_back(&s);
+        if (poolWeighable(s)) candidates.push_back(&s);
     }
     if (candidates.empty()) return currentId;
     if (candidates.size() == 1) return candidates.front()->poolId;
@@ -112,8 +126,7 @@ std::string pickRandomPool(const std::vector<PoolStats>& stats, const std::strin
     std::vector<double> weights;
     double sum = 0.0;
     for (const PoolStats* s : candidates) {
-        double w = s->hashrate > 0.0 ? 1.0 / (s->hashrate + 1.0) : 1.0;
-        if (!currentId.empty() && s->poolId == currentId) w *= 2.0;
+        const double w = poolWeight(*s, currentId);
         weights.push_back(w);
         sum += w;
     }

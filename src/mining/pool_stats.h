@@ -32,15 +32,23 @@ struct PoolStatsSnapshot {
 // Largest statistics answer read; a longer one counts as no answer.
 inline constexpr std::size_t kPoolStatsMaxBytes = 1024 * 1024;
 
-// The id of the pool to mine on, drawn among the pools with a known hash rate,
-// small pools strongly preferred and the current one twice as likely to stay.
-// No candidate: currentId; one: that one without drawing; else two outputs of
-// the generator are used.
+// A pool takes part in the draw only with a known hash rate above 0: a pool
+// that reports nothing (or 0) tells nothing about how busy it is.
+bool poolWeighable(const PoolStats& s);
+// Its weight in the draw: 0 unless weighable, else 1 / (hash rate + 1),
+// doubled for the current pool.
+double poolWeight(const PoolStats& s, const std::string& currentId);
+
+// The id of the pool to mine on, drawn among the weighable pools with weight
+// 1 / (hash rate + 1), small pools strongly preferred and the current one
+// twice as likely to stay. No candidate: currentId; one: that one without
+// drawing; else two outputs of the generator are used.
 std::string pickRandomPool(const std::vector<PoolStats>& stats, const std::string& currentId, std::mt19937& rng);
 
 // A pool's hash rate and fee from a statistics answer in the given format
 // (0: coin-keyed object, else pool array). found is false and the result 0
-// when the answer holds no such number; nothing throws.
+// when the answer holds no such number, or one that is not finite, or a
+// negative hash rate; nothing throws.
 double readPoolHashrate(std::int32_t format, const std::string& body, const std::string& poolId, bool& found);
 double readPoolFee(std::int32_t format, const std::string& body, const std::string& poolId, bool& found);
 

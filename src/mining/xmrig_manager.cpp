@@ -2,6 +2,7 @@
 
 #include "daemon/embedded_resources.h"
 #include "mining/xmrig_rules.h"
+#include "util/bounded_json.h"
 #include "util/http.h"
 #include "mining/known_pools.h"
 #include "util/logger.h"
@@ -43,6 +44,8 @@ constexpr long kStatsTotalMs = 2000;
 constexpr long kStatsConnectMs = 1000;
 constexpr long kPoolTotalMs = 5000;
 constexpr long kPoolConnectMs = 3000;
+// "--version" prints one short banner; a miner that hangs or floods gives none.
+constexpr util::CommandLimits kVersionProbeLimits{10000, 64 * 1024};
 
 // Failed summary polls of this process run, across all miners.
 std::atomic<std::uint64_t> gFailedPolls{0};
@@ -458,8 +461,8 @@ void XmrigManager::pollStats() {
         }
         return;
     }
-    // Parsed with the JSON library's non-throwing parser; the body is capped above.
-    const nlohmann::json doc = nlohmann::json::parse(sink.body, nullptr, false);
+    // Outside text like any other: capped above, bounded in nesting here.
+    const nlohmann::json doc = util::parseJsonBoundedOrDiscarded(sink.body);
     if (!doc.is_object()) return;
     std::lock_guard<std::mutex> lock(statsMutex_);
     (void)xmrig::applySummary(doc, stats_);
@@ -556,7 +559,11 @@ void XmrigManager::startVersionDetection() {
             try {
                 const std::string path = findXmrigBinary();
                 if (xmrig::isVersionProbeAllowed(path)) {
-                    version = xmrig::parseMinerVersion(util::Platform::runCommand({path, "--version"}, true));
+                    const util::CommandResult probe =
+                        util::Platform::runCommandBounded({path, "--version"}, true, kVersionProbeLimits);
+                    // Cut off at a limit, it gave no answer.
+                    if (probe.end == util::CommandEnd::Exited || probe.end == util::CommandEnd::Signalled)
+                        version = xmrig::parseMinerVersion(probe.output);
                 }
             } catch (...) {
                 // No version: the text stays empty.

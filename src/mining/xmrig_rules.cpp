@@ -46,9 +46,16 @@ double readNumber(const json& value) {
     return value.get<double>();
 }
 
-double readNumber(const json& object, const char* key) {
+
+// A rate or difficulty: negative or non-finite figures are unknown (0).
+double readFigure(const json& value) {
+    const double v = readNumber(value);
+    return std::isfinite(v) && v >= 0.0 ? v : 0.0;
+}
+
+double readFigure(const json& object, const char* key) {
     const auto it = object.find(key);
-    return it == object.end() ? 0.0 : readNumber(*it);
+    return it == object.end() ? 0.0 : readFigure(*it);
 }
 
 std::string readText(const json& object, const char* key) {
@@ -70,9 +77,9 @@ void readSummary(const json& doc, MinerStats& s) {
     if (hashrate && hashrate->is_object()) {
         const json* total = member(*hashrate, "total");
         if (total && total->is_array() && total->size() >= 3) {
-            s.hashrate10s = readNumber((*total)[0]);
-            s.hashrate60s = readNumber((*total)[1]);
-            s.hashrate15m = readNumber((*total)[2]);
+            s.hashrate10s = readFigure((*total)[0]);
+            s.hashrate60s = readFigure((*total)[1]);
+            s.hashrate15m = readFigure((*total)[2]);
         }
     }
 
@@ -81,7 +88,7 @@ void readSummary(const json& doc, MinerStats& s) {
         s.accepted = readInteger(*c, "accepted");
         s.rejected = readInteger(*c, "rejected");
         s.uptime = readInteger(*c, "uptime");
-        s.difficulty = readNumber(*c, "diff");
+        s.difficulty = readFigure(*c, "diff");
         s.pool = readText(*c, "pool");
         s.algorithm = readText(*c, "algo");
         s.connected = s.uptime > 0;

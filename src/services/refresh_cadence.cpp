@@ -34,6 +34,13 @@ bool RefreshCallList::operator==(const RefreshCallList& other) const {
 
 bool isWalletPage(int page) { return page >= 0 && page < 4; }
 
+namespace {
+constexpr int kHistoryPage = 3;
+constexpr int kMiningPage = 6;
+}  // namespace
+
+bool pageFollowsTransactions(int page) { return isWalletPage(page) || page == kMiningPage; }
+
 bool dutyCycleDue(std::int64_t last, double durationMs, std::int64_t now) {
     if (last == 0 || !(durationMs > 0.0)) return true;
     // Ten times the duration: a refresh takes at most a tenth of the time.
@@ -46,7 +53,10 @@ bool isSlowMode(bool syncing, std::int64_t backoffUntil, std::int64_t now) {
 }
 
 RefreshIntervals intervalsFor(bool slowMode, int page) {
-    return slowMode ? RefreshTimers::kSlowIntervals : RefreshTimers::intervalsForPage(page);
+    if (slowMode) return RefreshTimers::kSlowIntervals;
+    RefreshIntervals intervals = RefreshTimers::intervalsForPage(page);
+    if (page == kMiningPage) intervals[1] = RefreshTimers::intervalsForPage(kHistoryPage)[1];
+    return intervals;
 }
 
 bool hasSendActivity(const TransactionRefreshFacts& f) {
@@ -54,7 +64,7 @@ bool hasSendActivity(const TransactionRefreshFacts& f) {
 }
 
 bool wantsTransactionRefresh(const TransactionRefreshFacts& f) {
-    if (isWalletPage(f.page)) return true;
+    if (pageFollowsTransactions(f.page)) return true;
     if (hasSendActivity(f)) return true;
     return f.transactionsDirty && !f.shieldedScanIncomplete;
 }
@@ -79,7 +89,8 @@ void decideTransactionTick(const RefreshStepInputs& in, const RefreshTimers& t, 
             dutyCycleDue(in.lastTransactionUpdate, in.lastTransactionRefreshMs, in.now)) {
             calls.push(RefreshCall::RefreshTransactionData);
         }
-    } else if (isWalletPage(tx.page) && isRecentTransactionPollDue(tx, t.isDue(RefreshTimer::RecentPoll))) {
+    } else if (pageFollowsTransactions(tx.page) &&
+               isRecentTransactionPollDue(tx, t.isDue(RefreshTimer::RecentPoll))) {
         calls.push(RefreshCall::RefreshRecentTransactionData);
     }
 }
@@ -87,7 +98,7 @@ void decideTransactionTick(const RefreshStepInputs& in, const RefreshTimers& t, 
 bool addressRefreshWanted(const RefreshStepInputs& in) {
     const TransactionRefreshFacts& tx = in.tx;
     if (tx.addressesDirty || tx.sendSubmitting || tx.pendingSendCount >= 1 || tx.pendingOperations > 0) return true;
-    return isWalletPage(tx.page) && dutyCycleDue(in.lastAddressRefresh, in.lastAddressRefreshMs, in.now);
+    return pageFollowsTransactions(tx.page) && dutyCycleDue(in.lastAddressRefresh, in.lastAddressRefreshMs, in.now);
 }
 
 }  // namespace
@@ -221,7 +232,7 @@ RefreshCallList decideConnectedRefresh(const ConnectedRefreshFacts& f) {
     if (f.tx.addressesDirty) {
         // The transaction refresh follows the address result.
         calls.push(RefreshCall::RefreshAddressData);
-    } else if (isWalletPage(f.tx.page)) {
+    } else if (pageFollowsTransactions(f.tx.page)) {
         if (needsFullTransactionRefresh(f.tx)) {
             calls.push(RefreshCall::RefreshTransactionData);
         } else if (isRecentTransactionPollDue(f.tx, f.recentPollTimerDue)) {

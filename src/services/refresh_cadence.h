@@ -69,6 +69,9 @@ private:
 
 // Overview, Send, Receive and History.
 bool isWalletPage(int page);
+// The pages that show the wallet's transactions and addresses: the wallet
+// pages, and the Mining page, whose earnings and mining address follow them.
+bool pageFollowsTransactions(int page);
 
 // A refresh that last finished at last (Unix seconds) after durationMs is due
 // again once ten times its duration has passed; never run (0) or without a
@@ -78,7 +81,8 @@ bool dutyCycleDue(std::int64_t last, double durationMs, std::int64_t now);
 // The node syncs, or the core refresh asked to back off until a later time.
 bool isSlowMode(bool syncing, std::int64_t backoffUntil, std::int64_t now);
 
-// The page timers' intervals in force: the slow set, or the page's own.
+// The page timers' intervals in force: the slow set, or the page's own (the
+// Mining page polls transactions at the History page's pace).
 RefreshIntervals intervalsFor(bool slowMode, int page);
 
 // What the transaction decisions read of the App.
@@ -98,8 +102,8 @@ struct TransactionRefreshFacts {
 
 // A send is under way or still settling.
 bool hasSendActivity(const TransactionRefreshFacts& f);
-// On a wallet page always; elsewhere only while a send settles, or for a
-// requested refresh that is not waiting for the shielded scan.
+// On a page that follows transactions always; elsewhere only while a send
+// settles, or for a requested refresh that is not waiting for the shielded scan.
 bool wantsTransactionRefresh(const TransactionRefreshFacts& f);
 bool needsFullTransactionRefresh(const TransactionRefreshFacts& f);
 // The cheap poll of the newest transactions is enough: the list is current

@@ -2,11 +2,35 @@
 // Data folders, safe whole-file writes and the few shell actions.
 // Linux layout: $XDG_CONFIG_HOME (default ~/.config) takes the place of the
 // roaming application-data folder.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace quorvex::util {
+
+// Every command runs under a time limit and an output cap: a child that
+// has not finished by the limit, or writes more than the cap, is killed
+// with its process group, and what it wrote up to then is returned.
+struct CommandLimits {
+    int timeoutMs = 120000;
+    std::size_t maxOutputBytes = 1024 * 1024;
+};
+enum class CommandEnd {
+    Exited,        // ended by itself; the exit code is its own
+    Signalled,     // ended by a signal it did not get from us
+    NotStarted,    // no pipe, or the program could not be started
+    TimedOut,      // killed at the time limit
+    OutputCapped,  // killed when its output passed the cap
+};
+struct CommandResult {
+    std::string output;  // at most maxOutputBytes
+    int exitCode = -1;   // -1 unless the child exited by itself
+    CommandEnd end = CommandEnd::NotStarted;
+};
+
+// The GPU tool answers within this or counts as giving no answer.
+inline constexpr CommandLimits kGpuQueryLimits{5000, 4096};
 
 class Platform {
 public:
@@ -66,19 +90,25 @@ public:
 
     // Runs a program without a shell and returns what it wrote to standard
     // output (and standard error when mergeStderr). argv[0] is looked up on
-    // PATH when it has no '/'. A child that cannot start gives "" and exit
-    // code -1; a child ended by a signal leaves the exit code at -1. No time-out.
-    static std::string runCommand(const std::vector<std::string>& argv, bool mergeStderr, int* exitCode = nullptr);
+    // PATH when it has no '/'. The child runs in a process group of its own.
+    static CommandResult runCommandBounded(const std::vector<std::string>& argv, bool mergeStderr,
+                                           const CommandLimits& limits = {});
+    // The output alone. A child that cannot start gives "" and exit code -1;
+    // a child ended by a signal, or at a limit, leaves the exit code at -1.
+    static std::string runCommand(const std::vector<std::string>& argv, bool mergeStderr, int* exitCode = nullptr,
+                                  const CommandLimits& limits = {});
     // The same for a fixed command line split at blanks; quotes are not
     // interpreted, so anything carrying a path or a user value uses argv.
-    static std::string runCommand(const std::string& commandLine, bool mergeStderr, int* exitCode = nullptr);
+    static std::string runCommand(const std::string& commandLine, bool mergeStderr, int* exitCode = nullptr,
+                                  const CommandLimits& limits = {});
     // Full path of an executable found in an absolute folder of PATH, or "".
     // Relative entries (and empty ones) are skipped: they would resolve
     // against whatever folder the program was started in.
     static std::string findExecutableOnPath(const std::string& name);
 
     // Load of the first NVIDIA card in percent, or -1. Looks for nvidia-smi on
-    // PATH once per process; without it nothing is started afterwards.
+    // PATH once per process; without it nothing is started afterwards. A tool
+    // that does not answer within kGpuQueryLimits gives -1 (no answer).
     static int getGpuUtilization();
     // Leading integer of nvidia-smi's answer when within 0..100, else -1.
     static int parseGpuUtilization(const std::string& output);

@@ -1,5 +1,6 @@
 // Processes and system information on Linux: /proc for memory, the X11
-// screen-saver extension for idle time, posix_spawn for short-lived commands.
+// screen-saver extension for idle time, posix_spawn for short-lived commands
+// (each under a time limit and an output cap).
 #include "util/platform.h"
 
 #include <algorithm>
@@ -12,11 +13,13 @@
 #include <fcntl.h>
 #include <fstream>
 #include <mutex>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -251,12 +254,13 @@ std::string Platform::findExecutableOnPath(const std::string& name) {
     return {};
 }
 
-std::string Platform::runCommand(const std::vector<std::string>& argv, bool mergeStderr, int* exitCode) {
-    if (exitCode) *exitCode = -1;
-    if (argv.empty() || argv[0].empty()) return {};
+CommandResult Platform::runCommandBounded(const std::vector<std::string>& argv, bool mergeStderr,
+                                         const CommandLimits& limits) {
+    CommandResult result;
+    if (argv.empty() || argv[0].empty()) return result;
 
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return {};
+    if (::pipe2(fds, O_CLOEXEC) != 0) return result;
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -276,7 +280,10 @@ std::string Platform::runCommand(const std::vector<std::string>& argv, bool merg
     sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // A group of its own: at a limit the child goes together with whatever it
+    // started that still holds the pipe.
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
@@ -288,29 +295,92 @@ std::string Platform::runCommand(const std::vector<std::string>& argv, bool merg
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
+    if (rc != 0) {
+        ::close(fds[0]);
+        return result;
+    }
 
-    std::string output;
-    if (rc == 0) {
-        // Read while the child runs, so a large output never fills the pipe.
-        char buf[4096];
-        for (;;) {
-            ssize_t n = ::read(fds[0], buf, sizeof(buf));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            output.append(buf, static_cast<std::size_t>(n));
+    // Read while the child runs, so a large output never fills the pipe; stop
+    // at the time limit or once the output passes the cap.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(limits.timeoutMs, 0));
+    CommandEnd cut = CommandEnd::Exited;
+    char buf[4096];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            cut = CommandEnd::TimedOut;
+            break;
         }
-        int status = 0;
-        pid_t waited;
-        do {
-            waited = ::waitpid(pid, &status, 0);
-        } while (waited < 0 && errno == EINTR);
-        if (exitCode && waited == pid && WIFEXITED(status)) *exitCode = WEXITSTATUS(status);
+        pollfd pfd{fds[0], POLLIN, 0};
+        const int ready = ::poll(&pfd, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) break;
+        if (ready == 0) continue;
+        ssize_t n = ::read(fds[0], buf, sizeof(buf));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        const std::size_t room = limits.maxOutputBytes - result.output.size();
+        if (static_cast<std::size_t>(n) > room) {
+            result.output.append(buf, room);
+            cut = CommandEnd::OutputCapped;
+            break;
+        }
+        result.output.append(buf, static_cast<std::size_t>(n));
     }
     ::close(fds[0]);
-    return output;
+    if (cut != CommandEnd::Exited) ::kill(-pid, SIGKILL);
+
+    // The output is closed; the child ends now (or has been killed). A child
+    // stuck where even SIGKILL waits (a hung driver call) is not waited for
+    // here: a thread of its own reaps it whenever it ends.
+    int status = 0;
+    pid_t waited = 0;
+    const auto reapDeadline =
+        cut == CommandEnd::Exited ? deadline : std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
+    for (;;) {
+        waited = ::waitpid(pid, &status, WNOHANG);
+        if (waited == pid || (waited < 0 && errno != EINTR)) break;
+        if (std::chrono::steady_clock::now() >= reapDeadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (waited != pid && !(waited < 0 && errno == ECHILD)) {
+        if (cut == CommandEnd::Exited) {
+            // Its output ended but it keeps running: the same as a time-out.
+            cut = CommandEnd::TimedOut;
+            ::kill(-pid, SIGKILL);
+        }
+        try {
+            std::thread([pid] {
+                int ignored = 0;
+                while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+                }
+            }).detach();
+        } catch (...) {
+            // No thread to be had: the child stays a zombie until we exit.
+        }
+        result.end = cut;
+        return result;
+    }
+    if (cut != CommandEnd::Exited) {
+        result.end = cut;
+    } else if (waited == pid && WIFEXITED(status)) {
+        result.end = CommandEnd::Exited;
+        result.exitCode = WEXITSTATUS(status);
+    } else {
+        result.end = CommandEnd::Signalled;
+    }
+    return result;
 }
 
-std::string Platform::runCommand(const std::string& commandLine, bool mergeStderr, int* exitCode) {
+std::string Platform::runCommand(const std::vector<std::string>& argv, bool mergeStderr, int* exitCode,
+                                 const CommandLimits& limits) {
+    CommandResult result = runCommandBounded(argv, mergeStderr, limits);
+    if (exitCode) *exitCode = result.exitCode;
+    return std::move(result.output);
+}
+
+std::string Platform::runCommand(const std::string& commandLine, bool mergeStderr, int* exitCode,
+                                 const CommandLimits& limits) {
     std::vector<std::string> argv;
     std::string word;
     for (char c : commandLine) {
@@ -322,7 +392,7 @@ std::string Platform::runCommand(const std::string& commandLine, bool mergeStder
         }
     }
     if (!word.empty()) argv.push_back(std::move(word));
-    return runCommand(argv, mergeStderr, exitCode);
+    return runCommand(argv, mergeStderr, exitCode, limits);
 }
 
 int Platform::parseGpuUtilization(const std::string& output) {
@@ -342,9 +412,12 @@ int Platform::getGpuUtilization() {
         tool = gNvidiaSmi;
     }
     if (tool.empty()) return -1;
-    std::string out = runCommand(
-        std::vector<std::string>{tool, "--query-gpu=utilization.gpu", "--format=csv,noheader,nounits"}, false);
-    return parseGpuUtilization(out);
+    const CommandResult answer = runCommandBounded(
+        std::vector<std::string>{tool, "--query-gpu=utilization.gpu", "--format=csv,noheader,nounits"}, false,
+        kGpuQueryLimits);
+    // A tool that hung or babbled gave no answer.
+    if (answer.end == CommandEnd::TimedOut || answer.end == CommandEnd::OutputCapped) return -1;
+    return parseGpuUtilization(answer.output);
 }
 
 void Platform::resetGpuProbeForTesting() {

@@ -195,6 +195,40 @@ TEST_F(AppIdleMining, GpuQueryRunsOffTheFrameAndOneReadingServesFiveSeconds) {
     app.tasks.joinAll();  // the probe reads this test's counters
 }
 
+// A GPU tool that takes longer than a reading lives: the idle reading it
+// gave stands until the next answer, so mining started by idle mining is not
+// stopped as if the user had come back.
+TEST_F(AppIdleMining, SlowGpuToolDoesNotCountAsTheUserComingBack) {
+    app.settings->idle_gpu_aware = true;
+    std::atomic<int> calls{0};
+    std::atomic<bool> hold{false};
+    struct Release {
+        std::atomic<bool>& hold;
+        ~Release() { hold = false; }  // whatever happens, the probe ends
+    } release{hold};
+    app.idleProbes.gpuUtilization = [&] {
+        ++calls;
+        while (hold.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 3;
+    };
+    idle = 100;
+    ASSERT_TRUE(framesUntil([&] { return app.idleGpuReading.known; }));
+    ASSERT_TRUE(framesUntil([&] { return minerRunning(); }));
+    ASSERT_TRUE(log.has("[App] Idle mining started after 100 seconds idle\n"));
+
+    hold = true;  // the next query hangs (the real one ends at its time limit)
+    nowMs += 5000;
+    app.updateIdleMining();
+    ASSERT_TRUE(framesUntil([&] { return calls.load() == 2; }));
+    nowMs += 60000;  // the reading is long past its age
+    for (int i = 0; i < 20; ++i) app.updateIdleMining();
+    EXPECT_FALSE(log.has(kStopped));
+    EXPECT_TRUE(minerRunning());
+
+    hold = false;
+    app.tasks.joinAll();  // the probe reads this test's counters
+}
+
 TEST_F(AppIdleMining, AutoBalanceMovesACustomPoolToTheBuiltInOneAndRestartsTheMiner) {
     app.settings->mine_when_idle = false;
     app.settings->pool_select_mode = 1;

@@ -117,11 +117,22 @@ TEST_F(AppPoolMiner, RunningMinerReachesTheWalletPictureEverySecondTick) {
     EXPECT_TRUE(has("net use pool 127.0.0.1:1", ui::ConsoleChannel::Miner));
     EXPECT_TRUE(has(" cpu accepted (1/0) diff 1000", ui::ConsoleChannel::Success));
 
+    // Figures as a running miner reports them, then Stop: none stay on screen.
+    app.walletState.poolHashrate10s = 2210;
+    app.walletState.sharesAccepted = 68;
+    app.walletState.poolUptime = 600;
+    app.walletState.poolConnected = true;
     miner.stop(3000);
     EXPECT_FALSE(app.isPoolMinerRunning());
     app.runStatusTick();
     EXPECT_FALSE(app.walletState.poolMining) << "a stopped miner is no longer shown";
     EXPECT_EQ(toasts(ui::NotificationType::Error, "Miner stopped"), 0) << "stopped on purpose: no report";
+    EXPECT_EQ(app.walletState.poolHashrate10s, 0.0);
+    EXPECT_EQ(app.walletState.sharesAccepted, 0);
+    EXPECT_EQ(app.walletState.poolUptime, 0);
+    EXPECT_FALSE(app.walletState.poolConnected);
+    EXPECT_TRUE(app.walletState.poolHashrateHistory.empty());
+    EXPECT_EQ(app.walletState.minerOutput.size(), 2u) << "the last output stays readable";
 }
 
 TEST_F(AppPoolMiner, MinerThatEndsIsReportedOnce) {

@@ -1,13 +1,17 @@
 // The mining, peer and encryption-state refreshes of an App connected to a
 // simulated node on a free port: what reaches the wallet state, what a failed
-// or garbled call leaves, and which lane carries the polls.
+// or garbled call leaves, and which lane carries the polls; and the Mining
+// page's earnings following the chain while the node mines.
 #include "app_sim_fixture.h"
 
 #include "../support/log_capture.h"
 #include "rpc/rpc_client.h"
+#include "ui/pages/mining/mining_earnings_rules.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -159,6 +163,59 @@ TEST_F(ConnectedSim, EncryptionStateIsReadWhenConnected) {
     app().walletState.connected = false;
     EXPECT_FALSE(app().refreshEncryptionState()) << "nothing is posted while disconnected";
     EXPECT_FALSE(app().refreshService.isInFlight(Job::Encryption));
+}
+
+}  // namespace
+}  // namespace quorvex
+
+namespace quorvex {
+namespace {
+
+// Mining with only the Mining page shown: its earnings and mining address
+// follow the chain without a visit to History.
+TEST(MiningPageSim, EarningsFollowTheChainWithoutAVisitToHistory) {
+    qt::AppSim sim;
+    sim.node().env["QUORVEX_SIM_MINE_MS"] = "300";
+    ASSERT_TRUE(sim.startNode());
+    ASSERT_TRUE(sim.connectOnce());
+    App& app = sim.app;
+    ASSERT_TRUE(sim.pumpUntil([&] {
+        return app.walletState.connected && !app.walletState.warmingUp && app.lastTransactionCount >= 0 &&
+               !app.refreshService.isInFlight(Job::Transactions);
+    }));
+    app.setCurrentPage(NavPage::Mining);
+
+    const auto earnings = [&] {
+        return ui::earnings_rules::summarizeEarnings(app.walletState.transactions, ui::earnings_rules::All, false,
+                                                     ui::earnings_rules::localMidnight(std::time(nullptr)));
+    };
+    const int before = earnings().allTime.count;
+    app.startMining(1);
+    ASSERT_TRUE(sim.pumpUntil([&] { return earnings().allTime.count >= before + 3; }))
+        << "counted " << earnings().allTime.count << " at height " << app.walletState.blocks;
+
+    sim.node().call("setgenerate", json::array({false}));
+    // Every block the node mined for this wallet, and no other.
+    int mined = 0;
+    std::string minedTo;
+    for (const json& e : sim.node().call("listtransactions", json::array({"", 1000, 0}))) {
+        const std::string category = e.value("category", "");
+        if (category != "generate" && category != "immature") continue;
+        ++mined;
+        minedTo = e.value("address", "");
+    }
+    ASSERT_GE(mined, before + 3);
+    ASSERT_TRUE(sim.pumpUntil([&] { return earnings().allTime.count == mined; }))
+        << earnings().allTime.count << " of " << mined;
+
+    // "Mining Addr": where the node's blocks go, known to the wallet's address list.
+    ASSERT_TRUE(sim.pumpUntil([&] {
+        const auto& list = app.walletState.addresses;
+        return std::any_of(list.begin(), list.end(), [&](const AddressInfo& a) { return a.address == minedTo; });
+    }));
+    EXPECT_EQ(ui::earnings_rules::paidAddress(false, "", app.walletState.addresses, app.walletState.transactions),
+              minedTo);
+    EXPECT_EQ(app.currentPage, NavPage::Mining) << "History was never shown";
 }
 
 }  // namespace

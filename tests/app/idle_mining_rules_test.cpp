@@ -320,6 +320,35 @@ TEST(IdleMiningRules, GpuReadingIsReusedForFiveSeconds) {
     }
 }
 
+// A slow tool: the reading stands while the query that replaces it runs, so
+// its age alone never turns the user "active"; a reading that was already old
+// when the query started is not trusted (it may be from before the user left).
+TEST(IdleMiningRules, GpuReadingStandsWhileItsSuccessorIsOnItsWay) {
+    struct Case {
+        std::int64_t queryStarted;  // 0: none runs
+        std::int64_t now;
+        bool usable;
+    };
+    const std::vector<Case> cases = {
+        {15000, 15000, true},
+        {15000, 19999, true},
+        {15000, 20000, true},   // older than 10 s, its successor started at 5 s
+        {15000, 60000, true},   // the query ends at its limit with "no answer"
+        {19999, 90000, true},
+        {20000, 20000, false},  // already 10 s old when the query started
+        {50000, 50000, false},
+        {0, 20000, false},
+    };
+    for (const Case& c : cases) {
+        GpuReading reading{true, 3, 10000};
+        reading.nextQueryStartedMs = c.queryStarted;
+        EXPECT_EQ(gpuReadingUsable(reading, c.now), c.usable) << c.queryStarted << " " << c.now;
+    }
+    GpuReading none;
+    none.nextQueryStartedMs = 10000;
+    EXPECT_FALSE(gpuReadingUsable(none, 10000)) << "no reading at all yet";
+}
+
 TEST(IdleMiningRules, SoloStartWaitsForTheNode) {
     struct Case {
         bool connected, syncing, inFlight;

@@ -102,6 +102,42 @@ TEST(MiningRules, CopyMinerStats) {
     EXPECT_EQ(fresh.poolHashrateHistory.back(), 61);
 }
 
+// After a stop the pool panel shows no figures of the run that ended; what
+// ran and how it ended stays.
+TEST(MiningRules, ClearMinerFiguresAfterAStop) {
+    daemon::MinerStats stats;
+    stats.hashrate10s = stats.hashrate60s = stats.hashrate15m = 2210;
+    stats.accepted = 68;
+    stats.rejected = 1;
+    stats.uptime = 3600;
+    stats.difficulty = 5000;
+    stats.pool = "127.0.0.1:3333";
+    stats.version = "6.22.2";
+    stats.connected = true;
+    stats.threads = 4;
+    stats.poolHashrate = 3250000;
+    WalletState state;
+    copyMinerStats(state, stats, 300, {"[net] accepted (68/1)"});
+    copyMinerStats(state, stats, 300, {"[net] accepted (68/1)"});
+
+    clearMinerFigures(state);
+    EXPECT_EQ(state.poolHashrate10s, 0);
+    EXPECT_EQ(state.poolHashrate60s, 0);
+    EXPECT_EQ(state.poolHashrate15m, 0);
+    EXPECT_EQ(state.sharesAccepted, 0);
+    EXPECT_EQ(state.sharesRejected, 0);
+    EXPECT_EQ(state.poolUptime, 0);
+    EXPECT_EQ(state.poolDifficulty, 0u);
+    EXPECT_FALSE(state.poolConnected);
+    EXPECT_EQ(state.minerMemoryBytes, 0);
+    EXPECT_EQ(state.minerThreads, 0);
+    EXPECT_EQ(state.poolTotalHashrate, 0);
+    EXPECT_TRUE(state.poolHashrateHistory.empty());
+    EXPECT_EQ(state.minerVersion, "6.22.2");
+    EXPECT_EQ(state.poolUrl, "127.0.0.1:3333");
+    EXPECT_EQ(state.minerOutput, (std::vector<std::string>{"[net] accepted (68/1)"}));
+}
+
 TEST(MiningRules, WorkingAndStoppedTexts) {
     daemon::MinerStats s;
     EXPECT_FALSE(minerIsWorking(s));

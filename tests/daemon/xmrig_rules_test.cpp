@@ -335,6 +335,19 @@ TEST(XmrigRules, SummaryMapping) {
          }},
         {"memory not an object ends the poll", R"({"resources":{"memory":[1]},"cpu":{"threads":6}})", false,
          [](MinerStats&) {}},
+        {"negative rates are unknown (0)",
+         R"({"hashrate":{"total":[-123456.0,-1,7]},"connection":{"uptime":5,"diff":-3}})", true,
+         [](MinerStats& s) {
+             s.hashrate10s = 0;
+             s.hashrate60s = 0;
+             s.hashrate15m = 7;
+             s.accepted = s.rejected = 0;
+             s.uptime = 5;
+             s.difficulty = 0;
+             s.pool.clear();
+             s.algorithm.clear();
+             s.connected = true;
+         }},
         {"a disconnected miner's nulls read as absent", R"({"connection":{"pool":null,"uptime":0,"diff":null}})",
          true,
          [](MinerStats& s) {

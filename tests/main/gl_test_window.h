@@ -3,6 +3,7 @@
 // and OpenGL3 back ends: enough to render real frames and read them back.
 // Under Xvfb, Mesa's llvmpipe provides the context.
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -13,7 +14,14 @@
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl3.h>
 
+// A benchmark shares this window but has no test to fail: it defines
+// QUORVEX_NO_GTEST and gets the reports on standard error instead.
+#ifndef QUORVEX_NO_GTEST
+#include <gtest/gtest.h>
+#endif
+
 #include "platform/gl_loader.h"
+#include "ui/widgets/toolkit_errors.h"
 
 namespace quorvex::test {
 
@@ -54,6 +62,14 @@ public:
         IMGUI_CHECKVERSION();
         ImGui::CreateContext();
         imgui_ = true;
+        // A misuse ImGui reports fails the test, as in the headless harness.
+        ui::routeToolkitErrors(ImGui::GetCurrentContext(), [](const char* window, const char* message) {
+#ifndef QUORVEX_NO_GTEST
+            ADD_FAILURE() << "ImGui reports a misuse: In window '" << window << "': " << message;
+#else
+            std::fprintf(stderr, "ImGui reports a misuse: In window '%s': %s\n", window, message);
+#endif
+        });
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
         io.LogFilename = nullptr;
@@ -73,7 +89,10 @@ public:
     ~GlTestWindow() {
         if (glBackend_) ImGui_ImplOpenGL3_Shutdown();
         if (sdlBackend_) ImGui_ImplSDL3_Shutdown();
-        if (imgui_) ImGui::DestroyContext();
+        if (imgui_) {
+            ui::routeToolkitErrors(ImGui::GetCurrentContext(), {});
+            ImGui::DestroyContext();
+        }
         if (context_) SDL_GL_DestroyContext(context_);
         if (window_) SDL_DestroyWindow(window_);
         if (sdl_) SDL_Quit();

@@ -163,6 +163,8 @@ TEST_F(Program, ShortSweepCapturesEveryRegisteredSurface) {
     const std::string log = test::readWholeFile(debugLog());
     EXPECT_EQ(log.find("threw"), std::string::npos) << log;
     EXPECT_NE(log.find("[Sweep] done -> " + out.string()), std::string::npos);
+    // No surface misuses the toolkit (the shipped build logs what would be ImGui's red box).
+    EXPECT_EQ(log.find("[ImGui]"), std::string::npos) << log;
 
     // Each picture's record: what the cards and the status bar showed. The
     // first picture (the home page) shows the demonstration balances, not

@@ -130,6 +130,21 @@ TEST(Rules, DutyCycleAndSlowMode) {
     EXPECT_FALSE(isSlowMode(false, 100, 100));
     EXPECT_EQ(intervalsFor(true, 0), RefreshTimers::kSlowIntervals);
     EXPECT_EQ(intervalsFor(false, 3), RefreshTimers::intervalsForPage(3));
+    // The Mining page polls transactions at the History page's pace.
+    EXPECT_EQ(intervalsFor(false, 6), (RefreshIntervals{5, 3, 15, 20}));
+    EXPECT_EQ(intervalsFor(true, 6), RefreshTimers::kSlowIntervals);
+}
+
+// The Mining page's earnings and mining address come from the transactions
+// and addresses, so it follows them like the wallet pages.
+TEST(Rules, PagesThatFollowTransactions) {
+    for (int page = -1; page <= 13; ++page) {
+        const bool follows = page >= 0 && (page < 4 || page == 6);
+        EXPECT_EQ(pageFollowsTransactions(page), follows) << page;
+        TransactionRefreshFacts f;
+        f.page = page;
+        EXPECT_EQ(wantsTransactionRefresh(f), follows) << page;
+    }
 }
 
 TEST(Rules, WantsTransactionRefresh) {
@@ -594,6 +609,47 @@ TEST(PageSwitch, RefreshesTheNewPageAtOnce) {
 
 // ---- After connecting ----
 
+// Mining on the Mining page alone: each new block brings a full refresh as
+// its duty cycle allows, at the History page's pace; the current list gets
+// the recent poll; the addresses (the mining address) follow their duty cycle.
+TEST(Step, TheMiningPageFollowsTheChain) {
+    const std::set<RC> watched = allBut({RC::RefreshTransactionData, RC::RefreshRecentTransactionData,
+                                         RC::RefreshAddressData});
+    {
+        RefreshStepInputs in = connectedOverview();
+        in.timers.setIntervals(intervalsFor(false, 6));
+        in.tx.page = 6;
+        in.tx.blocks = 101;  // a block was mined
+        in.lastTransactionUpdate = in.lastAddressRefresh = kNow - 60;
+        EXPECT_EQ(runFrames(in, frames(6, 0.5f), watched),
+                  (std::vector<std::string>{"f6: RefreshTransactionData"}));
+    }
+    {
+        RefreshStepInputs in = connectedOverview();
+        in.timers.setIntervals(intervalsFor(false, 6));
+        in.tx.page = 6;
+        in.timers.setElapsed(T::RecentPoll, 15.0f);
+        EXPECT_EQ(runFrames(in, frames(6, 0.5f), watched),
+                  (std::vector<std::string>{"f6: RefreshRecentTransactionData"}));
+    }
+    {
+        RefreshStepInputs in = connectedOverview();
+        in.timers.setIntervals(intervalsFor(false, 6));
+        in.tx.page = 6;
+        in.lastAddressRefresh = kNow - 60;
+        EXPECT_EQ(runFrames(in, frames(30, 0.5f), watched),
+                  (std::vector<std::string>{"f30: RefreshRecentTransactionData RefreshAddressData"}));
+    }
+    {
+        // Another tool page mines nothing into view: no refresh for a new block.
+        RefreshStepInputs in = connectedOverview();
+        showPage(in, 7);
+        in.tx.blocks = 101;
+        in.lastTransactionUpdate = in.lastAddressRefresh = kNow - 60;
+        EXPECT_EQ(runFrames(in, frames(40, 0.5f), watched), (std::vector<std::string>{}));
+    }
+}
+
 TEST(ConnectedRefresh, WhatRunsAfterConnecting) {
     struct Case {
         const char* name;
@@ -609,6 +665,18 @@ TEST(ConnectedRefresh, WhatRunsAfterConnecting) {
          "RefreshCoreData RefreshRecentTransactionData RefreshPeerInfo"},
         {"wallet page, current list, poll not due", [](ConnectedRefreshFacts&) {},
          "RefreshCoreData RefreshPeerInfo"},
+        {"Mining page, new block",
+         [](ConnectedRefreshFacts& f) {
+             f.tx.page = 6;
+             f.tx.blocks = 101;
+         },
+         "RefreshCoreData RefreshTransactionData RefreshPeerInfo"},
+        {"Mining page, current list, poll due",
+         [](ConnectedRefreshFacts& f) {
+             f.tx.page = 6;
+             f.recentPollTimerDue = true;
+         },
+         "RefreshCoreData RefreshRecentTransactionData RefreshPeerInfo"},
         {"other page, new block, no reason",
          [](ConnectedRefreshFacts& f) {
              f.tx.page = 7;

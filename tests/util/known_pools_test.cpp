@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <random>
 #include <string>
@@ -176,7 +177,11 @@ TEST(KnownPools, PickRandomPoolWithoutDrawing) {
         {{unknown("a"), unknown("b")}, "cur", "cur"},
         {{unknown("a"), unknown("b")}, "", ""},
         {{unknown("a"), known("b", 5e6), unknown("c")}, "a", "b"},  // one candidate
-        {{known("a", 0.0)}, "", "a"},
+        {{known("a", 3.0)}, "", "a"},
+        // A pool reporting nothing useful has no weight: it is never drawn.
+        {{known("a", 0.0)}, "cur", "cur"},
+        {{known("a", -123456.0), known("b", 0.0), known("c", 7.0)}, "a", "c"},
+        {{known("a", std::nan("")), known("b", INFINITY)}, "", ""},
     };
     for (const Case& c : cases) {
         std::mt19937 rng(7);
@@ -187,7 +192,7 @@ TEST(KnownPools, PickRandomPoolWithoutDrawing) {
 }
 
 TEST(KnownPools, PickRandomPoolDrawsTwoOutputs) {
-    const std::vector<PoolStats> stats = {known("a", 0.0), known("b", 0.0)};
+    const std::vector<PoolStats> stats = {known("a", 1.0), known("b", 1.0)};
     std::mt19937 rng(12345);
     std::mt19937 copy = rng;
     const std::string first = pickRandomPool(stats, "", rng);
@@ -213,12 +218,16 @@ TEST(KnownPools, PickRandomPoolWeights) {
         double share;  // expected share of picks of `counted`
     };
     const std::vector<Case> cases = {
-        {{known("small", 0.0), known("big", 1e6)}, "", "big", 1.0 / 1000002.0},  // weight 1 against ~1e-6
-        {{known("a", 0.0), known("b", 0.0)}, "", "a", 0.5},
-        {{known("a", 0.0), known("b", 0.0)}, "a", "a", 2.0 / 3.0},  // the current pool counts twice
-        {{known("a", 0.0), known("b", 0.0)}, "b", "a", 1.0 / 3.0},
-        {{known("a", 1.0), known("b", 0.0)}, "", "a", 1.0 / 3.0},  // 1 / (1 + 1) against 1
-        {{known("a", 0.0), known("b", 0.0), known("c", 0.0), known("d", 0.0)}, "", "d", 0.25},
+        {{known("small", 1.0), known("big", 1e6)}, "", "big", 1.0 / 500002.0},  // 1/2 against ~1e-6
+        {{known("a", 1.0), known("b", 1.0)}, "", "a", 0.5},
+        {{known("a", 1.0), known("b", 1.0)}, "a", "a", 2.0 / 3.0},  // the current pool counts twice
+        {{known("a", 1.0), known("b", 1.0)}, "b", "a", 1.0 / 3.0},
+        {{known("a", 1.0), known("b", 3.0)}, "", "a", 2.0 / 3.0},  // 1 / (1 + 1) against 1 / (3 + 1)
+        {{known("a", 1.0), known("b", 1.0), known("c", 1.0), known("d", 1.0)}, "", "d", 0.25},
+        // Zero, negative and non-finite rates get no share at all.
+        {{known("zero", 0.0), known("b", 1.0), known("c", 1.0)}, "", "zero", 0.0},
+        {{known("neg", -123456.0), known("b", 1e6), known("c", 1e6)}, "", "neg", 0.0},
+        {{known("nan", std::nan("")), known("inf", INFINITY), known("b", 9.0), known("c", 9.0)}, "nan", "b", 0.5},
     };
     constexpr int kDraws = 20000;
     for (const Case& c : cases) {
@@ -227,6 +236,34 @@ TEST(KnownPools, PickRandomPoolWeights) {
         for (int i = 0; i < kDraws; ++i) hits += pickRandomPool(c.stats, c.current, rng) == c.counted ? 1 : 0;
         const double share = static_cast<double>(hits) / kDraws;
         EXPECT_NEAR(share, c.share, 0.015) << c.counted << " current \"" << c.current << '"';
+    }
+}
+
+// The weight each pool gets in the automatic choice.
+TEST(KnownPools, PoolWeightsOfOddFigures) {
+    struct Case {
+        const char* what;
+        PoolStats stats;
+        const char* current;
+        double weight;
+    };
+    const std::vector<Case> cases = {
+        {"unknown", unknown("a"), "", 0.0},
+        {"zero", known("a", 0.0), "", 0.0},
+        {"zero, current", known("a", 0.0), "a", 0.0},
+        {"negative", known("a", -123456.0), "", 0.0},
+        {"not a number", known("a", std::nan("")), "", 0.0},
+        {"infinite", known("a", INFINITY), "", 0.0},
+        {"minus infinite", known("a", -INFINITY), "", 0.0},
+        {"the largest double", known("a", 1.7976931348623157e308), "", 1.0 / 1.7976931348623157e308},
+        {"one", known("a", 1.0), "", 0.5},
+        {"one, current", known("a", 1.0), "a", 1.0},
+        {"one, another current", known("a", 1.0), "b", 0.5},
+        {"a million", known("a", 1e6), "", 1.0 / 1000001.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(poolWeight(c.stats, c.current), c.weight) << c.what;
+        EXPECT_EQ(poolWeighable(c.stats), c.weight > 0.0) << c.what;
     }
 }
 
@@ -246,7 +283,17 @@ TEST(PoolStatsReaders, BothFormats) {
         {"coin entry", 0, R"({"pools":{"aaa":{"hashrate":5},"quorvex":{"hashrate":7,"poolFee":1.0}}})", "", 7.0, 1.0},
         {"coin entry as text: first numeric by key", 0,
          R"({"pools":{"zzz":{"hashrate":9},"quorvex":{"hashrate":"7"},"aaa":{"hashrate":5}}})", "", 5.0, std::nullopt},
-        {"no coin entry", 0, R"({"pools":{"b":3,"c":{"poolFee":2.5,"hashrate":-4}}})", "", -4.0, 2.5},
+        {"no coin entry", 0, R"({"pools":{"b":3,"c":{"poolFee":2.5,"hashrate":4}}})", "", 4.0, 2.5},
+        // Figures no pool can have count as no figure (an unknown pool).
+        {"negative hash rate", 0, R"({"pools":{"quorvex":{"hashrate":-123456,"poolFee":1}}})", "", std::nullopt,
+         1.0},
+        {"negative hash rate, another coin's is not taken", 0,
+         R"({"pools":{"aaa":{"hashrate":5},"quorvex":{"hashrate":-1}}})", "", std::nullopt, std::nullopt},
+        {"zero hash rate is a figure", 0, R"({"pools":{"quorvex":{"hashrate":0}}})", "", 0.0, std::nullopt},
+        {"beyond a double", 0, R"({"pools":{"quorvex":{"hashrate":1e999,"poolFee":-1e999}}})", "", std::nullopt,
+         std::nullopt},
+        {"array: negative hash rate", 1, R"({"pools":[{"id":"b","poolStats":{"poolHashrate":-2.5}}]})", "b",
+         std::nullopt, std::nullopt},
         {"unsigned, float", 0, R"({"pools":{"quorvex":{"hashrate":18446744073709551615,"poolFee":0.25}}})", "",
          18446744073709551615.0, 0.25},
         {"null, bool and array are no numbers", 0,

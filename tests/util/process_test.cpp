@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -132,6 +133,93 @@ TEST(RunCommand, ChildEndedBySignalHasNoExitCode) {
     int code = 0;
     EXPECT_EQ(Platform::runCommand({"sh", "-c", "printf before; kill -9 $$"}, false, &code), "before");
     EXPECT_EQ(code, -1);
+}
+
+// Gone, or a zombie about to be reaped by whoever adopted it. Waits for the
+// outcome; the bound only keeps a broken build from hanging.
+bool processGone(pid_t pid) {
+    for (int i = 0; i < 1000; ++i) {
+        if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const std::size_t close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z') return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+pid_t leadingPid(const std::string& output) { return static_cast<pid_t>(std::atoi(output.c_str())); }
+
+TEST(RunCommand, EndsAtItsLimits) {
+    using quorvex::util::CommandEnd;
+    using quorvex::util::CommandLimits;
+    struct Case {
+        const char* what;
+        std::vector<std::string> argv;
+        CommandLimits limits;
+        CommandEnd end;
+        std::size_t outputSize;  // of what was kept; npos: not checked
+    };
+    const std::vector<Case> cases = {
+        {"never exits", {"sh", "-c", "echo $$; exec sleep 100000"}, {300, 4096}, CommandEnd::TimedOut,
+         std::string::npos},
+        {"prints without end", {"yes", "quorvex"}, {60000, 65536}, CommandEnd::OutputCapped, 65536},
+        {"prints without end, in one go", {"head", "-c", "100000000", "/dev/zero"}, {60000, 100}, CommandEnd::OutputCapped,
+         100},
+        {"leaves a child holding its output", {"sh", "-c", "sleep 100000 & echo $!"}, {300, 4096},
+         CommandEnd::TimedOut, std::string::npos},
+        {"closes its output and keeps running", {"sh", "-c", "echo $$; exec sleep 100000 >/dev/null"}, {300, 4096},
+         CommandEnd::TimedOut, std::string::npos},
+        {"ends in time", {"sh", "-c", "printf done; exit 4"}, {60000, 4096}, CommandEnd::Exited, 4},
+        {"exactly the cap", {"head", "-c", "4096", "/dev/zero"}, {60000, 4096}, CommandEnd::Exited, 4096},
+    };
+    for (const Case& c : cases) {
+        const quorvex::util::CommandResult r = Platform::runCommandBounded(c.argv, false, c.limits);
+        EXPECT_EQ(r.end, c.end) << c.what;
+        if (c.outputSize != std::string::npos) {
+            EXPECT_EQ(r.output.size(), c.outputSize) << c.what;
+        }
+        EXPECT_LE(r.output.size(), c.limits.maxOutputBytes) << c.what;
+        if (c.end == CommandEnd::Exited) {
+            EXPECT_EQ(r.exitCode, c.argv[0] == "sh" ? 4 : 0) << c.what;
+        } else {
+            EXPECT_EQ(r.exitCode, -1) << c.what;
+        }
+        // What was cut off is ended with everything it started.
+        if (c.end == CommandEnd::TimedOut) {
+            const pid_t pid = leadingPid(r.output);
+            ASSERT_GT(pid, 0) << c.what << ": " << r.output;
+            EXPECT_TRUE(processGone(pid)) << c.what;
+        }
+    }
+    // The plain form reports the same as "no exit code".
+    int code = 5;
+    EXPECT_EQ(Platform::runCommand(std::vector<std::string>{"sleep", "100000"}, false, &code, CommandLimits{200, 16}),
+              "");
+    EXPECT_EQ(code, -1);
+}
+
+TEST(Gpu, ToolThatHangsOrBabblesGivesNoAnswer) {
+    qt::TempDir dir;
+    qt::ScopedEnv path("PATH", (dir.str() + ":/usr/bin:/bin").c_str());
+    writeScript(dir / "nvidia-smi", "case \"$FAKE_GPU_MODE\" in hang) printf 5; exec sleep 100000;; "
+                                    "flood) exec yes 7;; esac\nprintf 3\n");
+    Platform::resetGpuProbeForTesting();
+    {
+        qt::ScopedEnv mode("FAKE_GPU_MODE", "hang");
+        EXPECT_EQ(Platform::getGpuUtilization(), -1) << "a reading cut off at the limit is no reading";
+    }
+    {
+        qt::ScopedEnv mode("FAKE_GPU_MODE", "flood");
+        EXPECT_EQ(Platform::getGpuUtilization(), -1);
+    }
+    {
+        qt::ScopedEnv mode("FAKE_GPU_MODE", "");
+        EXPECT_EQ(Platform::getGpuUtilization(), 3);
+    }
+    Platform::resetGpuProbeForTesting();
 }
 
 TEST(RunCommand, SeveralThreadsAtOnce) {

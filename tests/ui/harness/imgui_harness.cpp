@@ -1,6 +1,9 @@
 #include "harness/imgui_harness.h"
 
+#include <gtest/gtest.h>
 #include <imgui_internal.h>
+
+#include "ui/widgets/toolkit_errors.h"
 
 #include <cstdint>
 #include <cstring>
@@ -24,12 +27,18 @@ ImGuiHarness::ImGuiHarness(ImGuiHarnessOptions options) : options_(options) {
     io.DisplaySize = options_.displaySize;
     io.DeltaTime = options_.deltaTime;
     if (options_.defaultFont) io.Fonts->AddFontDefault();
+    ui::routeToolkitErrors(context_, [this](const char* window, const char* message) {
+        std::string report = std::string("In window '") + window + "': " + message;
+        if (options_.failOnToolkitErrors) ADD_FAILURE() << "ImGui reports a misuse: " << report;
+        toolkitErrors_.push_back(std::move(report));
+    });
 }
 
 ImGuiHarness::~ImGuiHarness() {
     if (!context_) return;
     ImGui::SetCurrentContext(context_);
     if (inFrame_) ImGui::EndFrame();
+    ui::routeToolkitErrors(context_, {});
     ImGui::DestroyContext(context_);
     ImGui::SetCurrentContext(previous_ != context_ ? previous_ : nullptr);
 }

@@ -15,10 +15,12 @@
 //   h.click(h.itemCenter("ok"), ui);
 //
 // Input follows ImGui's event queue: every helper queues events and runs the
-// frames needed for them to take effect.
+// frames needed for them to take effect. A misuse ImGui reports fails the
+// test (see ImGuiHarnessOptions::failOnToolkitErrors).
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <imgui.h>
 
@@ -37,6 +39,10 @@ struct ImGuiHarnessOptions {
     float deltaTime = 1.0f / 60.0f;
     // Load ImGui's built-in font into the atlas.
     bool defaultFont = true;
+    // Every misuse ImGui reports (the red box of the shipped build) fails
+    // the running test; a test that provokes one on purpose turns this off
+    // and reads toolkitErrors().
+    bool failOnToolkitErrors = true;
 };
 
 // Screen rectangle of a marked item.
@@ -94,6 +100,8 @@ public:
     ImVec2 itemCenter(const std::string& name) const;
 
     int frameCount() const { return frames_; }
+    // ImGui's misuse reports so far, as "In window '<name>': <message>".
+    const std::vector<std::string>& toolkitErrors() const { return toolkitErrors_; }
     ImDrawData* drawData() const;
     // Number of textures the renderer was asked to create so far.
     int texturesCreated() const { return texturesCreated_; }
@@ -109,6 +117,7 @@ private:
     int texturesCreated_ = 0;
     int nextTextureId_ = 1;
     std::unordered_map<std::string, ItemRect> items_;
+    std::vector<std::string> toolkitErrors_;
 };
 
 }  // namespace quorvex::test

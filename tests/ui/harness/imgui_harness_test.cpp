@@ -2,9 +2,13 @@
 // input helpers reach real widgets.
 #include "harness/imgui_harness.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "ui/widgets/error_recovery.h"
+#include "ui/widgets/toolkit_errors.h"
 
 namespace {
 
@@ -104,3 +108,88 @@ TEST(ImGuiHarness, TwoHarnessesKeepTheirOwnContexts) {
 }
 
 }  // namespace
+
+// A misuse ImGui can recover from (the red box of the shipped build) fails
+// the test that causes it; a recovery after an exception is not reported
+// again; the program's log takes each distinct report once.
+namespace toolkit_errors {
+
+using quorvex::test::ImGuiHarness;
+using quorvex::test::ImGuiHarnessOptions;
+
+// The cursor moved past a child's end with nothing submitted there.
+void growByCursor() {
+    ImGui::Begin("grow");
+    ImGui::BeginChild("##list", ImVec2(200.0f, 100.0f));
+    ImGui::Button("row");
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 40.0f);
+    ImGui::EndChild();
+    ImGui::End();
+}
+
+TEST(ImGuiHarnessToolkitErrors, AMisuseFailsTheTest) {
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ImGuiHarness h;
+            h.runFrame(growByCursor);
+        },
+        "SetCursorPos()/SetCursorScreenPos() to extend window/parent boundaries");
+}
+
+TEST(ImGuiHarnessToolkitErrors, ReportsAreReadableWhenExpected) {
+    ImGuiHarnessOptions options;
+    options.failOnToolkitErrors = false;
+    ImGuiHarness h(options);
+    h.runFrames(2, growByCursor);
+    const std::size_t reports = h.toolkitErrors().size();
+    ASSERT_GE(reports, 1u);
+    EXPECT_NE(h.toolkitErrors()[0].find("In window 'grow/##list_"), std::string::npos) << h.toolkitErrors()[0];
+    // No tooltip of ImGui's own: the only windows are the test's.
+    EXPECT_EQ(quorvex::test::drawnWindow("##Tooltip"), nullptr);
+
+    // The same list with its row submitted where the cursor went: nothing.
+    h.runFrames(2, [] {
+        ImGui::Begin("grow");
+        ImGui::BeginChild("##list", ImVec2(200.0f, 100.0f));
+        ImGui::Button("row");
+        ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 40.0f);
+        ImGui::Dummy(ImVec2(0.0f, 0.0f));
+        ImGui::EndChild();
+        ImGui::End();
+    });
+    EXPECT_EQ(h.toolkitErrors().size(), reports);
+}
+
+TEST(ImGuiHarnessToolkitErrors, RecoveryAfterAnExceptionIsNotReportedAgain) {
+    ImGuiHarness h;
+    h.runFrame([] {
+        ImGui::Begin("page");
+        ImGuiErrorRecoveryState state;
+        ImGui::ErrorRecoveryStoreState(&state);
+        ImGui::BeginChild("##inner");
+        ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32_WHITE);
+        // A throw here would leave both open; the page's handler rewinds them.
+        quorvex::ui::recoverImGuiState(state);
+        ImGui::End();
+    });
+    EXPECT_TRUE(h.toolkitErrors().empty());
+}
+
+TEST(ToolkitErrorOnce, OneLinePerDistinctReport) {
+    quorvex::ui::ToolkitErrorOnce once;
+    EXPECT_EQ(once.take("a/##list_1", "Code uses SetCursorPos()\nPlease submit"),
+              "In window 'a/##list_1': Code uses SetCursorPos() Please submit");
+    EXPECT_EQ(once.take("a/##list_1", "Code uses SetCursorPos()\nPlease submit"), "") << "every frame after: nothing";
+    EXPECT_NE(once.take("b", "Code uses SetCursorPos()\nPlease submit"), "") << "another window";
+    EXPECT_NE(once.take("a/##list_1", "Missing End()"), "") << "another message";
+    EXPECT_NE(once.take(nullptr, nullptr), "");
+
+    quorvex::ui::ToolkitErrorOnce flood;
+    for (std::size_t i = 0; i < quorvex::ui::ToolkitErrorOnce::kLimit; ++i)
+        ASSERT_NE(flood.take("w", std::to_string(i).c_str()), "");
+    EXPECT_NE(flood.take("w", "one more").find("further reports not logged"), std::string::npos);
+    EXPECT_EQ(flood.take("w", "and another"), "");
+    EXPECT_EQ(flood.take("w", "0"), "") << "an early one is still known";
+}
+
+}  // namespace toolkit_errors

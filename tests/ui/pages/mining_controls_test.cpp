@@ -5,6 +5,7 @@
 // the file the card saved.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -266,6 +267,34 @@ TEST_F(MiningControls, LeavingThePageOnlyStopsAMinerTheUserNeverStarted) {
     bench.wasPoolMining = true;
     cancelMiningBenchmark(app);
     EXPECT_EQ(calls, (Calls{"stopPool", "startPool 6"}));
+}
+
+// Leaving the page during a run says so; switching to solo on the page
+// itself (where the item disappears in view) and leaving with nothing
+// running say nothing.
+TEST_F(MiningControls, LeavingThePageDuringARunTellsTheUser) {
+    const std::string notice = "Benchmark cancelled \xE2\x80\x94 you left the Mining page";
+    auto notices = [&] {
+        const auto& h = NotificationManager::instance().history();
+        return std::count_if(h.begin(), h.end(), [&](const auto& e) {
+            return e.message == notice && e.type == NotificationType::Warning;
+        });
+    };
+    MiningBenchmark& bench = miningPageState().benchmark;
+    cancelMiningBenchmark(app);
+    EXPECT_EQ(notices(), 0);
+
+    bench.start(8);
+    bench.phase = MiningBenchmark::Stabilize;
+    EXPECT_TRUE(endMiningBenchmark(app));
+    EXPECT_EQ(notices(), 0) << "switching to solo";
+    EXPECT_FALSE(endMiningBenchmark(app));
+
+    bench.start(8);
+    bench.phase = MiningBenchmark::Measure;
+    cancelMiningBenchmark(app);
+    EXPECT_EQ(notices(), 1);
+    EXPECT_FALSE(isMiningBenchmarkRunning());
 }
 
 TEST_F(MiningControls, TheBenchmarkArmsWithAToastAndStartsOnTheNextPress) {

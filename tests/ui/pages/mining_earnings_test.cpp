@@ -152,19 +152,66 @@ TEST(EarningsRulesPure, ShortenedAddress) {
     EXPECT_EQ(er::addressCharsFitting(10.0f, 7.0f), 8);
 }
 
+// "Mining Addr" is the address that is paid.
+TEST(EarningsRulesPure, PaidAddress) {
+    AddressInfo z1("zs1first");
+    z1.type = "shielded";
+    AddressInfo z2("zs1second");
+    z2.type = "shielded";
+    AddressInfo t1("R1first");
+    t1.type = "transparent";
+    AddressInfo t2("R1second");
+    t2.type = "transparent";
+    AddressInfo empty("");
+    empty.type = "transparent";
+    TransactionInfo mined = tx("generate", 3.0, kNow);
+    mined.address = "R1second";
+    TransactionInfo older = tx("immature", 3.0, kNow - 10);
+    older.address = "R1first";
+    TransactionInfo received = tx("receive", 1.0, kNow + 5);
+    received.address = "R1first";
+    struct Case {
+        const char* what;
+        bool poolMode;
+        std::string payout;
+        std::vector<AddressInfo> addresses;
+        std::vector<TransactionInfo> txs;
+        const char* paid;
+    };
+    const std::vector<Case> cases = {
+        {"pool: the typed payout", true, "zs1typed", {z1, t1}, {mined}, "zs1typed"},
+        {"pool: the typed payout, blanks trimmed", true, "  zs1typed\n", {z1, t1}, {}, "zs1typed"},
+        {"pool: x pays the first shielded", true, "x", {t1, z2, z1}, {mined}, "zs1second"},
+        {"pool: empty pays the first shielded", true, "", {t1, z1}, {}, "zs1first"},
+        {"pool: no shielded address, the first transparent", true, "", {empty, t2, t1}, {}, "R1second"},
+        {"pool: nothing at all", true, "x", {}, {}, ""},
+        {"solo: the newest mined block's address", false, "zs1typed", {t1, t2}, {received, mined, older}, "R1second"},
+        {"solo: no block yet, the first transparent", false, "", {z1, t1, t2}, {received}, "R1first"},
+        {"solo: a block without an address", false, "", {t2}, {tx("generate", 3.0, kNow)}, "R1second"},
+        {"solo: nothing", false, "", {z1}, {}, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(er::paidAddress(c.poolMode, c.payout, c.addresses, c.txs), c.paid) << c.what;
+}
+
 TEST(EarningsRulesPure, Ages) {
     struct Case {
         std::int64_t seconds;
         const char* key;
         std::int64_t value;
     };
-    for (const Case& c : std::vector<Case>{{0, "time_seconds_ago", 0},
+    for (const Case& c : std::vector<Case>{{-30, "time_seconds_ago", 0},
+                                           {0, "time_seconds_ago", 0},
+                                           {1, "time_seconds_ago_one", 1},
                                            {59, "time_seconds_ago", 59},
-                                           {60, "time_minutes_ago", 1},
+                                           {60, "time_minutes_ago_one", 1},
+                                           {119, "time_minutes_ago_one", 1},
+                                           {120, "time_minutes_ago", 2},
                                            {3599, "time_minutes_ago", 59},
-                                           {3600, "time_hours_ago", 1},
+                                           {3600, "time_hours_ago_one", 1},
+                                           {7200, "time_hours_ago", 2},
                                            {86399, "time_hours_ago", 23},
-                                           {86400, "time_days_ago", 1}}) {
+                                           {86400, "time_days_ago_one", 1},
+                                           {2 * 86400, "time_days_ago", 2}}) {
         const er::AgeText a = er::ageText(c.seconds);
         EXPECT_STREQ(a.key, c.key) << c.seconds;
         EXPECT_EQ(a.value, c.value) << c.seconds;

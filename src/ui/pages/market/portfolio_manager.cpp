@@ -79,7 +79,6 @@ void drawMasterRow(ManagerFrame& f, int index, int& pending, int& deleteRequest,
     ProbePickerItem("pf-master", index);
     const float right = p.x + ImGui::GetItemRectSize().x;
     const bool hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenOverlappedByItem);
-    const ImVec2 rowEnd = ImGui::GetCursorScreenPos();
 
     dl->AddRectFilled(ImVec2(p.x, p.y + 4.0f * s), ImVec2(p.x + 3.0f * s, p.y + r - 4.0f * s),
                       entry.color != 0 ? static_cast<ImU32>(entry.color) : withAlphaByte(cs.onSurface, 0x3C),
@@ -113,6 +112,9 @@ void drawMasterRow(ManagerFrame& f, int index, int& pending, int& deleteRequest,
         const float g = fontPx(icon);
         const ImVec2 c(right - f.m.md - g * 0.5f, p.y + r * 0.5f);
         const int armed = e.armedDelete;
+        // On the row's own line, so the cursor ends where the row ended and
+        // never has to be moved back past the list's end.
+        ImGui::SameLine();
         ImGui::SetCursorScreenPos(ImVec2(c.x - 0.65f * g, c.y - 0.65f * g));
         const bool clicked = ImGui::InvisibleButton("##pfdel", ImVec2(1.3f * g, 1.3f * g));
         ProbePickerItem("pf-delete", index);
@@ -133,7 +135,6 @@ void drawMasterRow(ManagerFrame& f, int index, int& pending, int& deleteRequest,
         const ImU32 colour = armed == index ? readableErrorColor() : over ? cs.error : cs.onSurfaceMedium;
         const ImVec2 size = CalcTextSizeIn(icon, glyph);
         dl->AddText(icon, g, ImVec2(c.x - size.x * 0.5f, c.y - size.y * 0.5f), colour, glyph);
-        ImGui::SetCursorScreenPos(rowEnd);
     }
     ImGui::PopID();
 }

@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "app/app.h"
+#include "i18n/i18n.h"
 #include "ui/pages/mining/mining_page_state.h"
+#include "ui/widgets/notifications.h"
 
 namespace quorvex::ui {
 
@@ -229,9 +231,9 @@ void stopPoolMining(App& app) {
 
 bool isMiningBenchmarkRunning() { return miningPageState().benchmark.isRunning(); }
 
-void cancelMiningBenchmark(App& app) {
+bool endMiningBenchmark(App& app) {
     MiningBenchmark& bench = miningPageState().benchmark;
-    if (!bench.isRunning()) return;
+    if (!bench.isRunning()) return false;
     const bool restart = bench.wasPoolMining;
     const int saved = bench.savedThreads;
     bench.reset();
@@ -239,6 +241,14 @@ void cancelMiningBenchmark(App& app) {
     // not come back.
     stopPoolMining(app);
     if (restart && saved > 0) startPoolMining(app, saved);
+    return true;
+}
+
+void cancelMiningBenchmark(App& app) {
+    // A run of a quarter of an hour is not lost without a word.
+    if (endMiningBenchmark(app))
+        NotificationManager::instance().push(util::tr("mining_benchmark_cancelled_left_page"),
+                                             NotificationType::Warning, notificationDuration("duration-warning", 3.5f));
 }
 
 }  // namespace quorvex::ui

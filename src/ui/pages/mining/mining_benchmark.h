@@ -90,9 +90,11 @@ void stopPoolMining(App& app);
 
 // The page's benchmark runs; idle mining and the pool choice hold off meanwhile.
 bool isMiningBenchmarkRunning();
-// Leaving the page or switching to solo: a running benchmark stops its miner
-// and goes back to Idle; the pool miner is started again with the count from
-// before the run only when it was mining then.
+// Switching to solo: a running benchmark stops its miner and goes back to
+// Idle; the pool miner is started again with the count from before the run
+// only when it was mining then. True when a run was ended.
+bool endMiningBenchmark(App& app);
+// Leaving the page: the same, and a warning toast says the run was cancelled.
 void cancelMiningBenchmark(App& app);
 
 }  // namespace quorvex::ui

@@ -317,13 +317,7 @@ void detailsCard(Ctx& c, const er::EarningsSummary& sum, double estimate, bool e
     if (w.difficulty > 0.0) diff = signedCoins("", w.difficulty);
     std::string height;
     if (w.miningBlocks > 0) height = std::to_string(w.miningBlocks);
-    std::string address;
-    for (const AddressInfo& a : w.addresses) {
-        if (a.type == "transparent" && !a.address.empty()) {
-            address = a.address;
-            break;
-        }
-    }
+    const std::string address = er::paidAddress(v.poolMode, v.payoutText, w.addresses, w.transactions);
     const float mWidth = textWidth(v.caption, c.captionSize, "M");
     const int fits = er::addressCharsFitting(W / 3.0f - pad - offset, mWidth);
     rec.addressText = er::shortenAddress(address, fits);

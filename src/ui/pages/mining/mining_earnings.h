@@ -27,6 +27,7 @@ struct MiningEarningsView {
     float padding = 12.0f;
     bool miningActive = false;
     bool poolMode = false;
+    std::string payoutText;  // the page's payout field: whom pool mining pays
     float width = 0.0f;
     GlassPanelSpec glass;  // the details card
     float reservedBelow1 = 0.0f;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "ui/pages/mining/mining_texts.h"
 #include "util/amount_address.h"
 
 namespace quorvex::ui::earnings_rules {
@@ -76,6 +77,28 @@ double estimateDailyCoins(double hashrate, double networkHashrate, double blockR
     return std::isfinite(estimate) ? estimate : 0.0;
 }
 
+std::string paidAddress(bool poolMode, const std::string& payoutText, const std::vector<AddressInfo>& addresses,
+                        const std::vector<TransactionInfo>& transactions) {
+    std::string transparent;
+    for (const AddressInfo& a : addresses) {
+        if (a.type == "transparent" && !a.address.empty()) {
+            transparent = a.address;
+            break;
+        }
+    }
+    if (poolMode) {
+        const std::size_t first = payoutText.find_first_not_of(" \t\r\n");
+        const std::string typed =
+            first == std::string::npos ? std::string()
+                                       : payoutText.substr(first, payoutText.find_last_not_of(" \t\r\n") - first + 1);
+        return resolvePoolWorker(typed, firstShieldedAddress(addresses), transparent);
+    }
+    for (const TransactionInfo& tx : transactions) {
+        if (isSoloEarning(tx) && !tx.address.empty()) return tx.address;
+    }
+    return transparent;
+}
+
 std::string shortenAddress(const std::string& address, int maxChars) {
     const int limit = std::max(maxChars, 8);
     if (static_cast<int>(address.size()) <= limit) return address;
@@ -91,10 +114,14 @@ int addressCharsFitting(float width, float mWidth) {
 }
 
 AgeText ageText(std::int64_t seconds) {
-    if (seconds < 60) return {"time_seconds_ago", seconds};
-    if (seconds < 3600) return {"time_minutes_ago", seconds / 60};
-    if (seconds >= 86400) return {"time_days_ago", seconds / 86400};
-    return {"time_hours_ago", seconds / 3600};
+    // A block stamped a little ahead of this clock is "0 seconds" old; one of
+    // a unit has its own text ("1 minute ago").
+    seconds = std::max<std::int64_t>(seconds, 0);
+    const auto pick = [](std::int64_t n, const char* one, const char* many) { return AgeText{n == 1 ? one : many, n}; };
+    if (seconds < 60) return pick(seconds, "time_seconds_ago_one", "time_seconds_ago");
+    if (seconds < 3600) return pick(seconds / 60, "time_minutes_ago_one", "time_minutes_ago");
+    if (seconds >= 86400) return pick(seconds / 86400, "time_days_ago_one", "time_days_ago");
+    return pick(seconds / 3600, "time_hours_ago_one", "time_hours_ago");
 }
 
 std::string memoryLeftLabel(double appMB) {

@@ -50,6 +50,13 @@ EarningsSummary summarizeEarnings(const std::vector<TransactionInfo>& txs, int f
 // Coins a day at the hashrate against the network's; 0 when unknown.
 double estimateDailyCoins(double hashrate, double networkHashrate, double blockReward);
 
+// The address mining pays, shown as "Mining Addr": in pool mode the payout
+// the miner is given (the typed text unless empty or "x", else the first
+// shielded, else the first transparent address); in solo mode the address of
+// the newest mined block, else the first transparent address.
+std::string paidAddress(bool poolMode, const std::string& payoutText, const std::vector<AddressInfo>& addresses,
+                        const std::vector<TransactionInfo>& transactions);
+
 // A long address as its first and last (maxChars - 3) / 2 characters joined
 // by "..."; maxChars is never below 8.
 std::string shortenAddress(const std::string& address, int maxChars);
@@ -57,7 +64,8 @@ std::string shortenAddress(const std::string& address, int maxChars);
 // is not positive), at least 8.
 int addressCharsFitting(float width, float mWidth);
 
-// The text key of an age and its number ("time_minutes_ago", 5).
+// The text key of an age and its number ("time_minutes_ago", 5), the
+// singular key for one ("time_minutes_ago_one", 1); never below 0.
 struct AgeText {
     const char* key;
     std::int64_t value;

@@ -21,7 +21,7 @@
 
 namespace quorvex::ui {
 
-void (*miningModeBenchmarkCancel)(App&) = &cancelMiningBenchmark;
+void (*miningModeBenchmarkCancel)(App&) = [](App& app) { (void)endMiningBenchmark(app); };
 
 namespace {
 

@@ -23,7 +23,7 @@ namespace quorvex::ui {
 void renderMiningModeConfig(App& app, const MiningPanelLayout& layout, MiningPageState& state);
 
 // Cancels a running thread benchmark when the user switches to solo mining:
-// ui::cancelMiningBenchmark unless a test put its own here; null: none.
+// ui::endMiningBenchmark unless a test put its own here; null: none.
 extern void (*miningModeBenchmarkCancel)(App&);
 
 // What the latest frame drew, for tests and the screenshot sweep.

@@ -201,6 +201,7 @@ void renderMiningTabContent(App& app) {
     earnings.padding = l.pad;
     earnings.miningActive = miningActive;
     earnings.poolMode = st.poolMode;
+    earnings.payoutText = st.payoutBuffer;
     earnings.width = l.contentWidth;
     earnings.glass = l.card;
     earnings.reservedBelow1 = line.shown ? poolStatusHeight(l) + ImGui::GetStyle().ItemSpacing.y : 0.0f;

@@ -206,4 +206,9 @@ void joinLogLines(const std::vector<std::string>& lines, std::string& out) {
     }
 }
 
+bool logFollowsNewest(bool following, float lastScrollY, float scrollY, float scrollMaxY) {
+    if (scrollY >= scrollMaxY - 1.0f) return true;
+    return following && scrollY >= lastScrollY - 0.5f;
+}
+
 }  // namespace quorvex::ui::mining_panel_rules

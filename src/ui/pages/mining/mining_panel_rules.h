@@ -134,4 +134,9 @@ const char* chartLeftLabelKey(std::size_t samples);
 // Every non-empty line followed by a line feed, into out (its storage reused).
 void joinLogLines(const std::vector<std::string>& lines, std::string& out);
 
+// Whether a log view keeps to its newest line: it does until the user moves
+// it up, and again once it is back at the end (within a pixel). scrollY and
+// scrollMaxY are this frame's, lastScrollY the previous frame's.
+bool logFollowsNewest(bool following, float lastScrollY, float scrollY, float scrollMaxY);
+
 }  // namespace quorvex::ui::mining_panel_rules

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+#include <imgui_internal.h>
 
 #include "app/app.h"
 #include "i18n/i18n.h"
@@ -26,6 +29,9 @@ namespace {
 using namespace mining_draw;
 namespace rules = mining_panel_rules;
 using util::tr;
+
+// Beyond any log's height: clamped to the end by ImGui.
+constexpr float kScrollToEnd = 1.0e9f;
 
 MiningStatsLayout& statsLayout() {
     static MiningStatsLayout layout;
@@ -403,6 +409,27 @@ void renderMiningLogBox(ImVec2 topLeft, float width, float height, const std::ve
     static std::string text;
     rules::joinLogLines(lines, text);
     const ColorScheme& cs = GetColorScheme();
+
+    // The text field scrolls in a child window of its own, named as ImGui
+    // names it; following the newest line means keeping that child at its end.
+    struct Follow {
+        bool following = true;
+        float lastScrollY = 0.0f;
+        int drawnFrame = -1;
+    };
+    static std::unordered_map<ImGuiID, Follow> follows;
+    ImGuiWindow* parent = ImGui::GetCurrentWindow();
+    const ImGuiID fieldId = parent->GetID(id);
+    char childName[512];
+    std::snprintf(childName, sizeof childName, "%s/%s_%08X", parent->Name, id, fieldId);
+    Follow& f = follows[fieldId];
+    const bool reopened = f.drawnFrame != ImGui::GetFrameCount() - 1;
+    // A view that opens again starts at the newest line (a new one is at its
+    // end from its second frame on, below).
+    if (reopened) {
+        if (ImGuiWindow* earlier = ImGui::FindWindowByName(childName)) ImGui::SetScrollY(earlier, kScrollToEnd);
+    }
+
     ImGui::SetCursorScreenPos(topLeft);
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(cs.onSurface));
     ImGui::PushStyleColor(ImGuiCol_FrameBg, ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
@@ -411,6 +438,15 @@ void renderMiningLogBox(ImVec2 topLeft, float width, float height, const std::ve
     ImGui::InputTextMultiline(id, text.data(), text.size() + 1, ImVec2(width, height), ImGuiInputTextFlags_ReadOnly);
     ImGui::PopFont();
     ImGui::PopStyleColor(2);
+
+    f.drawnFrame = ImGui::GetFrameCount();
+    ImGuiWindow* child = ImGui::FindWindowByName(childName);
+    if (!child) return;
+    f.following = reopened || rules::logFollowsNewest(f.following, f.lastScrollY, child->Scroll.y, child->ScrollMax.y);
+    f.lastScrollY = child->Scroll.y;
+    // Taken up at the child's next Begin, after that frame's wheel input: a
+    // turn of the wheel replaces it, so the user can always scroll up.
+    if (f.following) ImGui::SetScrollY(child, kScrollToEnd);
 }
 
 }  // namespace quorvex::ui

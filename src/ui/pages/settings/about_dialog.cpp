@@ -70,6 +70,8 @@ ImFont* styleFont(const ButtonStyle& style) {
 
 }  // namespace
 
+const char* aboutProgramVersion() { return kProgramVersion; }
+
 const char* aboutBuildTypeKey() {
 #ifdef NDEBUG
     return "about_release";

@@ -15,4 +15,7 @@ void RenderAboutDialog(App* app, bool* open);
 // The build-type text's key for this build ("about_debug" or "about_release").
 const char* aboutBuildTypeKey();
 
+// The program version both About views show ("2.0.2").
+const char* aboutProgramVersion();
+
 }  // namespace quorvex::ui

@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "i18n/i18n.h"
+#include "ui/pages/settings/about_dialog.h"
 #include "ui/pages/settings/settings_page_state.h"
 #include "ui/pages/settings/settings_tab_layout.h"
 #include "ui/pages/settings/settings_tabs.h"
@@ -116,9 +117,17 @@ void header(const App* app) {
         ImGui::SameLine();
         ImGui::SetCursorPosY(ImGui::GetCursorPosY() + std::max(0.0f, (height - textHeight) * 0.5f));
     }
-    const FontScope scope(font);
-    ImGui::TextUnformatted(kProgramName);
-    observeSettingsItem("about_tab_name");
+    {
+        const FontScope scope(font);
+        ImGui::TextUnformatted(kProgramName);
+        observeSettingsItem("about_tab_name");
+    }
+    // The version, as the About dialog gives it, on the name's baseline.
+    const float nameBottom = ImGui::GetItemRectMax().y;
+    ImGui::SameLine();
+    ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, nameBottom - ImGui::GetTextLineHeight()));
+    ImGui::TextDisabled("%s %s", tr("about_version"), aboutProgramVersion());
+    observeSettingsItem("about_tab_version");
 }
 
 }  // namespace

@@ -301,5 +301,28 @@ TEST(MiningPanelRules, LogJoiningSkipsEmptyLines) {
     EXPECT_EQ(out, "");
 }
 
+TEST(MiningPanelRules, LogFollowsTheNewestLineUnlessScrolledUp) {
+    struct Case {
+        const char* what;
+        bool following;
+        float last, now, max;
+        bool follows;
+    };
+    const Case cases[] = {
+        {"at the end", true, 100, 100, 100, true},
+        {"new lines pushed the end further", true, 100, 100, 140, true},
+        {"scrolled up", true, 100, 60, 140, false},
+        {"less than a pixel up is no scroll", true, 100, 99.7f, 140, true},
+        {"not following, still up", false, 60, 60, 180, false},
+        {"not following, scrolled further up", false, 60, 20, 180, false},
+        {"not following, scrolled down but not to the end", false, 60, 120, 180, false},
+        {"not following, back at the end", false, 60, 180, 180, true},
+        {"within a pixel of the end counts as the end", false, 60, 179.2f, 180, true},
+        {"nothing to scroll", false, 0, 0, 0, true},
+        {"the log was cut and the end came closer", true, 180, 120, 120, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(r::logFollowsNewest(c.following, c.last, c.now, c.max), c.follows) << c.what;
+}
+
 }  // namespace
 }  // namespace quorvex::ui

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <imgui_internal.h>
+
 #include "app/app.h"
 #include "harness/imgui_harness.h"
 #include "ui/pages/mining/mining_mode_config.h"
@@ -285,6 +287,60 @@ TEST_F(MiningPanels, TheRightCardShowsPlaceholderChartOrLog) {
     imgui.runFrame(ui);
     EXPECT_TRUE(stats().chartShown);
     EXPECT_EQ(stats().trend, 1);
+}
+
+// The pool log opens at its newest line and follows new lines, until the
+// user scrolls up; scrolled back to the end it follows again.
+TEST_F(MiningPanels, ThePoolLogFollowsTheNewestLineUnlessScrolledUp) {
+    state.poolMode = true;
+    miningShowLog().pool = true;
+    std::vector<std::string>& lines = app.walletState.minerOutput;
+    for (int i = 0; i < 60; ++i) lines.push_back("[cpu] line " + std::to_string(i));
+    const auto logWindow = [] { return test::drawnWindow("##PoolLogText"); };
+    imgui.runFrames(3, ui);
+    ASSERT_TRUE(stats().logShown);
+    ImGuiWindow* log = logWindow();
+    ASSERT_NE(log, nullptr);
+    ASSERT_GT(log->ScrollMax.y, 0.0f) << "more lines than the card holds";
+    EXPECT_FLOAT_EQ(log->Scroll.y, log->ScrollMax.y) << "opens at the newest line";
+
+    for (int i = 60; i < 70; ++i) lines.push_back("[cpu] line " + std::to_string(i));
+    imgui.runFrames(3, ui);
+    log = logWindow();
+    EXPECT_FLOAT_EQ(log->Scroll.y, log->ScrollMax.y) << "follows new lines";
+
+    // The user scrolls up: new lines no longer move the view.
+    imgui.moveMouse(centre(stats().mainCardMin, stats().mainCardMax), ui);
+    imgui.wheel(3.0f, ui);
+    imgui.runFrame(ui);
+    log = logWindow();
+    const float readingAt = log->Scroll.y;
+    ASSERT_LT(readingAt, log->ScrollMax.y);
+    for (int i = 70; i < 80; ++i) lines.push_back("[cpu] line " + std::to_string(i));
+    imgui.runFrames(3, ui);
+    log = logWindow();
+    EXPECT_FLOAT_EQ(log->Scroll.y, readingAt) << "stays where the user is reading";
+    EXPECT_LT(log->Scroll.y, log->ScrollMax.y);
+
+    // Back at the end it follows again.
+    imgui.wheel(-100.0f, ui);
+    imgui.runFrame(ui);
+    for (int i = 80; i < 90; ++i) lines.push_back("[cpu] line " + std::to_string(i));
+    imgui.runFrames(3, ui);
+    log = logWindow();
+    EXPECT_FLOAT_EQ(log->Scroll.y, log->ScrollMax.y);
+
+    // Shown again after the chart: at the newest line, wherever it was left.
+    imgui.wheel(3.0f, ui);
+    imgui.runFrame(ui);
+    miningShowLog().pool = false;
+    app.walletState.poolHashrateHistory = {1000.0, 1200.0};
+    imgui.runFrames(2, ui);
+    ASSERT_TRUE(stats().chartShown);
+    miningShowLog().pool = true;
+    imgui.runFrames(2, ui);
+    log = logWindow();
+    EXPECT_FLOAT_EQ(log->Scroll.y, log->ScrollMax.y);
 }
 
 }  // namespace

@@ -140,4 +140,23 @@ TEST_F(MiningStatsScreenshot, SoloCard) {
     EXPECT_GT(detail(px, 1200, l.mainCardMin, l.mainCardMax), 3000);
 }
 
+// The pool log, longer than its card, opens at its newest line (saved as
+// mining_pool_log.png): the card's lower part carries text.
+TEST_F(MiningStatsScreenshot, PoolLogOpensAtTheNewestLine) {
+    if (!window.open(1200, 520, "mining page")) GTEST_SKIP() << "no OpenGL 3.3 core context: " << window.error();
+    ASSERT_TRUE(test::loadWalletLook(window));
+    std::vector<std::string>& lines = app.walletState.minerOutput;
+    lines.clear();
+    for (int i = 1; i <= 30; ++i)
+        lines.push_back("[2026-12-15 08:" + std::to_string(10 + i) + ":00]  net  accepted (" + std::to_string(i) +
+                        "/0) diff 1000 (42 ms)");
+    ui::miningShowLog().pool = true;
+    const auto px = shoot(1200, 520, "mining_pool_log.png");
+    ui::miningShowLog().pool = false;
+    const ui::MiningStatsLayout& l = ui::lastMiningStatsLayout();
+    ASSERT_TRUE(l.logShown);
+    const ImVec2 lowerMin(l.mainCardMin.x, l.mainCardMax.y - 40.0f);
+    EXPECT_GT(detail(px, 1200, lowerMin, l.mainCardMax), 300) << "text down to the card's end";
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // lists and their search by tables, then the tabs and the dialog drawn in a
 // headless ImGui and clicked through, with the settings file and a stand-in
 // URL opener in the test's own HOME.
+#include "ui/pages/settings/about_dialog.h"
 #include "ui/pages/settings/faq_dialog.h"
 #include "ui/pages/settings/settings_page_state.h"
 #include "ui/pages/settings/settings_tab_layout.h"
@@ -239,6 +240,46 @@ TEST_F(SettingsTabsMore, AboutHeaderWithoutALogoStartsAtTheCardEdge) {
     ASSERT_TRUE(imgui.itemRect("about_tab_name", nameMin, nameMax));
     ASSERT_TRUE(imgui.itemRect("##aboutweb", pillMin, pillMax));
     EXPECT_FLOAT_EQ(nameMin.x, pillMin.x);
+}
+
+// The tab the user reaches shows the version the About dialog gives, right
+// of the name and ending on its line.
+TEST_F(SettingsTabsMore, AboutHeaderShowsTheVersion) {
+    tab = 6;
+    imgui.runFrames(2, frame);
+    ImVec2 nameMin, nameMax, versionMin, versionMax;
+    ASSERT_TRUE(imgui.itemRect("about_tab_name", nameMin, nameMax));
+    ASSERT_TRUE(imgui.itemRect("about_tab_version", versionMin, versionMax));
+    EXPECT_GT(versionMin.x, nameMax.x);
+    EXPECT_FLOAT_EQ(versionMax.y, nameMax.y);
+    EXPECT_STREQ(aboutProgramVersion(), "2.0.2");
+}
+
+// The help names the mining button as the button reads, in every language.
+TEST(FaqTexts, MiningAnswerNamesTheMineButton) {
+    struct Case {
+        const char* code;
+        const char* click;  // how the answer says to press the button
+    };
+    const Case cases[] = {
+        {"en", "click Mine"},
+        {"es", "clic en Minar"},
+        {"zh", "点击“挖矿”"},
+        {"ru", "нажмите «Майнить»"},
+        {"de", "auf „Minen“"},
+        {"fr", "cliquez sur Miner"},
+        {"pt", "clique em Minerar"},
+        {"ja", "「マイニング」をクリック"},
+        {"ko", "채굴을 클릭"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        ASSERT_TRUE(util::I18n::instance().loadLanguage(c.code));
+        EXPECT_NE(std::string(c.click).find(util::tr("mining_mine")), std::string::npos) << "the button's label";
+        EXPECT_NE(std::string(util::tr("faq_d_mine_1_a")).find(c.click), std::string::npos)
+            << util::tr("faq_d_mine_1_a");
+    }
+    util::I18n::instance().loadLanguage("en");
 }
 
 TEST_F(SettingsTabsMore, SaveSettingsPillWritesHeldEdits) {
