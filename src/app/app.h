@@ -21,6 +21,7 @@
 #include "app/debug_gate.h"
 #include "app/decrypt_rules.h"
 #include "mining/idle_mining_rules.h"
+#include "mining/mining_state.h"
 #include "app/lock_rules.h"
 #include "app/main_window_rules.h"
 #include "app/node_rules.h"
@@ -1272,14 +1273,11 @@ public:
     CallbackGate bootstrapNodeGate;
     // The pool miner's manager; null until the first pool start makes it,
     // then kept for the App's life.
-    daemon::XmrigManager* xmrigManager() const { return xmrigManager_.get(); }
+    daemon::XmrigManager* xmrigManager() const { return mining.manager.get(); }
     daemon::XmrigManager& ensureXmrigManager();  // app_mining.cpp
     // The installed miner's version: starts the one-time detection and
     // returns its result (empty until it has finished).
     static std::string minerVersion();
-    // A pool start succeeded: the first statistics with a connection or a
-    // hash rate bring the "connected and hashing" toast.
-    bool poolMinerAwaitingHash = false;
 
     // ---- Mining control (app_mining.cpp) ----
     // Solo mining through the node's setgenerate on the main lane, pool
@@ -1294,9 +1292,10 @@ public:
     // Set while a solo start or stop is posted: others are ignored meanwhile.
     std::atomic<bool> soloRequestInFlight{false};
 
-private:
-    std::unique_ptr<daemon::XmrigManager> xmrigManager_;
+    // The miner's manager, the pool statistics and idle mining.
+    mining::MiningState mining;
 
+private:
     // ---- Mining-control worker ----
     std::thread miningControlThread;
     mutable std::mutex miningControlMutex;
@@ -1309,16 +1308,9 @@ public:
     // Flips at every status tick; the miner's statistics are copied on the
     // ticks where it turns true.
     bool minerStatsPhase = false;
-    // The known pools' public hash rates and fees; init starts the first pass.
-    util::PoolStatsService poolStats;
 
     // ---- Pool auto-selection bookkeeping ----
     std::mt19937 rng;
-    // Set by the pool list (its refresh button, a switch to automatic choice):
-    // the automatic pool choice reads the statistics again and clears it.
-    bool poolStatsRefreshRequested = false;
-    std::int64_t poolStatsStartedMs = 0;  // monotonic start of the last pass; 0 never
-    bool poolStatsApplied = false;        // that pass's results were used
 
     // ---- Market and exchange refresh state ----
     bool marketChartInFlight = false;
@@ -1908,10 +1900,6 @@ public:
     // The mining page's thread benchmark drives the miner; both controllers
     // hold off meanwhile.
     bool isMiningBenchmarkRunning() const;
-    idle_mining_rules::IdleState idleMining;
-    idle_mining_rules::GpuReading idleGpuReading;
-    // The answer slot of the GPU query running in the background; null when none runs.
-    std::shared_ptr<std::atomic<int>> idleGpuAnswer;
     // Where the idle evaluation reads its inputs; empty ones use the platform.
     struct IdleMiningProbes {
         std::function<int()> idleSeconds;

@@ -56,20 +56,20 @@ void App::updateIdleMining() {
     // limit (a tool that hangs answers -1, "no answer"), and one reading
     // serves for a while.
     const std::int64_t nowMs = steadyNowNs() / 1000000;
-    if (idleGpuAnswer && idleGpuAnswer->load() != kGpuAnswerPending) {
-        idleGpuReading = rules::GpuReading{true, idleGpuAnswer->load(), nowMs};
-        idleGpuAnswer.reset();
+    if (mining.idleGpuAnswer && mining.idleGpuAnswer->load() != kGpuAnswerPending) {
+        mining.idleGpuReading = rules::GpuReading{true, mining.idleGpuAnswer->load(), nowMs};
+        mining.idleGpuAnswer.reset();
     }
-    if (rules::gpuQueryDue(idleGpuReading, rules::wantsGpuReading(facts), idleGpuAnswer != nullptr, nowMs)) {
-        idleGpuAnswer = std::make_shared<std::atomic<int>>(kGpuAnswerPending);
-        idleGpuReading.nextQueryStartedMs = nowMs;
-        tasks.submit(kGpuQueryTask, [answer = idleGpuAnswer, source = idleProbes.gpuUtilization](
+    if (rules::gpuQueryDue(mining.idleGpuReading, rules::wantsGpuReading(facts), mining.idleGpuAnswer != nullptr, nowMs)) {
+        mining.idleGpuAnswer = std::make_shared<std::atomic<int>>(kGpuAnswerPending);
+        mining.idleGpuReading.nextQueryStartedMs = nowMs;
+        tasks.submit(kGpuQueryTask, [answer = mining.idleGpuAnswer, source = idleProbes.gpuUtilization](
                                         const util::AsyncTaskManager::Token&) {
             answer->store(probe(source, &util::Platform::getGpuUtilization));
         });
     }
-    facts.gpuKnown = rules::gpuReadingUsable(idleGpuReading, nowMs);
-    facts.gpuPercent = idleGpuReading.percent;
+    facts.gpuKnown = rules::gpuReadingUsable(mining.idleGpuReading, nowMs);
+    facts.gpuPercent = mining.idleGpuReading.percent;
 
     daemon::XmrigManager* miner = xmrigManager();
     facts.poolMinerRunning = isPoolMinerRunning();
@@ -79,10 +79,10 @@ void App::updateIdleMining() {
     facts.soloRequestInFlight = soloRequestInFlight.load();
     facts.connected = walletState.connected;
     facts.syncing = walletState.syncing;
-    facts.state = idleMining;
+    facts.state = mining.idle;
 
     const rules::IdleActions actions = rules::evaluateIdleMining(facts);
-    idleMining = actions.state;
+    mining.idle = actions.state;
     if (actions.stopPool) stopPoolMining();
     if (actions.stopSolo) stopMining();
     if (actions.startPool > 0) startPoolMining(actions.startPool);
@@ -100,23 +100,23 @@ void App::updatePoolAutoSelection() {
     }
     facts.benchmarkRunning = isMiningBenchmarkRunning();
     facts.nowMs = steadyNowNs() / 1000000;
-    facts.statsStartedMs = poolStatsStartedMs;
-    facts.refreshRequested = poolStatsRefreshRequested;
-    facts.loading = poolStats.loading.load();
-    facts.resultsApplied = poolStatsApplied;
+    facts.statsStartedMs = mining.poolStatsStartedMs;
+    facts.refreshRequested = mining.poolStatsRefreshRequested;
+    facts.loading = mining.poolStats.loading.load();
+    facts.resultsApplied = mining.poolStatsApplied;
 
     switch (rules::evaluatePoolChoice(facts)) {
     case rules::PoolChoiceStep::Nothing: break;
     case rules::PoolChoiceStep::StartRefresh:
-        poolStatsStartedMs = facts.nowMs;
-        poolStatsRefreshRequested = false;
-        poolStatsApplied = false;
-        poolStats.refresh(util::knownPools());
+        mining.poolStatsStartedMs = facts.nowMs;
+        mining.poolStatsRefreshRequested = false;
+        mining.poolStatsApplied = false;
+        mining.poolStats.refresh(util::knownPools());
         break;
     case rules::PoolChoiceStep::CheckResults: {
-        const util::PoolStatsSnapshot snapshot = poolStats.snapshot();
+        const util::PoolStatsSnapshot snapshot = mining.poolStats.snapshot();
         if (!snapshot.hasData) break;
-        poolStatsApplied = true;
+        mining.poolStatsApplied = true;
         autoBalancePool(snapshot);
         break;
     }

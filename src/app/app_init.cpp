@@ -294,7 +294,7 @@ bool App::init() {
     refreshService.markDue(services::RefreshTimer::Price);
     // Once per run, on a thread of its own; the status tick shows the result.
     daemon::XmrigManager::startVersionDetection();
-    poolStats.refresh(util::knownPools());
+    mining.poolStats.refresh(util::knownPools());
 
     installConsoleMirror(console.logReceiver());
 

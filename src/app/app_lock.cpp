@@ -78,7 +78,7 @@ lock_rules::ActivityFacts frameActivity(ImGuiContext& g) {
 
 // ---- Lanes and rules ----
 
-bool App::isPoolMinerRunning() const { return xmrigManager_ && xmrigManager_->isRunning(); }
+bool App::isPoolMinerRunning() const { return mining.manager && mining.manager->isRunning(); }
 
 rpc::RPCWorker* App::securityWorker() const {
     lock_rules::LaneFacts facts;

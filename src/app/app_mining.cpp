@@ -135,7 +135,7 @@ void App::startPoolMining(int threads) {
         relay->post([this, ok, error = std::move(error)]() -> rpc::RPCWorker::MainThreadCallback {
             return [this, ok, error] {
                 if (ok) {
-                    poolMinerAwaitingHash = true;
+                    mining.poolMinerAwaitingHash = true;
                     ui::NotificationManager::instance().info(
                         "Starting pool miner \xE2\x80\x94 connecting to the pool\xE2\x80\xA6");
                     return;
@@ -153,7 +153,7 @@ void App::startPoolMining(int threads) {
 }
 
 void App::stopPoolMining() {
-    daemon::XmrigManager* miner = xmrigManager_.get();
+    daemon::XmrigManager* miner = mining.manager.get();
     if (!miner) return;
     // A miner that ended by itself (Error) is left as it is.
     postMiningControl([miner] {
@@ -162,8 +162,8 @@ void App::stopPoolMining() {
 }
 
 daemon::XmrigManager& App::ensureXmrigManager() {
-    if (!xmrigManager_) xmrigManager_ = std::make_unique<daemon::XmrigManager>();
-    return *xmrigManager_;
+    if (!mining.manager) mining.manager = std::make_unique<daemon::XmrigManager>();
+    return *mining.manager;
 }
 
 std::string App::minerVersion() {
@@ -175,7 +175,7 @@ void App::updatePoolMinerStatus() {
     // The version found at start-up, until the miner reports its own.
     if (walletState.minerVersion.empty()) walletState.minerVersion = daemon::XmrigManager::detectedVersion();
 
-    daemon::XmrigManager* miner = xmrigManager_.get();
+    daemon::XmrigManager* miner = mining.manager.get();
     if (!miner) {
         minerStatsPhase = !minerStatsPhase;
         return;
@@ -190,7 +190,7 @@ void App::updatePoolMinerStatus() {
     if (steps.reportStopped) {
         walletState.poolMining = false;
         mining_rules::clearMinerFigures(walletState);
-        poolMinerAwaitingHash = false;
+        mining.poolMinerAwaitingHash = false;
         ui::NotificationManager::instance().error(mining_rules::minerStoppedMessage(
             miner->getLastError(), tr("appx_miner_stopped_prefix"), tr("appx_miner_stopped_unexpectedly")));
     }
@@ -200,8 +200,8 @@ void App::updatePoolMinerStatus() {
         const daemon::MinerStats stats = miner->getStats();
         mining_rules::copyMinerStats(walletState, stats, miner->memoryUsageMB(),
                                      miner->recentOutputLines(mining_rules::kMinerOutputLines));
-        if (poolMinerAwaitingHash && mining_rules::minerIsWorking(stats)) {
-            poolMinerAwaitingHash = false;
+        if (mining.poolMinerAwaitingHash && mining_rules::minerIsWorking(stats)) {
+            mining.poolMinerAwaitingHash = false;
             ui::NotificationManager::instance().success(tr("appx_pool_miner_connected_and_hashing"));
         }
     }
@@ -209,7 +209,7 @@ void App::updatePoolMinerStatus() {
         // After a stop the panel shows no figures of the run that ended.
         if (walletState.poolMining) mining_rules::clearMinerFigures(walletState);
         walletState.poolMining = false;
-        poolMinerAwaitingHash = false;
+        mining.poolMinerAwaitingHash = false;
     }
 }
 

@@ -80,9 +80,9 @@ void App::beginShutdown() {
     if (rpcWorker) rpcWorker->requestStop();
     if (fastRpcWorker) fastRpcWorker->requestStop();
     stopMiningControlWorker();
-    if (xmrigManager_ && xmrigManager_->isRunning()) {
+    if (mining.manager && mining.manager->isRunning()) {
         setShutdownStatusText(tr("appx_stopping_pool_miner"));
-        xmrigManager_->stop(3000);
+        mining.manager->stop(3000);
     }
     // The dialog's run ends at its next cancel point; its partial archive stays for a resume.
     ui::BootstrapDialog::cancelRun();

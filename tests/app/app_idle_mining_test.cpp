@@ -178,7 +178,7 @@ TEST_F(AppIdleMining, GpuQueryRunsOffTheFrameAndOneReadingServesFiveSeconds) {
     EXPECT_EQ(calls, 0) << "not asked before the idle time alone would count";
 
     idle = 100;
-    ASSERT_TRUE(framesUntil([&] { return app.idleGpuReading.known; }));
+    ASSERT_TRUE(framesUntil([&] { return app.mining.idleGpuReading.known; }));
     for (int i = 0; i < 20; ++i) app.updateIdleMining();
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(app.xmrigManager(), nullptr) << "a GPU at 10 % keeps the user active";
@@ -189,7 +189,7 @@ TEST_F(AppIdleMining, GpuQueryRunsOffTheFrameAndOneReadingServesFiveSeconds) {
     app.tasks.joinAll();
     EXPECT_EQ(calls, 1) << "reused";
     nowMs += 1;
-    ASSERT_TRUE(framesUntil([&] { return app.idleGpuReading.percent == 9; }));
+    ASSERT_TRUE(framesUntil([&] { return app.mining.idleGpuReading.percent == 9; }));
     EXPECT_EQ(calls, 2);
     EXPECT_TRUE(log.has("[App] Idle mining started after 100 seconds idle\n"));
     app.tasks.joinAll();  // the probe reads this test's counters
@@ -212,7 +212,7 @@ TEST_F(AppIdleMining, SlowGpuToolDoesNotCountAsTheUserComingBack) {
         return 3;
     };
     idle = 100;
-    ASSERT_TRUE(framesUntil([&] { return app.idleGpuReading.known; }));
+    ASSERT_TRUE(framesUntil([&] { return app.mining.idleGpuReading.known; }));
     ASSERT_TRUE(framesUntil([&] { return minerRunning(); }));
     ASSERT_TRUE(log.has("[App] Idle mining started after 100 seconds idle\n"));
 
@@ -264,13 +264,13 @@ TEST_F(AppIdleMining, ManualSelectionNeverRefreshesNorMoves) {
     app.settings->mine_when_idle = false;
     app.settings->pool_select_mode = 0;
     app.settings->pool_url = "custom.example:1234";
-    app.poolStatsRefreshRequested = true;
+    app.mining.poolStatsRefreshRequested = true;
     for (int i = 0; i < 5; ++i) {
         app.updatePoolAutoSelection();
         nowMs += 3600000;
     }
-    EXPECT_EQ(app.poolStatsStartedMs, 0);
-    EXPECT_FALSE(app.poolStats.loading);
+    EXPECT_EQ(app.mining.poolStatsStartedMs, 0);
+    EXPECT_FALSE(app.mining.poolStats.loading);
     EXPECT_EQ(app.settings->pool_url, "custom.example:1234");
 }
 

@@ -445,10 +445,10 @@ TEST_F(AppInit, StartUpReadsTheBuiltInPoolsStatistics) {
     EXPECT_FALSE(log.any("Pool statistics refresh")) << "the step is built";
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!app->poolStats.snapshot().hasData && std::chrono::steady_clock::now() < deadline) {
+    while (!app->mining.poolStats.snapshot().hasData && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    const util::PoolStatsSnapshot snap = app->poolStats.snapshot();
+    const util::PoolStatsSnapshot snap = app->mining.poolStats.snapshot();
     ASSERT_TRUE(snap.hasData);
     const std::string id = util::knownPools().front().id;
     ASSERT_EQ(snap.stats.count(id), 1u);

@@ -65,7 +65,7 @@ TEST(PoolMiningEndToEnd, TheRealMinerOnTheStandInPool) {
     };
 
     app.startPoolMining(1);
-    ASSERT_TRUE(pumpUntil([&] { return app.poolMinerAwaitingHash; }, 30)) << "the start's outcome arrives";
+    ASSERT_TRUE(pumpUntil([&] { return app.mining.poolMinerAwaitingHash; }, 30)) << "the start's outcome arrives";
     daemon::XmrigManager* manager = app.xmrigManager();
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->getState(), State::Running);
@@ -85,7 +85,7 @@ TEST(PoolMiningEndToEnd, TheRealMinerOnTheStandInPool) {
     EXPECT_TRUE(app.walletState.poolMining);
     EXPECT_TRUE(app.walletState.poolConnected);
     EXPECT_EQ(app.walletState.poolUrl, pool.address());
-    EXPECT_FALSE(app.poolMinerAwaitingHash);
+    EXPECT_FALSE(app.mining.poolMinerAwaitingHash);
 
     app.stopPoolMining();
     ASSERT_TRUE(pumpUntil([&] { return manager->getState() == State::Stopped; }, 30));

@@ -237,7 +237,7 @@ TEST_F(PoolMining, ShieldedPayoutEmptyPasswordAndARestart) {
     daemon::XmrigManager* miner = app().xmrigManager();
     ASSERT_NE(miner, nullptr);
     EXPECT_EQ(miner->getState(), State::Running);
-    EXPECT_TRUE(app().poolMinerAwaitingHash);
+    EXPECT_TRUE(app().mining.poolMinerAwaitingHash);
     EXPECT_EQ(miner->getThreadCount(), 1) << "0 threads ask for 1";
     const json first = readConfig();
     EXPECT_EQ(first["pools"][0]["user"], kShielded);
@@ -289,7 +289,7 @@ TEST_F(PoolMining, FailedStartIsReported) {
     ASSERT_TRUE(waitForToast(ui::NotificationType::Error, "Failed to start pool miner: " + error));
     EXPECT_TRUE(log.has("[ERROR] Pool mining: " + error + "\n"));
     EXPECT_FALSE(app().antivirusHelpOpen);
-    EXPECT_FALSE(app().poolMinerAwaitingHash);
+    EXPECT_FALSE(app().mining.poolMinerAwaitingHash);
 }
 
 TEST_F(PoolMining, AntivirusWordsOpenTheHelp) {

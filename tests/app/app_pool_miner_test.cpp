@@ -139,7 +139,7 @@ TEST_F(AppPoolMiner, MinerThatEndsIsReportedOnce) {
     installMiner("echo started\nsleep 1\nexit 3\n");
     daemon::XmrigManager& miner = app.ensureXmrigManager();
     ASSERT_TRUE(miner.start(config()));
-    app.poolMinerAwaitingHash = true;
+    app.mining.poolMinerAwaitingHash = true;
     copyingTick();
     ASSERT_TRUE(app.walletState.poolMining);
 
@@ -155,7 +155,7 @@ TEST_F(AppPoolMiner, MinerThatEndsIsReportedOnce) {
     app.runStatusTick();
     EXPECT_FALSE(app.walletState.poolMining);
     EXPECT_EQ(app.walletState.poolHashrate10s, 0.0);
-    EXPECT_FALSE(app.poolMinerAwaitingHash);
+    EXPECT_FALSE(app.mining.poolMinerAwaitingHash);
     EXPECT_EQ(toasts(ui::NotificationType::Error, "Miner stopped: xmrig process exited unexpectedly"), 1);
     app.runStatusTick();
     app.runStatusTick();

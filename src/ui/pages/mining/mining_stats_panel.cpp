@@ -256,7 +256,7 @@ void renderMiningPoolList(App& app, const MiningPanelLayout& l, ImVec2 cardMin, 
         settings->pool_select_mode = 1;
         settings->save();
         // Even fresh statistics are read again: the choice starts from now.
-        app.poolStatsRefreshRequested = true;
+        app.mining.poolStatsRefreshRequested = true;
     }
     y += switchH + l.gap * 0.5f;
 
@@ -306,13 +306,13 @@ void renderMiningPoolList(App& app, const MiningPanelLayout& l, ImVec2 cardMin, 
         tooltip("mining_refresh");
     }
     drawIconCentred(dl, kIconRefresh, out.refreshMin, out.refreshMax, cs.onSurfaceMedium);
-    if (refreshClicked) app.poolStatsRefreshRequested = true;
+    if (refreshClicked) app.mining.poolStatsRefreshRequested = true;
     y += std::max(refreshSide, sizeOf(l.overline) + 4.0f * l.s) + l.gap * 0.5f;
 
     // The pools.
     const float rowH = 10.0f * l.s + sizeOf(l.caption);
     const float listH = std::max(cardMax.y - l.pad * 0.75f - y, rowH);
-    const util::PoolStatsSnapshot snapshot = app.poolStats.snapshot();
+    const util::PoolStatsSnapshot snapshot = app.mining.poolStats.snapshot();
     const util::KnownPool* current = settings ? util::findPoolByUrl(pools, settings->pool_url) : nullptr;
     out.rowsClickable = !automatic;
     ImGui::SetCursorScreenPos(ImVec2(x0, y));

@@ -215,21 +215,21 @@ TEST_F(MiningPanels, ResetWithoutAShieldedAddressLeavesThePayoutEmpty) {
 TEST_F(MiningPanels, AutoBalanceRequestsARefreshAndSaves) {
     state.poolMode = true;
     imgui.runFrames(2, ui);
-    EXPECT_FALSE(app.poolStatsRefreshRequested);
+    EXPECT_FALSE(app.mining.poolStatsRefreshRequested);
     click(stats().autoMin, stats().autoMax);
     EXPECT_EQ(app.settings->pool_select_mode, 1);
     EXPECT_EQ(stored().pool_select_mode, 1);
-    EXPECT_TRUE(app.poolStatsRefreshRequested);
+    EXPECT_TRUE(app.mining.poolStatsRefreshRequested);
 
-    app.poolStatsRefreshRequested = false;
+    app.mining.poolStatsRefreshRequested = false;
     click(stats().autoMin, stats().autoMax);
-    EXPECT_FALSE(app.poolStatsRefreshRequested) << "already automatic";
+    EXPECT_FALSE(app.mining.poolStatsRefreshRequested) << "already automatic";
     click(stats().manualMin, stats().manualMax);
     EXPECT_EQ(app.settings->pool_select_mode, 0);
     EXPECT_EQ(stored().pool_select_mode, 0);
 
     click(stats().refreshMin, stats().refreshMax);
-    EXPECT_TRUE(app.poolStatsRefreshRequested) << "the refresh button asks too";
+    EXPECT_TRUE(app.mining.poolStatsRefreshRequested) << "the refresh button asks too";
 }
 
 TEST_F(MiningPanels, ManualRowClickFillsTheBufferAutomaticRowsAreInert) {

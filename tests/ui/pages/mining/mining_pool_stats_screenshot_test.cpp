@@ -59,9 +59,9 @@ protected:
         for (int i = 0; i < 120; ++i) w.hashrateHistory.push_back(1400.0 + 90.0 * std::cos(i * 0.1) + i);
 
         // The built-in pool's figures as the service reads them.
-        app.poolStats.refresh(util::knownPools());
+        app.mining.poolStats.refresh(util::knownPools());
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (app.poolStats.loading && std::chrono::steady_clock::now() < deadline)
+        while (app.mining.poolStats.loading && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     void TearDown() override { util::setSimWebBaseForTesting("http://127.0.0.1:9"); }
@@ -109,7 +109,7 @@ protected:
 TEST_F(MiningStatsScreenshot, PoolModeWithStatistics) {
     if (!window.open(1200, 520, "mining page")) GTEST_SKIP() << "no OpenGL 3.3 core context: " << window.error();
     ASSERT_TRUE(test::loadWalletLook(window));
-    const util::PoolStatsSnapshot snap = app.poolStats.snapshot();
+    const util::PoolStatsSnapshot snap = app.mining.poolStats.snapshot();
     ASSERT_TRUE(snap.hasData) << "the statistics came from sim-web";
 
     const auto px = shoot(1200, 520, "mining_pool_stats.png");
