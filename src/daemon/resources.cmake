@@ -12,7 +12,7 @@ add_library(quorvex_resources STATIC
 target_include_directories(quorvex_resources PUBLIC ${CMAKE_SOURCE_DIR}/src)
 # The parameter check lives with the node connection code; the carried
 # digests go down to it from here.
-target_link_libraries(quorvex_resources PUBLIC quorvex_util quorvex_rpc PRIVATE quorvex_warnings PkgConfig::SODIUM)
+target_link_libraries(quorvex_resources PUBLIC quorvex_util quorvex_updates quorvex_rpc PRIVATE quorvex_warnings PkgConfig::SODIUM)
 
 # Real files the build cannot have may be supplied; stand-ins otherwise.
 set(QUORVEX_SAPLING_PARAMS_DIR "" CACHE PATH
