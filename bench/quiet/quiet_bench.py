@@ -37,27 +37,12 @@ import sys
 import tempfile
 import time
 
+# The headless display comes up as the shell benchmark starts it.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell"))
+from shell_bench import start_xvfb  # noqa: E402
+
 FIRST_FRAME = re.compile(r"\[Main\] First frame presented ([0-9.]+) ms after start")
 PASSPHRASE = "quiet harbour lamp"
-
-
-def start_xvfb():
-    read_fd, write_fd = os.pipe()
-    proc = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-        pass_fds=(write_fd,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    number = b""
-    with os.fdopen(read_fd, "rb") as pipe:
-        while True:
-            c = pipe.read(1)
-            if not c or c == b"\n":
-                break
-            number += c
-    if not number:
-        proc.kill()
-        sys.exit("Xvfb did not start")
-    return proc, ":" + number.decode()
 
 
 class Keyboard:
