@@ -182,7 +182,7 @@ TEST(AppRefresh, JobFlagsComeFromTheRefreshService) {
 
 TEST(AppRefresh, CadenceQuestionsReadTheAppsState) {
     App app;
-    app.currentPage = NavPage::Mining;
+    app.currentPage = NavPage::Market;  // a page that follows no transactions
     EXPECT_FALSE(app.isOnWalletPage());
     EXPECT_FALSE(app.wantsTransactionRefresh());
     app.pendingOperationIds.push_back("opid-1");

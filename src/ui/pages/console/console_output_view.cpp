@@ -357,13 +357,13 @@ void ConsoleTab::renderNewLinesBadge() {
     }
     dl->AddText(ImVec2(x, midY - textExtent.y * 0.5f), kBadgeText, label);
 
-    const ImVec2 cursor = ImGui::GetCursorScreenPos();
+    // The badge is the output's last item: the cursor stays after it, inside
+    // the content, instead of moving back past the content's end.
     ImGui::SetCursorScreenPos(min);
     if (ImGui::InvisibleButton("##scrollToBottom", size)) {
         following = true;
         newLineCount = 0;
     }
-    ImGui::SetCursorScreenPos(cursor);
 }
 
 // ---- After the region ----
