@@ -476,9 +476,11 @@ void RenderPortfolio(const MarketPageContext& c) {
         return pr::wantsTrend(entries[static_cast<std::size_t>(i)]);
     });
     const float T0 = y + c.summaryHeight;
-    const float minHeight = std::max(c.summaryAndPortfolioHeight - c.summaryHeight, rows.row);
+    // The panel ends above the page's bottom and its rows scroll inside it:
+    // tall rows (the featured style) would otherwise run under the status bar
+    // of a page that shows no scrollbar.
     ImGui::SetCursorScreenPos(ImVec2(x, T0));
-    const float height = std::max(ImGui::GetContentRegionAvail().y - m.cardGap, minHeight);
+    const float height = std::max(ImGui::GetContentRegionAvail().y - m.cardGap, rows.row);
     DrawGlassPanel(ImGui::GetWindowDrawList(), ImVec2(x, T0), ImVec2(x + W, T0 + height),
                    {m.glassRounding, 12, 24, 1.0f});
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
@@ -514,7 +516,7 @@ void RenderPortfolio(const MarketPageContext& c) {
     ImGui::EndChild();
 
     // 14.
-    ImGui::SetCursorScreenPos(ImVec2(x, y + c.summaryAndPortfolioHeight));
+    ImGui::SetCursorScreenPos(ImVec2(x, T0 + height));
     ImGui::Dummy(ImVec2(W, 0.0f));
     ImGui::Dummy(ImVec2(0.0f, m.cardGap));
 }
