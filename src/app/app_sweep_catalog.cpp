@@ -17,6 +17,7 @@
 #include "ui/pages/explorer/block_info_dialog.h"
 #include "ui/pages/history/export_transactions_dialog.h"
 #include "ui/pages/history/transaction_details_dialog.h"
+#include "ui/pages/lite/lite_servers_page.h"
 #include "ui/pages/market/portfolio_manager.h"
 #include "ui/pages/mining/mining_benchmark.h"
 #include "ui/pages/mining/mining_page_state.h"
@@ -37,7 +38,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <optional>
+#include <string>
 #include <type_traits>
 
 namespace quorvex {
@@ -700,9 +703,24 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
              ui::FolderPicker::onPicked = {};
              ui::WalletsDialog::close();
          }},
-        // The light-wallet servers page draws the settings' server list and
-        // the probe's results as they stand: nothing to set up.
-        {"lite-servers", [](App&) {}, [](App&) {}},
+        // The light-wallet servers page over the settings' server list; no
+        // server answers the sweep, so each shows a reply, in line with the
+        // connected wallet the status card reports.
+        {"lite-servers",
+         [](App& app) {
+             if (!app.settings) return;
+             std::map<std::string, util::LiteServerProbe::Result> results;
+             int latency = 38;
+             for (const Settings::LiteServer& server : app.settings->lite_wallet.servers) {
+                 util::LiteServerProbe::Result& r = results[server.url];
+                 r.checked = true;
+                 r.reachable = true;
+                 r.latencyMs = latency;
+                 latency += 27;
+             }
+             ui::showLiteServerResults(std::move(results));
+         },
+         [](App&) { ui::showLiteServerResults(std::nullopt); }},
         sweepChatSurface("modal-chat-new", [](App&, ui::ChatPageState& st) { st.newChatOpen = true; }),
         sweepChatSurface("modal-chat-blocked",
                          [](App& app, ui::ChatPageState& st) {
