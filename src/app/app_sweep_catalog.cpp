@@ -20,6 +20,7 @@
 #include "ui/pages/lite/lite_servers_page.h"
 #include "ui/pages/market/portfolio_manager.h"
 #include "ui/pages/mining/mining_benchmark.h"
+#include "ui/pages/mining/mining_controls.h"
 #include "ui/pages/mining/mining_page_state.h"
 #include "ui/pages/mining/mining_texts.h"
 #include "ui/pages/network/peers_tab.h"
@@ -138,11 +139,23 @@ SweepSurfaceActions sweepMiningSurface(const char* id, SweepMining kind) {
     // The setup runs every frame of the surface; the figures from before it
     // are kept once.
     static std::optional<WalletState> saved;
+    static std::string savedLatest;
+    static bool savedCheckStarted = false;
     return {id,
             [kind](App& app) {
-                if (!saved) saved = app.walletState;
+                if (!saved) {
+                    saved = app.walletState;
+                    savedLatest = ui::miningPageState().latestMinerVersion;
+                    savedCheckStarted = ui::miningPageState().releaseCheckStarted;
+                }
                 WalletState& w = app.walletState;
                 ui::MiningPageState& page = ui::miningPageState();
+                // The miner the update dialogs call installed, and their newest
+                // stable release as the page's latest: no check goes out.
+                w.minerVersion = std::string(ui::kDemoXmrigVersion).substr(1);
+                page.releaseCheckStarted = true;
+                page.releaseChecker.reset();
+                page.latestMinerVersion = ui::kDemoXmrigLatestStable;
                 page.initialised = true;
                 page.payoutDefaulted = true;
                 page.settingsDirty = false;
@@ -217,6 +230,10 @@ SweepSurfaceActions sweepMiningSurface(const char* id, SweepMining kind) {
                 w.minerMemoryBytes = saved->minerMemoryBytes;
                 w.poolHashrateHistory = saved->poolHashrateHistory;
                 w.minerOutput = saved->minerOutput;
+                w.minerVersion = saved->minerVersion;
+                ui::forgetReportedMinerVersion();
+                page.latestMinerVersion = savedLatest;
+                page.releaseCheckStarted = savedCheckStarted;
                 saved.reset();
             }};
 }
@@ -328,14 +345,15 @@ SweepSurfaceActions sweepUpdateSurface(const char* id, util::UpdaterState state)
                 if (state == util::UpdaterState::ReleasesLoaded) return;
                 util::UpdaterStatus status;
                 status.state = state;
-                status.latestVersion = node ? "v1.1.0-rc1" : "v6.26.0-beta";
+                // The release the dialog opens on, its newest stable one.
+                status.latestVersion = node ? ui::kDemoDaemonLatestStable : ui::kDemoXmrigLatestStable;
                 status.totalBytes = 8388608.0;
                 status.downloadedBytes = 5200000.0;
                 status.percent = 62.0f;
                 status.statusText = state == util::UpdaterState::Installed
-                                        ? (node ? "Node installed (v1.1.0-rc1)." : "Miner installed (v6.26.0-beta).")
-                                        : (node ? "Downloading quorvex-1.1.0-rc1-linux64.zip\xE2\x80\xA6"
-                                                : "Downloading qrv-xmrig-6.26.0-beta-linux-x64.zip\xE2\x80\xA6");
+                                        ? (node ? "Node installed (v1.0.5)." : "Miner installed (v6.25.4).")
+                                        : (node ? "Downloading quorvex-1.0.5-linux64.zip\xE2\x80\xA6"
+                                                : "Downloading qrv-xmrig-6.25.4-linux-x64.zip\xE2\x80\xA6");
                 Dialog::setPreviewStatus(status);
             },
             [](App&) { Dialog::close(); }};
