@@ -478,9 +478,16 @@ void RenderPortfolio(const MarketPageContext& c) {
     const float T0 = y + c.summaryHeight;
     // The panel ends above the page's bottom and its rows scroll inside it:
     // tall rows (the featured style) would otherwise run under the status bar
-    // of a page that shows no scrollbar.
+    // of a page that shows no scrollbar. When they don't all fit it holds
+    // whole rows only, none cut at its edge.
     ImGui::SetCursorScreenPos(ImVec2(x, T0));
-    const float height = std::max(ImGui::GetContentRegionAvail().y - m.cardGap, rows.row);
+    const float room = ImGui::GetContentRegionAvail().y - m.cardGap;
+    float height = std::max(room, rows.row);
+    int whole = static_cast<int>(visible.size());
+    if (whole > 0 && mr::portfolioBlockHeight(whole, rows) > room) {
+        while (whole > 1 && mr::portfolioBlockHeight(whole, rows) > room) --whole;
+        height = mr::portfolioBlockHeight(whole, rows);
+    }
     DrawGlassPanel(ImGui::GetWindowDrawList(), ImVec2(x, T0), ImVec2(x + W, T0 + height),
                    {m.glassRounding, 12, 24, 1.0f});
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
