@@ -137,7 +137,8 @@ void ConsoleMirror::forwardLogLine(const Receiver& receiver, const std::string& 
     // The screenshot sweep's own report stays in the log: in the console it
     // would show in the sweep's pictures of the console.
     if (text.empty() || text.starts_with("[Sweep]")) return;
-    receiver(std::string(text), channel);
+    // Its pictures show the data folders in their usual form, not its own.
+    receiver(util::Platform::shownPathsIn(std::string(text)), channel);
 }
 
 void ConsoleMirror::forwardNotification(const Receiver& receiver, const std::string& line, bool isError) {

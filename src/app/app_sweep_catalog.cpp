@@ -17,8 +17,10 @@
 #include "ui/pages/explorer/block_info_dialog.h"
 #include "ui/pages/history/export_transactions_dialog.h"
 #include "ui/pages/history/transaction_details_dialog.h"
+#include "ui/pages/lite/lite_servers_page.h"
 #include "ui/pages/market/portfolio_manager.h"
 #include "ui/pages/mining/mining_benchmark.h"
+#include "ui/pages/mining/mining_controls.h"
 #include "ui/pages/mining/mining_page_state.h"
 #include "ui/pages/mining/mining_texts.h"
 #include "ui/pages/network/peers_tab.h"
@@ -37,7 +39,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <optional>
+#include <string>
 #include <type_traits>
 
 namespace quorvex {
@@ -135,11 +139,23 @@ SweepSurfaceActions sweepMiningSurface(const char* id, SweepMining kind) {
     // The setup runs every frame of the surface; the figures from before it
     // are kept once.
     static std::optional<WalletState> saved;
+    static std::string savedLatest;
+    static bool savedCheckStarted = false;
     return {id,
             [kind](App& app) {
-                if (!saved) saved = app.walletState;
+                if (!saved) {
+                    saved = app.walletState;
+                    savedLatest = ui::miningPageState().latestMinerVersion;
+                    savedCheckStarted = ui::miningPageState().releaseCheckStarted;
+                }
                 WalletState& w = app.walletState;
                 ui::MiningPageState& page = ui::miningPageState();
+                // The miner the update dialogs call installed, and their newest
+                // stable release as the page's latest: no check goes out.
+                w.minerVersion = std::string(ui::kDemoXmrigVersion).substr(1);
+                page.releaseCheckStarted = true;
+                page.releaseChecker.reset();
+                page.latestMinerVersion = ui::kDemoXmrigLatestStable;
                 page.initialised = true;
                 page.payoutDefaulted = true;
                 page.settingsDirty = false;
@@ -214,6 +230,10 @@ SweepSurfaceActions sweepMiningSurface(const char* id, SweepMining kind) {
                 w.minerMemoryBytes = saved->minerMemoryBytes;
                 w.poolHashrateHistory = saved->poolHashrateHistory;
                 w.minerOutput = saved->minerOutput;
+                w.minerVersion = saved->minerVersion;
+                ui::forgetReportedMinerVersion();
+                page.latestMinerVersion = savedLatest;
+                page.releaseCheckStarted = savedCheckStarted;
                 saved.reset();
             }};
 }
@@ -325,14 +345,15 @@ SweepSurfaceActions sweepUpdateSurface(const char* id, util::UpdaterState state)
                 if (state == util::UpdaterState::ReleasesLoaded) return;
                 util::UpdaterStatus status;
                 status.state = state;
-                status.latestVersion = node ? "v1.1.0-rc1" : "v6.26.0-beta";
+                // The release the dialog opens on, its newest stable one.
+                status.latestVersion = node ? ui::kDemoDaemonLatestStable : ui::kDemoXmrigLatestStable;
                 status.totalBytes = 8388608.0;
                 status.downloadedBytes = 5200000.0;
                 status.percent = 62.0f;
                 status.statusText = state == util::UpdaterState::Installed
-                                        ? (node ? "Node installed (v1.1.0-rc1)." : "Miner installed (v6.26.0-beta).")
-                                        : (node ? "Downloading quorvex-1.1.0-rc1-linux64.zip\xE2\x80\xA6"
-                                                : "Downloading qrv-xmrig-6.26.0-beta-linux-x64.zip\xE2\x80\xA6");
+                                        ? (node ? "Node installed (v1.0.5)." : "Miner installed (v6.25.4).")
+                                        : (node ? "Downloading quorvex-1.0.5-linux64.zip\xE2\x80\xA6"
+                                                : "Downloading qrv-xmrig-6.25.4-linux-x64.zip\xE2\x80\xA6");
                 Dialog::setPreviewStatus(status);
             },
             [](App&) { Dialog::close(); }};
@@ -700,9 +721,24 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
              ui::FolderPicker::onPicked = {};
              ui::WalletsDialog::close();
          }},
-        // The light-wallet servers page draws the settings' server list and
-        // the probe's results as they stand: nothing to set up.
-        {"lite-servers", [](App&) {}, [](App&) {}},
+        // The light-wallet servers page over the settings' server list; no
+        // server answers the sweep, so each shows a reply, in line with the
+        // connected wallet the status card reports.
+        {"lite-servers",
+         [](App& app) {
+             if (!app.settings) return;
+             std::map<std::string, util::LiteServerProbe::Result> results;
+             int latency = 38;
+             for (const Settings::LiteServer& server : app.settings->lite_wallet.servers) {
+                 util::LiteServerProbe::Result& r = results[server.url];
+                 r.checked = true;
+                 r.reachable = true;
+                 r.latencyMs = latency;
+                 latency += 27;
+             }
+             ui::showLiteServerResults(std::move(results));
+         },
+         [](App&) { ui::showLiteServerResults(std::nullopt); }},
         sweepChatSurface("modal-chat-new", [](App&, ui::ChatPageState& st) { st.newChatOpen = true; }),
         sweepChatSurface("modal-chat-blocked",
                          [](App& app, ui::ChatPageState& st) {

@@ -231,6 +231,34 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The console's lines as they stood before the sweep rewrote their paths.
+std::vector<std::string>& consoleTextsBeforeSweep() {
+    static std::vector<std::string> texts;
+    return texts;
+}
+
+void showConsolePathsInUsualForm(ui::ConsoleOutputBuffer& output) {
+    std::vector<std::string>& before = consoleTextsBeforeSweep();
+    before.clear();
+    for (ui::ConsoleLine& line : output.lines) {
+        before.push_back(line.text);
+        line.text = util::Platform::shownPathsIn(line.text);
+    }
+    ++output.generation;
+}
+
+// Lines still where they were (none trimmed away meanwhile) get their own
+// text back; those that arrived during the sweep stay as shown.
+void giveConsolePathsBack(ui::ConsoleOutputBuffer& output) {
+    std::vector<std::string>& before = consoleTextsBeforeSweep();
+    for (std::size_t i = 0; i < before.size() && i < output.lines.size(); ++i) {
+        ui::ConsoleLine& line = output.lines[i];
+        if (line.text == util::Platform::shownPathsIn(before[i])) line.text = std::move(before[i]);
+    }
+    before.clear();
+    ++output.generation;
+}
+
 // A folder text from the platform layer (trailing separator or not).
 fs::path folderOf(const std::string& dir) {
     fs::path p(dir);
@@ -329,6 +357,9 @@ AddressInfo demoAddress(std::string address, const char* type, double balance) {
 void App::installSweepDemoData() {
     namespace demo = sweep_demo;
     sweepSaved = SweepSaveArea{};
+    util::Platform::setShowsUsualFolders(true);
+    console.syncVisibleLines();  // lines still waiting would come in unchanged
+    showConsolePathsInUsualForm(console.output);
     copyDemoFields(walletState, sweepSaved.wallet);
     sweepSaved.connectionStatus = connectionStatus;
     sweepSaved.saved = true;
@@ -420,6 +451,8 @@ void App::installSweepDemoData() {
 }
 
 void App::restoreSweepState() {
+    giveConsolePathsBack(console.output);
+    util::Platform::setShowsUsualFolders(false);
     if (!sweepSaved.saved) return;
     // Not probed: the probe asks the user's node again.
     walletSeedStatus = WalletSeedStatus::NotProbed;

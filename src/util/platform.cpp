@@ -3,6 +3,8 @@
 #include "util/logger.h"
 #include "util/signal_stack.h"
 
+#include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -135,6 +137,48 @@ std::string Platform::configBase() {
     std::string home = getHomeDir();
     if (home == "/") return "/.config";
     return home + "/.config";
+}
+
+namespace {
+std::atomic<bool> g_showsUsualFolders{false};
+
+// path starts with folder as a whole folder (or is it).
+bool underFolder(const std::string& path, const std::string& folder) {
+    if (folder.empty() || folder == "/" || path.compare(0, folder.size(), folder) != 0) return false;
+    return path.size() == folder.size() || path[folder.size()] == '/';
+}
+}  // namespace
+
+void Platform::setShowsUsualFolders(bool on) { g_showsUsualFolders = on; }
+
+std::string Platform::shownPath(const std::string& path) {
+    if (!g_showsUsualFolders) return path;
+    const std::string base = configBase();
+    if (underFolder(path, base)) return "~/.config" + path.substr(base.size());
+    const std::string home = getHomeDir();
+    if (underFolder(path, home)) return "~" + path.substr(home.size());
+    return path;
+}
+
+std::string Platform::shownPathsIn(const std::string& text) {
+    if (!g_showsUsualFolders) return text;
+    const auto replaceFolder = [](const std::string& in, const std::string& folder, const char* shown) {
+        if (folder.empty() || folder == "/") return in;
+        std::string out;
+        std::size_t from = 0;
+        for (std::size_t at = in.find(folder); at != std::string::npos; at = in.find(folder, at + folder.size())) {
+            const std::size_t end = at + folder.size();
+            const char next = end < in.size() ? in[end] : '\0';
+            // A whole folder only: "/home/ann" is not the start of "/home/anna".
+            if (std::isalnum(static_cast<unsigned char>(next)) || next == '.' || next == '_' || next == '-') continue;
+            out.append(in, from, at - from);
+            out += shown;
+            from = end;
+        }
+        out.append(in, from, std::string::npos);
+        return out;
+    };
+    return replaceFolder(replaceFolder(text, configBase(), "~/.config"), getHomeDir(), "~");
 }
 
 std::string Platform::getConfigDir() { return configBase() + "/Corvalune/"; }

@@ -47,6 +47,15 @@ public:
     // Folder of the running program; "." when it can't be read.
     static std::string getExecutableDir();
 
+    // A path as a screen shows it: as it stands, except while set by the
+    // screenshot sweep, whose run lives in a throw-away home; then the data
+    // folders read in their usual form ("~/.config/Velmora/QUORVEX/") and
+    // anything else under home starts with "~".
+    static std::string shownPath(const std::string& path);
+    // The same for every path inside a text (a log line).
+    static std::string shownPathsIn(const std::string& text);
+    static void setShowsUsualFolders(bool on);
+
     // Creates the folder tree (new folders 0700). True when it exists afterwards.
     static bool ensureDirectory(const std::string& path, std::string* error = nullptr);
     // Replaces the file through a temporary file of its own beside it (0600,

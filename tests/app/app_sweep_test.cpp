@@ -26,6 +26,11 @@
 #include "ui/pages/explorer/explorer_demo.h"
 #include "ui/pages/explorer/explorer_state.h"
 #include "ui/pages/history/tx_model.h"
+#include "ui/pages/mining/mining_controls.h"
+#include "ui/pages/mining/mining_controls_rules.h"
+#include "ui/pages/mining/mining_page_state.h"
+#include "ui/pages/updates/update_dialog_rules.h"
+#include "ui/pages/updates/update_dialogs.h"
 #include "ui/pages/wallets/wallets_dialog.h"
 #include "ui/widgets/folder_picker.h"
 #include "app/sweep_rules.h"
@@ -747,6 +752,33 @@ TEST_F(SweepSurfaces, SetUpsShowTheDemonstrationValues) {
     runSurface(
         app, "modal-console-commands", [&] { EXPECT_TRUE(app.console.refOpen); },
         [&] { EXPECT_FALSE(app.console.refOpen); });
+}
+
+// The miner the update dialogs call installed is the one the mining page
+// runs, beside the newest stable release of the same list; the data folders
+// show in their usual form, not as the sweep's own home.
+TEST_F(SweepSurfaces, MinerVersionsAndFoldersAgreeWithTheUpdateDialogs) {
+    EXPECT_EQ(util::Platform::shownPath(util::Platform::getDaemonDataDir()), "~/.config/Velmora/QUORVEX/");
+    const auto newestStable = [](const std::vector<util::Release>& releases) {
+        return releases.at(static_cast<std::size_t>(ui::update_rules::newestStableIndex(releases))).tagName;
+    };
+    EXPECT_EQ(newestStable(ui::demoXmrigReleases()), ui::kDemoXmrigLatestStable);
+    EXPECT_EQ(newestStable(ui::demoDaemonReleases()), ui::kDemoDaemonLatestStable);
+    for (const char* id : {"mining-solo", "mining-pool"}) {
+        runSurface(
+            app, id,
+            [&] {
+                EXPECT_EQ("v" + ui::shownMinerVersion(app), ui::kDemoXmrigVersion);
+                EXPECT_EQ(ui::miningPageState().latestMinerVersion, ui::kDemoXmrigLatestStable);
+                EXPECT_EQ(ui::controls_rules::minerUpdateState(ui::shownMinerVersion(app),
+                                                                     ui::miningPageState().latestMinerVersion),
+                          ui::controls_rules::MinerUpdate::Available);
+            },
+            [&] {
+                EXPECT_TRUE(app.walletState.minerVersion.empty());
+                EXPECT_NE(ui::shownMinerVersion(app), std::string(ui::kDemoXmrigVersion).substr(1));
+            });
+    }
 }
 
 TEST_F(SweepSurfaces, TearDownsClearTheTextsAndFieldsTheDialogsLeft) {

@@ -63,6 +63,32 @@ TEST(PlatformFolders, FallBackToHomeConfig) {
     }
 }
 
+// The screenshot sweep's throw-away folders read as the usual data folders;
+// outside it every path shows as it stands.
+TEST(PlatformFolders, ShownPathsInTheUsualFormOnlyWhileAsked) {
+    ScopedEnv xdg("XDG_CONFIG_HOME", "/tmp/sweep.Ab12");
+    ScopedEnv home("HOME", "/home/ana");
+    struct Case {
+        const char* path;
+        const char* shown;
+    } cases[] = {
+        {"/tmp/sweep.Ab12/Velmora/QUORVEX/", "~/.config/Velmora/QUORVEX/"},
+        {"/tmp/sweep.Ab12", "~/.config"},
+        {"/tmp/sweep.Ab12x/Corvalune", "/tmp/sweep.Ab12x/Corvalune"},
+        {"/home/ana/Documents", "~/Documents"},
+        {"/home/anna/Documents", "/home/anna/Documents"},
+        {"/srv/wallets", "/srv/wallets"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(util::Platform::shownPath(c.path), c.path) << "not asked";
+    util::Platform::setShowsUsualFolders(true);
+    for (const auto& c : cases) EXPECT_EQ(util::Platform::shownPath(c.path), c.shown) << c.path;
+    EXPECT_EQ(util::Platform::shownPathsIn("[PerfLog] Logging to /tmp/sweep.Ab12/Corvalune/perf.log (home /home/ana)"),
+              "[PerfLog] Logging to ~/.config/Corvalune/perf.log (home ~)");
+    EXPECT_EQ(util::Platform::shownPathsIn("bg='/tmp/sweep.Ab12x/a' /home/anna"), "bg='/tmp/sweep.Ab12x/a' /home/anna");
+    util::Platform::setShowsUsualFolders(false);
+    EXPECT_EQ(util::Platform::shownPathsIn("/tmp/sweep.Ab12/Corvalune"), "/tmp/sweep.Ab12/Corvalune");
+}
+
 TEST(PlatformFolders, HomeFromPasswordDatabaseWhenUnset) {
     ScopedEnv home("HOME", nullptr);
     std::string dir = util::Platform::getHomeDir();

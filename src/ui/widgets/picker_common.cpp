@@ -12,6 +12,7 @@
 #include "ui/widgets/layout_tokens.h"
 #include "ui/widgets/sort_orders.h"
 #include "ui/widgets/widget_fonts.h"
+#include "util/platform.h"
 
 namespace quorvex::ui {
 
@@ -172,7 +173,7 @@ void DrawPickerPathBar(const std::string& dir, float b, float sm) {
     dl->AddRect(min, max, withAlphaByte(scheme.onSurface, 0x28), 6.0f * s, 0, 1.0f);
     ImFont* body = Typography::instance().getFont(TypeStyle::Body1);
     const float size = FontDrawSize(body);
-    const std::string shown = fitTextFromFront(dir, body, size, width - 2.0f * sm);
+    const std::string shown = fitTextFromFront(util::Platform::shownPath(dir), body, size, width - 2.0f * sm);
     dl->AddText(body, size, ImVec2(min.x + sm, min.y + (b - size) * 0.5f), scheme.onSurface, shown.c_str());
     ImGui::Dummy(ImVec2(width, b));
     ImGui::Dummy(ImVec2(0.0f, sm));

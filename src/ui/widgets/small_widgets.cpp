@@ -286,6 +286,22 @@ std::string insertSpacesEvery(std::string_view text, std::size_t n) {
     return out;
 }
 
+bool SliderValueBesideThumb(const char* id, float* value, float lo, float hi, std::string_view shown,
+                            ImGuiSliderFlags flags) {
+    const bool changed = ImGui::SliderFloat(id, value, lo, hi, "", flags);
+    const ImVec2 min = ImGui::GetItemRectMin();
+    const ImVec2 max = ImGui::GetItemRectMax();
+    const float pad = ImGui::GetStyle().FramePadding.x;
+    const float t = hi > lo ? std::clamp((*value - lo) / (hi - lo), 0.0f, 1.0f) : 0.0f;
+    const char* begin = shown.data();
+    const char* end = begin + shown.size();
+    const ImVec2 size = ImGui::CalcTextSize(begin, end);
+    const float x = t >= 0.5f ? min.x + pad : max.x - pad - size.x;
+    ImGui::GetWindowDrawList()->AddText(ImVec2(x, min.y + (max.y - min.y - size.y) * 0.5f),
+                                        ImGui::GetColorU32(ImGuiCol_Text), begin, end);
+    return changed;
+}
+
 std::string asSliderFormat(std::string_view text) {
     std::string out;
     for (const char c : text) {

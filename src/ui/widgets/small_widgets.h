@@ -50,6 +50,12 @@ std::string insertSpacesEvery(std::string_view text, std::size_t n);
 // doubled), for a slider's shown value.
 std::string asSliderFormat(std::string_view text);
 
+// A float slider whose shown value sits in the track on the side away from
+// the thumb (left while the thumb is in the right half, else right), so the
+// thumb never covers it. True when the value changed.
+bool SliderValueBesideThumb(const char* id, float* value, float lo, float hi, std::string_view shown,
+                            ImGuiSliderFlags flags = 0);
+
 // Where the lines of wrapped text end: a line breaks only at blanks and at
 // newlines, never after a dot or comma inside a word, so a host name
 // ("mirror.quorvex.example") stays whole; a word too long for a line is cut

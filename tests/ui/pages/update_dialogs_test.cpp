@@ -389,6 +389,10 @@ TEST_F(UpdateDialogTest, MinerInstallRecordsTheVersionInTheSettings) {
     Settings saved;
     ASSERT_TRUE(saved.load());
     EXPECT_EQ(saved.xmrig_version, "v6.25.4") << "saved at once";
+    // The list at once ticks the release just installed, no longer the old one.
+    frames(2);
+    EXPECT_TRUE(drawnLastFrame("installed-row1"));
+    EXPECT_FALSE(drawnLastFrame("installed-row2"));
     EXPECT_TRUE(drawnLastFrame("close"));
     EXPECT_FALSE(drawnLastFrame("restart"));
     press("close");

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+
+#include <imgui_internal.h>
 
 #include "app/app.h"
 #include "i18n/i18n.h"
@@ -15,6 +18,7 @@
 #include "ui/widgets/layout_tokens.h"
 #include "ui/widgets/overlay_dialog.h"
 #include "ui/widgets/read_only_field.h"
+#include "ui/widgets/small_widgets.h"
 #include "ui/widgets/widget_fonts.h"
 #include "util/settings.h"
 
@@ -164,8 +168,17 @@ void TransactionDetailsDialog::render(App* app) {
         layout.addressMultiline = detailsAddressMultiline(tx.address);
         fill(s.addressBuf, sizeof(s.addressBuf), tx.address);
         if (layout.addressMultiline) {
-            ImGui::InputTextMultiline("##Address", s.addressBuf, sizeof(s.addressBuf),
-                                      ImVec2(addressWidth, addressHeight), ImGuiInputTextFlags_ReadOnly);
+            // Broken between characters at the field's inner width, so no
+            // line runs under the frame's edge with a glyph cut in half; the
+            // field grows to hold every line, leaving no scrollbar to eat room.
+            const ImGuiStyle& style = ImGui::GetStyle();
+            const float fieldWidth = ImGui::CalcItemSize(ImVec2(addressWidth, 0.0f), ImGui::CalcItemWidth(), 0.0f).x;
+            std::string shown = wrapWholeWords(s.addressBuf, ImGui::GetFont(), ImGui::GetFontSize(),
+                                               fieldWidth - 2.0f * style.FramePadding.x);
+            const float lines = static_cast<float>(std::count(shown.begin(), shown.end(), '\n') + 1);
+            const float height = std::max(addressHeight, lines * ImGui::GetTextLineHeight() + 2.0f * style.FramePadding.y);
+            ImGui::InputTextMultiline("##Address", shown.data(), shown.size() + 1, ImVec2(fieldWidth, height),
+                                      ImGuiInputTextFlags_ReadOnly);
         } else {
             ReadOnlyField("##Address", s.addressBuf, addressWidth);
         }

@@ -42,6 +42,8 @@ struct PageState {
     bool showHidden = false;
     // Taken at the start of each frame.
     rules::ProbeResults results;
+    // Shown in place of the probe's while set (the screenshot sweep).
+    std::optional<rules::ProbeResults> shownResults;
     LiteServersPageLayout layout;
 };
 
@@ -201,6 +203,10 @@ util::LiteServerProbe& liteServersProbe() { return pageState().probe; }
 
 const LiteServersPageLayout& liteServersPageLayout() { return pageState().layout; }
 
+void showLiteServerResults(std::optional<std::map<std::string, util::LiteServerProbe::Result>> results) {
+    pageState().shownResults = std::move(results);
+}
+
 void resetLiteServersPageForTesting() {
     // The old probe stops after its current URL before the new state starts.
     pageStateSlot().reset();
@@ -305,12 +311,12 @@ void renderLiteServerCard(App* app, const Settings::LiteServer& server, bool hid
 void RenderLiteServersPage(App* app) {
     if (!app || !app->settings) return;
     PageState& st = pageState();
-    if (!st.probeStarted) {
+    if (!st.probeStarted && !st.shownResults) {
         startLiteServerProbe(*app->settings);
         st.probeStarted = true;
     }
     Settings::LiteWalletSettings& lw = app->settings->lite_wallet;
-    st.results = st.probe.results();
+    st.results = st.shownResults ? *st.shownResults : st.probe.results();
     st.layout.cards.clear();
     st.layout.showHiddenCheckbox = {};
     // This frame's list: a card hidden or added by a click shows from the next frame.

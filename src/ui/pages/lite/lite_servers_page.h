@@ -4,6 +4,8 @@
 // switch, an add row, and hiding. Every change is saved at once. Its state
 // (the probe, the inputs, the add error) lives for the whole run. Main
 // thread only.
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,11 @@ struct LiteServersPageLayout {
     std::vector<Card> cards;  // in drawing order
 };
 const LiteServersPageLayout& liteServersPageLayout();
+// While set, the page shows these results and starts no probe of its own
+// (the screenshot sweep's servers, which nothing answers); nullopt gives the
+// probe's back.
+void showLiteServerResults(std::optional<std::map<std::string, util::LiteServerProbe::Result>> results);
+
 // A fresh page: no probe started, empty inputs, no error, hidden section closed.
 void resetLiteServersPageForTesting();
 

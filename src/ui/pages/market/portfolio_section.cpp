@@ -476,9 +476,18 @@ void RenderPortfolio(const MarketPageContext& c) {
         return pr::wantsTrend(entries[static_cast<std::size_t>(i)]);
     });
     const float T0 = y + c.summaryHeight;
-    const float minHeight = std::max(c.summaryAndPortfolioHeight - c.summaryHeight, rows.row);
+    // The panel ends above the page's bottom and its rows scroll inside it:
+    // tall rows (the featured style) would otherwise run under the status bar
+    // of a page that shows no scrollbar. When they don't all fit it holds
+    // whole rows only, none cut at its edge.
     ImGui::SetCursorScreenPos(ImVec2(x, T0));
-    const float height = std::max(ImGui::GetContentRegionAvail().y - m.cardGap, minHeight);
+    const float room = ImGui::GetContentRegionAvail().y - m.cardGap;
+    float height = std::max(room, rows.row);
+    int whole = static_cast<int>(visible.size());
+    if (whole > 0 && mr::portfolioBlockHeight(whole, rows) > room) {
+        while (whole > 1 && mr::portfolioBlockHeight(whole, rows) > room) --whole;
+        height = mr::portfolioBlockHeight(whole, rows);
+    }
     DrawGlassPanel(ImGui::GetWindowDrawList(), ImVec2(x, T0), ImVec2(x + W, T0 + height),
                    {m.glassRounding, 12, 24, 1.0f});
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
@@ -514,7 +523,7 @@ void RenderPortfolio(const MarketPageContext& c) {
     ImGui::EndChild();
 
     // 14.
-    ImGui::SetCursorScreenPos(ImVec2(x, y + c.summaryAndPortfolioHeight));
+    ImGui::SetCursorScreenPos(ImVec2(x, T0 + height));
     ImGui::Dummy(ImVec2(W, 0.0f));
     ImGui::Dummy(ImVec2(0.0f, m.cardGap));
 }

@@ -730,6 +730,8 @@ std::string shownMinerVersion(App& app) {
 
 void resetMinerVersionCacheForTesting() { g_reportedMinerVersion.clear(); }
 
+void forgetReportedMinerVersion() { g_reportedMinerVersion.clear(); }
+
 const MiningControlsLayout& lastMiningControlsLayout() { return layoutRecord(); }
 
 void renderMiningControls(App& app, const MiningControlsView& v) {

@@ -85,5 +85,8 @@ void applyThreadCount(App& app, int threads, bool poolMode);
 // reported in this process, else the detected one, else the recorded one.
 std::string shownMinerVersion(App& app);
 void resetMinerVersionCacheForTesting();
+// Drops the version the miner last reported (the sweep's demonstration one
+// must not outlive it).
+void forgetReportedMinerVersion();
 
 }  // namespace quorvex::ui

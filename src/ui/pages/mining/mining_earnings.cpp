@@ -228,9 +228,20 @@ void memoryBar(Ctx& c, float left, float right, float top, float h) {
     clippedFill(sysW, sysColour);
     if (appMB > 0.0) clippedFill(appW, appColour);
 
-    const ImU32 overApp = c.dark ? IM_COL32(0, 0, 0, 210) : IM_COL32(255, 255, 255, 230);
-    const ImU32 overSystem = c.dark ? IM_COL32(30, 30, 30, 230) : IM_COL32(255, 255, 255, 230);
-    const ImU32 overTrack = c.dark ? IM_COL32(255, 255, 255, 230) : IM_COL32(30, 30, 30, 230);
+    // Text over each fill takes the ink that stands out from the fill as it
+    // shows over the card: the faint system fill keeps the track's light ink
+    // in a dark theme, where a dark one would vanish into it.
+    const ImU32 lightInk = IM_COL32(255, 255, 255, 230);
+    const ImU32 darkInk = IM_COL32(30, 30, 30, 230);
+    const auto inkOver = [&](ImU32 fill) {
+        const ImVec4 f = ImGui::ColorConvertU32ToFloat4(fill);
+        const float card = c.dark ? 0.08f : 0.95f;
+        const float lum = f.w * (0.2126f * f.x + 0.7152f * f.y + 0.0722f * f.z) + (1.0f - f.w) * card;
+        return lum > 0.45f ? darkInk : lightInk;
+    };
+    const ImU32 overApp = inkOver(appColour);
+    const ImU32 overSystem = inkOver(sysColour);
+    const ImU32 overTrack = c.dark ? lightInk : darkInk;
     const float ty = top + (h - c.captionSize) * 0.5f;
     const float appEnd = appMB > 0.0 ? left + appW : left;
     if (appMB > 0.0) {

@@ -1,6 +1,7 @@
 // The Node & Security tab's debug section: collapsed until the user proves
 // ownership of the wallet with the PIN or passphrase (once per run), then the
 // screenshot-sweep tools and the node's debug-log categories.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -89,11 +90,18 @@ void drawSection(App* app, SettingsPageState& st, SettingsNodeTabState& tab) {
     ImGui::TextColored(ImVec4(1.0f, 1.0f, 1.0f, 0.5f), "%s", tr("settings_debug_select"));
     ImGui::TextColored(ImVec4(1.0f, 1.0f, 1.0f, 0.35f), "%s", tr("settings_debug_restart_note"));
 
-    const float column = width * 0.25f;
+    // As many columns as the widest name allows, so the grid takes few rows
+    // and the section stays within a 1280x800 window.
+    float widest = 0.0f;
+    for (const rules::DebugCategory& c : rules::kDebugCategories) widest = std::max(widest, ImGui::CalcTextSize(c.name).x);
+    const float cell = ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x + widest +
+                       2.0f * ImGui::GetStyle().ItemSpacing.x;
+    const std::size_t columns = std::clamp<std::size_t>(static_cast<std::size_t>(width / std::max(cell, 1.0f)), 1, 8);
+    const float column = width / static_cast<float>(columns);
     const float left = ImGui::GetCursorPosX();
     for (std::size_t i = 0; i < rules::kDebugCategories.size(); ++i) {
         const rules::DebugCategory& c = rules::kDebugCategories[i];
-        if (i % 4 != 0) ImGui::SameLine(left + column * static_cast<float>(i % 4));
+        if (i % columns != 0) ImGui::SameLine(left + column * static_cast<float>(i % columns));
         bool checked = st.debugCategories.count(c.name) > 0;
         const std::string label = std::string(c.name) + "##dbgcat";
         ImGui::PushID(c.name);

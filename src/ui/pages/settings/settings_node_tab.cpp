@@ -164,7 +164,7 @@ void drawDataFolderRow(float width) {
     const float room = std::max(40.0f * dp, width - ImGui::GetCursorPosX() + ImGui::GetWindowContentRegionMin().x -
                                                 button - ImGui::GetStyle().ItemSpacing.x);
     ImFont* font = ImGui::GetFont();
-    const std::string shown = truncateMiddle(dir, font, ImGui::GetFontSize(), room);
+    const std::string shown = truncateMiddle(util::Platform::shownPath(dir), font, ImGui::GetFontSize(), room);
     const ImVec2 size = ImGui::CalcTextSize(shown.c_str());
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const bool clicked = ImGui::InvisibleButton("##datadir", ImVec2(std::max(size.x, 1.0f), size.y));
@@ -174,7 +174,7 @@ void drawDataFolderRow(float width) {
     if (ImGui::IsItemHovered()) {
         dl->AddLine(ImVec2(at.x, at.y + size.y), ImVec2(at.x + size.x, at.y + size.y), cs.primary, 1.0f);
         ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-        Tooltip("%s\n%s", dir.c_str(), tr("tt_open_dir"));
+        Tooltip("%s\n%s", util::Platform::shownPath(dir).c_str(), tr("tt_open_dir"));
     }
     if (clicked) util::Platform::openFolder(dir);
 

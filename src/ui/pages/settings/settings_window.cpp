@@ -252,8 +252,8 @@ void generalTab(App* app, SettingsWindowState& st) {
     ImGui::Spacing();
 
     rowLabel("settings_acrylic_level", x, width);
-    const std::string blurShown = asSliderFormat(rules::blurText(st.blur));
-    if (ImGui::SliderFloat("##AcrylicBlur", &st.blur, 0.0f, 4.0f, blurShown.c_str(), ImGuiSliderFlags_AlwaysClamp)) {
+    if (SliderValueBesideThumb("##AcrylicBlur", &st.blur, 0.0f, 4.0f, rules::blurText(st.blur),
+                               ImGuiSliderFlags_AlwaysClamp)) {
         const rules::BlurValue v = rules::blurFromSlider(st.blur);
         st.blur = v.blur;
         st.acrylicEnabled = v.acrylicEnabled;
@@ -264,9 +264,8 @@ void generalTab(App* app, SettingsWindowState& st) {
     ImGui::Spacing();
 
     rowLabel("settings_noise_opacity", x, width);
-    const std::string noiseShown = asSliderFormat(rules::noiseText(st.noiseOpacity));
-    if (ImGui::SliderFloat("##NoiseOpacity", &st.noiseOpacity, 0.0f, 1.0f, noiseShown.c_str(),
-                           ImGuiSliderFlags_AlwaysClamp)) {
+    if (SliderValueBesideThumb("##NoiseOpacity", &st.noiseOpacity, 0.0f, 1.0f, rules::noiseText(st.noiseOpacity),
+                               ImGuiSliderFlags_AlwaysClamp)) {
         st.noiseOpacity = rules::clampNoise(st.noiseOpacity);
         ImGuiAcrylic::SetNoiseOpacity(st.noiseOpacity);
     }

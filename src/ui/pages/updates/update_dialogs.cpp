@@ -283,6 +283,12 @@ private:
     void onInstalled(const Status& status) {
         if (installHandled_) return;
         installHandled_ = true;
+        // From now on the list ticks the version just installed, not the old one.
+        if (!status.latestVersion.empty()) {
+            installedVersion_ = status.latestVersion;
+            shownInstalled_ = status.latestVersion;
+            rows_ = rules::makeRows(kind_, releases_, installedVersion_);
+        }
         if (preview_) return;
         if (kind_ == Kind::Node) {
             installedSignal_ = true;
@@ -491,6 +497,7 @@ void Dialog::renderRow(int index, bool busy, float s) {
     switch (rules::rowBadge(row, index, newest_)) {
     case rules::Badge::Installed:
         glyph = kInstalledGlyph, word = tr("upd_installed_badge"), tip = tr(t_.installedTip), colour = c.success;
+        observe(("installed-" + name).c_str());
         break;
     case rules::Badge::PreRelease:
         glyph = kPreReleaseGlyph, word = tr("upd_prerelease"), tip = tr(t_.prereleaseTip), colour = c.warning;

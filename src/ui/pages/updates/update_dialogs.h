@@ -74,5 +74,8 @@ std::vector<util::XmrigRelease> demoXmrigReleases();
 // The installed versions the demonstrations assume.
 inline constexpr const char* kDemoDaemonVersion = "v1.0.4-0123abcd";
 inline constexpr const char* kDemoXmrigVersion = "v6.25.3";
+// The newest stable releases among the demonstration ones.
+inline constexpr const char* kDemoDaemonLatestStable = "v1.0.5";
+inline constexpr const char* kDemoXmrigLatestStable = "v6.25.4";
 
 }  // namespace quorvex::ui

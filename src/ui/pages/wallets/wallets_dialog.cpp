@@ -164,7 +164,7 @@ bool hasResult(const ProbeResult& r) {
 std::string detailsFor(App* app, const WalletRow& row, const ProbeResult& r) {
     w::DetailsFacts f;
     f.outside = !row.inDataDir;
-    f.folder = row.folder;
+    f.folder = util::Platform::shownPath(row.folder);
     f.sizeText = util::Platform::formatFileSize(row.sizeBytes);
     if (app && row.inDataDir) {
         if (const WalletIndexEntry* e = app->walletIndex.find(row.name)) {
@@ -248,7 +248,7 @@ void drawCard(App* app, const WalletRow& row, const ProbeResult& r, bool active,
         ImGui::TextUnformatted(kIconInfo);
         ImGui::PopStyleColor();
         popFont(Typography::instance().iconFont(IconSize::Small));
-        if (ImGui::IsItemHovered()) Tooltip("%s\n%s", tr("wallets_external_tt"), row.folder.c_str());
+        if (ImGui::IsItemHovered()) Tooltip("%s\n%s", tr("wallets_external_tt"), util::Platform::shownPath(row.folder).c_str());
     }
 
     pushFont(caption);
@@ -332,12 +332,13 @@ void drawExtraFolders(App* app) {
         if (iconButton(kIconRemove, "##rmScanFolder", tr("wallets_remove_folder"))) marked = folder;
         ImGui::SameLine();
         pushFont(caption);
-        const std::string shown = w::cutFrontToWidth(folder, ImGui::GetContentRegionAvail().x, textWidth);
+        const std::string whole = util::Platform::shownPath(folder);
+        const std::string shown = w::cutFrontToWidth(whole, ImGui::GetContentRegionAvail().x, textWidth);
         ImGui::AlignTextToFramePadding();
         ImGui::PushStyleColor(ImGuiCol_Text, c.onSurface);
         ImGui::TextUnformatted(shown.c_str());
         ImGui::PopStyleColor();
-        if (ImGui::IsItemHovered() && shown != folder) Tooltip("%s", folder.c_str());
+        if (ImGui::IsItemHovered() && shown != whole) Tooltip("%s", whole.c_str());
         popFont(caption);
         ImGui::PopID();
     }

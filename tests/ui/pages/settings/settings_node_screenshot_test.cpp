@@ -97,6 +97,8 @@ TEST_F(SettingsNodeScreenshot, DebugSectionWithAChangedCategory) {
     app.walletState.version = 1020000;  // no pool card: the section fits
     const auto rgba = test::renderAndSaveShot(window, 8, "settings_debug_section.png", [&] { frame(); });
     EXPECT_TRUE(ui::settingsNodeTabState().debugExpanded);
+    // The open section with its restart line fits the window, nothing cut below.
+    test::expectWindowWhole("settings", kWidth, kHeight);
     // The section's texts are drawn inside the window.
     const test::ShotWindow shown = test::shotWindow("settings");
     ASSERT_TRUE(shown.found);
