@@ -178,6 +178,7 @@ void App::applyPinUnlock(PinUnlockOutcome& outcome) {
         unlockErrorText = tr("pin_vault_stale");
         lockScreenPinMode = false;
         unlockErrorTimer = kUnlockErrorSeconds;
+        lockInputFocused = false;  // the passphrase field takes the keys
         QLOG("[App] PIN vault held an old passphrase; removed\n");
         break;
     case PinUnlockStatus::WrongPin:

@@ -308,6 +308,7 @@ TEST_F(LockApp, UnlockOutcomes) {
         app.unlockLockoutRemaining = 0.0f;
         app.lockScreenPinMode = true;
         app.lockUnlockBusy = true;
+        app.lockInputFocused = true;
         std::strcpy(app.lockPassphraseInput, kWrongPassphrase);
         log.clear();
         if (c.pin) {
@@ -330,6 +331,7 @@ TEST_F(LockApp, UnlockOutcomes) {
         EXPECT_EQ(app.unlockErrorText, c.shown) << c.name;
         EXPECT_FLOAT_EQ(app.unlockErrorTimer, 3.0f) << c.name;
         EXPECT_EQ(app.lockScreenPinMode, c.pinModeAfter) << c.name;
+        EXPECT_FALSE(app.lockInputFocused) << c.name << ": the field takes the keys again";
         EXPECT_FLOAT_EQ(app.unlockLockoutRemaining, 0.0f) << c.name;
         EXPECT_TRUE(app.walletState.locked) << c.name;
         if (c.attempts) {
