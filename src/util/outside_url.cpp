@@ -34,6 +34,12 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
+std::string_view trimSpace(std::string_view value) {
+    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.remove_suffix(1);
+    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.front()))) value.remove_prefix(1);
+    return value;
+}
+
 bool isLoopbackHost(std::string_view host) {
     if (host == "localhost" || host == "[::1]") return true;
     in_addr addr{};
@@ -54,8 +60,7 @@ bool isPort(std::string_view text) {
 }  // namespace
 
 std::string parseSimWebBase(std::string_view value) {
-    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.remove_suffix(1);
-    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.front()))) value.remove_prefix(1);
+    value = trimSpace(value);
     while (!value.empty() && value.back() == '/') value.remove_suffix(1);
     constexpr std::string_view kHttp = "http://";
     if (!startsWithNoCase(value, kHttp)) return {};
@@ -71,9 +76,7 @@ bool isLoopbackHostPort(std::string_view hostPort) {
 }
 
 std::string parseSimPoolAddress(std::string_view value) {
-    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.remove_suffix(1);
-    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.front()))) value.remove_prefix(1);
-    const std::string trimmed(value);
+    const std::string trimmed(trimSpace(value));
     return isLoopbackHostPort(trimmed) ? trimmed : std::string();
 }
 
