@@ -1104,6 +1104,7 @@ public:
     void restoreSweepState();
     void installSweepDemoContacts();
     void restoreSweepContacts();
+    void installSweepOpenWallet();
     void installSweepDemoWallets(bool many);
     void removeSweepDemoWalletsMany();
     void installSweepDemoFolders();

@@ -37,9 +37,9 @@ constexpr DemoMessage kDemoMessages[] = {
 
 std::string demoPeerAddress(int peer) {
     switch (peer) {
-    case 0: return sweep_demo::padded("zs1demoalice", 62);
-    case 1: return sweep_demo::padded("zs1demobob", 63);
-    default: return "zs1demopeerawaitingtheirfirstreplybeforewecanmessagethemyet00";
+    case 0: return sweep_demo::address(sweep_demo::AddressKind::Shielded, "alice");
+    case 1: return sweep_demo::address(sweep_demo::AddressKind::Shielded, "bob");
+    default: return sweep_demo::address(sweep_demo::AddressKind::Shielded, "awaiting reply");
     }
 }
 

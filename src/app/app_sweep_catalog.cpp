@@ -431,7 +431,7 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
          [](App& app) {
              ui::ValidateAddressDialog::show();
              const std::string address =
-                 app.walletState.zAddresses.empty() ? std::string("zs1demo") : app.walletState.zAddresses.front().address;
+                 app.walletState.zAddresses.empty() ? sweep_demo::primaryShielded() : app.walletState.zAddresses.front().address;
              ui::ValidateAddressDialog::setInput(address);
              ui::ValidateAddressDialog::applyReply({true, true, {}}, ui::validate_address::AddressKind::Shielded);
          },
@@ -504,14 +504,14 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
         {"modal-qr-popup",
          [](App& app) {
              const auto& list = app.walletState.zAddresses;
-             const std::string address = list.empty() ? std::string("zs1demo") : list.front().address;
+             const std::string address = list.empty() ? sweep_demo::primaryShielded() : list.front().address;
              ui::QRPopupDialog::show(address, app.getAddressLabel(address));
          },
          [](App&) { ui::QRPopupDialog::close(); }},
         {"modal-request-payment",
          [](App& app) {
              const auto& list = app.walletState.zAddresses;
-             ui::RequestPaymentDialog::show(list.empty() ? std::string("zs1demo") : list.front().address);
+             ui::RequestPaymentDialog::show(list.empty() ? sweep_demo::primaryShielded() : list.front().address);
          },
          [](App&) { ui::RequestPaymentDialog::close(); }},
         sweepContactsSurface("contacts-cards", 0),

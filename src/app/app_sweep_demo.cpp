@@ -10,6 +10,7 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include <sodium.h>
@@ -28,20 +29,39 @@ namespace quorvex {
 
 namespace sweep_demo {
 
-std::string padded(const std::string& prefix, std::size_t length) {
-    std::string out = prefix;
-    if (out.size() < length) out.append(length - out.size(), '0');
+namespace {
+
+// A fixed stream of digits per word, so each demonstration value keeps its
+// face from one sweep to the next.
+std::string digitsFor(const char* word, const char* alphabet, std::size_t count) {
+    const std::uint32_t base = static_cast<std::uint32_t>(std::char_traits<char>::length(alphabet));
+    std::uint32_t v = 2166136261u;
+    for (const char* c = word; *c; ++c) v = (v ^ static_cast<unsigned char>(*c)) * 16777619u;
+    std::string out(count, alphabet[0]);
+    for (char& c : out) {
+        v = v * 1664525u + 1013904223u;
+        c = alphabet[(v >> 16) % base];
+    }
     return out;
 }
 
-std::string seedWalletAddress() { return padded("zs1demoseedwalletreceive", 75); }
-std::string transferDestination() { return padded("t1Demotransferdest", 36); }
-std::string primaryShielded() { return padded("zs1demoprimarysavings", 66); }
-std::string secondaryShielded() { return padded("zs1demosecondary", 66); }
-std::string transparentAddress() { return padded("t1Demominingpayouts", 39); }
-std::string secondTransparent() { return padded("t1Demospare", 39); }
-std::string peerAddress() { return padded("zs1demopeer", 64); }
-std::string coldSavingsAddress() { return padded("zs1sweepdemocoldsavings", 70); }
+}  // namespace
+
+std::string address(AddressKind kind, const char* word) {
+    // A Sapling address: "zs1" and 75 bech32 digits; a transparent one: "t1"
+    // and 33 base58 digits.
+    if (kind == AddressKind::Shielded) return "zs1" + digitsFor(word, "qpzry9x8gf2tvdw0s3jn54khce6mua7l", 75);
+    return "t1" + digitsFor(word, "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz", 33);
+}
+
+std::string seedWalletAddress() { return address(AddressKind::Shielded, "seed wallet receive"); }
+std::string transferDestination() { return address(AddressKind::Transparent, "transfer destination"); }
+std::string primaryShielded() { return address(AddressKind::Shielded, "primary savings"); }
+std::string secondaryShielded() { return address(AddressKind::Shielded, "secondary"); }
+std::string transparentAddress() { return address(AddressKind::Transparent, "mining rewards"); }
+std::string secondTransparent() { return address(AddressKind::Transparent, "spare"); }
+std::string peerAddress() { return address(AddressKind::Shielded, "peer"); }
+std::string coldSavingsAddress() { return address(AddressKind::Shielded, "cold savings"); }
 
 const char* demoHash() { return "3f9a1c7e5b2d4f608a1e3c5b7d9f0a2c4e6b8d0f1a3c5e7b9d2f4a6c8e0b1d3f"; }
 
@@ -51,16 +71,8 @@ const char* seedPhrase() {
 }
 
 std::string txid(const char* word) {
-    // 64 hexadecimal digits, fixed per word, as a node writes a transaction id.
-    static const char* kHex = "0123456789abcdef";
-    std::uint32_t v = 2166136261u;
-    for (const char* c = word; *c; ++c) v = (v ^ static_cast<unsigned char>(*c)) * 16777619u;
-    std::string out(64, '0');
-    for (char& c : out) {
-        v = v * 1664525u + 1013904223u;
-        c = kHex[(v >> 20) & 15u];
-    }
-    return out;
+    // 64 hexadecimal digits, as a node writes a transaction id.
+    return digitsFor(word, "0123456789abcdef", 64);
 }
 
 const char* warmupStatusText() { return "Processing blocks\xE2\x80\xA6"; }
@@ -78,11 +90,18 @@ std::vector<double> priceHistory() {
 }
 
 void fillMarket(MarketInfo& market, std::int64_t now) {
-    // A smooth walk around the demonstration price, ending on it at now.
+    // A slow rise with swings over the year, then the last day climbing by the
+    // day's change, so every chart and trend line agrees with the figure beside
+    // it. The four-hour ripple is zero at whole days and keeps both ends exact.
     const auto priceAt = [now](std::int64_t t) {
-        const double days = static_cast<double>(t - now) / 86400.0;
-        return 0.013362 + 0.0016 * std::sin(0.045 * days) + 0.0005 * std::sin(0.21 * days) +
-               0.00025 * std::sin(1.9 * days) + 0.00005 * std::sin(37.0 * days);
+        const double days = std::min(0.0, static_cast<double>(t - now) / 86400.0);
+        const double before = std::min(0.0, days + 1.0);  // days before the last one
+        const double swing = (1.0 + 0.0009 * before) * (1.0 + 0.05 * std::sin(0.045 * before) +
+                                                        0.015 * std::sin(0.21 * before) + 0.006 * std::sin(1.9 * before));
+        const double growth = 1.0 + kChange24h / 100.0;
+        const double lastDay = std::pow(growth, std::clamp(days + 1.0, 0.0, 1.0));
+        const double ripple = 1.0 + 0.004 * std::sin(2.0 * 3.14159265358979 * 6.0 * days);
+        return kPrice / growth * swing * lastDay * ripple;
     };
     const auto candles = [&](std::int64_t step, int count) {
         std::vector<PriceCandle> out;
@@ -177,7 +196,7 @@ std::vector<BannedPeer> bans() { return {{"198.51.100.16/32", 1751372400}, {"203
 
 nlohmann::json tipBlock(int height) { return ui::explorerDemoBlockReply(height, height); }
 
-std::string exchangeDeposit() { return padded("t1Demoexchangedeposit", 36); }
+std::string exchangeDeposit() { return address(AddressKind::Transparent, "exchange deposit"); }
 
 std::vector<DemoAddress> addresses() {
     return {{primaryShielded(), true, 12.0},
@@ -301,6 +320,9 @@ void upsertDemoWallet(WalletIndex& index, const std::string& file, double balanc
     index.upsert(e);
 }
 
+// The open wallet was opened at the start of this session.
+std::int64_t sweepOpenedAt() { return static_cast<std::int64_t>(std::time(nullptr)) - 25 * 60; }
+
 constexpr const char* kManyWallets[] = {"wallet.dat",       "wallet-savings.dat",   "wallet-cold.dat",
                                         "wallet-trading.dat", "wallet-mining.dat", "wallet-donations.dat",
                                         "wallet-2023.dat",  "wallet-payroll.dat"};
@@ -416,8 +438,8 @@ void App::installSweepDemoData() {
     // The whole record comes back afterwards: none of the user's tickers,
     // errors or loading state shows in a picture.
     w.market = MarketInfo{};
-    w.market.usd = 0.013362;
-    w.market.change24h = 5.24;
+    w.market.usd = demo::kPrice;
+    w.market.change24h = demo::kChange24h;
     w.market.priceHistory = demo::priceHistory();
     demo::fillMarket(w.market, static_cast<std::int64_t>(std::time(nullptr)));
 
@@ -446,6 +468,7 @@ void App::installSweepDemoData() {
         settings->address_meta[demo::transparentAddress()].label = "Mining rewards";
         settings->address_meta[demo::secondaryShielded()].label = "Spending";
     }
+    installSweepOpenWallet();
     // The chat page shows the demonstration conversations.
     seedDemoChat();
 }
@@ -509,33 +532,36 @@ void App::restoreSweepContacts() {
     if (settings) settings->contacts_view_mode = 0;
 }
 
-void App::installSweepDemoWallets(bool many) {
+void App::installSweepOpenWallet() {
+    // The open wallet's file and its entry, as the node settings, the
+    // settings window and the wallets dialog all show it: opened just now.
     const fs::path nodeDir = folderOf(util::Platform::getDaemonDataDir());
     createTrackedFolder(nodeDir, sweepCreatedPaths);
+    writeTrackedZeros(nodeDir / "wallet.dat", 122880, sweepCreatedPaths);
+    upsertDemoWallet(walletIndex, "wallet.dat", sweep_demo::kShielded + sweep_demo::kTransparent,
+                     static_cast<std::int64_t>(sweep_demo::addresses().size()), sweepOpenedAt());
+    if (settings) settings->active_wallet_file = "wallet.dat";
+}
+
+void App::installSweepDemoWallets(bool many) {
+    installSweepOpenWallet();
+    const fs::path nodeDir = folderOf(util::Platform::getDaemonDataDir());
+    const std::int64_t now = sweepOpenedAt();
     if (!many) {
-        writeTrackedZeros(nodeDir / "wallet.dat", 122880, sweepCreatedPaths);
         writeTrackedZeros(nodeDir / "wallet-savings.dat", 65536, sweepCreatedPaths);
-        upsertDemoWallet(walletIndex, "wallet.dat", sweep_demo::kShielded + sweep_demo::kTransparent,
-                         static_cast<std::int64_t>(sweep_demo::addresses().size()), 1720000000);
-        upsertDemoWallet(walletIndex, "wallet-savings.dat", 250.0, 2, 1719400000);
+        upsertDemoWallet(walletIndex, "wallet-savings.dat", 250.0, 2, now - 9 * 86400 - 4 * 3600);
         const fs::path extra = folderOf(util::Platform::getConfigDir()) / "extra-wallets";
         createTrackedFolder(extra, sweepCreatedPaths);
         writeTrackedZeros(extra / "my-wallet.dat", 80000, sweepCreatedPaths);
         walletIndex.addExtraFolder(extra.string());
     } else {
-        for (int k = 1; k <= 8; ++k) {
+        // The first is the open wallet.
+        for (int k = 2; k <= 8; ++k) {
             const std::string name = kManyWallets[k - 1];
             writeTrackedZeros(nodeDir / name, static_cast<std::size_t>(4096 * k + 59904), sweepCreatedPaths);
-            // The first is the open wallet, as the overview shows it.
-            if (k == 1) {
-                upsertDemoWallet(walletIndex, name, sweep_demo::kShielded + sweep_demo::kTransparent,
-                                 static_cast<std::int64_t>(sweep_demo::addresses().size()), 1720000000);
-            } else {
-                upsertDemoWallet(walletIndex, name, 5.0 * k, k + 1, 1720000000 - 86400LL * (k - 1));
-            }
+            upsertDemoWallet(walletIndex, name, 5.0 * k, k + 1, now - 86400LL * (k - 1) - 3 * 3600);
         }
     }
-    if (settings) settings->active_wallet_file = "wallet.dat";
 }
 
 void App::removeSweepDemoWalletsMany() {

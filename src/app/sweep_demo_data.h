@@ -1,7 +1,6 @@
 #pragma once
 // The fixed, offline demonstration values of a full screenshot sweep:
-// placeholder addresses, ids and texts whose form is fixed (never real chain
-// data), the price history and the portfolio.
+// addresses, ids and texts of the real form (never real chain data), the price history and the portfolio.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,24 +12,26 @@
 
 namespace quorvex::sweep_demo {
 
-// prefix padded with '0' to length characters.
-std::string padded(const std::string& prefix, std::size_t length);
+// A fixed address per word: "zs1" and 75 bech32 digits, or "t1" and 33
+// base58 digits.
+enum class AddressKind { Shielded, Transparent };
+std::string address(AddressKind kind, const char* word);
 
-std::string seedWalletAddress();    // "zs1demo…", 75 characters
-std::string transferDestination();  // "t1Demo…", 36
-std::string primaryShielded();      // "zs1demo…", 66
-std::string secondaryShielded();    // "zs1demo…", 66
-std::string transparentAddress();   // "t1Demo…", 39
-std::string secondTransparent();    // "t1Demo…", 39
-std::string peerAddress();          // "zs1demo…", 64
-std::string coldSavingsAddress();   // "zs1sweepdemo…", 70
+std::string seedWalletAddress();
+std::string transferDestination();
+std::string primaryShielded();
+std::string secondaryShielded();
+std::string transparentAddress();
+std::string secondTransparent();
+std::string peerAddress();
+std::string coldSavingsAddress();
 // 64 lower-case hexadecimal digits.
 const char* demoHash();
 // 24 lower-case words, 166 characters; shown only in the seed dialogs.
 const char* seedPhrase();
 // 64 lower-case hexadecimal digits, fixed per word.
 std::string txid(const char* word);
-std::string exchangeDeposit();  // "t1Demo…", 36: a contact's, not the wallet's
+std::string exchangeDeposit();  // a contact's, not the wallet's
 
 // The one demonstration wallet every surface reads: its balances, its
 // addresses with theirs, and a history whose confirmed entries add up to
@@ -56,11 +57,14 @@ struct DemoContact {
 };
 std::vector<DemoContact> contacts();
 
+// The price and its change over the last day, in percent.
+inline constexpr double kPrice = 0.013362;
+inline constexpr double kChange24h = 5.24;
 // 48 points, the first 0.0125.
 std::vector<double> priceHistory();
 // Volume, capitalisation, exchange candles (288 of five minutes, 60 daily)
 // and the price service's day and year series, ending at now on the
-// demonstration price.
+// demonstration price; the last day rises by kChange24h and the year rises.
 void fillMarket(MarketInfo& market, std::int64_t now);
 std::vector<Settings::PortfolioEntry> portfolio();
 

@@ -193,12 +193,15 @@ TEST_F(ChatApp, DemoConversations) {
     ASSERT_EQ(first.size(), 3u);
     EXPECT_EQ(first[1].direction, chat::ChatDirection::Outgoing);
     EXPECT_EQ(first[0].peerKey, std::string(64, 'a'));
-    EXPECT_EQ(first[0].peerAddress.size(), 62u);
-    EXPECT_EQ(first[0].peerAddress.rfind("zs1demoalice", 0), 0u);
+    EXPECT_EQ(first[0].peerAddress.size(), 78u);
+    EXPECT_EQ(first[0].peerAddress.rfind("zs1", 0), 0u);
     const chat::ChatMessage waiting = app.chat.context.messages.conversation("demo-3").at(0);
     EXPECT_TRUE(waiting.peerKey.empty());
-    EXPECT_EQ(waiting.peerAddress, "zs1demopeerawaitingtheirfirstreplybeforewecanmessagethemyet00");
-    EXPECT_EQ(app.chat.context.messages.conversation("demo-2").at(0).peerAddress.size(), 63u);
+    EXPECT_EQ(waiting.peerAddress.size(), 78u);
+    const std::string bob = app.chat.context.messages.conversation("demo-2").at(0).peerAddress;
+    EXPECT_EQ(bob.size(), 78u);
+    EXPECT_NE(bob, first[0].peerAddress);
+    EXPECT_NE(bob, waiting.peerAddress);
     EXPECT_FALSE(app.chat.store.isUnlocked());  // nothing was stored
 
     const std::string key = app.chat.context.publicKeyHex();

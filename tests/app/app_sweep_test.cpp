@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -29,11 +30,13 @@
 #include "ui/pages/mining/mining_controls.h"
 #include "ui/pages/mining/mining_controls_rules.h"
 #include "ui/pages/mining/mining_page_state.h"
+#include "ui/pages/settings/settings_node_rules.h"
 #include "ui/pages/updates/update_dialog_rules.h"
 #include "ui/pages/updates/update_dialogs.h"
 #include "ui/pages/wallets/wallets_dialog.h"
 #include "ui/widgets/folder_picker.h"
 #include "app/sweep_rules.h"
+#include "services/market_series.h"
 #include "log_capture.h"
 #include "test_support.h"
 #include "util/platform.h"
@@ -534,7 +537,10 @@ protected:
         app.sweepFull = true;
         app.buildSweepCatalog();
     }
-    void TearDown() override { app.restoreSweepState(); }
+    void TearDown() override {
+        app.restoreSweepState();
+        EXPECT_EQ(app.settings->active_wallet_file, "wallet-mine.dat");
+    }
 
     test::TempDir home;
     test::ScopedHome scoped{home.path()};
@@ -596,6 +602,10 @@ TEST_F(SweepSurfaces, TheDemonstrationWalletAddsUpOnEverySurface) {
         ASSERT_NE(open, nullptr) << many;
         EXPECT_EQ(units(open->balance), units(w.totalBalance)) << many;
         EXPECT_EQ(open->addresses, static_cast<std::int64_t>(w.addresses.size())) << many;
+        // Opened in this session, and its file is the one the node settings weigh.
+        EXPECT_LT(static_cast<std::int64_t>(std::time(nullptr)) - open->lastOpened, 3600) << many;
+        const fs::path file = fs::path(util::Platform::getDaemonDataDir()) / open->file;
+        EXPECT_EQ(ui::settings_node::walletFileBytes(file.string()), 122880u) << many;
     }
 
     app.installSweepDemoContacts();
@@ -724,7 +734,8 @@ TEST_F(SweepSurfaces, SetUpsShowTheDemonstrationValues) {
         [&] {
             EXPECT_FALSE(app.switchProgressVisible.load());
             EXPECT_EQ(app.walletSwitchPhase.load(), 0);
-            EXPECT_EQ(app.settings->active_wallet_file, "wallet-mine.dat");
+            // The demonstration's open wallet; the user's comes back when the sweep ends.
+            EXPECT_EQ(app.settings->active_wallet_file, "wallet.dat");
         });
     runSurface(
         app, "contacts-cards",
@@ -882,8 +893,23 @@ TEST_F(SweepSurfaces, TheFolderPickerOpensOverTheWalletsDialogAndBothClose) {
 // ---- demonstration data ----
 
 TEST(SweepDemo, FixedValuesHaveTheirForm) {
-    EXPECT_EQ(sweep_demo::seedWalletAddress().size(), 75u);
-    EXPECT_EQ(sweep_demo::coldSavingsAddress().rfind("zs1sweepdemo", 0), 0u);
+    // Addresses of the real form: no padding, no word a placeholder would show.
+    for (const std::string& a : {sweep_demo::seedWalletAddress(), sweep_demo::primaryShielded(),
+                                 sweep_demo::secondaryShielded(), sweep_demo::peerAddress(),
+                                 sweep_demo::coldSavingsAddress()}) {
+        EXPECT_EQ(a.size(), 78u) << a;
+        EXPECT_EQ(a.rfind("zs1", 0), 0u) << a;
+        EXPECT_EQ(a.find_first_not_of("qpzry9x8gf2tvdw0s3jn54khce6mua7l", 3), std::string::npos) << a;
+        EXPECT_EQ(a.find("000"), std::string::npos) << a;
+    }
+    for (const std::string& a : {sweep_demo::transferDestination(), sweep_demo::transparentAddress(),
+                                 sweep_demo::secondTransparent(), sweep_demo::exchangeDeposit()}) {
+        EXPECT_EQ(a.size(), 35u) << a;
+        EXPECT_EQ(a.rfind("t1", 0), 0u) << a;
+        EXPECT_EQ(a.find_first_of("0OIl", 2), std::string::npos) << a;
+    }
+    EXPECT_NE(sweep_demo::primaryShielded(), sweep_demo::secondaryShielded());
+    EXPECT_NE(sweep_demo::transparentAddress(), sweep_demo::secondTransparent());
     EXPECT_EQ(sweep_demo::txid("c0ffee").size(), 64u);
     EXPECT_EQ(sweep_demo::txid("c0ffee").find_first_not_of("0123456789abcdef"), std::string::npos);
     const std::string phrase = sweep_demo::seedPhrase();
@@ -917,6 +943,21 @@ TEST(SweepDemo, MarketCandlesEndAtNowOnThePrice) {
     EXPECT_GT(m.marketCap, 0.0);
     EXPECT_GT(m.volume24h, 0.0);
     EXPECT_EQ(m.lastUpdated, "2025-06-30 12:22:03");
+}
+
+// The trend lines beside "+5.24%" rise: the day's series by that change, and
+// the portfolio cards' monthly trend over the year.
+TEST(SweepDemo, ChartsAndTrendLinesRiseWithTheDaysChange) {
+    MarketInfo m;
+    sweep_demo::fillMarket(m, 1751286000 + 123);
+    const double dayChange = (m.chartDay.back().price / m.chartDay.front().price - 1.0) * 100.0;
+    EXPECT_NEAR(dayChange, sweep_demo::kChange24h, 0.1);
+    EXPECT_GT(m.exchangeCandles5m.back().close, m.exchangeCandles5m.front().open);
+    EXPECT_GT(m.exchangeCandlesDaily.back().close, m.exchangeCandlesDaily.front().open);
+    const std::vector<double> monthly = MarketSeries::valuesForRange(m, sweep_demo::portfolio().front().sparkline_interval);
+    ASSERT_GE(monthly.size(), 12u);
+    EXPECT_GT(monthly.back(), monthly.front());
+    EXPECT_GT(monthly.back(), monthly[monthly.size() - 2]);
 }
 
 TEST(SweepDemo, ASeedSurfaceNeverShowsARealPhrase) {

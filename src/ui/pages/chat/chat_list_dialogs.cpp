@@ -18,6 +18,7 @@
 #include "ui/widgets/layout_tokens.h"
 #include "ui/widgets/overlay_dialog.h"
 #include "ui/widgets/secret_input.h"
+#include "ui/widgets/read_only_field.h"
 #include "util/amount_address.h"
 #include "util/settings.h"
 
@@ -65,7 +66,7 @@ void drawNewChatDialog(App* app, float s) {
     const float density = Layout::densityScale();
     ImGui::TextUnformatted(tr("chat_new_zaddr"));
     ImGui::SetNextItemWidth(-FLT_MIN);
-    ImGui::InputText("##newz", st.newChatAddress, sizeof st.newChatAddress);
+    EditableField("##newz", st.newChatAddress, sizeof st.newChatAddress);
     const bool shielded = util::isShieldedAddress(st.newChatAddress);
     if (st.newChatAddress[0] != '\0' && !shielded) {
         ImGui::PushStyleColor(ImGuiCol_Text, colour(cs.warning));

@@ -30,6 +30,7 @@
 #include "ui/widgets/overlay_dialog.h"
 #include "ui/widgets/small_widgets.h"
 #include "ui/widgets/widget_fonts.h"
+#include "ui/widgets/read_only_field.h"
 #include "util/logger.h"
 #include "util/platform.h"
 #include "util/time_format.h"
@@ -153,7 +154,7 @@ void drawForm(const Metrics& m, ContactEditorState& st, ImFont* actionFont, bool
     ImGui::Spacing();
     ImGui::TextUnformatted(tr("address_label"));
     ImGui::SetNextItemWidth(-1.0f);
-    ImGui::InputText(edit ? "##EditAddress" : "##AddAddress", st.address, sizeof st.address);
+    EditableField(edit ? "##EditAddress" : "##AddAddress", st.address, sizeof st.address);
 
     const char* paste = tr("paste");
     const float pasteW = CalcTextSizeIn(actionFont, paste).x + 2.0f * ImGui::GetStyle().FramePadding.x + 24.0f * m.s;

@@ -25,6 +25,7 @@
 #include "ui/widgets/notifications.h"
 #include "ui/widgets/overlay_dialog.h"
 #include "ui/widgets/widget_fonts.h"
+#include "ui/widgets/read_only_field.h"
 
 namespace quorvex::ui {
 
@@ -238,7 +239,7 @@ void drawForm(App* app, const ColorScheme& scheme, int maxLen, int front, int ba
     } else {
         ImGui::TextUnformatted(tr("shield_from_address"));
         ImGui::SetNextItemWidth(-1.0f);
-        ImGui::InputText("##FromAddr", s.fromAddress, sizeof(s.fromAddress));
+        EditableField("##FromAddr", s.fromAddress, sizeof(s.fromAddress));
         ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
         ImGui::TextUnformatted(tr("shield_wildcard_hint"));
         ImGui::PopStyleColor();

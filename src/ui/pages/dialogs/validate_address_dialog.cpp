@@ -19,6 +19,7 @@
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/layout_tokens.h"
 #include "ui/widgets/overlay_dialog.h"
+#include "ui/widgets/read_only_field.h"
 
 namespace quorvex::ui {
 
@@ -186,7 +187,7 @@ void ValidateAddressDialog::render(App* app) {
     ImGui::TextUnformatted(tr("address_label"));
     ImGui::SetNextItemWidth(-1.0f);
     const bool enter =
-        ImGui::InputText("##ValidateAddr", s.input, sizeof(s.input), ImGuiInputTextFlags_EnterReturnsTrue);
+        EditableField("##ValidateAddr", s.input, sizeof(s.input), ImGuiInputTextFlags_EnterReturnsTrue);
     s.hits.inputMin = ImGui::GetItemRectMin();
     s.hits.inputMax = ImGui::GetItemRectMax();
     ImGui::Spacing();

@@ -23,6 +23,7 @@
 #include "ui/widgets/overlay_dialog.h"
 #include "ui/widgets/small_widgets.h"
 #include "ui/widgets/widget_fonts.h"
+#include "ui/widgets/read_only_field.h"
 
 namespace quorvex::ui {
 
@@ -153,7 +154,7 @@ void recipientRow(App* app, SendFormState& form, float inner) {
     const float paste = std::max(size("paste-btn-width-ratio") * inner, size("paste-btn-min-width"));
     const float frame = ImGui::GetFrameHeight();
     ImGui::SetNextItemWidth(inner - paste - frame - 2.0f * style.ItemSpacing.x);
-    ImGui::InputText("##ToAddr", form.toAddress, sizeof form.toAddress);
+    EditableField("##ToAddr", form.toAddress, sizeof form.toAddress);
     rememberItem(rec.recipientMin, rec.recipientMax);
 
     ImGui::SameLine();
