@@ -635,8 +635,9 @@ public:
     void harvestTransactionChat(const std::vector<TransactionInfo>& transactions,
                                 std::vector<chat::IncomingChatMemo>&& messages);
     // Three demonstration conversations, with a throwaway identity when
-    // none is ready; a second call adds nothing.
-    void seedDemoChat();
+    // none is ready; a second call adds nothing. The newest message is of
+    // newestAt, or of 40 minutes ago when it is 0.
+    void seedDemoChat(std::int64_t newestAt = 0);
     // Takes the demonstration conversations out again, and the throwaway
     // identity when the wallet's own is not in place.
     void clearDemoChat();

@@ -7,6 +7,7 @@
 
 #include <sodium.h>
 
+#include <ctime>
 #include <vector>
 
 namespace quorvex {
@@ -20,19 +21,20 @@ struct DemoMessage {
     chat::ChatMemoKind kind;
     int peer;  // 0 Alice, 1 Bob, 2 the peer who has not answered yet
     const char* body;
-    std::int64_t timestamp;
+    std::int64_t secondsBefore;  // the newest message
 };
 
 using D = chat::ChatDirection;
 using K = chat::ChatMemoKind;
 
-// 2025-06-30 12:00, 12:10, 12:20 UTC; 2025-06-29 12:26:40; 2025-06-28 08:40.
+// Alice's three, ten minutes apart, end with the newest; Bob's of a day before; the
+// request still waiting, of two days ago.
 constexpr DemoMessage kDemoMessages[] = {
-    {"demo:a1", "demo-1", D::Incoming, K::Memo, 0, "hey! got the Quorvex wallet running, chat works great", 1751284800},
-    {"demo:a2", "demo-1", D::Outgoing, K::Memo, 0, "nice - this is end-to-end encrypted over shielded memos", 1751285400},
-    {"demo:a3", "demo-1", D::Incoming, K::Memo, 0, "and it survives the daemon's output shuffle now", 1751286000},
-    {"demo:b1", "demo-2", D::Incoming, K::Cont, 1, "hi, add me? - bob", 1751200000},
-    {"demo:c1", "demo-3", D::Outgoing, K::Cont, 2, "hey, let's chat", 1751100000},
+    {"demo:a1", "demo-1", D::Incoming, K::Memo, 0, "hey! got the Quorvex wallet running, chat works great", 1200},
+    {"demo:a2", "demo-1", D::Outgoing, K::Memo, 0, "nice - this is end-to-end encrypted over shielded memos", 600},
+    {"demo:a3", "demo-1", D::Incoming, K::Memo, 0, "and it survives the daemon's output shuffle now", 0},
+    {"demo:b1", "demo-2", D::Incoming, K::Cont, 1, "hi, add me? - bob", 86000},
+    {"demo:c1", "demo-3", D::Outgoing, K::Cont, 2, "hey, let's chat", 186000},
 };
 
 std::string demoPeerAddress(int peer) {
@@ -53,7 +55,7 @@ std::string demoPeerKey(int peer) {
 
 }  // namespace
 
-void App::seedDemoChat() {
+void App::seedDemoChat(std::int64_t newestAt) {
     if (!chat.context.identity.ready) {
         // A throwaway identity; chat.ready stays false, so a wallet's own
         // provisioning still follows the next reset.
@@ -66,6 +68,7 @@ void App::seedDemoChat() {
     }
     // Straight into the list: nothing reaches the store, blocked lists are
     // not asked, and a second call finds every dedup key known.
+    if (newestAt == 0) newestAt = static_cast<std::int64_t>(std::time(nullptr)) - 40 * 60;
     for (const DemoMessage& d : kDemoMessages) {
         chat::ChatMessage m;
         m.direction = d.direction;
@@ -75,7 +78,7 @@ void App::seedDemoChat() {
         m.peerAddress = demoPeerAddress(d.peer);
         m.peerKey = demoPeerKey(d.peer);
         m.body = d.body;
-        m.timestamp = d.timestamp;
+        m.timestamp = newestAt - d.secondsBefore;
         m.position = 0;
         m.delivery = chat::ChatDeliveryState::Sent;
         chat.context.messages.add(m);

@@ -212,13 +212,17 @@ std::vector<DemoContact> contacts() {
 }
 
 std::vector<TransactionInfo> history() {
-    const auto tx = [](const char* word, const char* type, double amount, std::int64_t time, int confs,
-                       std::string address, const char* memo) {
+    // Each entry has the time of the block that confirmed it, so its age
+    // agrees with its confirmations and the explorer; the pending one came in
+    // after the tip.
+    const auto tx = [](const char* word, const char* type, double amount, int confs, std::string address,
+                       const char* memo) {
         TransactionInfo t;
         t.txid = txid(word);
         t.type = type;
         t.amount = amount;
-        t.timestamp = time;
+        t.timestamp = confs > 0 ? ui::explorerDemoBlockTime(kTipHeight - confs + 1, kTipHeight)
+                                : ui::explorerDemoBlockTime(kTipHeight, kTipHeight) + 25;
         t.confirmations = confs;
         t.address = std::move(address);
         t.memo = memo;
@@ -227,13 +231,13 @@ std::vector<TransactionInfo> history() {
     // Newest first, as every refresh keeps the list; sends carry a negative
     // amount, as the node reports them.
     return {
-        tx("invoice-1042", "receive", kPending, 1751290000, 0, secondaryShielded(), "invoice 1042"),
-        tx("block-3124280", "mined", 1.0, 1751280000, 42, transparentAddress(), ""),
-        tx("from-exchange", "receive", 0.5, 1751260000, 60, secondaryShielded(), ""),
-        tx("block-3124232", "mined", 1.0, 1751230000, 90, transparentAddress(), ""),
-        tx("to-alice", "send", -2.5, 1751200000, 120, peerAddress(), ""),
-        tx("block-3124022", "mined", 1.25, 1751150000, 300, transparentAddress(), ""),
-        tx("first-deposit", "receive", 14.5, 1751100000, 340, primaryShielded(), "welcome to Quorvex"),
+        tx("invoice-1042", "receive", kPending, 0, secondaryShielded(), "invoice 1042"),
+        tx("block-3124281", "mined", 1.0, 42, transparentAddress(), ""),
+        tx("from-exchange", "receive", 0.5, 60, secondaryShielded(), ""),
+        tx("block-3124233", "mined", 1.0, 90, transparentAddress(), ""),
+        tx("to-alice", "send", -2.5, 120, peerAddress(), ""),
+        tx("block-3124023", "mined", 1.25, 300, transparentAddress(), ""),
+        tx("first-deposit", "receive", 14.5, 340, primaryShielded(), "welcome to Quorvex"),
     };
 }
 
@@ -414,8 +418,8 @@ void App::installSweepDemoData() {
     w.totalBalance = demo::kShielded + demo::kTransparent;
     w.unconfirmedBalance = demo::kPending;
 
-    w.blocks = 3124322;
-    w.headers = 3124322;
+    w.blocks = demo::kTipHeight;
+    w.headers = demo::kTipHeight;
     w.verificationProgress = 1.0;
     w.syncing = false;
     w.longestChain = w.blocks;

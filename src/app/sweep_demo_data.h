@@ -37,6 +37,7 @@ std::string exchangeDeposit();  // a contact's, not the wallet's
 // addresses with theirs, and a history whose confirmed entries add up to
 // them (the pending receive is the unconfirmed balance; the mined entries
 // are the mining address's balance).
+inline constexpr int kTipHeight = 3124322;
 inline constexpr double kShielded = 12.5;
 inline constexpr double kTransparent = 3.25;
 inline constexpr double kPending = 0.5;

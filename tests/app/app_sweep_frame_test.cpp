@@ -7,6 +7,7 @@
 #include "app/app_sweep_fit.h"
 #include "app/sweep_rules.h"
 #include "harness/imgui_harness.h"
+#include "ui/theme/typography.h"
 #include "i18n/i18n.h"
 #include "test_support.h"
 #include "ui/pages/balance/balance_widgets.h"
@@ -170,16 +171,14 @@ TEST_F(SweepFrames, TheBlockedMinerHelpAndItsToastSpeakOfThisSystem) {
 // dialog reaches past it; and a window that does is named with its surface.
 TEST_F(SweepFrames, NoSurfaceReachesPastA1280By800Window) {
     harness.setDisplaySize(ImVec2(1280.0f, 800.0f));
+    // The wallet's own type scale: the cards are measured as users see them.
+    ASSERT_TRUE(ui::Typography::instance().reload(harness.io(), 1.0f));
     app.startFullUiSweep();
     ASSERT_TRUE(app.sweepRunning);
     const std::map<std::string, Picture> pictures = run(20000);
     EXPECT_FALSE(app.sweepRunning);
     EXPECT_GT(pictures.size(), 100u);
-    // The block detail's card is taller than the window in this harness's
-    // small built-in font (not with the wallet's fonts); still open.
-    std::vector<std::string> past = sweepWindowsPastTheEdge();
-    std::erase_if(past, [](const std::string& s) { return s.rfind("explorer-block-detail: ", 0) == 0; });
-    EXPECT_EQ(past, std::vector<std::string>{});
+    EXPECT_EQ(sweepWindowsPastTheEdge(), std::vector<std::string>{});
 
     app.setSweepCatalogForTesting([](bool) {
         std::vector<SweepSurface> surfaces;

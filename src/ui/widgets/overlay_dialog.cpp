@@ -166,6 +166,13 @@ ImU32 OverlayScrimColor(float alpha) {
     return ImGui::ColorConvertFloat4ToU32(ImVec4(0.04f, 0.04f, 0.06f, std::clamp(alpha, 0.0f, 1.0f)));
 }
 
+namespace {
+
+// The card keeps this much of the window free, above and below together.
+constexpr float kCardMargin = 32.0f;
+
+}  // namespace
+
 OverlayCardRect PlaceOverlayCard(const OverlayDialogSpec& spec, const ImVec2& vpPos, const ImVec2& vpSize, float scale,
                                  bool appearing, OverlayAutoSize* a) {
     OverlayCardRect r;
@@ -173,7 +180,7 @@ OverlayCardRect PlaceOverlayCard(const OverlayDialogSpec& spec, const ImVec2& vp
     r.x0 = vpPos.x + (vpSize.x - r.width) * 0.5f;
 
     if (spec.fixedHeight > 0.0f || !a) {
-        const float h = std::min(vpSize.y - 32.0f, spec.fixedHeight * scale);
+        const float h = std::min(vpSize.y - kCardMargin, spec.fixedHeight * scale);
         r.y0 = vpPos.y + (vpSize.y - h) * 0.5f;
         r.bottom = r.y0 + h;
         return r;
@@ -187,7 +194,7 @@ OverlayCardRect PlaceOverlayCard(const OverlayDialogSpec& spec, const ImVec2& vp
     } else if (!a->settled) {
         ++a->framesSinceAppear;
     }
-    const float room = vpSize.y - 32.0f;
+    const float room = vpSize.y - kCardMargin;
     if (a->measuredHeight > room) a->tooTall = true;
 
     if (a->measuredHeight <= 0.0f || (!a->settled && a->stableFrames < 1 && a->framesSinceAppear < 8)) {
@@ -374,6 +381,14 @@ void EndOverlayDialog() {
     } else {
         g_state.currentAutoSizeKey.clear();
     }
+}
+
+float OverlayDialogRoomBelow() {
+    const ImGuiWindow* w = ImGui::GetCurrentWindow();
+    const float room = ImGui::GetMainViewport()->Size.y - kCardMargin;
+    // From the card's top: what is laid out so far and the bottom padding.
+    const float used = w->DC.CursorPos.y - w->Pos.y + w->Scroll.y + w->WindowPadding.y;
+    return std::max(0.0f, room - used);
 }
 
 bool IsMouseHoveringRectUnblocked(const ImVec2& min, const ImVec2& max, bool clip) {

@@ -42,6 +42,11 @@ struct OverlayDialogSpec {
 bool BeginOverlayDialog(const OverlayDialogSpec& spec);
 void EndOverlayDialog();
 
+// Inside an open dialog: the height from the cursor down to the lowest its
+// content may reach before the card has to scroll. A long list placed there
+// scrolls by itself and the card stays whole in the window.
+float OverlayDialogRoomBelow();
+
 // ImGui's rectangle hover test, blind to what lies under an overlay (drawn
 // this frame or the last) or under a modal popup.
 bool IsMouseHoveringRectUnblocked(const ImVec2& min, const ImVec2& max, bool clip = true);

@@ -34,18 +34,22 @@ std::int64_t demoTipTime() {
     return tipTime;
 }
 
-ExplorerCachedBlock demoBlock(int height, std::int64_t tipTime, int tipHeight) {
+ExplorerCachedBlock demoBlock(int height, int tipHeight) {
     ExplorerCachedBlock b;
     b.height = height;
     b.hash = explorerDemoHash(height);
     b.tx_count = 2 + (height * 7) % 22;
     b.size = 1650 + (height * 131) % 52000;
-    b.time = tipTime - static_cast<std::int64_t>(tipHeight - height) * 150 - (height * 37) % 90;
+    b.time = explorerDemoBlockTime(height, tipHeight);
     b.difficulty = 18000.0 + static_cast<double>((height * 613) % 4000) / 7.0;
     return b;
 }
 
 }  // namespace
+
+std::int64_t explorerDemoBlockTime(int height, int tipHeight) {
+    return demoTipTime() - static_cast<std::int64_t>(tipHeight - height) * 150 - (height * 37) % 90;
+}
 
 std::string explorerDemoHash(int seed) {
     static const char* kHex = "0123456789abcdef";
@@ -64,21 +68,20 @@ ExplorerBlockCache& explorerDemoCache(int tipHeight) {
     if (filledFor != tipHeight) {
         filledFor = tipHeight;
         cache.clear();
-        const std::int64_t tipTime = demoTipTime();
-        for (int h = tipHeight; h >= 0 && h > tipHeight - kDemoBlocks; --h) cache.upsert(demoBlock(h, tipTime, tipHeight));
+        for (int h = tipHeight; h >= 0 && h > tipHeight - kDemoBlocks; --h) cache.upsert(demoBlock(h, tipHeight));
     }
     return cache;
 }
 
 std::vector<std::string> explorerDemoTxids(int height) {
     std::vector<std::string> txids;
-    const int count = demoBlock(height, 0, height).tx_count;
+    const int count = demoBlock(height, height).tx_count;
     for (int i = 0; i < count; ++i) txids.push_back(explorerDemoHash(height * 100 + i));
     return txids;
 }
 
 nlohmann::json explorerDemoBlockReply(int height, int tipHeight) {
-    const ExplorerCachedBlock b = demoBlock(height, demoTipTime(), tipHeight);
+    const ExplorerCachedBlock b = demoBlock(height, tipHeight);
     nlohmann::json reply = {{"hash", b.hash},
                             {"height", height},
                             {"confirmations", tipHeight - height + 1},
@@ -96,7 +99,7 @@ nlohmann::json explorerDemoBlockReply(int height, int tipHeight) {
 void showExplorerDetailDemo(int tipHeight) {
     ExplorerDetailState& s = demoState().detail;
     const int height = tipHeight > 3 ? tipHeight - 2 : 1;
-    const ExplorerCachedBlock summary = demoBlock(height, demoTipTime(), tipHeight);
+    const ExplorerCachedBlock summary = demoBlock(height, tipHeight);
     ExplorerBlockDetail& b = s.block;
     b.height = height;
     b.hash = summary.hash;

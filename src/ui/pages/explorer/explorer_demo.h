@@ -15,6 +15,9 @@ class ExplorerBlockCache;
 ExplorerBlockCache& explorerDemoCache(int tipHeight);
 // A fixed 64-digit hexadecimal text per seed.
 std::string explorerDemoHash(int seed);
+// When the demonstration block of that height was mined: about two and a
+// half minutes apart, the tip shortly before the run began.
+std::int64_t explorerDemoBlockTime(int height, int tipHeight);
 
 // A demonstration block as the node's block lookup answers it (the same
 // hash, size, time, difficulty and transactions as the list and the detail).

@@ -2,6 +2,7 @@
 #include "ui/pages/explorer/explorer_detail.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -319,11 +320,20 @@ void drawDetailOverlay(App* app, ExplorerDetailState& s) {
     const float rowHeight = explorerSchemaSize("tx-row-height", 28.0f) * S;
     const float rounding = explorerSchemaSize("row-rounding", 4.0f) * S;
     const int shown = std::min(count, explorer::kMaxListedRows);
-    for (int i = 0; i < shown; ++i) drawTxRow(app, s, i, contentWidth, rowHeight, rounding);
-    if (count > shown) {
-        layout.moreLine = explorerShowingFirstLine(count);
-        ImGui::TextDisabled("%s", layout.moreLine.c_str());
+    // The list scrolls inside the card, which stays whole in the window.
+    const float listRoom = std::max(OverlayDialogRoomBelow(), 3.0f * rowHeight);
+    ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f), ImVec2(FLT_MAX, listRoom));
+    if (ImGui::BeginChild("##blockTxs", ImVec2(0.0f, 0.0f), ImGuiChildFlags_AutoResizeY,
+                          ImGuiWindowFlags_NoScrollWithMouse)) {
+        SmoothScrollCurrentWindow(12.0f);
+        const float listWidth = ImGui::GetContentRegionAvail().x;
+        for (int i = 0; i < shown; ++i) drawTxRow(app, s, i, listWidth, rowHeight, rounding);
+        if (count > shown) {
+            layout.moreLine = explorerShowingFirstLine(count);
+            ImGui::TextDisabled("%s", layout.moreLine.c_str());
+        }
     }
+    ImGui::EndChild();
     EndOverlayDialog();
 }
 

@@ -208,13 +208,19 @@ void RequestPaymentDialog::render(App* app) {
             ImGui::TextUnformatted(util::tr("request_payment_uri"));
             ReadOnlyField("##URI", s.uri, ImGui::GetContentRegionAvail().x);
             ImGui::Spacing();
-            const char* copyUri = util::tr("request_copy_uri");
-            const char* copyAddr = util::tr("copy_address");
-            const float w1 = buttonWidth(buttonStyle, buttonFont, copyUri);
-            const float w2 = buttonWidth(buttonStyle, buttonFont, copyAddr);
-            const float offset =
-                std::max(0.0f, (ImGui::GetContentRegionAvail().x - (w1 + w2 + ImGui::GetStyle().ItemSpacing.x)) * 0.5f);
-            ImGui::SetCursorPosX(ImGui::GetCursorPosX() + offset);
+        }
+        // One row of buttons under the code keeps the card inside the window.
+        const char* copyUri = util::tr("request_copy_uri");
+        const char* copyAddr = util::tr("copy_address");
+        const char* closeText = util::tr("close");
+        const bool copies = !s.uri.empty();
+        const float gap = ImGui::GetStyle().ItemSpacing.x;
+        const float w1 = copies ? buttonWidth(buttonStyle, buttonFont, copyUri) : 0.0f;
+        const float w2 = copies ? buttonWidth(buttonStyle, buttonFont, copyAddr) : 0.0f;
+        const float wc = buttonWidth(buttonStyle, buttonFont, closeText);
+        const float row = wc + (copies ? w1 + w2 + 2.0f * gap : 0.0f);
+        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (ImGui::GetContentRegionAvail().x - row) * 0.5f));
+        if (copies) {
             if (GlassButton((std::string(copyUri) + "##requri").c_str(), ImVec2(w1, 0.0f), buttonFont)) {
                 ImGui::SetClipboardText(s.uri.c_str());
                 NotificationManager::instance().success(util::tr("request_uri_copied"));
@@ -224,12 +230,8 @@ void RequestPaymentDialog::render(App* app) {
                 ImGui::SetClipboardText(s.address);
                 NotificationManager::instance().success(util::tr("address_copied"));
             }
+            ImGui::SameLine();
         }
-
-        ImGui::Spacing();
-        const char* closeText = util::tr("close");
-        const float wc = buttonWidth(buttonStyle, buttonFont, closeText);
-        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (ImGui::GetContentRegionAvail().x - wc) * 0.5f));
         if (GlassButton((std::string(closeText) + "##reqclose").c_str(), ImVec2(wc, 0.0f), buttonFont)) {
             s.open = false;
         }

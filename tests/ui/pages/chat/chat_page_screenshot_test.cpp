@@ -31,7 +31,7 @@ protected:
         app.settings = std::make_unique<Settings>();
         app.settings->savesHeld = true;
         app.addressBook.savesHeld = true;
-        app.seedDemoChat();
+        app.seedDemoChat(1751286000);  // 2025-06-30 12:20 UTC
     }
     void TearDown() override { ui::resetChatCompose(); }
 

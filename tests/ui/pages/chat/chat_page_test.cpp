@@ -57,7 +57,7 @@ protected:
         app.settings = std::make_unique<Settings>();
         app.settings->path = (home.path() / "settings.json").string();
         app.addressBook.path = (home.path() / "addressbook.json").string();
-        app.seedDemoChat();
+        app.seedDemoChat(1751286000);  // 2025-06-30 12:20 UTC
         noticeFailedSettingsSaves();
     }
     void TearDown() override {
@@ -296,7 +296,7 @@ TEST_F(ChatPage, AnUnprovenSenderIsNotNamedAfterTheContact) {
     answer.peerAddress = bob.peerAddress;
     answer.peerKey = bob.peerKey;
     answer.body = "yes, it's me";
-    answer.timestamp = 1751200100;
+    answer.timestamp = bob.lastTime + 100;
     app.chat.context.messages.add(answer);
     imgui.runFrames(2, ui);
     EXPECT_TRUE(summaryOf("demo-2").authenticated);

@@ -30,7 +30,7 @@ class ChatThreadScene {
 public:
     ChatThreadScene() {
         app.settings = std::make_unique<Settings>();
-        app.seedDemoChat();
+        app.seedDemoChat(1751286000);  // 2025-06-30 12:20 UTC
         AddressInfo z;
         z.address = "zs1testreplyaddressforthechatthreadtests0000000000000000000000";
         z.type = "shielded";
