@@ -16,6 +16,7 @@
 #include <sodium.h>
 
 #include "app/seed_migration_rules.h"
+#include "chat/chat_send_rules.h"
 #include "app/sweep_demo_data.h"
 #include "services/transaction_refresh.h"
 #include "i18n/i18n.h"
@@ -473,8 +474,13 @@ void App::installSweepDemoData() {
         settings->address_meta[demo::secondaryShielded()].label = "Spending";
     }
     installSweepOpenWallet();
-    // The chat page shows the demonstration conversations.
+    // The chat page shows the demonstration conversations, with the note
+    // buffer full rather than still being read.
     seedDemoChat();
+    sweepSaved.chatVerifiedNotes = chat.verifiedNotes;
+    sweepSaved.chatBudgetKnown = chat.budgetKnown;
+    chat.verifiedNotes = chat::kChatNotesAimed;
+    chat.budgetKnown = true;
 }
 
 void App::restoreSweepState() {
@@ -510,6 +516,8 @@ void App::restoreSweepState() {
     walletIndex.savesHeld = false;
     addressBook.savesHeld = false;
     clearDemoChat();
+    chat.verifiedNotes = sweepSaved.chatVerifiedNotes;
+    chat.budgetKnown = sweepSaved.chatBudgetKnown;
     sweepSaved = SweepSaveArea{};
 }
 

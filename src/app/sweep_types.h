@@ -2,6 +2,7 @@
 // Value types of the screenshot sweep that the App holds: one catalogue
 // entry, where the sweep reads its themes, and the save area that keeps the
 // user's real state while demonstration data stands in for it.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -62,6 +63,9 @@ struct SweepSaveArea {
     int contactsViewMode = 0;
     std::vector<WalletIndexEntry> walletIndexEntries;
     std::vector<std::string> walletIndexFolders;
+    // The chat's note buffer, as the status bar reports it.
+    std::int32_t chatVerifiedNotes = 0;
+    bool chatBudgetKnown = false;
 };
 
 }  // namespace quorvex

@@ -540,6 +540,8 @@ protected:
     void TearDown() override {
         app.restoreSweepState();
         EXPECT_EQ(app.settings->active_wallet_file, "wallet-mine.dat");
+        EXPECT_FALSE(app.chat.budgetKnown) << "the user's chat buffer comes back unread";
+        EXPECT_EQ(app.chat.verifiedNotes, 0);
     }
 
     test::TempDir home;
@@ -607,6 +609,9 @@ TEST_F(SweepSurfaces, TheDemonstrationWalletAddsUpOnEverySurface) {
         const fs::path file = fs::path(util::Platform::getDaemonDataDir()) / open->file;
         EXPECT_EQ(ui::settings_node::walletFileBytes(file.string()), 122880u) << many;
     }
+
+    // The chat page's status reads a settled buffer, not one still loading.
+    EXPECT_EQ(app.chatBufferStatusText(), "Chat buffer: 10/10 ready");
 
     app.installSweepDemoContacts();
     for (const AddressBookEntry& c : app.addressBook.entries) {
