@@ -37,8 +37,10 @@
 #include "util/logger.h"
 #include "util/settings.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <optional>
 #include <string>
@@ -135,6 +137,19 @@ SweepSurfaceActions sweepPortfolioStyleSurface(const char* id, int style) {
 // commits settings or starts a real miner.
 enum class SweepMining { Solo, Pool, Benchmark };
 
+// A miner's hashrate over the last samples: the small, irregular swings of
+// real hashing around its figure, ending on it.
+std::vector<double> demoHashrates(int count, double rate) {
+    std::vector<double> out;
+    out.reserve(static_cast<std::size_t>(count));
+    for (int i = count - 1; i >= 0; --i) {
+        const double x = static_cast<double>(i);
+        out.push_back(rate * (1.0 + 0.012 * std::sin(0.37 * x) + 0.008 * std::sin(1.73 * x + 1.1) +
+                              0.005 * std::sin(4.1 * x + 2.3)));
+    }
+    return out;
+}
+
 SweepSurfaceActions sweepMiningSurface(const char* id, SweepMining kind) {
     // The setup runs every frame of the surface; the figures from before it
     // are kept once.
@@ -162,14 +177,15 @@ SweepSurfaceActions sweepMiningSurface(const char* id, SweepMining kind) {
                 page.threadsInitialised = true;
                 page.selectedThreads = 4;
                 page.poolMode = kind != SweepMining::Solo;
+                // A machine of 16 GB with room for the node and the miner.
+                page.demoMemory = ui::MiningMemoryFigures{16384.0, 7420.0, 214.0, w.nodeMemoryMB};
                 const std::string payout = w.zAddresses.empty() ? std::string() : w.zAddresses.front().address;
                 std::snprintf(page.payoutBuffer, sizeof page.payoutBuffer, "%s", payout.c_str());
                 if (kind == SweepMining::Solo) {
                     w.generate = true;
                     w.genProcLimit = 4;
                     w.localHashrate = 1840.0;
-                    w.hashrateHistory.clear();
-                    for (int i = 0; i < 120; ++i) w.hashrateHistory.push_back(1700.0 + 160.0 * ((i * 37) % 11) / 10.0);
+                    w.hashrateHistory = demoHashrates(120, w.localHashrate);
                     return;
                 }
                 w.poolMining = true;
@@ -179,20 +195,30 @@ SweepSurfaceActions sweepMiningSurface(const char* id, SweepMining kind) {
                 w.poolHashrate10s = 2210.0;
                 w.poolHashrate60s = 2185.0;
                 w.poolHashrate15m = 2150.0;
+                // The pool's own figure: a few hundred miners like this one.
+                w.poolTotalHashrate = 486200.0;
                 w.sharesAccepted = 57;
                 w.sharesRejected = 1;
-                w.poolUptime = 3 * 3600 + 17 * 60;
+                // 57 shares of difficulty 120000 at 2.2 KH/s: about 52 minutes.
+                w.poolUptime = 52 * 60;
                 w.poolDifficulty = 120000;
                 w.minerThreads = 4;
                 w.minerMemoryBytes = 2400LL * 1024 * 1024;
-                w.poolHashrateHistory.clear();
-                for (int i = 0; i < 60; ++i) w.poolHashrateHistory.push_back(2100.0 + 190.0 * ((i * 29) % 13) / 12.0);
+                w.poolHashrateHistory = demoHashrates(60, w.poolHashrate10s);
                 w.minerOutput.clear();
                 if (kind == SweepMining::Pool) {
-                    w.minerOutput = {"[2026-12-15 09:12:04.211]  net      use pool " + w.poolUrl,
-                                     "[2026-12-15 09:12:04.530]  net      new job from " + w.poolUrl + " diff 120000",
-                                     "[2026-12-15 09:12:09.842]  cpu      accepted (57/1) diff 120000 (41 ms)",
-                                     "[2026-12-15 09:12:14.004]  miner    speed 10s/60s/15m 2210.0 2185.0 2150.0 H/s"};
+                    // The miner's first line and its latest ones.
+                    const auto at = [](int secondsAgo, const char* millis) {
+                        const std::time_t t = std::time(nullptr) - secondsAgo;
+                        std::tm tm{};
+                        char stamp[32] = "";
+                        if (localtime_r(&t, &tm)) std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
+                        return "[" + std::string(stamp) + "." + millis + "]  ";
+                    };
+                    w.minerOutput = {at(52 * 60, "211") + "net      use pool " + w.poolUrl,
+                                     at(61, "530") + "net      new job from " + w.poolUrl + " diff 120000",
+                                     at(47, "842") + "cpu      accepted (57/1) diff 120000 (41 ms)",
+                                     at(43, "004") + "miner    speed 10s/60s/15m 2210.0 2185.0 2150.0 H/s"};
                     return;
                 }
                 ui::MiningBenchmark& b = page.benchmark;
@@ -209,6 +235,7 @@ SweepSurfaceActions sweepMiningSurface(const char* id, SweepMining kind) {
                 ui::MiningPageState& page = ui::miningPageState();
                 page.benchmark.reset();
                 page.poolMode = false;
+                page.demoMemory.reset();
                 if (!saved) return;
                 WalletState& w = app.walletState;
                 w.generate = saved->generate;
@@ -222,6 +249,7 @@ SweepSurfaceActions sweepMiningSurface(const char* id, SweepMining kind) {
                 w.poolHashrate10s = saved->poolHashrate10s;
                 w.poolHashrate60s = saved->poolHashrate60s;
                 w.poolHashrate15m = saved->poolHashrate15m;
+                w.poolTotalHashrate = saved->poolTotalHashrate;
                 w.sharesAccepted = saved->sharesAccepted;
                 w.sharesRejected = saved->sharesRejected;
                 w.poolUptime = saved->poolUptime;

@@ -797,6 +797,39 @@ TEST_F(SweepSurfaces, MinerVersionsAndFoldersAgreeWithTheUpdateDialogs) {
     }
 }
 
+// The mining pictures add up: the memory bar's machine holds the wallet, the
+// node and the miner; a pool that takes shares has a hashrate of its own; the
+// chart's samples swing around the figure shown beside it.
+TEST_F(SweepSurfaces, MiningFiguresAddUp) {
+    for (const char* id : {"mining-solo", "mining-pool"}) {
+        runSurface(
+            app, id,
+            [&] {
+                const WalletState& w = app.walletState;
+                ASSERT_TRUE(ui::miningPageState().demoMemory.has_value());
+                const ui::MiningMemoryFigures m = *ui::miningPageState().demoMemory;
+                const double miner = static_cast<double>(w.minerMemoryBytes) / 1048576.0;
+                EXPECT_GE(m.used, m.wallet + m.node + miner);
+                EXPECT_LE(m.used, m.total);
+                EXPECT_EQ(m.node, w.nodeMemoryMB) << "as the network page shows it";
+                const bool pool = std::string(id) == "mining-pool";
+                const double rate = pool ? w.poolHashrate10s : w.localHashrate;
+                const std::vector<double>& samples = pool ? w.poolHashrateHistory : w.hashrateHistory;
+                ASSERT_GE(samples.size(), 60u);
+                for (const double v : samples) EXPECT_NEAR(v, rate, rate * 0.05);
+                if (pool) {
+                    EXPECT_GT(w.sharesAccepted, 0);
+                    EXPECT_GT(w.poolTotalHashrate, w.poolHashrate10s);
+                    EXPECT_LT(w.poolTotalHashrate, w.networkHashrate);
+                }
+            },
+            [&] {
+                EXPECT_FALSE(ui::miningPageState().demoMemory.has_value());
+                EXPECT_EQ(app.walletState.poolTotalHashrate, 0.0);
+            });
+    }
+}
+
 TEST_F(SweepSurfaces, TearDownsClearTheTextsAndFieldsTheDialogsLeft) {
     runSurface(
         app, "modal-backup",

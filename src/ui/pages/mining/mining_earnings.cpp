@@ -13,6 +13,7 @@
 #include "ui/pages/mining/mining_panel_draw.h"
 #include "i18n/i18n.h"
 #include "ui/pages/mining/mining_earnings_rules.h"
+#include "ui/pages/mining/mining_page_state.h"
 #include "ui/pages/mining/mining_texts.h"
 #include "ui/theme/color_scheme.h"
 #include "ui/theme/typography.h"
@@ -200,10 +201,11 @@ void memoryBar(Ctx& c, float left, float right, float top, float h) {
     App& app = *c.app;
     const WalletState& w = app.walletState;
     const MemorySample& sample = memorySample(app.uiTime());
-    const double total = sample.total;
-    const double used = sample.used;
-    const double wallet = sample.wallet;
-    const double node = app.daemonMemoryMB();
+    const std::optional<MiningMemoryFigures>& demo = miningPageState().demoMemory;
+    const double total = demo ? demo->total : sample.total;
+    const double used = demo ? demo->used : sample.used;
+    const double wallet = demo ? demo->wallet : sample.wallet;
+    const double node = demo ? demo->node : app.daemonMemoryMB();
     const double miner = static_cast<double>(w.minerMemoryBytes) / 1048576.0;
     const double appMB = wallet + node + miner;
     const float width = right - left;

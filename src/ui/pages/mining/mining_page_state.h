@@ -4,6 +4,7 @@
 // is touched only on the main thread; leaving the page resets nothing (a
 // running benchmark excepted, which is cancelled).
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <imgui.h>
@@ -16,10 +17,21 @@
 
 namespace quorvex::ui {
 
+// The memory bar's figures in megabytes.
+struct MiningMemoryFigures {
+    double total = 0.0;
+    double used = 0.0;
+    double wallet = 0.0;
+    double node = 0.0;
+};
+
 struct MiningPageState {
     MiningPageState() { mining_panel_rules::copyToBuffer(poolUrlBuffer, sizeof poolUrlBuffer, defaultPoolUrl()); }
 
     bool initialised = false;      // poolMode and the buffers came from the settings
+    // The screenshot sweep's figures in place of this machine's, so the
+    // memory bar adds up with the demonstration miner.
+    std::optional<MiningMemoryFigures> demoMemory;
     bool poolMode = false;         // the switch: true shows pool mining
     char poolUrlBuffer[256] = {};  // edit buffer of pool_url
     char payoutBuffer[256] = "x";  // edit buffer of pool_worker

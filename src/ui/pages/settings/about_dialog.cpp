@@ -29,6 +29,7 @@ using util::tr;
 constexpr const char* kSection = "dialogs.about";
 constexpr const char* kProgramName = "Corvalune";
 constexpr const char* kProgramVersion = "2.0.2";
+constexpr const char* kChainName = "Quorvex";
 constexpr ImVec4 kNameColour(0.30f, 0.69f, 0.31f, 1.0f);
 constexpr ImVec4 kBuildTypeColour(1.0f, 0.6f, 0.0f, 1.0f);
 constexpr ImVec4 kConnectedColour(0.3f, 0.8f, 0.3f, 1.0f);
@@ -117,7 +118,7 @@ void RenderAboutDialog(App* app, bool* open) {
     if (app && app->walletState.connected) {
         separatorGap();
         row("about_daemon", valueColumn, tr("connected"), &kConnectedColour);
-        row("about_chain", valueColumn, kProgramName);
+        row("about_chain", valueColumn, kChainName);
         row("about_block_height", valueColumn, std::to_string(app->walletState.blocks).c_str());
         char peers[64];
         std::snprintf(peers, sizeof peers, tr("about_peers_count"), app->walletState.peers.size());
