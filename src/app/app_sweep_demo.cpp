@@ -10,14 +10,15 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <numbers>
 #include <string>
 #include <system_error>
 
 #include <sodium.h>
 
 #include "app/seed_migration_rules.h"
-#include "chat/chat_send_rules.h"
 #include "app/sweep_demo_data.h"
+#include "chat/chat_send_rules.h"
 #include "services/transaction_refresh.h"
 #include "i18n/i18n.h"
 #include "ui/pages/explorer/explorer_demo.h"
@@ -101,7 +102,7 @@ void fillMarket(MarketInfo& market, std::int64_t now) {
                                                         0.015 * std::sin(0.21 * before) + 0.006 * std::sin(1.9 * before));
         const double growth = 1.0 + kChange24h / 100.0;
         const double lastDay = std::pow(growth, std::clamp(days + 1.0, 0.0, 1.0));
-        const double ripple = 1.0 + 0.004 * std::sin(2.0 * 3.14159265358979 * 6.0 * days);
+        const double ripple = 1.0 + 0.004 * std::sin(2.0 * std::numbers::pi * 6.0 * days);
         return kPrice / growth * swing * lastDay * ripple;
     };
     const auto candles = [&](std::int64_t step, int count) {
@@ -558,10 +559,10 @@ void App::installSweepOpenWallet() {
 void App::installSweepDemoWallets(bool many) {
     installSweepOpenWallet();
     const fs::path nodeDir = folderOf(util::Platform::getDaemonDataDir());
-    const std::int64_t now = sweepOpenedAt();
+    const std::int64_t openedAt = sweepOpenedAt();
     if (!many) {
         writeTrackedZeros(nodeDir / "wallet-savings.dat", 65536, sweepCreatedPaths);
-        upsertDemoWallet(walletIndex, "wallet-savings.dat", 250.0, 2, now - 9 * 86400 - 4 * 3600);
+        upsertDemoWallet(walletIndex, "wallet-savings.dat", 250.0, 2, openedAt - 9 * 86400 - 4 * 3600);
         const fs::path extra = folderOf(util::Platform::getConfigDir()) / "extra-wallets";
         createTrackedFolder(extra, sweepCreatedPaths);
         writeTrackedZeros(extra / "my-wallet.dat", 80000, sweepCreatedPaths);
@@ -571,7 +572,7 @@ void App::installSweepDemoWallets(bool many) {
         for (int k = 2; k <= 8; ++k) {
             const std::string name = kManyWallets[k - 1];
             writeTrackedZeros(nodeDir / name, static_cast<std::size_t>(4096 * k + 59904), sweepCreatedPaths);
-            upsertDemoWallet(walletIndex, name, 5.0 * k, k + 1, now - 86400LL * (k - 1) - 3 * 3600);
+            upsertDemoWallet(walletIndex, name, 5.0 * k, k + 1, openedAt - 86400LL * (k - 1) - 3 * 3600);
         }
     }
 }
