@@ -65,7 +65,6 @@ std::string secondTransparent() { return address(AddressKind::Transparent, "spar
 std::string peerAddress() { return address(AddressKind::Shielded, "peer"); }
 std::string coldSavingsAddress() { return address(AddressKind::Shielded, "cold savings"); }
 
-const char* demoHash() { return "3f9a1c7e5b2d4f608a1e3c5b7d9f0a2c4e6b8d0f1a3c5e7b9d2f4a6c8e0b1d3f"; }
 
 const char* seedPhrase() {
     return "abandon ability absorb abstract account achieve acid action actress adapt addict adjust admit adult "
@@ -75,6 +74,11 @@ const char* seedPhrase() {
 std::string txid(const char* word) {
     // 64 hexadecimal digits, as a node writes a transaction id.
     return digitsFor(word, "0123456789abcdef", 64);
+}
+
+const char* demoHash() {
+    static const std::string hash = txid("seed migration sweep");
+    return hash.c_str();
 }
 
 const char* warmupStatusText() { return "Processing blocks\xE2\x80\xA6"; }
@@ -590,7 +594,7 @@ void App::removeSweepDemoWalletsMany() {
 }
 
 void App::installSweepDemoFolders() {
-    const fs::path base = folderOf(util::Platform::getConfigDir()) / "picker-demo";
+    const fs::path base = folderOf(util::Platform::getConfigDir()) / "wallet-files";
     for (const char* sub : {"Documents", "Downloads", "Backups", "wallet-archive"}) {
         createTrackedFolder(base / sub, sweepCreatedPaths);
     }

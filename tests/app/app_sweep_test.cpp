@@ -920,7 +920,7 @@ TEST_F(SweepSurfaces, TheFolderPickerOpensOverTheWalletsDialogAndBothClose) {
         [&] {
             EXPECT_TRUE(ui::WalletsDialog::isOpen());
             EXPECT_TRUE(ui::FolderPicker::isOpen());
-            EXPECT_EQ(fs::path(ui::FolderPicker::currentDir).filename(), "picker-demo");
+            EXPECT_EQ(fs::path(ui::FolderPicker::currentDir).filename(), "wallet-files");
         },
         [&] {
             EXPECT_FALSE(ui::FolderPicker::isOpen());
@@ -1114,7 +1114,7 @@ TEST_F(SweepDemoFiles, RoundTripLeavesTheUsersStateAndFilesAsTheyWere) {
     EXPECT_EQ(test::readFile(node() / "wallet-cold.dat"), "cold");  // the user's stays
     EXPECT_TRUE(fs::exists(node() / "wallet-savings.dat"));
     app.installSweepDemoFolders();
-    EXPECT_TRUE(fs::is_directory(config() / "picker-demo" / "wallet-archive"));
+    EXPECT_TRUE(fs::is_directory(config() / "wallet-files" / "wallet-archive"));
     EXPECT_TRUE(fs::exists(config() / "extra-wallets" / "my-wallet.dat"));
 
     // Nothing of it reaches the user's files, whoever asks for a save.
@@ -1139,7 +1139,7 @@ TEST_F(SweepDemoFiles, RoundTripLeavesTheUsersStateAndFilesAsTheyWere) {
     EXPECT_EQ(app.getAddressLabel(sweep_demo::primaryShielded()), "");
     EXPECT_EQ(app.settings->active_wallet_file, "wallet-main.dat");
     EXPECT_EQ(app.settings->contacts_view_mode, 2);
-    EXPECT_FALSE(fs::exists(config() / "picker-demo"));
+    EXPECT_FALSE(fs::exists(config() / "wallet-files"));
     EXPECT_FALSE(fs::exists(config() / "extra-wallets"));
     EXPECT_FALSE(fs::exists(node() / "wallet-savings.dat"));
     EXPECT_EQ(snapshot(), filesBefore);
@@ -1161,11 +1161,11 @@ TEST_F(SweepDemoFiles, FoldersTheSweepCreatedGoButOnesTheUserFilledStay) {
     App app;
     app.installSweepDemoData();
     app.installSweepDemoFolders();
-    test::writeFile(config() / "picker-demo" / "Documents" / "mine.txt", "keep");
+    test::writeFile(config() / "wallet-files" / "Documents" / "mine.txt", "keep");
     app.restoreSweepState();
-    EXPECT_EQ(test::readFile(config() / "picker-demo" / "Documents" / "mine.txt"), "keep");
-    EXPECT_FALSE(fs::exists(config() / "picker-demo" / "Backups"));
-    EXPECT_FALSE(fs::exists(config() / "picker-demo" / "wallet-cold.dat"));
+    EXPECT_EQ(test::readFile(config() / "wallet-files" / "Documents" / "mine.txt"), "keep");
+    EXPECT_FALSE(fs::exists(config() / "wallet-files" / "Backups"));
+    EXPECT_FALSE(fs::exists(config() / "wallet-files" / "wallet-cold.dat"));
 }
 
 }  // namespace

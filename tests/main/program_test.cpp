@@ -205,7 +205,7 @@ TEST_F(Program, ShortSweepCapturesEveryRegisteredSurface) {
         EXPECT_EQ(lit, 0) << "text on the right of the status bar";
     }
     // The demonstration left nothing behind.
-    EXPECT_FALSE(fs::exists(dataDir() / "picker-demo"));
+    EXPECT_FALSE(fs::exists(dataDir() / "wallet-files"));
     EXPECT_FALSE(fs::exists(dataDir() / "extra-wallets"));
 }
 
