@@ -182,7 +182,7 @@ std::vector<PeerInfo> peers(int height) {
         p.subver = "/Velmora:1.0.4/";
         p.services = "0000000070000005";
         p.version = 170010;
-        p.conntime = 1751280000 - 60 * (i + 1);
+        p.conntime = static_cast<std::int64_t>(std::time(nullptr)) - 3600 * (i + 2);
         p.bytessent = 1'450'000 + 620'000LL * i;
         p.bytesrecv = 4'800'000 + 2'300'000LL * i;
         p.pingtime = 0.021 + 0.013 * i;
@@ -198,7 +198,11 @@ std::vector<PeerInfo> peers(int height) {
     return out;
 }
 
-std::vector<BannedPeer> bans() { return {{"198.51.100.16/32", 1751372400}, {"203.0.113.0/24", 1751545200}}; }
+std::vector<BannedPeer> bans() {
+    // Bans still running: one ends tomorrow, the other in three days.
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    return {{"198.51.100.16/32", now + 86400 - 2400}, {"203.0.113.0/24", now + 3 * 86400 - 2400}};
+}
 
 nlohmann::json tipBlock(int height) { return ui::explorerDemoBlockReply(height, height); }
 

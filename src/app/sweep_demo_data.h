@@ -70,7 +70,7 @@ void fillMarket(MarketInfo& market, std::int64_t now);
 std::vector<Settings::PortfolioEntry> portfolio();
 
 // The network page's node: three peers of the seed range (two with TLS, the
-// third inbound) and two bans ending at fixed times.
+// third inbound) and two bans that end in the coming days.
 std::vector<PeerInfo> peers(int height);
 std::vector<BannedPeer> bans();
 // getblock's answer for the tip at height: the explorer's demonstration

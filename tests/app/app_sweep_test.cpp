@@ -610,6 +610,12 @@ TEST_F(SweepSurfaces, TheDemonstrationWalletAddsUpOnEverySurface) {
         EXPECT_EQ(ui::settings_node::walletFileBytes(file.string()), 122880u) << many;
     }
 
+    // The network page's bans are still running and its peers joined before now.
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    ASSERT_FALSE(w.bannedPeers.empty());
+    for (const BannedPeer& b : w.bannedPeers) EXPECT_GT(b.banned_until, now) << b.address;
+    for (const PeerInfo& p : w.peers) EXPECT_LT(p.conntime, now) << p.addr;
+
     // The chat page's status reads a settled buffer, not one still loading.
     EXPECT_EQ(app.chatBufferStatusText(), "Chat buffer: 10/10 ready");
 
