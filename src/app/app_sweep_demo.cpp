@@ -113,9 +113,12 @@ void fillMarket(MarketInfo& market, std::int64_t now) {
         std::vector<PriceCandle> out;
         out.reserve(static_cast<std::size_t>(count));
         const std::int64_t last = now / step * step;
+        // Each candle opens at its time; the newest is still running and
+        // closes on the price of now, as the figure above the chart shows it.
         for (int i = count - 1; i >= 0; --i) {
             const std::int64_t t = last - static_cast<std::int64_t>(i) * step;
-            const double open = priceAt(t - step), close = priceAt(t), mid = priceAt(t - step / 2);
+            const std::int64_t end = std::min(t + step, now);
+            const double open = priceAt(t), close = priceAt(end), mid = priceAt((t + end) / 2);
             out.push_back({t, open, std::max({open, close, mid}) * 1.003, std::min({open, close, mid}) * 0.997, close});
         }
         return out;

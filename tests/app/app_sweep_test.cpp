@@ -980,7 +980,9 @@ TEST(SweepDemo, MarketCandlesEndAtNowOnThePrice) {
         EXPECT_GE(k.high, std::max(k.open, k.close));
         EXPECT_LE(k.low, std::min(k.open, k.close));
     }
-    EXPECT_NEAR(m.exchangeCandles5m.back().close, 0.013362, 0.0002);
+    // The running candles close on the price of now.
+    EXPECT_NEAR(m.exchangeCandles5m.back().close, sweep_demo::kPrice, 1e-9);
+    EXPECT_NEAR(m.exchangeCandlesDaily.back().close, sweep_demo::kPrice, 1e-9);
     EXPECT_EQ(m.chartDay.size(), 288u);
     EXPECT_EQ(m.chartYear.size(), 365u);
     EXPECT_TRUE(m.chartLoaded);
@@ -995,7 +997,8 @@ TEST(SweepDemo, ChartsAndTrendLinesRiseWithTheDaysChange) {
     MarketInfo m;
     sweep_demo::fillMarket(m, 1751286000 + 123);
     const double dayChange = (m.chartDay.back().price / m.chartDay.front().price - 1.0) * 100.0;
-    EXPECT_NEAR(dayChange, sweep_demo::kChange24h, 0.1);
+    // The 288 five-minute points span a few minutes less than the day.
+    EXPECT_NEAR(dayChange, sweep_demo::kChange24h, 0.25);
     EXPECT_GT(m.exchangeCandles5m.back().close, m.exchangeCandles5m.front().open);
     EXPECT_GT(m.exchangeCandlesDaily.back().close, m.exchangeCandlesDaily.front().open);
     const std::vector<double> monthly = MarketSeries::valuesForRange(m, sweep_demo::portfolio().front().sparkline_interval);
