@@ -159,7 +159,11 @@ TEST_F(AppIdleMining, ScalingCorrectsAMinerStartedWithAnotherCountOnce) {
     ASSERT_EQ(app.xmrigManager()->getThreadCount(), 6);
     app.settings->mine_when_idle = true;
     idle = 1;
-    ASSERT_TRUE(framesUntil([&] { return app.xmrigManager()->getThreadCount() == 4 && minerRunning(); }));
+    // The manager logs its start just after it reports running.
+    ASSERT_TRUE(framesUntil([&] {
+        return app.xmrigManager()->getThreadCount() == 4 && minerRunning() &&
+               log.count("[INFO] XmrigManager: started\n") >= 2;
+    }));
     for (int i = 0; i < 20; ++i) app.updateIdleMining();
     EXPECT_EQ(log.count("[App] Idle thread scaling: initial 6 -> 4 threads (active)\n"), 1);
     EXPECT_EQ(log.count("[INFO] XmrigManager: started\n"), 2) << "the hand start and one restart";
