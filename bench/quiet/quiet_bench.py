@@ -39,52 +39,26 @@ import time
 
 # The headless display comes up as the shell benchmark starts it.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell"))
-from shell_bench import start_xvfb  # noqa: E402
+from shell_bench import X11, start_xvfb  # noqa: E402
 
 FIRST_FRAME = re.compile(r"\[Main\] First frame presented ([0-9.]+) ms after start")
 PASSPHRASE = "quiet harbour lamp"
 
 
-class Keyboard:
-    """Gives the window the keyboard and types into it, over libX11 and libXtst."""
+class Keyboard(X11):
+    """The wallet window's focus, as the shell bench gives it, and typing into it over libXtst."""
 
     def __init__(self, display):
-        x = self.x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        super().__init__(display)
+        if not self.dpy:
+            sys.exit("cannot open the X display")
+        x = self.x
         t = self.t = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
-        x.XOpenDisplay.restype = ctypes.c_void_p
-        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x.XDefaultRootWindow.restype = ctypes.c_ulong
-        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
-                                 ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
-                                 ctypes.POINTER(ctypes.c_uint)]
-        x.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
-        x.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
-        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         x.XStringToKeysym.restype = ctypes.c_ulong
         x.XStringToKeysym.argtypes = [ctypes.c_char_p]
         x.XKeysymToKeycode.restype = ctypes.c_ubyte
         x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
         t.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-        self.dpy = x.XOpenDisplay(display.encode())
-        if not self.dpy:
-            sys.exit("cannot open the X display")
-
-    def window(self, title=b"Corvalune"):
-        x = self.x
-        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
-        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
-        x.XQueryTree(self.dpy, x.XDefaultRootWindow(self.dpy), ctypes.byref(root), ctypes.byref(parent),
-                     ctypes.byref(children), ctypes.byref(count))
-        for i in range(count.value):
-            name = ctypes.c_char_p()
-            if x.XFetchName(self.dpy, children[i], ctypes.byref(name)) and name.value == title:
-                return children[i]
-        return 0
-
-    def focus(self, window):
-        self.x.XSetInputFocus(self.dpy, window, 2, 0)  # RevertToParent, CurrentTime
-        self.x.XSync(self.dpy, 0)
 
     def key(self, name):
         code = self.x.XKeysymToKeycode(self.dpy, self.x.XStringToKeysym(name.encode()))

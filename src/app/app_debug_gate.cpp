@@ -92,27 +92,26 @@ void App::applyDebugCredentialAnswer(bool ok, bool passphrasePath, const std::fu
 
 // ---- The gate's dialog ----
 
-void App::openCredentialGate(debug_gate::Form& form) {
+namespace {
+
+// Opening and closing both start from a wiped, settled form; an open one
+// puts the keyboard in its field.
+void resetCredentialGate(debug_gate::Form& form, bool open) {
     ui::WipeSecretInput(form.secret, sizeof(form.secret));
     form.error.clear();
     form.errorTimer = 0.0f;
     form.verifying = false;
     form.passed = false;
-    form.focusField = 0;
+    form.focusField = open ? 0 : -1;
     ++form.opening;
-    form.open = true;
+    form.open = open;
 }
 
-void App::closeCredentialGate(debug_gate::Form& form) {
-    ui::WipeSecretInput(form.secret, sizeof(form.secret));
-    form.error.clear();
-    form.errorTimer = 0.0f;
-    form.verifying = false;
-    form.passed = false;
-    form.focusField = -1;
-    ++form.opening;
-    form.open = false;
-}
+}  // namespace
+
+void App::openCredentialGate(debug_gate::Form& form) { resetCredentialGate(form, true); }
+
+void App::closeCredentialGate(debug_gate::Form& form) { resetCredentialGate(form, false); }
 
 void App::applyCredentialGateAnswer(debug_gate::Form& form, std::uint64_t opening, bool ok) {
     // Closed or opened again meanwhile: the answer belongs to nobody.
