@@ -1056,6 +1056,9 @@ public:
     void wipeEncryptDialogSecrets();
     void wipeChangePassInputs();
     void wipePinDialogInputs();
+    // Opens the change-passphrase dialog afresh: empty fields and no status
+    // line left over from an earlier security step (the encryption's restart).
+    void openChangePassphraseDialog();
 
     // ---- Console page (app_console.cpp) ----
     // The page: the executor on first use, one frame of the console, then
@@ -1288,8 +1291,11 @@ public:
     // toasted on the main thread.
     void startMining(int threads);
     void stopMining();
-    // Restarts a running miner with the current settings.
-    void startPoolMining(int threads);
+    // Restarts a running miner with the current settings. announce false
+    // leaves out the "Starting pool miner" and "connected" notices, for a
+    // restart whose caller has just said so in a notice of its own;
+    // failures are toasted either way.
+    void startPoolMining(int threads, bool announce = true);
     void stopPoolMining();
     // Set while a solo start or stop is posted: others are ignored meanwhile.
     std::atomic<bool> soloRequestInFlight{false};

@@ -195,6 +195,12 @@ void App::wipeChangePassInputs() {
     ui::WipeSecretInput(changePinInput, sizeof(changePinInput));
 }
 
+void App::openChangePassphraseDialog() {
+    securityStatusText.clear();
+    wipeChangePassInputs();
+    changePassDialogOpen = true;
+}
+
 void App::wipePinDialogInputs() {
     ui::WipeSecretInput(pinNewInput, sizeof(pinNewInput));
     ui::WipeSecretInput(pinConfirmInput, sizeof(pinConfirmInput));

@@ -91,7 +91,7 @@ void App::stopMining() {
 
 // ---- Pool mining ----
 
-void App::startPoolMining(int threads) {
+void App::startPoolMining(int threads, bool announce) {
     const int n = ui::clampThreadCount(threads, ui::hardwareThreadCount());
     daemon::XmrigManager& miner = ensureXmrigManager();
     // The node stops its own mining; the pool start does not wait for it.
@@ -123,7 +123,7 @@ void App::startPoolMining(int threads) {
 
     // The outcome travels back through the main lane's result queue.
     rpc::RPCWorker* relay = rpcWorker.get();
-    postMiningControl([this, &miner, relay, cfg = std::move(cfg)] {
+    postMiningControl([this, &miner, relay, announce, cfg = std::move(cfg)] {
         if (miner.isRunning()) miner.stop(3000);
         const bool ok = miner.start(cfg);
         std::string error = ok ? std::string() : miner.getLastError();
@@ -132,12 +132,13 @@ void App::startPoolMining(int threads) {
             if (!ok) QLOG("[ERROR] Pool mining: %s\n", error.c_str());
             return;
         }
-        relay->post([this, ok, error = std::move(error)]() -> rpc::RPCWorker::MainThreadCallback {
-            return [this, ok, error] {
+        relay->post([this, ok, announce, error = std::move(error)]() -> rpc::RPCWorker::MainThreadCallback {
+            return [this, ok, announce, error] {
                 if (ok) {
-                    mining.poolMinerAwaitingHash = true;
-                    ui::NotificationManager::instance().info(
-                        "Starting pool miner \xE2\x80\x94 connecting to the pool\xE2\x80\xA6");
+                    mining.poolMinerAwaitingHash = announce;
+                    if (announce)
+                        ui::NotificationManager::instance().info(
+                            "Starting pool miner \xE2\x80\x94 connecting to the pool\xE2\x80\xA6");
                     return;
                 }
                 QLOG("[ERROR] Pool mining: %s\n", error.c_str());
@@ -200,6 +201,13 @@ void App::updatePoolMinerStatus() {
         const daemon::MinerStats stats = miner->getStats();
         mining_rules::copyMinerStats(walletState, stats, miner->memoryUsageMB(),
                                      miner->recentOutputLines(mining_rules::kMinerOutputLines));
+        // The pool's own figure joins the pool list's statistics, the one
+        // reading the mining page shows for the pool.
+        if (settings && stats.poolHashrate > 0.0) {
+            const std::string id = mining_rules::poolReadingTarget(
+                stats, util::mergeKnownPools(settings->pool_url, settings->saved_pool_urls), settings->pool_url);
+            if (!id.empty()) mining.poolStats.recordHashrate(id, stats.poolHashrate);
+        }
         if (mining.poolMinerAwaitingHash && mining_rules::minerIsWorking(stats)) {
             mining.poolMinerAwaitingHash = false;
             ui::NotificationManager::instance().success(tr("appx_pool_miner_connected_and_hashing"));

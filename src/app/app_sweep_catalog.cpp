@@ -34,6 +34,7 @@
 #include "ui/widgets/address_label_dialog.h"
 #include "ui/widgets/folder_picker.h"
 #include "i18n/i18n.h"
+#include "mining/known_pools.h"
 #include "util/logger.h"
 #include "util/settings.h"
 
@@ -154,6 +155,7 @@ SweepSurfaceActions sweepMiningSurface(const char* id, SweepMining kind) {
     // The setup runs every frame of the surface; the figures from before it
     // are kept once.
     static std::optional<WalletState> saved;
+    static std::optional<util::PoolStatsSnapshot> savedPoolStats;
     static std::string savedLatest;
     static bool savedCheckStarted = false;
     return {id,
@@ -177,8 +179,6 @@ SweepSurfaceActions sweepMiningSurface(const char* id, SweepMining kind) {
                 page.threadsInitialised = true;
                 page.selectedThreads = 4;
                 page.poolMode = kind != SweepMining::Solo;
-                // A machine of 16 GB with room for the node and the miner.
-                page.demoMemory = ui::MiningMemoryFigures{16384.0, 7420.0, 214.0, w.nodeMemoryMB};
                 const std::string payout = w.zAddresses.empty() ? std::string() : w.zAddresses.front().address;
                 std::snprintf(page.payoutBuffer, sizeof page.payoutBuffer, "%s", payout.c_str());
                 if (kind == SweepMining::Solo) {
@@ -191,12 +191,20 @@ SweepSurfaceActions sweepMiningSurface(const char* id, SweepMining kind) {
                 w.poolMining = true;
                 w.poolConnected = true;
                 w.poolUrl = ui::defaultPoolUrl();
+                // The pool list and the pool's figure read the pool's own
+                // rate from one place: the pool statistics.
+                if (!savedPoolStats) savedPoolStats = app.mining.poolStats.snapshot();
+                if (const util::KnownPool* pool = util::findKnownPoolByUrl(w.poolUrl)) {
+                    util::PoolStatsSnapshot shown;
+                    shown.stats[pool->id] = util::PoolStats{pool->id, sweep_demo::kPoolHashrate, true, pool->feePercent};
+                    shown.hasData = true;
+                    app.mining.poolStats.replaceSnapshot(std::move(shown));
+                }
                 w.poolAlgorithm = "rx/velmora";
                 w.poolHashrate10s = 2210.0;
                 w.poolHashrate60s = 2185.0;
                 w.poolHashrate15m = 2150.0;
-                // The pool's own figure: a few hundred miners like this one.
-                w.poolTotalHashrate = 486200.0;
+                w.poolTotalHashrate = sweep_demo::kPoolHashrate;
                 w.sharesAccepted = 57;
                 w.sharesRejected = 1;
                 // 57 shares of difficulty 120000 at 2.2 KH/s: about 52 minutes.
@@ -235,7 +243,8 @@ SweepSurfaceActions sweepMiningSurface(const char* id, SweepMining kind) {
                 ui::MiningPageState& page = ui::miningPageState();
                 page.benchmark.reset();
                 page.poolMode = false;
-                page.demoMemory.reset();
+                if (savedPoolStats) app.mining.poolStats.replaceSnapshot(std::move(*savedPoolStats));
+                savedPoolStats.reset();
                 if (!saved) return;
                 WalletState& w = app.walletState;
                 w.generate = saved->generate;
@@ -484,7 +493,7 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
              app.encryptDialogStep = 0;
          },
          closeEncryptDemo},
-        {"modal-change-passphrase", [](App& app) { app.changePassDialogOpen = true; },
+        {"modal-change-passphrase", [](App& app) { app.openChangePassphraseDialog(); },
          [](App& app) {
              app.changePassDialogOpen = false;
              app.securityStatusText.clear();

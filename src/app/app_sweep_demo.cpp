@@ -18,6 +18,7 @@
 
 #include "app/seed_migration_rules.h"
 #include "app/sweep_demo_data.h"
+#include "ui/pages/mining/mining_page_state.h"
 #include "chat/chat_send_rules.h"
 #include "services/transaction_refresh.h"
 #include "i18n/i18n.h"
@@ -446,6 +447,9 @@ void App::installSweepDemoData() {
     w.difficulty = 18642.3921;
     w.miningBlocks = w.blocks;
     w.nodeMemoryMB = 812.4;
+    // One machine in every mining picture, not the one the sweep runs on.
+    ui::miningPageState().demoMemory =
+        ui::MiningMemoryFigures{demo::kMachineMemoryMB, demo::kMachineUsedMB, demo::kWalletMemoryMB, w.nodeMemoryMB};
     w.peers = demo::peers(w.blocks);
     w.bannedPeers = demo::bans();
 
@@ -497,6 +501,7 @@ void App::installSweepDemoData() {
 
 void App::restoreSweepState() {
     giveConsolePathsBack(console.output);
+    ui::miningPageState().demoMemory.reset();
     util::Platform::setShowsUsualFolders(false);
     if (!sweepSaved.saved) return;
     // Not probed: the probe asks the user's node again.

@@ -58,6 +58,13 @@ void clearMinerFigures(WalletState& state) {
     state.poolHashrateHistory.clear();
 }
 
+std::string poolReadingTarget(const daemon::MinerStats& stats, const std::vector<util::KnownPool>& pools,
+                              const std::string& poolSetting) {
+    if (!(stats.poolHashrate > 0.0)) return {};
+    const util::KnownPool* pool = util::findPoolByUrl(pools, stats.pool.empty() ? poolSetting : stats.pool);
+    return pool ? pool->id : std::string();
+}
+
 bool minerIsWorking(const daemon::MinerStats& stats) { return stats.connected || stats.hashrate10s > 0.0; }
 
 std::string minerStoppedMessage(const std::string& lastError, const std::string& prefix,

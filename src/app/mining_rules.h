@@ -3,6 +3,7 @@
 // does with the pool miner, how its figures reach the wallet picture, and
 // the checks before solo or pool mining starts.
 #include "app/wallet_state.h"
+#include "mining/known_pools.h"
 #include "mining/xmrig_manager.h"
 
 #include <string>
@@ -47,6 +48,13 @@ void copyMinerStats(WalletState& state, const daemon::MinerStats& stats, double 
 // samples go back to none. The version, the pool address it used and its
 // last output lines stay (they tell what ran and how it ended).
 void clearMinerFigures(WalletState& state);
+
+// Where the running miner's reading of its pool's hash rate is kept so that
+// the pool list shows it: the id of the catalogue pool the miner reports it
+// mines on (the pool setting while it reports none). Empty when the reading
+// is not known (0) or no catalogue pool matches.
+std::string poolReadingTarget(const daemon::MinerStats& stats, const std::vector<util::KnownPool>& pools,
+                              const std::string& poolSetting);
 
 // The first statistics that show the miner at work: a pool connection or a hash rate.
 bool minerIsWorking(const daemon::MinerStats& stats);

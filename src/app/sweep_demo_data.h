@@ -58,6 +58,15 @@ struct DemoContact {
 };
 std::vector<DemoContact> contacts();
 
+// The mining pictures' machine: 16 GB with room for the node and the miner
+// (total, used and this program's own memory, in MB), on every surface
+// that shows the mining page; and the built-in pool's rate, a few hundred
+// miners like this one.
+inline constexpr double kMachineMemoryMB = 16384.0;
+inline constexpr double kMachineUsedMB = 7420.0;
+inline constexpr double kWalletMemoryMB = 214.0;
+inline constexpr double kPoolHashrate = 486200.0;
+
 // The price and its change over the last day, in percent.
 inline constexpr double kPrice = 0.013362;
 inline constexpr double kChange24h = 5.24;

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace quorvex::util {
 
@@ -213,6 +214,21 @@ void PoolStatsService::refresh(const std::vector<KnownPool>& pools) {
 PoolStatsSnapshot PoolStatsService::snapshot() const {
     std::lock_guard<std::mutex> guard(mutex);
     return PoolStatsSnapshot{stats, hasData};
+}
+
+void PoolStatsService::recordHashrate(const std::string& poolId, double hashrate) {
+    if (poolId.empty() || !std::isfinite(hashrate) || hashrate < 0.0) return;
+    std::lock_guard<std::mutex> guard(mutex);
+    PoolStats& s = stats[poolId];
+    s.poolId = poolId;
+    s.hashrate = hashrate;
+    s.hashrateKnown = true;
+}
+
+void PoolStatsService::replaceSnapshot(PoolStatsSnapshot snapshot) {
+    std::lock_guard<std::mutex> guard(mutex);
+    stats = std::move(snapshot.stats);
+    hasData = snapshot.hasData;
 }
 
 void PoolStatsService::fetchAll(const std::vector<KnownPool>& pools) {

@@ -82,6 +82,14 @@ public:
     void refresh(const std::vector<KnownPool>& pools);
     // The results of the last completed pass, copied under the lock.
     PoolStatsSnapshot snapshot() const;
+    // A newer reading of one pool's hash rate (the running miner reads its
+    // pool's every 30 s); it stands, with the fee read before, until the next
+    // pass replaces it. Not a pass: hasData is left as it is.
+    void recordHashrate(const std::string& poolId, double hashrate);
+    // Puts a whole snapshot in place (the screenshot sweep shows its own
+    // figures and gives the earlier ones back); a pass that ends later still
+    // replaces it.
+    void replaceSnapshot(PoolStatsSnapshot snapshot);
 
 private:
     mutable std::mutex mutex;

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 
 #include "util/logger.h"
 #include "util/private_file.h"
@@ -26,19 +28,40 @@ std::int64_t PerfLog::now() const {
         .count();
 }
 
-bool PerfLog::init(const std::string& path, int flushInterval) {
+bool PerfLog::init(const std::string& path, int flushInterval, std::uint64_t rolloverBytes) {
     std::lock_guard<std::mutex> lock(mutex_);
     flushInterval_ = flushInterval > 0 ? flushInterval : kFlushInterval;
-    // Private like the other logs, also when an older run left it wider.
-    if (util::makeFilePrivate(path)) file_.open(path, std::ios::out | std::ios::app);
-    if (!file_.is_open()) {
+    rolloverBytes_ = rolloverBytes > 0 ? rolloverBytes : kRolloverBytes;
+    path_ = path;
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!openLocked(!ec && size > rolloverBytes_)) {
         QLOG("[PerfLog] Failed to open %s\n", path.c_str());
         return false;
     }
     QLOG("[PerfLog] Logging to %s (flush every %d frames)\n", path.c_str(), flushInterval_);
-    file_ << linePrefix() << " ========== PerfLog started ==========\n";
+    const std::string started = linePrefix() + " ========== PerfLog started ==========\n";
+    file_ << started;
     file_.flush();
+    fileBytes_ += started.size();
     enabled_ = true;
+    return true;
+}
+
+bool PerfLog::openLocked(bool rollOver) {
+    if (file_.is_open()) file_.close();
+    file_.clear();
+    if (rollOver) {
+        std::error_code ec;
+        std::filesystem::rename(path_, path_ + ".1", ec);
+        if (ec) std::filesystem::remove(path_, ec);  // a log is not worth keeping at any size
+    }
+    // Private like the other logs, also when an older run left it wider.
+    if (util::makeFilePrivate(path_)) file_.open(path_, std::ios::out | std::ios::app);
+    if (!file_.is_open()) return false;
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path_, ec);
+    fileBytes_ = ec ? 0 : static_cast<std::uint64_t>(size);
     return true;
 }
 
@@ -125,6 +148,12 @@ void PerfLog::flushLocked() {
     // One write of whole lines.
     file_ << block;
     file_.flush();
+    fileBytes_ += block.size();
+    if (fileBytes_ >= rolloverBytes_ && !openLocked(true)) {
+        // No fresh file to be had: recording ends rather than growing the old one.
+        enabled_ = false;
+        QLOG("[PerfLog] Failed to open %s after rolling it over\n", path_.c_str());
+    }
     // Names stay, so a quiet section costs nothing next time.
     for (auto& entry : samples_) entry.second.clear();
 }

@@ -4,6 +4,9 @@
 // rate) to perf.log every 300 frames; each line of a block starts with the
 // block's time, and no line is blank. Recording happens on the main thread
 // and costs one clock read and one append; init and flush take the mutex.
+// The file stays small: past kRolloverBytes it is rolled over to perf.log.1
+// (replacing the older one) and started afresh, at start-up and while the
+// program runs, so an hour of animated frames never piles up.
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -26,10 +29,13 @@ public:
 
     static constexpr int kFlushInterval = 300;
     static constexpr const char* kFrameTotal = "FRAME_TOTAL";
+    static constexpr std::uint64_t kRolloverBytes = 1024 * 1024;
 
-    // Opens the file for appending and enables recording; false (recording
-    // stays off for the run) when it cannot be opened.
-    bool init(const std::string& path, int flushInterval = kFlushInterval);
+    // Opens the file for appending (rolled over first when it is above
+    // rolloverBytes) and enables recording; false (recording stays off for
+    // the run) when it cannot be opened.
+    bool init(const std::string& path, int flushInterval = kFlushInterval,
+              std::uint64_t rolloverBytes = kRolloverBytes);
     bool isEnabled() const { return enabled_; }
 
     void beginFrame();
@@ -67,9 +73,14 @@ public:
 
 private:
     void flushLocked();
+    // Moves the file to path + ".1" and opens a fresh private one.
+    bool openLocked(bool rollOver);
 
     std::mutex mutex_;
     std::ofstream file_;
+    std::string path_;
+    std::uint64_t rolloverBytes_ = kRolloverBytes;
+    std::uint64_t fileBytes_ = 0;
     bool enabled_ = false;
     int flushInterval_ = kFlushInterval;
     int frameCount_ = 0;

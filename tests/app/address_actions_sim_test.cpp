@@ -15,6 +15,7 @@
 #include "ui/widgets/overlay_dialog.h"
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <string>
@@ -84,6 +85,18 @@ TEST(AddressActionsSim, CentreDropAndConfirmShowTheNodesTxid) {
     const std::string txid = ui::AddressTransferDialog::resultText;
     const json tx = sim.node().call("gettransaction", json::array({txid}));
     EXPECT_EQ(tx.value("txid", std::string()), txid);
+
+    // The result names what the id is: the transaction's, as the node has it.
+    std::string shown;
+    imgui.runFrames(2, frame);
+    imgui.runFrame([&] {
+        ImGui::LogToBuffer();
+        frame();
+        shown = GImGui->LogBuffer.c_str();
+        ImGui::LogFinish();
+    });
+    EXPECT_NE(shown.find("TxID: " + ui::shortOperationId(txid)), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Operation ID"), std::string::npos) << shown;
     ui::AddressTransferDialog::open = false;
 }
 

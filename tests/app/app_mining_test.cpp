@@ -9,12 +9,17 @@
 #include "mining/xmrig_manager.h"
 #include "log_capture.h"
 #include "rpc/rpc_client.h"
+#include "rpc/rpc_worker.h"
+#include "ui/pages/mining/mining_benchmark.h"
+#include "ui/pages/mining/mining_page_state.h"
+#include "ui/widgets/notifications.h"
 #include "mining/known_pools.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <mutex>
@@ -344,6 +349,51 @@ TEST_F(PoolMining, StopWithoutAManagerOrARunningMiner) {
     ASSERT_TRUE(sim.pumpUntil([&] { return marker.load(); }, 20));
     EXPECT_EQ(miner->getState(), State::Error);
     EXPECT_FALSE(log.has("[INFO] XmrigManager: stopped\n"));
+}
+
+// Leaving the Mining page during a benchmark while pool mining was on: the
+// miner goes back to the count from before the run, and the notice that says
+// so stays the newest one shown after the restart has been carried out (no
+// "Starting pool miner" toast covers it a second later).
+TEST_F(PoolMining, LeavingTheBenchmarkLeavesItsNoticeTheNewest) {
+    installMiner(kSleeper);
+    giveAddresses();
+    app().startPoolMining(2);
+    ASSERT_TRUE(waitForToast(ui::NotificationType::Info, starting));
+    daemon::XmrigManager* miner = app().xmrigManager();
+    ASSERT_NE(miner, nullptr);
+    const pid_t before = miner->processIdForTesting();
+    app().walletState.poolMining = true;
+
+    ui::MiningBenchmark& bench = ui::miningPageState().benchmark;
+    bench.reset();
+    bench.start(4);
+    bench.phase = ui::MiningBenchmark::Stabilize;
+    bench.wasPoolMining = true;
+    bench.savedThreads = 2;
+    ui::cancelMiningBenchmark(app());
+    EXPECT_FALSE(ui::isMiningBenchmarkRunning());
+
+    // The restart's outcome reaches the main thread before a marker posted
+    // behind it on the mining-control worker and then on the main lane.
+    std::atomic<bool> marker{false};
+    app().postMiningControl([&] {
+        app().rpcWorker->post([&]() -> rpc::RPCWorker::MainThreadCallback { return [&] { marker = true; }; });
+    });
+    ASSERT_TRUE(sim.pumpUntil([&] { return marker.load(); }, 20));
+    EXPECT_EQ(miner->getState(), State::Running);
+    EXPECT_NE(miner->processIdForTesting(), before) << "the miner was started again";
+    EXPECT_EQ(miner->getThreadCount(), std::min(2, static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))));
+
+    const auto& toasts = ui::NotificationManager::instance().toasts();
+    ASSERT_FALSE(toasts.empty());
+    EXPECT_EQ(toasts.back().message,
+              "Benchmark cancelled \xE2\x80\x94 you left the Mining page. Pool mining goes on with 2 threads.");
+    EXPECT_EQ(toasts.back().type, ui::NotificationType::Warning);
+    EXPECT_EQ(toastCount(ui::NotificationType::Info, starting), 1) << "only the first start announced itself";
+    EXPECT_FALSE(app().mining.poolMinerAwaitingHash) << "no \"connected\" notice to follow either";
+    ui::miningPageState().benchmark.reset();
+    app().stopPoolMining();
 }
 
 TEST(PoolMiningWithoutMainLane, FailureIsLoggedByTheTask) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "mining/known_pools.h"
 #include "app/seed_migration_rules.h"
 #include "app/sweep_demo_data.h"
 #include "ui/pages/balance/address_transfer_dialog.h"
@@ -539,6 +540,7 @@ protected:
     }
     void TearDown() override {
         app.restoreSweepState();
+        EXPECT_FALSE(ui::miningPageState().demoMemory.has_value()) << "the machine's own memory again";
         EXPECT_EQ(app.settings->active_wallet_file, "wallet-mine.dat");
         EXPECT_FALSE(app.chat.budgetKnown) << "the user's chat buffer comes back unread";
         EXPECT_EQ(app.chat.verifiedNotes, 0);
@@ -803,10 +805,16 @@ TEST_F(SweepSurfaces, MinerVersionsAndFoldersAgreeWithTheUpdateDialogs) {
     }
 }
 
-// The mining pictures add up: the memory bar's machine holds the wallet, the
-// node and the miner; a pool that takes shares has a hashrate of its own; the
-// chart's samples swing around the figure shown beside it.
+// The mining pictures add up: every surface that shows the mining page has
+// one machine, whose memory holds the wallet, the node and the miner; a pool
+// that takes shares has a hashrate of its own, which the pool list and the
+// pool's figure read from the pool statistics; the chart's samples swing
+// around the figure shown beside it.
 TEST_F(SweepSurfaces, MiningFiguresAddUp) {
+    // The plain mining page (a page surface without a set-up of its own)
+    // shows the sweep's machine too.
+    ASSERT_TRUE(ui::miningPageState().demoMemory.has_value());
+    EXPECT_EQ(ui::miningPageState().demoMemory->total, 16384.0);
     for (const char* id : {"mining-solo", "mining-pool"}) {
         runSurface(
             app, id,
@@ -815,6 +823,7 @@ TEST_F(SweepSurfaces, MiningFiguresAddUp) {
                 ASSERT_TRUE(ui::miningPageState().demoMemory.has_value());
                 const ui::MiningMemoryFigures m = *ui::miningPageState().demoMemory;
                 const double miner = static_cast<double>(w.minerMemoryBytes) / 1048576.0;
+                EXPECT_EQ(m.total, 16384.0) << "the same machine on every mining surface";
                 EXPECT_GE(m.used, m.wallet + m.node + miner);
                 EXPECT_LE(m.used, m.total);
                 EXPECT_EQ(m.node, w.nodeMemoryMB) << "as the network page shows it";
@@ -827,11 +836,17 @@ TEST_F(SweepSurfaces, MiningFiguresAddUp) {
                     EXPECT_GT(w.sharesAccepted, 0);
                     EXPECT_GT(w.poolTotalHashrate, w.poolHashrate10s);
                     EXPECT_LT(w.poolTotalHashrate, w.networkHashrate);
+                    const util::KnownPool* builtin = util::findKnownPoolByUrl(w.poolUrl);
+                    ASSERT_NE(builtin, nullptr);
+                    const util::PoolStatsSnapshot stats = app.mining.poolStats.snapshot();
+                    ASSERT_TRUE(stats.stats.count(builtin->id));
+                    EXPECT_EQ(stats.stats.at(builtin->id).hashrate, w.poolTotalHashrate);
                 }
             },
             [&] {
-                EXPECT_FALSE(ui::miningPageState().demoMemory.has_value());
+                EXPECT_TRUE(ui::miningPageState().demoMemory.has_value()) << "until the sweep ends";
                 EXPECT_EQ(app.walletState.poolTotalHashrate, 0.0);
+                EXPECT_TRUE(app.mining.poolStats.snapshot().stats.empty()) << "the user's statistics are back";
             });
     }
 }

@@ -347,6 +347,8 @@ TEST_F(KeyFile, ThreeShieldedAndTwoTransparentByteForByteIn0600) {
     const auto& history = NotificationManager::instance().history();
     ASSERT_FALSE(history.empty());
     EXPECT_EQ(history.back().type, NotificationType::Success);
+    // The toast outlives the dialog: it says where the file is.
+    EXPECT_EQ(history.back().message, "Keys exported to " + out.path);
 }
 
 TEST_F(KeyFile, OnlyTransparentHasNoShieldedSection) {
@@ -372,8 +374,12 @@ TEST_F(KeyFile, WatchOnlyAddressMakesAPartialExportThatSaysWhere) {
     ASSERT_FALSE(history.empty());
     EXPECT_EQ(history.back().type, NotificationType::Warning);
     EXPECT_EQ(history.back().message, "Partial export: 4 of 5 keys");
-    // The path box is drawn under the status.
+    // The path box is drawn under the status, the path as a path (not in
+    // groups of four), a line break at most where it is too long.
     imgui.runFrames(4, frame);
+    std::string drawn;
+    for (const std::string& run : test::drawnTextRuns()) drawn += run;
+    EXPECT_NE(drawn.find(out.path), std::string::npos) << drawn;
     const auto& hits = ExportAllKeysDialog::hitAreas();
     EXPECT_GT(hits.pathMax.x, hits.pathMin.x);
     click(hits.pathMin, hits.pathMax);

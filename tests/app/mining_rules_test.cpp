@@ -187,6 +187,34 @@ TEST(MiningRules, PoolPayoutChoice) {
     }
 }
 
+// Where the running miner's reading of its pool's rate goes: the catalogue
+// pool it reports mining on, else the one of the setting; nowhere when it has
+// read nothing or no catalogue pool matches.
+TEST(MiningRules, PoolReadingTarget) {
+    const std::vector<util::KnownPool> pools = util::mergeKnownPools("rig.example:3333", {});
+    ASSERT_GE(pools.size(), 2u);
+    const util::KnownPool& builtin = pools.front();
+    const util::KnownPool& user = pools.back();
+    struct Case {
+        double rate;
+        std::string reported, setting, want;
+    };
+    const std::vector<Case> cases = {
+        {3.25e6, builtin.stratumUrl, "rig.example:3333", builtin.id},  // the miner's own word wins
+        {3.25e6, "", "rig.example:3333", user.id},
+        {3.25e6, "stratum+tcp://RIG.example:3333", builtin.stratumUrl, user.id},
+        {0.0, builtin.stratumUrl, builtin.stratumUrl, ""},  // nothing read yet
+        {-5.0, builtin.stratumUrl, builtin.stratumUrl, ""},
+        {3.25e6, "elsewhere.example:1", "", ""},
+    };
+    for (const Case& c : cases) {
+        daemon::MinerStats stats;
+        stats.poolHashrate = c.rate;
+        stats.pool = c.reported;
+        EXPECT_EQ(poolReadingTarget(stats, pools, c.setting), c.want) << c.reported << " / " << c.setting;
+    }
+}
+
 TEST(MiningRules, AntivirusBlock) {
     struct Case {
         const char* error;

@@ -1,7 +1,9 @@
 // The frame-time log's statistics block, with an injected clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -118,6 +120,55 @@ TEST_F(PerfLogFile, BlockEveryIntervalWithSortedSectionsAndFps) {
     EXPECT_NE(second.find("  Alpha "), std::string::npos);
     EXPECT_EQ(second.find("Zeta"), std::string::npos);
     EXPECT_EQ(second.find("FPS"), std::string::npos);
+}
+
+// An hour of animated frames writes a block every few seconds: the file is
+// rolled over to perf.log.1 once it passes the limit and starts afresh, so
+// the two files together never grow past about twice the limit, both private.
+TEST_F(PerfLogFile, RollsOverAtItsSizeWhileRunning) {
+    const std::uint64_t limit = 4096;
+    ASSERT_TRUE(log.init((dir / "perf.log").string(), 1, limit));
+    const std::string section = "Render.Effects.Background";
+    std::uint64_t largest = 0;
+    for (int frame = 0; frame < 2000; ++frame) {  // 2000 blocks of about 300 bytes
+        log.beginFrame();
+        const std::int64_t start = now;
+        now += 1'000'000;
+        log.record(section.c_str(), start);
+        log.endFrame();
+        largest = std::max<std::uint64_t>(largest, std::filesystem::file_size(dir / "perf.log"));
+    }
+    EXPECT_TRUE(log.isEnabled());
+    EXPECT_LT(largest, limit + 1024) << "never much past the limit";
+    ASSERT_TRUE(std::filesystem::exists(dir / "perf.log.1"));
+    EXPECT_LT(std::filesystem::file_size(dir / "perf.log.1"), limit + 1024);
+    EXPECT_GE(std::filesystem::file_size(dir / "perf.log.1"), limit) << "rolled over only once it was full";
+    for (const char* name : {"perf.log", "perf.log.1"}) {
+        const auto perms = std::filesystem::status(dir / name).permissions();
+        EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << name;
+    }
+    // The fresh file holds whole stamped blocks from its first line on.
+    const std::vector<std::string> lines = wholeLines(file());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(std::regex_match(lines.front(), stampedLine(" --- 1 frames ---"))) << lines.front();
+}
+
+// A file that an older run left above the limit is rolled over at start-up.
+TEST_F(PerfLogFile, OversizedFileFromAnEarlierRunIsRolledOverAtStart) {
+    test::writeFile(dir / "perf.log", std::string(8192, 'x') + "\n");
+    test::writeFile(dir / "perf.log.1", "older\n");
+    ASSERT_TRUE(log.init((dir / "perf.log").string(), 300, 4096));
+    EXPECT_EQ(std::filesystem::file_size(dir / "perf.log.1"), 8193u) << "the big file, replacing the older one";
+    const std::vector<std::string> lines = wholeLines(file());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(std::regex_match(lines[0], stampedLine(" ========== PerfLog started ==========")));
+
+    // A small one is appended to.
+    PerfLog again;
+    ASSERT_TRUE(again.init((dir / "perf.log").string(), 300, 4096));
+    EXPECT_EQ(wholeLines(file()).size(), 2u);
+    EXPECT_EQ(std::filesystem::file_size(dir / "perf.log.1"), 8193u);
 }
 
 TEST_F(PerfLogFile, UnopenableFileDisablesRecording) {

@@ -10,6 +10,7 @@
 #include "ui/theme/typography.h"
 #include "ui/widgets/layout_tokens.h"
 #include "ui/widgets/widget_fonts.h"
+#include "util/platform.h"
 
 namespace quorvex::ui {
 
@@ -260,6 +261,16 @@ void CopyValueField(const char* id, const char* value) {
         std::min(avail, ImGui::CalcTextSize(shown.c_str()).x + 2.0f * (style.FramePadding.x + 4.0f) + 2.0f);
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (avail - box) * 0.5f));
     if (CopyableTextBox(id, shown.c_str(), box, 0.0f, true)) ImGui::SetClipboardText(raw);
+}
+
+void CopyPathField(const char* id, const std::string& path) {
+    const std::string shown = util::Platform::shownPath(path);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float avail = ImGui::GetContentRegionAvail().x;
+    const float box =
+        std::min(avail, ImGui::CalcTextSize(shown.c_str()).x + 2.0f * (style.FramePadding.x + 4.0f) + 2.0f);
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (avail - box) * 0.5f));
+    if (CopyableTextBox(id, shown.c_str(), box, 0.0f, true)) ImGui::SetClipboardText(path.c_str());
 }
 
 std::string truncateMiddle(std::string_view text, ImFont* font, float fontSize, float maxWidth) {

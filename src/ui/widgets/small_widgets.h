@@ -36,6 +36,10 @@ bool CopyableTextBox(const char* id, const char* text, float width, float minHei
 // The value grouped in fours in a box centred in the available width; a
 // click puts the value itself (without the spaces) on the clipboard.
 void CopyValueField(const char* id, const char* value);
+// A file's path in a box centred in the available width, as the user knows
+// it (util::Platform::shownPath), not grouped: a path is read, not typed
+// back. Too long for a line, it wraps; a click copies the path itself.
+void CopyPathField(const char* id, const std::string& path);
 
 // The text shortened in the middle ("abcdef...uvwxyz") to fit maxWidth in
 // the font at fontSize. Unchanged when it fits, has 6 bytes or fewer, or

@@ -5,9 +5,13 @@
 
 #include "ui/widgets/toolkit_errors.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <stdexcept>
+#include <utility>
 
 namespace quorvex::test {
 
@@ -180,6 +184,77 @@ ImVec2 ImGuiHarness::itemCenter(const std::string& name) const {
     ImVec2 min, max;
     if (!itemRect(name, min, max)) return ImVec2(-1.0f, -1.0f);
     return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f);
+}
+
+namespace {
+
+void appendUtf8(std::string& out, unsigned int c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> drawnTextRuns() {
+    // Every baked glyph, with its font's size, by the corner of its place in the atlas.
+    struct Baked {
+        const ImFontGlyph* glyph;
+        float fontSize;
+    };
+    std::map<std::pair<float, float>, Baked> byCorner;
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    if (atlas && atlas->Builder) {
+        ImStableVector<ImFontBaked, 32>& pool = atlas->Builder->BakedPool;
+        for (int i = 0; i < pool.Size; ++i) {
+            for (const ImFontGlyph& g : pool[i].Glyphs) {
+                if (g.Visible && g.U1 != g.U0) byCorner.emplace(std::make_pair(g.U0, g.V0), Baked{&g, pool[i].Size});
+            }
+        }
+    }
+    std::vector<std::string> runs;
+    const ImDrawData* data = ImGui::GetDrawData();
+    if (!data) return runs;
+    for (const ImDrawList* list : data->CmdLists) {
+        const ImVector<ImDrawVert>& v = list->VtxBuffer;
+        bool open = false;
+        float penX = 0.0f, baseY = 0.0f, fontPx = 0.0f;
+        for (int i = 0; i + 3 < v.Size; ++i) {
+            const auto it = byCorner.find(std::make_pair(v[i].uv.x, v[i].uv.y));
+            if (it == byCorner.end()) continue;
+            const ImFontGlyph& g = *it->second.glyph;
+            if (v[i + 2].uv.x != g.U1 || v[i + 2].uv.y != g.V1 || g.X1 == g.X0) continue;
+            const float scale = (v[i + 2].pos.x - v[i].pos.x) / (g.X1 - g.X0);
+            const float originX = v[i].pos.x - g.X0 * scale;
+            const float originY = v[i].pos.y - g.Y0 * scale;
+            const bool sameLine = open && std::fabs(originY - baseY) < 0.5f;
+            const float gap = originX - penX;
+            if (sameLine && gap > 0.5f && gap < 2.0f * fontPx) {
+                runs.back() += ' ';  // a blank draws nothing: only its advance shows
+            } else if (!sameLine || std::fabs(gap) > 0.5f) {
+                runs.emplace_back();
+            }
+            appendUtf8(runs.back(), g.Codepoint);
+            open = true;
+            penX = originX + g.AdvanceX * scale;
+            baseY = originY;
+            fontPx = it->second.fontSize * scale;
+            i += 3;
+        }
+    }
+    return runs;
 }
 
 ImGuiWindow* drawnWindow(const char* part) {

@@ -55,6 +55,14 @@ struct ItemRect {
 // of the current context; null when none was.
 ImGuiWindow* drawnWindow(const char* part);
 
+// The text drawn in the latest rendered frame of the current context, read
+// back from its glyph quads (ImGui::Text and draw-list AddText alike): one
+// entry per run of glyphs on one baseline, in draw order, in UTF-8. A gap
+// wider than the glyphs' own advance becomes one space. Run a frame or two
+// first so that every glyph is baked; glyphs cut by a clip rectangle are
+// left out.
+std::vector<std::string> drawnTextRuns();
+
 class ImGuiHarness {
 public:
     using Ui = std::function<void()>;

@@ -146,7 +146,8 @@ void AddressTransferDialog::renderResult() {
         typo.text(TypeStyle::H6, util::tr("transfer_sent"));
         typo.textColored(TypeStyle::Caption, cs.onSurfaceMedium, util::tr("transfer_sent_desc"));
         char line[128];
-        std::snprintf(line, sizeof(line), util::tr("shield_operation_id"), shortOperationId(resultText).c_str());
+        // The send completes with the transaction's id, not the operation's.
+        std::snprintf(line, sizeof(line), util::tr("send_txid_label"), shortOperationId(resultText).c_str());
         typo.textColored(TypeStyle::Caption, cs.onSurfaceDisabled, line);
     } else {
         typo.textColored(TypeStyle::H6, cs.error, util::tr("transfer_failed"));

@@ -168,7 +168,8 @@ void ExportAllKeysDialog::applyOutcome(const Outcome& outcome) {
     DialogState& s = state();
     s.running = false;
     s.exported = outcome.exported;
-    const ke::ExportOutcome view = ke::exportOutcome(outcome.exported, outcome.total, outcome.written);
+    const ke::ExportOutcome view =
+        ke::exportOutcome(outcome.exported, outcome.total, outcome.written, util::Platform::shownPath(outcome.path));
     s.resultPath = view.showPath ? outcome.path : std::string();
     s.statusText = view.status;
     NotificationManager::instance().push(view.toastText, view.toast, view.toastSeconds);
@@ -235,7 +236,7 @@ void ExportAllKeysDialog::render(App* app) {
         }
         // A partial export's file is on disk too: say where.
         if (!s.resultPath.empty()) {
-            CopyValueField("##exportedkeyspath", s.resultPath.c_str());
+            CopyPathField("##exportedkeyspath", s.resultPath);
             s.hits.pathMin = ImGui::GetItemRectMin();
             s.hits.pathMax = ImGui::GetItemRectMax();
         }

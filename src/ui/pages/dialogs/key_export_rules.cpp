@@ -112,13 +112,16 @@ void appendKeySections(KeyFileText& file, const KeyFetch& fetch, const std::vect
     section(transparent, false);
 }
 
-ExportOutcome exportOutcome(int exported, int total, bool written) {
+ExportOutcome exportOutcome(int exported, int total, bool written, const std::string& path) {
     ExportOutcome out;
     if (exported > 0 && written && exported >= total) {
         out.complete = true;
         out.showPath = true;
         out.toast = NotificationType::Success;
-        out.toastText = util::tr("export_keys_success");
+        // The toast outlives the dialog: it says where the file went.
+        char text[1024];
+        std::snprintf(text, sizeof(text), util::tr("export_keys_success_toast"), path.c_str());
+        out.toastText = text;
         out.toastSeconds = 5.0f;
     } else if (exported > 0 && written) {
         out.showPath = true;

@@ -85,6 +85,7 @@ struct ExportOutcome {
     std::string toastText;
     float toastSeconds = -1.0f;  // below 0: the schema's duration for the kind
 };
-ExportOutcome exportOutcome(int exported, int total, bool written);
+// path: the file as the user is shown it; a complete export's toast names it.
+ExportOutcome exportOutcome(int exported, int total, bool written, const std::string& path);
 
 }  // namespace quorvex::ui::key_export

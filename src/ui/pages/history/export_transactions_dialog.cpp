@@ -56,7 +56,7 @@ void drawSuccess(float scale) {
     ImGui::PushStyleColor(ImGuiCol_Text, scheme.success);
     ImGui::TextUnformatted(tr("export_tx_success"));
     ImGui::PopStyleColor();
-    CopyValueField("##exportedpath", state().exportedPath.c_str());
+    CopyPathField("##exportedpath", state().exportedPath);
 }
 
 }  // namespace

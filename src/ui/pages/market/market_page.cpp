@@ -369,8 +369,10 @@ void RenderMarketTab(App* app) {
     c.candles = &st.chart.candles;
     c.changePercent = st.chart.changePercent;
     c.changePositive = st.chart.changePositive;
-    c.changeLabel = mr::changeLabelWithSource(
-        st.chart.changeLabel, st.chart.changeFromExchange ? mr::chartExchangeName(exchanges, app->exchangeChartKey) : "");
+    c.changeLabel = mr::changeLabelWithSource(mr::changeLabelText(st.chart.changeLabel),
+                                              st.chart.changeFromExchange
+                                                  ? mr::chartExchangeName(exchanges, app->exchangeChartKey)
+                                                  : "");
     c.walletHash = app->walletHash();
     const int style = settings ? settings->portfolio_style : 0;
     const int visible =

@@ -4,7 +4,10 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
+#include <utility>
 
+#include "i18n/i18n.h"
 #include "services/market_refresh_rules.h"
 
 namespace quorvex::ui {
@@ -168,17 +171,31 @@ std::string ageLabel(double a, const char* nowText) {
     char buf[64];
     if (a < 45.0) return nowText ? nowText : "";
     if (a < 5400.0) {
-        std::snprintf(buf, sizeof buf, "~%.0fm", a / 60.0);
+        std::snprintf(buf, sizeof buf, util::tr("market_age_minutes"), a / 60.0);
     } else if (a < 172800.0) {
-        std::snprintf(buf, sizeof buf, "~%.0fh", a / 3600.0);
+        std::snprintf(buf, sizeof buf, util::tr("market_age_hours"), a / 3600.0);
     } else if (a < 1209600.0) {
-        std::snprintf(buf, sizeof buf, "~%.0fd", a / 86400.0);
+        std::snprintf(buf, sizeof buf, util::tr("market_age_days"), a / 86400.0);
     } else if (a >= 7776000.0) {
-        std::snprintf(buf, sizeof buf, "~%.0fmo", a / 2592000.0);
+        std::snprintf(buf, sizeof buf, util::tr("market_age_months"), a / 2592000.0);
     } else {
-        std::snprintf(buf, sizeof buf, "~%.0fw", a / 604800.0);
+        std::snprintf(buf, sizeof buf, util::tr("market_age_weeks"), a / 604800.0);
     }
     return buf;
+}
+
+const char* changeLabelText(const char* label) {
+    static constexpr std::array<std::pair<std::string_view, const char*>, 4> kKeys = {{
+        {"1h", "market_change_1h"},
+        {"24h", "market_24h_change"},
+        {"7d", "market_change_7d"},
+        {"30d", "market_change_30d"},
+    }};
+    const std::string_view shown = label ? label : "";
+    for (const auto& [text, key] : kKeys) {
+        if (shown == text) return util::tr(key);
+    }
+    return label ? label : "";
 }
 
 std::string changePillText(double changePercent, const std::string& label) {

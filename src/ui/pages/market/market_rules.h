@@ -71,8 +71,13 @@ void prepareChart(int interval, const MarketInfo& market, std::int64_t now, Prep
 std::vector<PriceCandle> mergeHourly(const std::vector<PriceCandle>& candles);
 
 // A time axis label for an age in seconds: nowText below 45 s, then "~%.0fm",
-// "~%.0fh", "~%.0fd", "~%.0fw" and from 90 days "~%.0fmo".
+// "~%.0fh", "~%.0fd", "~%.0fw" and from 90 days "~%.0fmo", each in the
+// current language.
 std::string ageLabel(double ageSeconds, const char* nowText);
+
+// The change range of PreparedChart::changeLabel ("1h", "24h", "7d", "30d")
+// as the current language writes it; any other text as it is.
+const char* changeLabelText(const char* label);
 
 // The change pill: formatChangePercent, a blank and the label.
 std::string changePillText(double changePercent, const std::string& label);

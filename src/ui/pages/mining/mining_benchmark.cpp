@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "i18n/i18n.h"
 #include "ui/pages/mining/mining_page_state.h"
+#include "ui/pages/mining/mining_texts.h"
 #include "ui/widgets/notifications.h"
 
 namespace quorvex::ui {
@@ -193,12 +194,13 @@ std::string benchmarkProgressText(const MiningBenchmark& bench, const char* labe
     const int whole = remaining > 0.0f ? static_cast<int>(remaining) : 0;
     const int step = bench.index + 1;
     const int count = static_cast<int>(bench.candidates.size());
-    char text[160];
+    char text[256];
     if (whole >= 60) {
-        std::snprintf(text, sizeof(text), "%s %d/%d (%dt) ~%dm%ds", label, step, count, bench.currentCandidate(),
-                      whole / 60, whole % 60);
+        std::snprintf(text, sizeof(text), util::tr("mining_benchmark_progress_min"), label, step, count,
+                      bench.currentCandidate(), whole / 60, whole % 60);
     } else {
-        std::snprintf(text, sizeof(text), "%s %d/%d (%dt) ~%ds", label, step, count, bench.currentCandidate(), whole);
+        std::snprintf(text, sizeof(text), util::tr("mining_benchmark_progress_sec"), label, step, count,
+                      bench.currentCandidate(), whole);
     }
     return text;
 }
@@ -219,9 +221,10 @@ void stopSoloMining(App& app) {
     app.stopMining();
 }
 
-void startPoolMining(App& app, int threads) {
+void startPoolMining(App& app, int threads, bool announce) {
+    if (!announce && actions().startPoolQuietly) return actions().startPoolQuietly(app, threads);
     if (actions().startPool) return actions().startPool(app, threads);
-    app.startPoolMining(threads);
+    app.startPoolMining(threads, announce);
 }
 
 void stopPoolMining(App& app) {
@@ -231,24 +234,59 @@ void stopPoolMining(App& app) {
 
 bool isMiningBenchmarkRunning() { return miningPageState().benchmark.isRunning(); }
 
-bool endMiningBenchmark(App& app) {
+namespace {
+
+// Ends a running benchmark; the pool miner's start count when it is started
+// again, else 0; -1 when nothing ran.
+int finishRun(App& app, bool announceRestart) {
     MiningBenchmark& bench = miningPageState().benchmark;
-    if (!bench.isRunning()) return false;
+    if (!bench.isRunning()) return -1;
     const bool restart = bench.wasPoolMining;
     const int saved = bench.savedThreads;
     bench.reset();
     // The benchmark's own miner goes; mining the user never started does
     // not come back.
     stopPoolMining(app);
-    if (restart && saved > 0) startPoolMining(app, saved);
-    return true;
+    if (!restart || saved <= 0) return 0;
+    startPoolMining(app, saved, announceRestart);
+    return saved;
 }
 
+std::string formatted(const char* key, int number) {
+    char text[320];
+    std::snprintf(text, sizeof(text), util::tr(key), number);
+    return text;
+}
+
+}  // namespace
+
+bool endMiningBenchmark(App& app) { return finishRun(app, true) >= 0; }
+
 void cancelMiningBenchmark(App& app) {
-    // A run of a quarter of an hour is not lost without a word.
-    if (endMiningBenchmark(app))
-        NotificationManager::instance().push(util::tr("mining_benchmark_cancelled_left_page"),
-                                             NotificationType::Warning, notificationDuration("duration-warning", 3.5f));
+    // A run of a quarter of an hour is not lost without a word, and the
+    // restart that follows does not cover that word a second later.
+    const int restarted = finishRun(app, false);
+    if (restarted < 0) return;
+    NotificationManager::instance().push(benchmarkCancelledText(restarted), NotificationType::Warning,
+                                         std::max(notificationDuration("duration-warning", 3.5f), 6.0f));
+}
+
+std::string benchmarkArmText(const MiningBenchmark& bench, bool somethingMining) {
+    return formatted(somethingMining ? "grpc_benchmark_takes_secs" : "mining_benchmark_takes_secs_idle",
+                     benchmarkEstimateRounded(bench));
+}
+
+std::string benchmarkDoneText(int bestThreads, double bestHashrate, bool restarting) {
+    char text[320];
+    std::snprintf(text, sizeof(text),
+                  util::tr(restarting ? "mining_benchmark_done_restarting" : "mining_benchmark_done"), bestThreads,
+                  formatHashrate(bestHashrate).c_str());
+    return text;
+}
+
+std::string benchmarkCancelledText(int restartThreads) {
+    if (restartThreads <= 0) return util::tr("mining_benchmark_cancelled_left_page");
+    return formatted("mining_benchmark_cancelled_restarting", restartThreads);
 }
 
 }  // namespace quorvex::ui

@@ -69,7 +69,7 @@ struct MiningBenchmark {
 
 // The running item's label key: cooling, stabilizing (from 90 s on) or testing.
 const char* benchmarkLabelKey(const MiningBenchmark& bench);
-// "<label> 3/9 (10t) ~12m5s", or "... ~42s" under a minute.
+// "<label> 3/9 (10t) ~12m5s", or "... ~42s" under a minute, in the current language.
 std::string benchmarkProgressText(const MiningBenchmark& bench, const char* label);
 // The arming toast's seconds: the whole run's estimate, rounded.
 int benchmarkEstimateRounded(const MiningBenchmark& bench);
@@ -81,11 +81,15 @@ struct MiningActions {
     std::function<void(App&)> stopSolo;
     std::function<void(App&, int)> startPool;
     std::function<void(App&)> stopPool;
+    // A pool start whose caller tells the user itself (empty: startPool).
+    std::function<void(App&, int)> startPoolQuietly;
 };
 void setMiningActionsForTesting(MiningActions actions);
 void startSoloMining(App& app, int threads);
 void stopSoloMining(App& app);
-void startPoolMining(App& app, int threads);
+// announce false: the App's "Starting pool miner" notice is left out, since
+// the caller's own notice says that mining goes on (failures still show).
+void startPoolMining(App& app, int threads, bool announce = true);
 void stopPoolMining(App& app);
 
 // The page's benchmark runs; idle mining and the pool choice hold off meanwhile.
@@ -94,7 +98,18 @@ bool isMiningBenchmarkRunning();
 // Idle; the pool miner is started again with the count from before the run
 // only when it was mining then. True when a run was ended.
 bool endMiningBenchmark(App& app);
-// Leaving the page: the same, and a warning toast says the run was cancelled.
+// Leaving the page: the same, and a warning toast says the run was cancelled
+// and, when the pool miner starts again, with how many threads; that start
+// adds no notice of its own, so this one stays the newest.
 void cancelMiningBenchmark(App& app);
+
+// The first press's warning: "interrupts mining" only while something mines.
+std::string benchmarkArmText(const MiningBenchmark& bench, bool somethingMining);
+// The notice at the end of a run with a result; restarting: pool mining goes
+// on with the best count.
+std::string benchmarkDoneText(int bestThreads, double bestHashrate, bool restarting);
+// The notice when leaving the page ends a run; restartThreads above 0: the
+// pool miner starts again with that many threads.
+std::string benchmarkCancelledText(int restartThreads);
 
 }  // namespace quorvex::ui

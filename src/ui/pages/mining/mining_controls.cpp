@@ -253,17 +253,20 @@ float drawBenchmarkItem(Ctx& c, float right, float leftLimit) {
             c.dl->AddRectFilled(ImVec2(barX, barY), ImVec2(barX + filled, barY + barH), c.cs->primary, 2.0f * s);
         const std::string text = benchmarkProgressText(bench, tr(benchmarkLabelKey(bench)));
         const float tw = textWidth(v.caption, c.captionSize, text.c_str());
-        // Centred over the bar; on a crowded row it keeps clear of the
-        // cancel button and is cut short of the switches on its right.
-        const float textLeft = barX - 4.0f * s;
-        const float tx = std::max(std::min(barX + (barW - tw) * 0.5f, right - tw), textLeft);
+        // Centred over the bar; a longer text (a language that writes it at
+        // length) reaches further left, as far as the free width goes, and
+        // the cancel button moves left of it; only then is it cut short.
+        const float itemW = std::min(std::max(barW, tw), std::max(free - 10.0f * s, barW));
+        const float itemX = right - itemW;
+        const float textLeft = itemX - 4.0f * s;
+        const float tx = tw <= barW ? barX + (barW - tw) * 0.5f : std::max(right - tw, textLeft);
         const float ty = barY - 2.0f * s - c.captionSize;
         c.dl->PushClipRect(ImVec2(textLeft, ty), ImVec2(right, ty + c.captionSize + 2.0f * s), true);
         c.dl->AddText(v.caption, c.captionSize, ImVec2(tx, ty), c.cs->onSurfaceMedium, text.c_str());
         c.dl->PopClipRect();
 
         layoutRecord().benchText = text;
-        const Hit h = benchButton(c, "##BenchCancel", barX - 4.0f * s, side, mining_draw::kIconClose, c.cs->onSurfaceMedium,
+        const Hit h = benchButton(c, "##BenchCancel", itemX - 4.0f * s, side, mining_draw::kIconClose, c.cs->onSurfaceMedium,
                                   "mining_benchmark_cancel");
         if (h.clicked) {
             const bool restart = bench.wasPoolMining;
@@ -272,13 +275,13 @@ float drawBenchmarkItem(Ctx& c, float right, float leftLimit) {
             if (restart) startPoolMining(app, saved);
             bench.reset();
         }
-        return barX - 4.0f * s - side;
+        return itemX - 4.0f * s - side;
     }
 
     if (bench.phase == MiningBenchmark::Done && bench.bestThreads >= 1) {
-        char text[96];
-        std::snprintf(text, sizeof(text), "%s: %dt (%.1f H/s)", tr("mining_benchmark_result"), bench.bestThreads,
-                      bench.bestHashrate);
+        char text[160];
+        std::snprintf(text, sizeof(text), tr("mining_benchmark_result_line"), tr("mining_benchmark_result"),
+                      bench.bestThreads, bench.bestHashrate);
         const float tw = textWidth(v.caption, c.captionSize, text);
         const float tx = right - tw;
         c.dl->AddText(v.caption, c.captionSize, ImVec2(tx, c.rowMid() - c.captionSize * 0.5f),
@@ -300,9 +303,10 @@ float drawBenchmarkItem(Ctx& c, float right, float leftLimit) {
             bench.reset();
             bench.start(v.hardwareThreads);
             armed = true;
-            char text[256];
-            std::snprintf(text, sizeof(text), tr("grpc_benchmark_takes_secs"), benchmarkEstimateRounded(bench));
-            NotificationManager::instance().push(text, NotificationType::Warning,
+            // The run stops solo mining and restarts the pool miner: that
+            // interrupts mining only when something mines now.
+            const bool mining = app.walletState.poolMining || app.walletState.generate;
+            NotificationManager::instance().push(benchmarkArmText(bench, mining), NotificationType::Warning,
                                                  notificationDuration("duration-warning", 3.5f));
         } else {
             armed = false;

@@ -133,8 +133,8 @@ std::string signedCoins(const char* sign, double coins) {
 }
 
 std::string countText(int count) {
-    char text[32];
-    std::snprintf(text, sizeof(text), "(%d txn)", count);
+    char text[64];
+    std::snprintf(text, sizeof(text), tr("mining_txn_count"), count);
     return text;
 }
 
@@ -248,7 +248,9 @@ void memoryBar(Ctx& c, float left, float right, float top, float h) {
     const float appEnd = appMB > 0.0 ? left + appW : left;
     if (appMB > 0.0) {
         const std::string label = er::memoryLeftLabel(appMB);
-        piecewiseText(c, ImVec2(left + c.sm, ty), label.c_str(), top, max.y,
+        const float lx = er::memoryLeftLabelX(left, appW, textWidth(c.v->caption, c.captionSize, label.c_str()), c.sm);
+        layoutRecord().ramLeftLabelX = lx;
+        piecewiseText(c, ImVec2(lx, ty), label.c_str(), top, max.y,
                       {{{left, appEnd}, overApp}, {{appEnd, left + sysW}, overSystem}, {{left + sysW, right}, overTrack}});
     }
     std::string rightLabel = er::memoryRightLabel(used, total);

@@ -45,6 +45,7 @@ struct MiningEarningsLayout {
     ImVec2 filterMin, filterMax;
     ImVec2 diffCopyMin, diffCopyMax, blockCopyMin, blockCopyMax, addressCopyMin, addressCopyMax;
     ImVec2 ramMin, ramMax;
+    float ramLeftLabelX = 0.0f;  // where the left label of the memory bar starts
     std::string todayText, yesterdayText, allTimeText, estimateText, addressText;
     bool recentShown = false;
     int recentRows = 0;

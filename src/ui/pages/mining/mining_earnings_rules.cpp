@@ -150,4 +150,9 @@ MemoryFills memoryFills(double usedMB, double totalMB, double appMB) {
     return f;
 }
 
+float memoryLeftLabelX(float barLeft, float appFillWidth, float labelWidth, float sm) {
+    if (appFillWidth >= labelWidth + 2.0f * sm) return barLeft + sm;
+    return barLeft + std::max(appFillWidth, 0.0f) + sm;
+}
+
 }  // namespace quorvex::ui::earnings_rules

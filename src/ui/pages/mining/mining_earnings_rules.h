@@ -85,5 +85,10 @@ struct MemoryFills {
 };
 MemoryFills memoryFills(double usedMB, double totalMB, double appMB);
 
+// Where the left label starts: sm inside the bar while the app's fill holds
+// the whole label with sm to spare; else sm after the fill, so that the
+// fill's rounded end never covers its first figure.
+float memoryLeftLabelX(float barLeft, float appFillWidth, float labelWidth, float sm);
+
 }  // namespace earnings_rules
 }  // namespace quorvex::ui

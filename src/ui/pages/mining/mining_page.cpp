@@ -220,8 +220,13 @@ void applyMiningBenchmarkAction(App& app, MiningPageState& state, const MiningBe
             app.settings->pool_threads = action.bestThreads;
             (void)app.settings->save();
         }
+        // The run's result, with what becomes of the miner in the same line,
+        // so that the restart's own notice does not cover it.
+        NotificationManager::instance().push(benchmarkDoneText(action.bestThreads, state.benchmark.bestHashrate, action.startMiner),
+                                             NotificationType::Success,
+                                             std::max(notificationDuration("duration-success", 2.5f), 6.0f));
     }
-    if (action.startMiner) startPoolMining(app, action.startThreads);
+    if (action.startMiner) startPoolMining(app, action.startThreads, !action.saveBest);
     if (action.inconclusive)
         NotificationManager::instance().push(util::tr("grpc_benchmark_inconclusive"), NotificationType::Warning,
                                              notificationDuration("duration-warning", 3.5f));

@@ -1,5 +1,7 @@
 #include "ui/pages/mining/mining_panel_rules.h"
 
+#include "i18n/i18n.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -66,23 +68,35 @@ const char* payoutTooltipKey(std::string_view payout) {
 }
 
 std::string formatUptime(std::int64_t seconds) {
-    if (seconds < 1) return "N/A";
+    if (seconds < 1) return util::tr("grpc_na");
     char buf[64];
     if (seconds < 3600) {
-        std::snprintf(buf, sizeof buf, "%lldm %llds", static_cast<long long>(seconds / 60),
+        std::snprintf(buf, sizeof buf, util::tr("mining_uptime_min_sec"), static_cast<long long>(seconds / 60),
                       static_cast<long long>(seconds % 60));
     } else {
-        std::snprintf(buf, sizeof buf, "%lldh %lldm", static_cast<long long>(seconds / 3600),
+        std::snprintf(buf, sizeof buf, util::tr("mining_uptime_hr_min"), static_cast<long long>(seconds / 3600),
                       static_cast<long long>((seconds % 3600) / 60));
     }
     return buf;
+}
+
+std::optional<double> poolHashrate(const util::KnownPool* pool, const util::PoolStatsSnapshot& snapshot) {
+    if (!pool) return std::nullopt;
+    const auto it = snapshot.stats.find(pool->id);
+    if (it == snapshot.stats.end() || !it->second.hashrateKnown) return std::nullopt;
+    return it->second.hashrate;
+}
+
+std::string poolHashrateText(const util::KnownPool* pool, const util::PoolStatsSnapshot& snapshot) {
+    const std::optional<double> rate = poolHashrate(pool, snapshot);
+    return rate ? formatHashrate(*rate) : "\xE2\x80\x94";
 }
 
 std::string poolRowRightText(const util::KnownPool& pool, const util::PoolStatsSnapshot& snapshot,
                              const char* feeFormat) {
     const auto it = snapshot.stats.find(pool.id);
     const util::PoolStats* stats = it != snapshot.stats.end() ? &it->second : nullptr;
-    const std::string rate = stats && stats->hashrateKnown ? formatHashrate(stats->hashrate) : "\xE2\x80\x94";
+    const std::string rate = poolHashrateText(&pool, snapshot);
     double fee = -1.0;
     if (stats && stats->feePercent >= 0.0) {
         fee = stats->feePercent;

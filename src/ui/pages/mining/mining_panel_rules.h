@@ -6,6 +6,7 @@
 // text. Pure functions over plain values; the drawing lives beside them.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,8 +73,16 @@ const char* payoutTooltipKey(std::string_view payout);
 
 // ---- Statistics ----
 
-// "N/A" below 1 s, "%lldm %llds" below an hour, else "%lldh %lldm".
+// "N/A" below 1 s, "%lldm %llds" below an hour, else "%lldh %lldm", in the
+// current language.
 std::string formatUptime(std::int64_t seconds);
+
+// A pool's hash rate as the pool list reads it: the statistics' figure when
+// known, else nothing. The list's rows and the POOL HASHRATE figure both show
+// this one reading, so they never disagree.
+std::optional<double> poolHashrate(const util::KnownPool* pool, const util::PoolStatsSnapshot& snapshot);
+// Its text: the hashrate, or the em dash while it is not known.
+std::string poolHashrateText(const util::KnownPool* pool, const util::PoolStatsSnapshot& snapshot);
 
 // A pool row's right text: the known hashrate or the em dash, and the fee
 // (the statistics' when read, else the pool's own, when either is >= 0)

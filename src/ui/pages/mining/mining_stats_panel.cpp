@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -260,6 +261,15 @@ void renderMiningPoolList(App& app, const MiningPanelLayout& l, ImVec2 cardMin, 
     }
     y += switchH + l.gap * 0.5f;
 
+    // The pools and their statistics: the list below and the pool's figure
+    // here read the same reading of the current pool.
+    const std::vector<util::KnownPool> pools =
+        settings ? util::mergeKnownPools(settings->pool_url, settings->saved_pool_urls)
+                 : util::mergeKnownPools("", {});
+    const util::PoolStatsSnapshot snapshot = app.mining.poolStats.snapshot();
+    const util::KnownPool* current = settings ? util::findPoolByUrl(pools, settings->pool_url) : nullptr;
+    const std::optional<double> currentRate = rules::poolHashrate(current, snapshot);
+
     // The miner's own figures.
     char shares[64];
     std::snprintf(shares, sizeof shares, "%lld / %lld", static_cast<long long>(w.sharesAccepted),
@@ -271,8 +281,8 @@ void renderMiningPoolList(App& app, const MiningPanelLayout& l, ImVec2 cardMin, 
     };
     const Figure figures[4] = {
         {"mining_local_hashrate", formatHashrate(w.poolHashrate10s), w.poolMining ? cs.success : cs.onSurfaceDisabled},
-        {"mining_pool_hashrate", formatHashrate(w.poolTotalHashrate),
-         w.poolTotalHashrate > 0.0 ? cs.onSurface : cs.onSurfaceDisabled},
+        {"mining_pool_hashrate", rules::poolHashrateText(current, snapshot),
+         currentRate && *currentRate > 0.0 ? cs.onSurface : cs.onSurfaceDisabled},
         {"mining_shares", shares, cs.onSurface},
         {"mining_uptime", rules::formatUptime(w.poolUptime), cs.onSurface},
     };
@@ -287,9 +297,6 @@ void renderMiningPoolList(App& app, const MiningPanelLayout& l, ImVec2 cardMin, 
     }
 
     // The header with the pool count and the refresh button.
-    const std::vector<util::KnownPool> pools =
-        settings ? util::mergeKnownPools(settings->pool_url, settings->saved_pool_urls)
-                 : util::mergeKnownPools("", {});
     y += l.gap * 0.5f;
     char header[96];
     std::snprintf(header, sizeof header, "%s (%d)", overlineText(tr("mining_pools_header")).c_str(),
@@ -312,8 +319,6 @@ void renderMiningPoolList(App& app, const MiningPanelLayout& l, ImVec2 cardMin, 
     // The pools.
     const float rowH = 10.0f * l.s + sizeOf(l.caption);
     const float listH = std::max(cardMax.y - l.pad * 0.75f - y, rowH);
-    const util::PoolStatsSnapshot snapshot = app.mining.poolStats.snapshot();
-    const util::KnownPool* current = settings ? util::findPoolByUrl(pools, settings->pool_url) : nullptr;
     out.rowsClickable = !automatic;
     ImGui::SetCursorScreenPos(ImVec2(x0, y));
     if (ImGui::BeginChild("##PoolList", ImVec2(x1 - x0, listH), ImGuiChildFlags_None,

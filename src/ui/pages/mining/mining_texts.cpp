@@ -1,5 +1,6 @@
 #include "ui/pages/mining/mining_texts.h"
 
+#include "i18n/i18n.h"
 #include "mining/known_pools.h"
 
 #include <algorithm>
@@ -30,16 +31,16 @@ std::string formatHashrate(double hashesPerSecond) {
 }
 
 std::string formatTimeEstimate(double hours) {
-    if (!(hours > 0.0)) return "N/A";
+    if (!(hours > 0.0)) return util::tr("grpc_na");
     char buf[64];
     if (hours < 1.0) {
-        std::snprintf(buf, sizeof buf, "~%.0f min", hours * 60.0);
+        std::snprintf(buf, sizeof buf, util::tr("mining_time_est_min"), hours * 60.0);
     } else if (hours < 24.0) {
-        std::snprintf(buf, sizeof buf, "~%.1f hrs", hours);
+        std::snprintf(buf, sizeof buf, util::tr("mining_time_est_hrs"), hours);
     } else if (hours < 168.0) {
-        std::snprintf(buf, sizeof buf, "~%.1f days", hours / 24.0);
+        std::snprintf(buf, sizeof buf, util::tr("mining_time_est_days"), hours / 24.0);
     } else {
-        std::snprintf(buf, sizeof buf, "~%.1f weeks", hours / 168.0);
+        std::snprintf(buf, sizeof buf, util::tr("mining_time_est_weeks"), hours / 168.0);
     }
     return buf;
 }

@@ -13,7 +13,8 @@ namespace quorvex::ui {
 // Zero and negative rates stay in H/s; the text never exceeds 63 characters.
 std::string formatHashrate(double hashesPerSecond);
 
-// "N/A" for hours <= 0, then "~%.0f min", "~%.1f hrs", "~%.1f days", "~%.1f weeks".
+// "N/A" for hours <= 0, then "~%.0f min", "~%.1f hrs", "~%.1f days", "~%.1f weeks",
+// each in the current language.
 std::string formatTimeEstimate(double hours);
 
 // Expected hours between own blocks at the given rates; 0 when either rate

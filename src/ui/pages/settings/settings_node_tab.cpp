@@ -356,7 +356,7 @@ void drawSecuritySection(App* app, float width) {
         textColoured(IM_COL32(255, 255, 255, 128), tr("settings_not_encrypted"));
     } else {
         if (securityButton("settings_change_passphrase", "sec_change", w, "tt_change_pass"))
-            app->changePassDialogOpen = true;
+            app->openChangePassphraseDialog();
         ImGui::SameLine();
         if (locked) {
             iconAndText("\xEE\xA2\x97", "settings_locked", kOrange);  // U+E897

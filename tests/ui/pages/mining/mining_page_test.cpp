@@ -181,6 +181,10 @@ protected:
             calls.push_back("start " + std::to_string(n) + " saved " +
                             std::to_string(a.settings ? stored().pool_threads : -1));
         };
+        actions.startPoolQuietly = [this](App& a, int n) {
+            calls.push_back("quiet start " + std::to_string(n) + " saved " +
+                            std::to_string(a.settings ? stored().pool_threads : -1));
+        };
         actions.stopPool = [this](App&) { calls.push_back("stop"); };
         actions.startSolo = [this](App&, int n) { calls.push_back("solo " + std::to_string(n)); };
         actions.stopSolo = [this](App&) { calls.push_back("solo stop"); };
@@ -282,12 +286,31 @@ TEST_F(MiningPage, BenchmarkActionsStopSaveStartThenWarn) {
     a.bestThreads = 6;
     a.startMiner = true;
     a.startThreads = 6;
+    st.benchmark.bestThreads = 6;
+    st.benchmark.bestHashrate = 2412.5;
     applyMiningBenchmarkAction(app, st, a);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0], "stop");
-    EXPECT_EQ(calls[1], "start 6 saved 6") << "the best count is saved before the miner starts with it";
+    EXPECT_EQ(calls[1], "quiet start 6 saved 6") << "the best count is saved before the miner starts with it";
     EXPECT_EQ(st.selectedThreads, 6);
-    EXPECT_EQ(NotificationManager::instance().history().size(), 0u);
+    // The run ends with its result, which also says that mining goes on: the
+    // restart adds no notice that would cover it.
+    ASSERT_EQ(NotificationManager::instance().history().size(), 1u);
+    EXPECT_EQ(NotificationManager::instance().history().back().message,
+              "Benchmark done: 6 threads are fastest on this computer (2.41 KH/s). Pool mining goes on with them.");
+    EXPECT_EQ(NotificationManager::instance().history().back().type, NotificationType::Success);
+
+    // A run started while nothing mined leaves the miner stopped and says so.
+    calls.clear();
+    NotificationManager::instance().clearHistory();
+    MiningBenchmark::Action stopped = a;
+    stopped.startMiner = false;
+    applyMiningBenchmarkAction(app, st, stopped);
+    EXPECT_EQ(calls, std::vector<std::string>{"stop"});
+    ASSERT_EQ(NotificationManager::instance().history().size(), 1u);
+    EXPECT_EQ(NotificationManager::instance().history().back().message,
+              "Benchmark done: 6 threads are fastest on this computer (2.41 KH/s) and are now the thread count.");
+    NotificationManager::instance().clearHistory();
 
     calls.clear();
     MiningBenchmark::Action none;

@@ -258,6 +258,42 @@ TEST_F(MiningPanels, ManualRowClickFillsTheBufferAutomaticRowsAreInert) {
     EXPECT_FALSE(state.settingsDirty) << "rows ignore the mouse in automatic mode";
 }
 
+// POOL HASHRATE and the pool list read one figure: the current pool's row
+// and the figure above the list show the same text, whether it came from the
+// statistics pass or from the running miner's own reading of its pool; the
+// miner's copy in the wallet picture no longer stands beside it.
+TEST_F(MiningPanels, ThePoolHashrateFigureIsThePoolListsFigure) {
+    state.poolMode = true;
+    app.settings->pool_url = util::knownPools().front().stratumUrl;
+    mining_panel_rules::copyToBuffer(state.poolUrlBuffer, sizeof state.poolUrlBuffer, app.settings->pool_url);
+    app.walletState.poolMining = true;
+    app.walletState.poolTotalHashrate = 0.0;  // what the miner had not read yet
+    const std::string id = util::knownPools().front().id;
+    const auto selectedRate = [&] {
+        for (std::size_t i = 0; i < stats().rowSelected.size(); ++i) {
+            if (!stats().rowSelected[i]) continue;
+            const std::string& right = stats().rowRightTexts[i];
+            return right.substr(0, right.find("  "));  // the hashrate part, before the fee
+        }
+        return std::string("no selected row");
+    };
+
+    imgui.runFrames(2, ui);
+    ASSERT_EQ(stats().figureValues.size(), 4u);
+    EXPECT_EQ(stats().figureValues[1], "\xE2\x80\x94") << "nothing read: the list's dash";
+    EXPECT_EQ(stats().figureValues[1], selectedRate());
+
+    for (const double rate : {3.25e6, 486200.0}) {
+        app.mining.poolStats.recordHashrate(id, rate);
+        imgui.runFrames(2, ui);
+        EXPECT_EQ(stats().figureValues[1], formatHashrate(rate));
+        EXPECT_EQ(stats().figureValues[1], selectedRate());
+    }
+    app.walletState.poolTotalHashrate = 1234.0;
+    imgui.runFrame(ui);
+    EXPECT_EQ(stats().figureValues[1], selectedRate()) << "one source";
+}
+
 TEST_F(MiningPanels, TheRightCardShowsPlaceholderChartOrLog) {
     state.poolMode = true;
     app.walletState.poolHashrateHistory = {1000.0};

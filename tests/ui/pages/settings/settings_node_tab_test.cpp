@@ -308,8 +308,13 @@ TEST_F(SettingsNodeTab, SecurityButtonsOpenTheirDialogs) {
     now = drawnNow();
     EXPECT_TRUE(now.count("sec_lock"));
     EXPECT_FALSE(now.count("sec_encrypt"));
+    // The encryption's restart line is over by now: the dialog opens without it.
+    app.securityStatusText = util::tr("sec_wallet_encrypted_restarting_daemon");
+    std::snprintf(app.changeOldInput, sizeof app.changeOldInput, "left over");
     click("sec_change");
     EXPECT_TRUE(app.changePassDialogOpen);
+    EXPECT_TRUE(app.securityStatusText.empty()) << app.securityStatusText;
+    EXPECT_EQ(app.changeOldInput[0], '\0');
     click("sec_decrypt");
     EXPECT_TRUE(app.decryptDialogOpen);
     app.pinDialogStatusText = "old";

@@ -54,6 +54,7 @@ protected:
             [this](App&) { calls.push_back("stopSolo"); },
             [this](App&, int n) { calls.push_back("startPool " + std::to_string(n)); },
             [this](App&) { calls.push_back("stopPool"); },
+            [this](App&, int n) { calls.push_back("startPool quietly " + std::to_string(n)); },
         });
     }
     void TearDown() override {
@@ -266,7 +267,7 @@ TEST_F(MiningControls, LeavingThePageOnlyStopsAMinerTheUserNeverStarted) {
     bench.savedThreads = 6;
     bench.wasPoolMining = true;
     cancelMiningBenchmark(app);
-    EXPECT_EQ(calls, (Calls{"stopPool", "startPool 6"}));
+    EXPECT_EQ(calls, (Calls{"stopPool", "startPool quietly 6"})) << "the notice says it restarts";
 }
 
 // Leaving the page during a run says so; switching to solo on the page
@@ -295,6 +296,18 @@ TEST_F(MiningControls, LeavingThePageDuringARunTellsTheUser) {
     cancelMiningBenchmark(app);
     EXPECT_EQ(notices(), 1);
     EXPECT_FALSE(isMiningBenchmarkRunning());
+
+    // With pool mining to go back to, the same notice says so in one line.
+    bench.start(8);
+    bench.phase = MiningBenchmark::Stabilize;
+    bench.wasPoolMining = true;
+    bench.savedThreads = 5;
+    cancelMiningBenchmark(app);
+    const auto& h = NotificationManager::instance().history();
+    ASSERT_FALSE(h.empty());
+    EXPECT_EQ(h.back().message,
+              "Benchmark cancelled \xE2\x80\x94 you left the Mining page. Pool mining goes on with 5 threads.");
+    EXPECT_EQ(h.back().type, NotificationType::Warning);
 }
 
 TEST_F(MiningControls, TheBenchmarkArmsWithAToastAndStartsOnTheNextPress) {
@@ -321,6 +334,32 @@ TEST_F(MiningControls, TheBenchmarkArmsWithAToastAndStartsOnTheNextPress) {
     EXPECT_EQ(page.benchmark.savedThreads, 10);
     EXPECT_FALSE(page.benchmark.wasPoolMining);
     EXPECT_EQ(calls, (Calls{"stopSolo"}));
+}
+
+// Only a run that stops mining warns that it interrupts mining; with nothing
+// mining it says what it does instead. Pool mining interrupts as solo does.
+TEST_F(MiningControls, TheArmingWarningSaysInterruptsOnlyWhileSomethingMines) {
+    hardwareThreads = 16;
+    page.poolMode = true;
+    struct Case {
+        bool pool, solo;
+        const char* want;
+    } cases[] = {
+        {false, false, "Benchmark takes ~2065s and runs the pool miner all that time. Click again to start."},
+        {true, false, "Benchmark takes ~2065s and interrupts mining. Click again to start."},
+        {false, true, "Benchmark takes ~2065s and interrupts mining. Click again to start."},
+    };
+    for (const Case& c : cases) {
+        page.benchmarkArmed = false;
+        page.benchmark.reset();
+        app.walletState.poolMining = c.pool;
+        app.walletState.generate = c.solo;
+        imgui.runFrames(2, ui);
+        click(centre(layout().benchButtonMin, layout().benchButtonMax));
+        ASSERT_TRUE(page.benchmarkArmed) << c.want;
+        ASSERT_FALSE(NotificationManager::instance().history().empty());
+        EXPECT_EQ(NotificationManager::instance().history().back().message, c.want);
+    }
 }
 
 TEST_F(MiningControls, TheBenchmarkButtonDoesNothingWithoutAPayout) {

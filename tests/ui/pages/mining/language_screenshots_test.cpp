@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../main/gl_shot_save.h"
+#include "../../../main/gl_shot_save.h"
 #include "app/app.h"
 #include "i18n/i18n.h"
 #include "log_capture.h"

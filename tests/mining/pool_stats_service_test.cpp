@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -153,6 +155,36 @@ TEST_F(PoolStatsOnSimWeb, SeveralPoolsInOnePass) {
     EXPECT_EQ(snap.stats.at(user.id), (PoolStats{user.id, 0.0, false, -1.0}));
     EXPECT_EQ(snap.stats.at(id), (PoolStats{id, 0.0, false, -1.0})) << "the later entry's 404 wins";
     EXPECT_EQ(web.requests().size(), 3u) << "the user pool is not asked";
+}
+
+// The running miner's reading of its pool joins the pass's results: the
+// fee read before stays, a bad figure is not taken, the next pass replaces it.
+TEST_F(PoolStatsOnSimWeb, TheMinersReadingJoinsThePassUntilTheNext) {
+    web.route("/" + kPoolHost + "/api/pools",
+              {{"body", R"({"pools":[{"id":"b","poolStats":{"poolHashrate":2},"poolFeePercent":0.5}]})"}});
+    KnownPool arrayPool;
+    arrayPool.id = "array";
+    arrayPool.statsUrl = "https://" + kPoolHost + "/api/pools";
+    arrayPool.statsFormat = 1;
+    arrayPool.statsPoolId = "b";
+    PoolStatsService service;
+    service.recordHashrate("array", 7.0);
+    EXPECT_EQ(service.snapshot().stats.at("array"), (PoolStats{"array", 7.0, true, -1.0}));
+    EXPECT_FALSE(service.snapshot().hasData) << "a reading is not a pass";
+
+    service.refresh({arrayPool});
+    settle(service);
+    ASSERT_TRUE(service.snapshot().hasData);
+    service.recordHashrate("array", 3.25e6);
+    for (const double bad : {-1.0, std::nan(""), HUGE_VAL}) service.recordHashrate("array", bad);
+    service.recordHashrate("", 5.0);
+    const PoolStatsSnapshot snap = service.snapshot();
+    EXPECT_EQ(snap.stats.size(), 1u);
+    EXPECT_EQ(snap.stats.at("array"), (PoolStats{"array", 3.25e6, true, 0.5})) << "the fee read before stays";
+
+    service.refresh({arrayPool});
+    settle(service);
+    EXPECT_EQ(service.snapshot().stats.at("array"), (PoolStats{"array", 2.0, true, 0.5})) << "the pass's own figure";
 }
 
 TEST_F(PoolStatsOnSimWeb, TwoRefreshesStartOnePass) {

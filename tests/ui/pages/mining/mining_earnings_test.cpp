@@ -15,6 +15,7 @@
 #include "harness/imgui_harness.h"
 #include "ui/pages/mining/mining_earnings.h"
 #include "ui/pages/mining/mining_earnings_rules.h"
+#include "ui/pages/mining/mining_page_state.h"
 #include "ui/theme/builtin_ui_schema.h"
 #include "ui/theme/typography.h"
 #include "ui/theme/ui_schema.h"
@@ -230,6 +231,13 @@ TEST(EarningsRulesPure, MemoryBar) {
     f = er::memoryFills(0.0, 0.0, 500.0);
     EXPECT_FLOAT_EQ(f.system, 0.0f);
     EXPECT_FLOAT_EQ(f.app, 0.0f);
+
+    // The left label inside a fill that holds it, else just after the fill.
+    struct Case {
+        float fill, label, want;
+    } cases[] = {{200.0f, 40.0f, 104.0f}, {48.0f, 40.0f, 104.0f}, {47.0f, 40.0f, 151.0f},
+                 {9.0f, 40.0f, 113.0f},   {0.0f, 40.0f, 104.0f}};
+    for (const Case& c : cases) EXPECT_FLOAT_EQ(er::memoryLeftLabelX(100.0f, c.fill, c.label, 4.0f), c.want) << c.fill;
 }
 
 // The panel in the harness.
@@ -312,6 +320,20 @@ TEST_F(MiningEarningsPanel, TheRecentCardFollowsTheModeAndTheFilter) {
     app.walletState.transactions.pop_back();
     imgui.runFrames(2, ui);
     EXPECT_FALSE(layout().recentShown) << "no card in solo mode without a mined block";
+}
+
+// A machine where the wallet's part is a sliver (210 MB of 24 GB): the label
+// stands after the fill's rounded end, not under it.
+TEST_F(MiningEarningsPanel, ASliverOfAFillLeavesItsLabelWhole) {
+    miningPageState().demoMemory = MiningMemoryFigures{24576.0, 5324.0, 210.0, 0.0};
+    imgui.runFrames(2, ui);
+    const float bar = layout().ramMax.x - layout().ramMin.x;
+    const float fill = bar * 210.0f / 24576.0f;
+    EXPECT_GT(layout().ramLeftLabelX, layout().ramMin.x + fill) << "after the fill";
+    miningPageState().demoMemory = MiningMemoryFigures{4096.0, 3800.0, 2048.0, 0.0};
+    imgui.runFrames(2, ui);
+    EXPECT_LT(layout().ramLeftLabelX, layout().ramMin.x + 20.0f) << "inside a fill that holds it";
+    miningPageState().demoMemory.reset();
 }
 
 TEST_F(MiningEarningsPanel, TheEstimateShowsOnlyWhileMining) {

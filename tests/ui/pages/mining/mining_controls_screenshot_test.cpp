@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "../../main/gl_shot_save.h"
+#include "../../../main/gl_shot_save.h"
 #include "app/app.h"
 #include "ui/pages/mining/mining_benchmark.h"
 #include "ui/pages/mining/mining_controls.h"
