@@ -173,6 +173,12 @@ inline constexpr Formatted kFormatted[] = {
      "To allow installs, set the release signing key (Base64) as \"%s\" in %s, or pin one when the program is built.",
      "pp"},
     {2395, "chat_off_no_secret", "The node gave no wallet secret to make the chat keys from: %s", "p"},
+    {2403, "peers_ban_score_text", "Ban Score: %s", "p"},
+    {2404, "market_span_minutes", "%dm", "i"},
+    {2405, "market_span_hours", "%dh", "i"},
+    {2406, "market_span_days", "%dd", "i"},
+    {2407, "market_updated_then_failed", "· Updated %s · the update at %s failed", "pp"},
+    {2408, "market_update_failed_at", "· The price update at %s failed", "p"},
 };
 
 struct Position { std::size_t position; const char* key; };
