@@ -347,6 +347,48 @@ bool fetchDue(const std::map<int, double>& failedAt, int height, double now) {
     return it == failedAt.end() || now - it->second >= kFetchRetrySeconds || now < it->second;
 }
 
+double fetchPause(int strikes) {
+    if (strikes <= 0) return 0.0;
+    double pause = kFetchRetrySeconds;
+    for (int i = 1; i < strikes && pause < kFetchPauseMax; ++i) pause *= 2.0;
+    return std::min(pause, kFetchPauseMax);
+}
+
+void noteFetchOutcome(ExplorerFetchPacing& p, int height, std::uint64_t round, FetchOutcome outcome, double now) {
+    if (outcome == FetchOutcome::Stored) {
+        p.failedAt.erase(height);
+        p.strikes = 0;
+        p.refused = false;
+        return;
+    }
+    p.failedAt[height] = now;
+    p.lastFailureAt = now;
+    p.refused = outcome == FetchOutcome::Refused;
+    if (round == p.round) {
+        // The first failure of its round; its companions posted with it add
+        // nothing more.
+        p.strikes = std::min(p.strikes + 1, 30);
+        ++p.round;
+    }
+}
+
+std::vector<int> heightsToPost(const ExplorerFetchPacing& p, const std::vector<int>& wanted, std::size_t inFlight,
+                               double now) {
+    std::vector<int> post;
+    if (p.strikes == 0) {
+        for (int h : wanted) {
+            if (fetchDue(p.failedAt, h, now)) post.push_back(h);
+        }
+        return post;
+    }
+    // A clock that went back counts as the pause having passed.
+    const bool paused = now >= p.lastFailureAt && now - p.lastFailureAt < fetchPause(p.strikes);
+    if (inFlight == 0 && !paused && !wanted.empty()) post.push_back(wanted.front());
+    return post;
+}
+
+bool answersMismatch(const ExplorerFetchPacing& p) { return p.strikes > 0 && p.refused; }
+
 std::vector<int> heightsToFetch(const PagePlan& plan, const CachedRange& pageCached,
                                 const std::function<CachedRange(int, int)>& readNext) {
     std::vector<int> missing;
