@@ -10,6 +10,7 @@
 
 #include "i18n/i18n.h"
 #include "util/time_format.h"
+#include "util/utf8_text.h"
 
 namespace quorvex::ui::explorer {
 
@@ -74,7 +75,7 @@ ExplorerBlockDetail readBlockDetail(const json& block) {
     d.time = memberOr(block, "time", std::int64_t{0}, [](const json& v) { return clampedInteger<std::int64_t>(v); });
     d.size = intMember(block, "size");
     d.difficulty = memberOr(block, "difficulty", 0.0, [](const json& v) { return v.get<double>(); });
-    d.bits = stringMember(block, "bits");
+    d.bits = util::printableText(stringMember(block, "bits"), 64);
     d.confirmations = intMember(block, "confirmations");
     d.merkleRoot = stringMember(block, "merkleroot");
     d.previousHash = stringMember(block, "previousblockhash");
@@ -108,7 +109,7 @@ TxView readTxView(const json& tx) {
             const auto addresses = script->find("addresses");
             if (addresses != script->end() && addresses->is_array() && !addresses->empty() &&
                 addresses->front().is_string()) {
-                out.address = addresses->front().get<std::string>();
+                out.address = util::printableText(addresses->front().get_ref<const std::string&>(), 128);
             }
         }
         view.outputs.push_back(std::move(out));

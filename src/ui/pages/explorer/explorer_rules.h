@@ -25,11 +25,13 @@ inline constexpr int kMaxListedRows = 100;
 // getblock's object: height, hash, time, size, difficulty and bits with
 // defaults (the result must be an object); confirmations, merkle root,
 // previous and next hash only when present, and then of the right type; the
-// string elements of "tx". A wrong type throws nlohmann's type error.
+// string elements of "tx". A wrong type throws nlohmann's type error. The
+// bits, drawn as they come, lose control characters.
 ExplorerBlockDetail readBlockDetail(const nlohmann::json& block);
 
 // One output of a verbose transaction: its index, the first address of its
-// script (empty: a shielded output, shown as "Shielded") and its value.
+// script (empty: a shielded output, shown as "Shielded"; without control
+// characters) and its value.
 struct TxOutput {
     int n = 0;
     std::string address;
