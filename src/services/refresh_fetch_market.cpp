@@ -104,6 +104,7 @@ PriceRefreshResult NetworkRefreshService::fetchPrice(const WebTransfer& transfer
         result = PriceRefreshResult{std::nullopt, "Price fetch error: unknown exception"};
     }
     if (result.value) QLOG("Price updated: $%.6f USD\n", result.value->usd);
+    else result.failedAt = localTimeText(now);
     return result;
 }
 

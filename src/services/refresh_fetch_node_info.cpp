@@ -4,6 +4,7 @@
 
 #include "services/json_fields.h"
 #include "util/logger.h"
+#include "util/utf8_text.h"
 
 #include <exception>
 #include <optional>
@@ -21,13 +22,20 @@ void store(T& out, std::optional<T> value) {
     if (value) out = std::move(*value);
 }
 
+// A text the page draws as a name: without control characters, bounded.
+std::optional<std::string> name(const json& entry, const char* key) {
+    std::optional<std::string> value = json_fields::text(entry, key);
+    if (value) *value = util::printableText(*value);
+    return value;
+}
+
 PeerInfo parsePeer(const json& entry) {
     using namespace json_fields;
     PeerInfo p;
     store(p.id, integer(entry, "id"));
-    store(p.addr, text(entry, "addr"));
-    store(p.subver, text(entry, "subver"));
-    store(p.services, text(entry, "services"));
+    store(p.addr, name(entry, "addr"));
+    store(p.subver, name(entry, "subver"));
+    store(p.services, name(entry, "services"));
     store(p.version, integer(entry, "version"));
     store(p.conntime, int64(entry, "conntime"));
     store(p.banscore, integer(entry, "banscore"));
@@ -38,14 +46,14 @@ PeerInfo parsePeer(const json& entry) {
     store(p.synced_headers, integer(entry, "synced_headers"));
     store(p.synced_blocks, integer(entry, "synced_blocks"));
     store(p.inbound, flag(entry, "inbound"));
-    store(p.tls_cipher, text(entry, "tls_cipher"));
+    store(p.tls_cipher, name(entry, "tls_cipher"));
     store(p.tls_verified, flag(entry, "tls_verified"));
     return p;
 }
 
 BannedPeer parseBan(const json& entry) {
     BannedPeer b;
-    store(b.address, json_fields::text(entry, "address"));
+    store(b.address, name(entry, "address"));
     store(b.banned_until, json_fields::int64(entry, "banned_until"));
     return b;
 }

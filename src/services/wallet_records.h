@@ -85,6 +85,9 @@ struct MarketInfo {
     std::int64_t priceUpdatedAt = 0;  // steady time of the last applied price
     bool priceLoading = false;
     std::string priceError;
+    // Local time ("%Y-%m-%d %H:%M:%S") of the latest price fetch when it
+    // failed; empty once a fetch brings a price.
+    std::string priceFailedAt;
     std::vector<double> priceHistory;  // usd of each applied price, oldest first
     std::vector<PricePoint> chartDay;
     std::vector<PricePoint> chartYear;

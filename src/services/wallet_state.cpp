@@ -181,14 +181,16 @@ void WalletState::setPriceLoading() {
     market.priceError.clear();
 }
 
-void WalletState::setPriceError(const std::string& message) {
+void WalletState::setPriceError(const std::string& message, const std::string& failedAt) {
     market.priceLoading = false;
     market.priceError = message.empty() ? std::string("Price fetch failed") : message;
+    market.priceFailedAt = failedAt;
 }
 
 void WalletState::applyPrice(const MarketInfo& price, std::int64_t steadyNow) {
     market.priceLoading = false;
     market.priceError.clear();
+    market.priceFailedAt.clear();
     market.usd = price.usd;
     market.btc = price.btc;
     market.change24h = price.change24h;

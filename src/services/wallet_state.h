@@ -143,8 +143,10 @@ struct WalletState {
     void applyPeers(PeerRefreshResult&& result, std::int64_t now);
     void applyMiningInfo(const MiningInfoResult& result, std::int64_t now);
     void setPriceLoading();
-    // An empty message reads "Price fetch failed".
-    void setPriceError(const std::string& message);
+    // An empty message reads "Price fetch failed"; failedAt is the local
+    // time of the failed fetch (the market's priceFailedAt). The price shown
+    // stays the last good one.
+    void setPriceError(const std::string& message, const std::string& failedAt = {});
     // Takes the six price fields of price; the rest of market stays.
     void applyPrice(const MarketInfo& price, std::int64_t steadyNow);
     // Takes the list and the details out of a transaction result (its other

@@ -4,6 +4,7 @@
 #include "util/known_hosts.h"
 #include "util/outside_url.h"
 #include "util/candle_order.h"
+#include "util/utf8_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -33,12 +34,16 @@ ExchangeInfo registryRow(std::string_view name, std::string_view site, std::stri
     return ExchangeInfo{std::string(name), std::string(site), {ticker}};
 }
 
-// A member that is present must have the type the answer is read as; a wrong
-// type makes the whole answer unusable rather than silently zero.
+// A member that is present must have the type the answer is read as (a null
+// counts as absent); a wrong type costs its ticker rather than reading as
+// silently empty.
 std::string textMember(const json& object, const char* key) {
     auto it = object.find(key);
-    return it == object.end() ? std::string() : it->get<std::string>();
+    return it == object.end() || it->is_null() ? std::string() : it->get<std::string>();
 }
+
+// A name the page draws (base, target, market): no control characters.
+std::string nameMember(const json& object, const char* key) { return util::printableText(textMember(object, key), 64); }
 
 double usdMember(const json& object, const char* key) {
     auto it = object.find(key);
@@ -132,14 +137,17 @@ std::vector<ExchangeInfo> parseCoinTickers(const std::string& body) {
         ExchangeTicker ticker;
         std::string market;
         try {
-            ticker.base = textMember(item, "base");
-            ticker.target = textMember(item, "target");
+            ticker.base = nameMember(item, "base");
+            ticker.target = nameMember(item, "target");
             auto marketIt = item.find("market");
             if (marketIt != item.end() && marketIt->is_object()) {
-                market = textMember(*marketIt, "name");
-                ticker.identifier = textMember(*marketIt, "identifier");
+                market = nameMember(*marketIt, "name");
+                ticker.identifier = nameMember(*marketIt, "identifier");
             }
-            ticker.tradeUrl = textMember(item, "trade_url");
+            // Only the link is optional: a pair without one is listed, its
+            // trade button inert.
+            const auto url = item.find("trade_url");
+            if (url != item.end() && url->is_string()) ticker.tradeUrl = url->get<std::string>();
             if (ticker.base.empty() || ticker.target.empty() || market.empty()) continue;
             ticker.last = sanePriceOrZero(usdMember(item, "converted_last"));
             ticker.volume = saneTotalOrZero(usdMember(item, "converted_volume"));

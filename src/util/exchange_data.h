@@ -83,9 +83,11 @@ bool isHttpsLink(std::string_view url);
 
 // Reads the market-price service's tickers answer, grouped by market name.
 // Throws the JSON parse error on malformed text. A ticker with a member of
-// the wrong type (a null "trade_url", a price given as text) is left out,
-// the rest of the list stays; prices that fail the checks above read as 0
-// and a trade URL that is no https link as empty.
+// the wrong type (a price given as text, a base that is a number) is left
+// out, the rest of the list stays; a null member counts as absent; prices
+// that fail the checks above read as 0 and a trade URL that is not an https
+// link (null, a number, http) as empty: the pair is kept without a link.
+// Names (base, target, market, identifier) lose their control characters.
 std::vector<ExchangeInfo> parseCoinTickers(const std::string& body);
 
 // Candle request URL: five-minute candles over two days, or daily ones over a

@@ -1,5 +1,6 @@
 #include "util/utf8_text.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace quorvex::util {
@@ -59,6 +60,38 @@ std::string repairUtf8(std::string_view text) {
         }
         out.append(text.substr(i, length));
         i += length;
+    }
+    return out;
+}
+
+namespace {
+
+// Characters that steer or end lines instead of showing: C0, DEL, C1, the
+// directional marks, embeddings, overrides and isolates, and the line and
+// paragraph separators.
+bool isControlCharacter(std::string_view ch) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(ch[k]); };
+    if (ch.size() == 1) return b(0) < 0x20 || b(0) == 0x7F;
+    if (ch.size() == 2) return b(0) == 0xC2 && b(1) < 0xA0;
+    if (ch.size() == 3 && b(0) == 0xE2 && b(1) == 0x80) {
+        return b(2) == 0x8E || b(2) == 0x8F || (b(2) >= 0xA8 && b(2) <= 0xAE);
+    }
+    if (ch.size() == 3 && b(0) == 0xE2 && b(1) == 0x81) return b(2) >= 0xA6 && b(2) <= 0xA9;
+    return false;
+}
+
+}  // namespace
+
+std::string printableText(std::string_view text, std::size_t maxBytes) {
+    std::string out;
+    out.reserve(std::min(text.size(), maxBytes));
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = wellFormedAt(text, i);
+        std::string_view ch = length == 0 ? std::string_view("\xEF\xBF\xBD") : text.substr(i, length);
+        i += length == 0 ? 1 : length;
+        if (isControlCharacter(ch)) continue;
+        if (out.size() + ch.size() > maxBytes) break;
+        out.append(ch);
     }
     return out;
 }

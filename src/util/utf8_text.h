@@ -25,6 +25,13 @@ std::size_t utf8TailStart(std::string_view text, std::size_t maxBytes);
 // replaced by U+FFFD; valid text comes back unchanged.
 std::string repairUtf8(std::string_view text);
 
+// A name from outside (a peer's version or address, an exchange's name) as
+// it may be drawn: bytes that are not UTF-8 become U+FFFD, control
+// characters (C0, DEL, C1, directional overrides and isolates, line and
+// paragraph separators) are dropped, and at most maxBytes of whole
+// characters are kept.
+std::string printableText(std::string_view text, std::size_t maxBytes = 256);
+
 // At most maxBytes of text, cut back to a whole character, with "…" after
 // it when anything was cut (the ellipsis is not counted).
 std::string cutUtf8(std::string_view text, std::size_t maxBytes);

@@ -161,6 +161,9 @@ TEST_F(MarketOnSimWeb, FailedPriceKeepsThePreviousOne) {
     app().refreshPrice();
     settle();
     ASSERT_DOUBLE_EQ(market().usd, 0.0421);
+    const std::string good = market().lastUpdated;
+    ASSERT_FALSE(good.empty());
+    EXPECT_EQ(market().priceFailedAt, "");
     struct Case {
         const char* name;
         json route;  // steering of the price path; null: the stand-in is gone
@@ -189,7 +192,20 @@ TEST_F(MarketOnSimWeb, FailedPriceKeepsThePreviousOne) {
         EXPECT_TRUE(log.has(c.error + "\n"));
         EXPECT_DOUBLE_EQ(market().usd, 0.0421);
         EXPECT_EQ(market().priceHistory, (std::vector<double>{0.0421}));
+        // When the last good price came stays; when the failed fetch was is kept beside it.
+        EXPECT_EQ(market().lastUpdated, good);
+        EXPECT_EQ(market().priceFailedAt.size(), good.size()) << market().priceFailedAt;
+        EXPECT_GE(market().priceFailedAt, good);
     }
+    // A good price again: no failure to tell of.
+    util::setSimWebBaseForTesting(web.base());
+    web.control("clear", {{"path", "/" + kGecko + kPricePath}});
+    steadyNow += 15 * kMinuteNs;
+    app().refreshPrice();
+    settle();
+    EXPECT_EQ(market().priceError, "");
+    EXPECT_EQ(market().priceFailedAt, "");
+    EXPECT_FALSE(market().lastUpdated.empty());
 }
 
 TEST_F(MarketOnSimWeb, FailingDayChartWithAGoodYearChart) {

@@ -139,5 +139,42 @@ TEST_F(NetworkPageSim, ARefusedBanShowsTheNodesText) {
     EXPECT_TRUE(w().bannedPeers.empty());
 }
 
+// A node that reports odd figures and names with control characters: the
+// row and the card show them bounded and formatted, the names clean.
+TEST_F(NetworkPageSim, AHostilePeersFiguresAndNamesAreDrawnBounded) {
+    sim.node().call("sim_addpeers",
+                    json::array({json::array({{{"id", 90},
+                                               {"addr", "203.0.113.50:21770"},
+                                               {"subver", "/Velmora:1.0.4/\x1B[31mred\x1B[0m\x07"},
+                                               {"pingtime", 1e308},
+                                               {"banscore", 2147483647},
+                                               {"bytessent", -1000},
+                                               {"bytesrecv", 9223372036854775807LL},
+                                               {"inbound", false}},
+                                              {{"id", 91},
+                                               {"addr", "203.0.113.51:21770"},
+                                               {"subver", "/x/"},
+                                               {"pingtime", -1},
+                                               {"bytessent", 10},
+                                               {"bytesrecv", 10}}})}));
+    sim.app.refreshPeerInfo();
+    ASSERT_TRUE(framesUntil([&] { return w().peers.size() == 5 && layout().rowMin.size() == 5; }));
+    ASSERT_EQ(layout().pingText.size(), 5u);
+    EXPECT_EQ(layout().pingText[3], ">999s");
+    EXPECT_EQ(layout().pingText[4], "\xE2\x80\x94") << "an unknown ping";
+    EXPECT_EQ(layout().banScoreText[3], "Ban Score: 999+");
+    EXPECT_EQ(layout().banScoreText[4], "");
+    EXPECT_EQ(layout().versionText[3], "/Velmora:1.0.4/[31mred[0m");
+    EXPECT_EQ(w().peers[3].subver, layout().versionText[3]) << "cleaned once, where the reply is read";
+    EXPECT_EQ(layout().received, "8.0 EB") << "the sum held at the bound";
+    // The simulated peers' pings and the 1000 s one; the unknown one left out.
+    double sum = 1000.0;
+    for (std::size_t i = 0; i < 3; ++i) sum += w().peers[i].pingtime;
+    char ping[32];
+    std::snprintf(ping, sizeof ping, "%.0f s", sum / 4.0);
+    EXPECT_EQ(layout().averagePing, ping);
+    for (const std::string& text : layout().pingText) EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace quorvex

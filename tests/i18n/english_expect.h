@@ -193,6 +193,12 @@ inline constexpr Formatted kFormatted[] = {
     {2422, "mining_benchmark_progress_min", "%s %d/%d (%dt) ~%dm%ds", "piiiii"},
     {2423, "mining_benchmark_progress_sec", "%s %d/%d (%dt) ~%ds", "piiii"},
     {2424, "mining_benchmark_result_line", "%s: %dt (%.1f H/s)", "pif"},
+    {2426, "peers_ban_score_text", "Ban Score: %s", "p"},
+    {2427, "market_span_minutes", "%dm", "i"},
+    {2428, "market_span_hours", "%dh", "i"},
+    {2429, "market_span_days", "%dd", "i"},
+    {2430, "market_updated_then_failed", "· Updated %s · the update at %s failed", "pp"},
+    {2431, "market_update_failed_at", "· The price update at %s failed", "p"},
 };
 
 struct Position { std::size_t position; const char* key; };

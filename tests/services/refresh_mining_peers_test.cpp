@@ -247,6 +247,26 @@ TEST(PeerParse, ElementsBecomeRecordsInOrder) {
     }
 }
 
+// A peer names itself: what the page draws of it loses control characters
+// (an escape sequence, a bell, a direction override) and is bounded.
+TEST(PeerParse, NamesLoseControlCharacters) {
+    const json peers = json::array({{{"addr", "203.0.113.7:21770\x1B[2J"},
+                                     {"subver", "/Velmora:1.0.4/\x1B[31mevil\x07\xE2\x80\xAEgnp/"},
+                                     {"services", "0000\r\n0005"},
+                                     {"tls_cipher", "TLS_AES\t_256"}},
+                                    {{"subver", std::string(5000, 'v')}}});
+    const json bans = json::array({{{"address", "192.0.2.9/32\x1B]0;title\x07"}}});
+    const PeerRefreshResult r = NetworkRefreshService::parsePeers(peers, bans);
+    ASSERT_EQ(r.peers.size(), 2u);
+    EXPECT_EQ(r.peers[0].addr, "203.0.113.7:21770[2J");
+    EXPECT_EQ(r.peers[0].subver, "/Velmora:1.0.4/[31mevilgnp/");
+    EXPECT_EQ(r.peers[0].services, "00000005");
+    EXPECT_EQ(r.peers[0].tls_cipher, "TLS_AES_256");
+    EXPECT_EQ(r.peers[1].subver, std::string(256, 'v'));
+    ASSERT_EQ(r.bannedPeers.size(), 1u);
+    EXPECT_EQ(r.bannedPeers[0].address, "192.0.2.9/32]0;title");
+}
+
 TEST(PeerParse, BansTakeAddressAndTime) {
     const json bans = json::array({{{"address", "192.0.2.9/32"}, {"banned_until", 1800000000LL}, {"ban_created", 5}},
                                    {{"address", "2001:db8::/32"}},

@@ -286,12 +286,18 @@ TEST(Apply, PriceErrorAndLoading) {
     for (const Case& c : cases) {
         WalletState s;
         s.setPriceLoading();
-        s.setPriceError(c.message);
+        s.setPriceError(c.message, "2024-05-01 10:05:00");
         EXPECT_FALSE(s.market.priceLoading) << c.message;
         EXPECT_EQ(s.market.priceError, c.shown) << c.message;
         s.setPriceLoading();
         EXPECT_TRUE(s.market.priceLoading);
         EXPECT_TRUE(s.market.priceError.empty());
+        EXPECT_EQ(s.market.priceFailedAt, "2024-05-01 10:05:00") << "the failure is told until a price comes";
+        MarketInfo price;
+        price.usd = 1.0;
+        price.lastUpdated = "2024-05-01 10:10:00";
+        s.applyPrice(price, 1);
+        EXPECT_EQ(s.market.priceFailedAt, "");
     }
 }
 

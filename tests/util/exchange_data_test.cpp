@@ -139,7 +139,8 @@ TEST(CoinTickers, KeepsIdentifierTradeUrlAndTexts) {
     EXPECT_EQ(t.tradeUrl, "https://ourbit.example/exchange/QRVX_USDT");
 }
 
-// One malformed ticker costs only itself; a malformed document is still refused whole.
+// One malformed ticker costs only itself (a pair without a link is not
+// malformed); a malformed document is still refused whole.
 TEST(CoinTickers, ABadTickerIsLeftOutAndTheListStays) {
     json nullTradeUrl = ticker("QRVX", "USDT", "Alpha", "https://a.example/x");
     nullTradeUrl["trade_url"] = nullptr;
@@ -152,8 +153,8 @@ TEST(CoinTickers, ABadTickerIsLeftOutAndTheListStays) {
     const json good = ticker("QRVX", "USDT", "OurBit", "https://ourbit.example/exchange/QRVX_USDT", 0.042, 900);
 
     EXPECT_EQ(summary(parseCoinTickers(answer({nullTradeUrl, good, usdAsText, nullBase, nameNumber}))),
-              "OurBit{https://ourbit.example}[QRVX/USDT@0.042/900]");
-    EXPECT_EQ(summary(parseCoinTickers(answer({nullTradeUrl, usdAsText}))), "");
+              "Alpha{}[QRVX/USDT@1.5/100]|OurBit{https://ourbit.example}[QRVX/USDT@0.042/900]");
+    EXPECT_EQ(summary(parseCoinTickers(answer({usdAsText, nameNumber}))), "");
     EXPECT_THROW(parseCoinTickers("{\"tickers\": ["), json::parse_error);
     EXPECT_THROW(parseCoinTickers(""), json::parse_error);
     // A number beyond the double range makes the text no JSON the reader takes.
@@ -186,6 +187,43 @@ TEST(CoinTickers, AbsurdFiguresAndLinksAreDropped) {
         const auto list = parseCoinTickers(answer({t}));
         ASSERT_EQ(list.size(), 1u);
         EXPECT_EQ(summary(list) + "|" + list[0].tickers[0].tradeUrl, c.expected);
+    }
+}
+
+// Whatever the link member holds, the pair is listed; only an https link is
+// kept. Names lose their control characters, and a pair whose name is only
+// control characters is no pair.
+TEST(CoinTickers, PairsWithoutALinkAndNamesWithControlCharacters) {
+    struct Case {
+        const char* name;
+        bool linkPresent;
+        json tradeUrl;
+        const char* base;
+        const char* market;
+        std::string expected;  // summary, "|", the pair's trade URL
+    };
+    const Case cases[] = {
+        {"trade_url null", true, json(nullptr), "QRVX", "OurBit", "OurBit{}[QRVX/USDT@1.5/100]|"},
+        {"trade_url absent", false, json(), "QRVX", "OurBit", "OurBit{}[QRVX/USDT@1.5/100]|"},
+        {"trade_url a number", true, json(42), "QRVX", "OurBit", "OurBit{}[QRVX/USDT@1.5/100]|"},
+        {"trade_url an object", true, json::object({{"href", "https://x.example"}}), "QRVX", "OurBit",
+         "OurBit{}[QRVX/USDT@1.5/100]|"},
+        {"trade_url empty", true, json(""), "QRVX", "OurBit", "OurBit{}[QRVX/USDT@1.5/100]|"},
+        {"a good link", true, json("https://x.example/t"), "QRVX", "OurBit",
+         "OurBit{https://x.example}[QRVX/USDT@1.5/100]|https://x.example/t"},
+        {"escape in the market name", true, json(nullptr), "QRVX", "Our\x1B[31mBit\x07", "Our[31mBit{}[QRVX/USDT@1.5/100]|"},
+        {"bidi override in the base", true, json(nullptr), "\xE2\x80\xAEQRVX", "OurBit", "OurBit{}[QRVX/USDT@1.5/100]|"},
+        {"a C1 control", true, json(nullptr), "QRVX", "Caf\xC2\x85\xC3\xA9", "Caf\xC3\xA9{}[QRVX/USDT@1.5/100]|"},
+        {"a market name of controls only", true, json(nullptr), "QRVX", "\x1B\x1B", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json t = ticker(c.base, "USDT", "placeholder", "");
+        t["market"]["name"] = c.market;
+        if (c.linkPresent) t["trade_url"] = c.tradeUrl;
+        const auto list = parseCoinTickers(answer({t}));
+        const std::string url = list.empty() ? "" : list[0].tickers[0].tradeUrl;
+        EXPECT_EQ(list.empty() ? "" : summary(list) + "|" + url, c.expected);
     }
 }
 

@@ -110,6 +110,34 @@ TEST(Utf8Text, RepairReplacesOnlyBadBytes) {
     }
 }
 
+// Names from outside as they are drawn: control characters gone, bad bytes
+// shown as U+FFFD, whole characters within the bound.
+TEST(Utf8Text, PrintableText) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t maxBytes;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"plain", "/Velmora:1.0.4/", 256, "/Velmora:1.0.4/"},
+        {"escape sequence", "/Velmora:\x1B[31m1.0\x1B[0m/", 256, "/Velmora:[31m1.0[0m/"},
+        {"NUL, tab, newline, DEL", std::string("a\0b\tc\nd\x7F", 8), 256, "abcd"},
+        {"C1 controls", "a\xC2\x80" "b\xC2\x9F", 256, "ab"},
+        {"no-break space stays", "a\xC2\xA0" "b", 256, "a\xC2\xA0" "b"},
+        {"directional marks and overrides", "\xE2\x80\x8Ex\xE2\x80\xAEy\xE2\x81\xA6z\xE2\x81\xA9", 256, "xyz"},
+        {"line and paragraph separators", "a\xE2\x80\xA8" "b\xE2\x80\xA9", 256, "ab"},
+        {"letters stay", "Jos\xC3\xA9 \xE2\x82\xAC \xE6\x97\xA5\xE6\x9C\xAC", 256,
+         "Jos\xC3\xA9 \xE2\x82\xAC \xE6\x97\xA5\xE6\x9C\xAC"},
+        {"a Latin-1 byte", "Jos\xE9", 256, "Jos\xEF\xBF\xBD"},
+        {"bounded", std::string(1000, 'x'), 256, std::string(256, 'x')},
+        {"bounded before a split character", "ab\xE2\x82\xAC", 4, "ab"},
+        {"controls do not count", "\x1B\x1B\x1B" "abcd", 4, "abcd"},
+        {"empty", "", 256, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(printableText(c.text, c.maxBytes), c.want) << c.name;
+}
+
 TEST(Utf8Text, UpperCaseText) {
     struct Case {
         const char* in;

@@ -8,9 +8,19 @@ std::string formatTrafficBytes(std::int64_t bytes) {
     constexpr std::int64_t kKiB = 1024;
     constexpr std::int64_t kMiB = kKiB * 1024;
     constexpr std::int64_t kGiB = kMiB * 1024;
+    constexpr std::int64_t kTiB = kGiB * 1024;
+    constexpr std::int64_t kPiB = kTiB * 1024;
+    constexpr std::int64_t kEiB = kPiB * 1024;
     char text[48];
+    if (bytes < 0) bytes = 0;
     const auto b = static_cast<double>(bytes);
-    if (bytes >= kGiB) {
+    if (bytes >= kEiB) {
+        std::snprintf(text, sizeof(text), "%.1f EB", b / static_cast<double>(kEiB));
+    } else if (bytes >= kPiB) {
+        std::snprintf(text, sizeof(text), "%.1f PB", b / static_cast<double>(kPiB));
+    } else if (bytes >= kTiB) {
+        std::snprintf(text, sizeof(text), "%.1f TB", b / static_cast<double>(kTiB));
+    } else if (bytes >= kGiB) {
         std::snprintf(text, sizeof(text), "%.1f GB", b / static_cast<double>(kGiB));
     } else if (bytes >= kMiB) {
         std::snprintf(text, sizeof(text), "%.1f MB", b / static_cast<double>(kMiB));

@@ -215,6 +215,14 @@ void registerControlMethods(Node& node) {
         return json(nullptr);
     });
 
+    n->add("sim_addpeers", "Simulator", "sim_addpeers [objects]\n\nPeer objects getpeerinfo lists as given after the simulated ones ([]: none).",
+           [n](const json& p) {
+               const json& peers = param(p, 0);
+               if (!peers.is_array()) throw RpcError(RPC_INVALID_PARAMETER, "Expected an array of peer objects");
+               n->net.setExtraPeers(peers);
+               return json(nullptr);
+           });
+
     n->add("sim_setminepace", "Simulator", "sim_setminepace ms ( network_ms )\n\nBlock pace while setgenerate is on; network_ms > 0 adds blocks from other miners.",
            [n](const json& p) {
                if (hasParam(p, 0)) n->minePaceMs = std::max<int64_t>(10, intParam(p, 0, 2000));

@@ -66,6 +66,11 @@ void Network::setPeerCount(int n) {
     peers_ = n < 0 ? 0 : n;
 }
 
+void Network::setExtraPeers(json peers) {
+    std::lock_guard<std::mutex> lk(mu_);
+    extraPeers_ = peers.is_array() ? std::move(peers) : json::array();
+}
+
 bool Network::isBanned(const std::string& ip) {
     for (auto& [subnet, ban] : bans_)
         if (inSubnet(ip, subnet)) return true;
@@ -114,6 +119,7 @@ json Network::peerInfo(int chainHeight) {
                        {"tls_cipher", i % 2 == 0 ? "TLS_AES_256_GCM_SHA384" : ""},
                        {"tls_verified", i % 2 == 0}});
     }
+    for (const json& extra : extraPeers_) out.push_back(extra);
     return out;
 }
 

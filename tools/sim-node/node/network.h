@@ -21,6 +21,8 @@ class Network {
 public:
     void init(const std::string& banlistPath, int peerCount, int p2pPort);
     void setPeerCount(int n);
+    // Peer objects listed as given after the simulated ones (an empty array: none).
+    void setExtraPeers(json peers);
     int connectionCount();
     json peerInfo(int chainHeight);
 
@@ -39,6 +41,7 @@ private:
     std::mutex mu_;
     std::string path_;
     int peers_ = 0;
+    json extraPeers_ = json::array();
     int p2pPort_ = 0;
     int64_t startTime_ = 0;
     std::map<std::string, Ban> bans_;

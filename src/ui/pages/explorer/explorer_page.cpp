@@ -32,6 +32,7 @@
 #include "ui/widgets/glass.h"
 #include "ui/widgets/layout_tokens.h"
 #include "ui/widgets/overlay_dialog.h"
+#include "ui/widgets/picker_common.h"
 #include "ui/widgets/scroll_fade.h"
 #include "ui/widgets/notifications.h"
 #include "ui/widgets/widget_fonts.h"
@@ -76,6 +77,8 @@ GlassPanelSpec cardSpec() {
 }
 
 double steadySeconds() {
+    const ExplorerPageState& st = explorerPageState();
+    if (st.clock) return st.clock();
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
@@ -115,14 +118,16 @@ void validateRecentBlockCache(App* app, const WalletState& w, ExplorerBlockCache
 
 // Posts the fetch of one block summary; true when posted. An answer that
 // does not match the request, or lacks what the row shows, is not stored:
-// the height waits like a failed one, and each kind of refusal is logged once.
+// the height waits like a failed one, the table slows down (explorer_rules.h)
+// and each kind of refusal is logged once.
 bool fetchRecentBlock(App* app, int height, ExplorerBlockCache& cache) {
     ExplorerPageState& st = explorerPageState();
     if (height < 0 || !app || !app->rpcWorker || !app->rpcClient || st.fetchingHeights.count(height)) return false;
     st.fetchingHeights.insert(height);
     rpc::RPCClient* client = app->rpcClient.get();
     ExplorerBlockCache* target = &cache;
-    app->rpcWorker->post([client, height, target]() -> rpc::RPCWorker::MainThreadCallback {
+    const std::uint64_t round = st.pacing.round;
+    app->rpcWorker->post([client, height, target, round]() -> rpc::RPCWorker::MainThreadCallback {
         std::optional<ExplorerCachedBlock> row;
         std::string refused;
         try {
@@ -132,11 +137,13 @@ bool fetchRecentBlock(App* app, int height, ExplorerBlockCache& cache) {
         } catch (const std::exception&) {
             row.reset();  // no answer: tried again later, nothing to log
         }
-        return [height, target, row = std::move(row), refused = std::move(refused)] {
+        return [height, target, round, row = std::move(row), refused = std::move(refused)] {
             ExplorerPageState& page = explorerPageState();
             const bool stored = row && target->upsert(*row);
-            if (stored) page.fetchFailedAt.erase(height);
-            else page.fetchFailedAt[height] = steadySeconds();
+            const explorer::FetchOutcome outcome = stored             ? explorer::FetchOutcome::Stored
+                                                   : !refused.empty() ? explorer::FetchOutcome::Refused
+                                                                      : explorer::FetchOutcome::NoAnswer;
+            explorer::noteFetchOutcome(page.pacing, height, round, outcome, steadySeconds());
             page.fetchingHeights.erase(height);
             if (!refused.empty() && page.refusalsLogged.insert(refused).second) {
                 QLOG("[WARN] Explorer: the node's block %d was not stored (%s); asked again later\n", height,
@@ -394,8 +401,19 @@ void RenderRecentBlocks(App* app, float width) {
     const float panelHeight =
         std::max(ImGui::GetContentRegionAvail().y - sm, headerBlock + 10.0f * rowHeight + pad);
     DrawGlassPanel(dl, start, ImVec2(start.x + width, start.y + panelHeight), cardSpec());
-    drawText(dl, TypeStyle::Overline, ImVec2(start.x + pad, start.y + pad), cs.primary,
-             explorerStyled(TypeStyle::Overline, tr("explorer_recent_blocks")));
+    const std::string title = explorerStyled(TypeStyle::Overline, tr("explorer_recent_blocks"));
+    drawText(dl, TypeStyle::Overline, ImVec2(start.x + pad, start.y + pad), cs.primary, title);
+    if (explorer::answersMismatch(st.pacing)) {
+        // Why the rows stay empty, on the title's line, right-aligned.
+        layout.notice = tr("explorer_answers_mismatch");
+        ImFont* captionFont = fontOf(TypeStyle::Caption);
+        const float from = start.x + pad + CalcTextSizeIn(fontOf(TypeStyle::Overline), title.c_str()).x + md;
+        const float right = start.x + width - pad;
+        const std::string shown = fitTextFromEnd(layout.notice, captionFont, caption, std::max(0.0f, right - from));
+        const float shownWidth = CalcTextSizeIn(captionFont, shown.c_str()).x;
+        drawText(dl, TypeStyle::Caption, ImVec2(right - shownWidth, start.y + pad + (overline - caption) * 0.5f),
+                 cs.warning, shown);
+    }
     const float innerWidth = std::max(1.0f, width - 2.0f * pad);
     const float rowsTop = start.y + headerBlock;
     const float rowsHeight = std::max(rowHeight, start.y + panelHeight - pad - rowsTop);
@@ -428,8 +446,9 @@ void RenderRecentBlocks(App* app, float width) {
             const double now = steadySeconds();
             bool posted = false;
             const auto readNext = [&](int lo, int hi) { return cache.loadRange(lo, hi); };
-            for (int h : explorer::heightsToFetch(plan, cached, readNext)) {
-                if (explorer::fetchDue(st.fetchFailedAt, h, now)) posted |= fetchRecentBlock(app, h, cache);
+            const std::vector<int> wanted = explorer::heightsToFetch(plan, cached, readNext);
+            for (int h : explorer::heightsToPost(st.pacing, wanted, st.fetchingHeights.size(), now)) {
+                posted |= fetchRecentBlock(app, h, cache);
             }
             if (posted && !st.mempoolLoading) {
                 st.mempoolLoading = true;

@@ -42,6 +42,7 @@ struct ExplorerPageLayout {
     int pageSize = 0;
     bool filterMode = false;
     std::string emptyText;    // the rows area without rows
+    std::string notice;       // the table's title line: why no rows come (empty: none)
     struct Row {
         int height = 0;
         bool loaded = false;

@@ -10,6 +10,7 @@
 
 #include "i18n/i18n.h"
 #include "util/time_format.h"
+#include "util/utf8_text.h"
 
 namespace quorvex::ui::explorer {
 
@@ -74,7 +75,7 @@ ExplorerBlockDetail readBlockDetail(const json& block) {
     d.time = memberOr(block, "time", std::int64_t{0}, [](const json& v) { return clampedInteger<std::int64_t>(v); });
     d.size = intMember(block, "size");
     d.difficulty = memberOr(block, "difficulty", 0.0, [](const json& v) { return v.get<double>(); });
-    d.bits = stringMember(block, "bits");
+    d.bits = util::printableText(stringMember(block, "bits"), 64);
     d.confirmations = intMember(block, "confirmations");
     d.merkleRoot = stringMember(block, "merkleroot");
     d.previousHash = stringMember(block, "previousblockhash");
@@ -108,7 +109,7 @@ TxView readTxView(const json& tx) {
             const auto addresses = script->find("addresses");
             if (addresses != script->end() && addresses->is_array() && !addresses->empty() &&
                 addresses->front().is_string()) {
-                out.address = addresses->front().get<std::string>();
+                out.address = util::printableText(addresses->front().get_ref<const std::string&>(), 128);
             }
         }
         view.outputs.push_back(std::move(out));
@@ -346,6 +347,48 @@ bool fetchDue(const std::map<int, double>& failedAt, int height, double now) {
     const auto it = failedAt.find(height);
     return it == failedAt.end() || now - it->second >= kFetchRetrySeconds || now < it->second;
 }
+
+double fetchPause(int strikes) {
+    if (strikes <= 0) return 0.0;
+    double pause = kFetchRetrySeconds;
+    for (int i = 1; i < strikes && pause < kFetchPauseMax; ++i) pause *= 2.0;
+    return std::min(pause, kFetchPauseMax);
+}
+
+void noteFetchOutcome(ExplorerFetchPacing& p, int height, std::uint64_t round, FetchOutcome outcome, double now) {
+    if (outcome == FetchOutcome::Stored) {
+        p.failedAt.erase(height);
+        p.strikes = 0;
+        p.refused = false;
+        return;
+    }
+    p.failedAt[height] = now;
+    p.lastFailureAt = now;
+    p.refused = outcome == FetchOutcome::Refused;
+    if (round == p.round) {
+        // The first failure of its round; its companions posted with it add
+        // nothing more.
+        p.strikes = std::min(p.strikes + 1, 30);
+        ++p.round;
+    }
+}
+
+std::vector<int> heightsToPost(const ExplorerFetchPacing& p, const std::vector<int>& wanted, std::size_t inFlight,
+                               double now) {
+    std::vector<int> post;
+    if (p.strikes == 0) {
+        for (int h : wanted) {
+            if (fetchDue(p.failedAt, h, now)) post.push_back(h);
+        }
+        return post;
+    }
+    // A clock that went back counts as the pause having passed.
+    const bool paused = now >= p.lastFailureAt && now - p.lastFailureAt < fetchPause(p.strikes);
+    if (inFlight == 0 && !paused && !wanted.empty()) post.push_back(wanted.front());
+    return post;
+}
+
+bool answersMismatch(const ExplorerFetchPacing& p) { return p.strikes > 0 && p.refused; }
 
 std::vector<int> heightsToFetch(const PagePlan& plan, const CachedRange& pageCached,
                                 const std::function<CachedRange(int, int)>& readNext) {

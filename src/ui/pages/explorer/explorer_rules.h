@@ -25,11 +25,13 @@ inline constexpr int kMaxListedRows = 100;
 // getblock's object: height, hash, time, size, difficulty and bits with
 // defaults (the result must be an object); confirmations, merkle root,
 // previous and next hash only when present, and then of the right type; the
-// string elements of "tx". A wrong type throws nlohmann's type error.
+// string elements of "tx". A wrong type throws nlohmann's type error. The
+// bits, drawn as they come, lose control characters.
 ExplorerBlockDetail readBlockDetail(const nlohmann::json& block);
 
 // One output of a verbose transaction: its index, the first address of its
-// script (empty: a shielded output, shown as "Shielded") and its value.
+// script (empty: a shielded output, shown as "Shielded"; without control
+// characters) and its value.
 struct TxOutput {
     int n = 0;
     std::string address;
@@ -137,6 +139,28 @@ inline constexpr double kFetchRetrySeconds = 5.0;
 // Whether a height may be fetched at steady second now: never tried, or its
 // last fetch failed at least kFetchRetrySeconds ago.
 bool fetchDue(const std::map<int, double>& failedAt, int height, double now);
+
+// After a round of block fetches that brought nothing usable the table asks
+// one height at a time, and waits longer after each such round: 5 s, 10 s,
+// 20 s and so on, at most kFetchPauseMax. A stored block ends the waiting.
+inline constexpr double kFetchPauseMax = 60.0;
+// The pause after strikes failed rounds (0 for none).
+double fetchPause(int strikes);
+
+enum class FetchOutcome { Stored, NoAnswer, Refused };
+// What the table's fetch of the block at height (posted in round) came to,
+// at steady second now. A failure counts as a strike only for the first
+// answer of its round that failed: fetches posted together are one round.
+void noteFetchOutcome(ExplorerFetchPacing& p, int height, std::uint64_t round, FetchOutcome outcome, double now);
+// Which of the heights to fetch (in the table's order) to post now, with
+// inFlight fetches under way: every due one while nothing failed; after a
+// failed round only the first, once nothing is under way and the pause has
+// passed.
+std::vector<int> heightsToPost(const ExplorerFetchPacing& p, const std::vector<int>& wanted, std::size_t inFlight,
+                               double now);
+// The node's answers are for other blocks, or not blocks at all: the page
+// says so until one is stored.
+bool answersMismatch(const ExplorerFetchPacing& p);
 
 using CachedRange = std::map<int, ExplorerCachedBlock>;
 // The heights to ask the node for: the page's missing ones; only when none is

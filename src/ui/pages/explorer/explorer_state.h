@@ -4,6 +4,7 @@
 // or switches wallets, so a search, a page position or an open block view is
 // still there on return.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -49,6 +50,19 @@ struct ExplorerDetailState {
     nlohmann::json focusTx;
 };
 
+// The pacing of the recent-blocks table's fetches. Heights whose last fetch
+// brought nothing usable wait a pause of their own, so a node that cannot
+// give a block (pruned, failing, answering for another one) is not asked
+// every frame; after a whole round failed the table asks one height at a
+// time with a growing pause (explorer_rules.h).
+struct ExplorerFetchPacing {
+    std::map<int, double> failedAt;  // height -> steady second its last fetch failed
+    int strikes = 0;                 // failed rounds since a block was last stored
+    std::uint64_t round = 0;         // fetches carry the round they were posted in
+    double lastFailureAt = -1.0;
+    bool refused = false;  // the latest failure was an answer refused, not a missing one
+};
+
 struct ExplorerPageState {
     // The search bar.
     char searchBuffer[128] = {};
@@ -72,11 +86,10 @@ struct ExplorerPageState {
     std::vector<ExplorerCachedBlock> filterResults;
     // Node tasks under way.
     std::set<int> fetchingHeights;
-    // Heights whose last fetch brought nothing usable, with the (steady)
-    // second it ended: asked again only after a pause, so a node that cannot
-    // give a block (pruned, failing, answering for another one) is not asked
-    // every frame.
-    std::map<int, double> fetchFailedAt;
+    // How the table paces its block fetches after answers it could not use.
+    ExplorerFetchPacing pacing;
+    // The steady clock in seconds; empty: the system's (tests step their own).
+    std::function<double()> clock;
     // Kinds of node answers refused so far (logged once each).
     std::set<std::string> refusalsLogged;
     bool tipCheckInFlight = false;

@@ -45,6 +45,9 @@ struct MarketPageState {
     std::string askedCandleKey;      // the pair whose candles were last asked for between them
     double askedCandleAt = -1.0;
     MarketMetrics metrics;           // the sizes of the current frame
+    // What the latest frame drew (tests): the change pill, the update line.
+    std::string drawnPill;
+    std::string drawnUpdated;
 };
 MarketPageState& marketPageState();
 // Back to the start state (tests).

@@ -202,6 +202,7 @@ void RenderMarketHeader(const MarketPageContext& c) {
     DrawGlassPanel(dl, origin, ImVec2(x + W, y + c.headerHeight + c.chartHeight), {m.glassRounding, 18, 30, 1.0f});
     const float left = x + m.lg, top = y + m.lg;
     const MarketInfo& market = c.app->walletState.market;
+    marketPageState().drawnPill.clear();
 
     double price = 0.0;
     if (c.pair && c.pair->last > 0.0) {
@@ -222,6 +223,7 @@ void RenderMarketHeader(const MarketPageContext& c) {
         const float tickerWidth = textWidthIn(body2, "QRVX");
 
         const std::string pill = mr::changePillText(c.changePercent, c.changeLabel);
+        marketPageState().drawnPill = pill;
         const ImU32 colour = c.changePositive ? cs.success : cs.error;
         const float px = left + priceWidth + m.sm + tickerWidth + m.md;
         const float pw = textWidthIn(caption, pill) + 2.0f * m.sm;
@@ -316,12 +318,12 @@ void RenderExchangePairs(App* app, const std::vector<ExchangeInfo>& exchanges, f
     ImGui::Dummy(ImVec2(A, 0.0f));
     ImGui::Dummy(ImVec2(0.0f, m.sm));
     typo.textColored(TypeStyle::Caption, cs.onSurfaceDisabled, tr("market_attribution"));
-    const std::string& updated = app->walletState.market.lastUpdated;
-    if (!updated.empty()) {
+    const MarketInfo& market = app->walletState.market;
+    const mr::UpdatedLine updated = mr::updatedLine(market.lastUpdated, market.priceFailedAt);
+    st.drawnUpdated = updated.text;
+    if (!updated.text.empty()) {
         ImGui::SameLine(0.0f, 12.0f);
-        char text[128];
-        std::snprintf(text, sizeof text, tr("market_updated"), updated.c_str());
-        typo.textColored(TypeStyle::Caption, cs.onSurfaceDisabled, text);
+        typo.textColored(TypeStyle::Caption, updated.failed ? cs.warning : cs.onSurfaceDisabled, updated.text.c_str());
     }
     ImGui::Dummy(ImVec2(0.0f, m.cardGap));
 }
@@ -369,10 +371,8 @@ void RenderMarketTab(App* app) {
     c.candles = &st.chart.candles;
     c.changePercent = st.chart.changePercent;
     c.changePositive = st.chart.changePositive;
-    c.changeLabel = mr::changeLabelWithSource(mr::changeLabelText(st.chart.changeLabel),
-                                              st.chart.changeFromExchange
-                                                  ? mr::chartExchangeName(exchanges, app->exchangeChartKey)
-                                                  : "");
+    c.changeLabel = mr::chartChangeLabel(
+        st.chart, st.chart.changeFromExchange ? mr::chartExchangeName(exchanges, app->exchangeChartKey) : "");
     c.walletHash = app->walletHash();
     const int style = settings ? settings->portfolio_style : 0;
     const int visible =

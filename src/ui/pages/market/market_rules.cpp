@@ -165,6 +165,37 @@ void prepareChart(int interval, const MarketInfo& market, std::int64_t now, Prep
     out.changePositive = out.changePercent >= 0.0;
     out.changeLabel = computed ? row.changeLabel : "24h";
     out.changeFromExchange = computed && exchange;
+    out.changeSpan = 0;
+    if (computed) {
+        const std::int64_t span = std::max<std::int64_t>(0, out.times.back() - out.times.front());
+        if (!pointsCoverRange(span, out.values.size(), row.window)) out.changeSpan = std::max<std::int64_t>(span, 1);
+    }
+}
+
+bool pointsCoverRange(std::int64_t span, std::size_t count, std::int64_t window) {
+    if (count < 2) return false;
+    const double spacing = std::min(static_cast<double>(span) / static_cast<double>(count - 1), 86400.0);
+    return static_cast<double>(span) + 1.5 * spacing >= static_cast<double>(window);
+}
+
+std::string spanLabel(std::int64_t seconds) {
+    const double s = static_cast<double>(std::max<std::int64_t>(seconds, 0));
+    const char* key = "market_span_days";
+    double count = s / 86400.0;
+    if (s < 5400.0) {
+        key = "market_span_minutes";
+        count = s / 60.0;
+    } else if (s < 172800.0) {
+        key = "market_span_hours";
+        count = s / 3600.0;
+    }
+    char buf[64];
+    // The translation service keeps these texts to one integer conversion.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    std::snprintf(buf, sizeof buf, util::tr(key), std::max(1, static_cast<int>(std::lround(count))));
+#pragma GCC diagnostic pop
+    return buf;
 }
 
 std::string ageLabel(double a, const char* nowText) {
@@ -196,6 +227,31 @@ const char* changeLabelText(const char* label) {
         if (shown == text) return util::tr(key);
     }
     return label ? label : "";
+}
+
+std::string chartChangeLabel(const PreparedChart& chart, const std::string& source) {
+    const std::string span = chart.changeSpan > 0 ? spanLabel(chart.changeSpan) : std::string();
+    return changeLabelWithSource(span.empty() ? changeLabelText(chart.changeLabel) : span.c_str(), source);
+}
+
+UpdatedLine updatedLine(const std::string& lastGood, const std::string& failedAt) {
+    UpdatedLine line;
+    line.failed = !failedAt.empty();
+    char buf[256];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    if (!lastGood.empty() && line.failed) {
+        std::snprintf(buf, sizeof buf, util::tr("market_updated_then_failed"), lastGood.c_str(), failedAt.c_str());
+    } else if (!lastGood.empty()) {
+        std::snprintf(buf, sizeof buf, util::tr("market_updated"), lastGood.c_str());
+    } else if (line.failed) {
+        std::snprintf(buf, sizeof buf, util::tr("market_update_failed_at"), failedAt.c_str());
+    } else {
+        buf[0] = '\0';
+    }
+#pragma GCC diagnostic pop
+    line.text = buf;
+    return line;
 }
 
 std::string changePillText(double changePercent, const std::string& label) {

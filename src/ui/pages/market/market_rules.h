@@ -52,6 +52,11 @@ struct PreparedChart {
     bool changePositive = true;
     const char* changeLabel = "24h";
     bool changeFromExchange = false;  // worked out from an exchange's candles: the label names it
+    // The seconds the worked-out change spans when its points cover less
+    // than the interval's range (two hours of points in the 1M range): the
+    // label then names that span (spanLabel) instead of changeLabel. 0: the
+    // points cover the range.
+    std::int64_t changeSpan = 0;
 };
 
 // Live points are this many seconds apart (one price fetch a minute).
@@ -64,8 +69,18 @@ inline constexpr std::int64_t kLiveSpacing = 60;
 // change: from the plotted series for intervals 1 to 4, except the day range
 // drawn from the service's own series, whose change is the service's 24-hour
 // figure (the one the rest of the page shows); the live series, a fallback
-// included, shows the 24-hour figure labelled "24h".
+// included, shows the 24-hour figure labelled "24h". A worked-out change
+// whose points fall short of the range names the span they cover.
 void prepareChart(int interval, const MarketInfo& market, std::int64_t now, PreparedChart& out);
+
+// Whether points spanning span seconds (count of them) cover a range of
+// window seconds: the span and half again their spacing (at most a day)
+// reach it, so daily points over a week cover "7d" and two hours of points
+// cover no "30d".
+bool pointsCoverRange(std::int64_t span, std::size_t count, std::int64_t window);
+// The change label of a span: whole minutes below 90 minutes, whole hours
+// below 48 hours, else whole days, in the current language ("2h").
+std::string spanLabel(std::int64_t seconds);
 
 // Consecutive candles of one hour (time / 3600) as one candle.
 std::vector<PriceCandle> mergeHourly(const std::vector<PriceCandle>& candles);
@@ -78,6 +93,20 @@ std::string ageLabel(double ageSeconds, const char* nowText);
 // The change range of PreparedChart::changeLabel ("1h", "24h", "7d", "30d")
 // as the current language writes it; any other text as it is.
 const char* changeLabelText(const char* label);
+
+// The pill's label of a prepared chart: the span its points cover when they
+// fall short of the range, else the range's label; then the source as
+// changeLabelWithSource adds it.
+std::string chartChangeLabel(const PreparedChart& chart, const std::string& source);
+
+// The update line under the pair chips: when the last good price came
+// (lastGood, "· Updated %s") and, after a failed fetch (failedAt not
+// empty), that the latest fetch failed and when. Empty without either.
+struct UpdatedLine {
+    std::string text;
+    bool failed = false;  // drawn as a warning
+};
+UpdatedLine updatedLine(const std::string& lastGood, const std::string& failedAt);
 
 // The change pill: formatChangePercent, a blank and the label.
 std::string changePillText(double changePercent, const std::string& label);

@@ -83,10 +83,9 @@ void peerTooltip(const Frame& f, const PeerInfo& p) {
             row("peers_tt_services", p.services.c_str());
             std::snprintf(text, sizeof(text), "%d", p.startingheight);
             row("peers_tt_start_height", text);
-            std::snprintf(text, sizeof(text), "%lld bytes", static_cast<long long>(p.bytessent));
-            row("peers_tt_sent", text);
-            std::snprintf(text, sizeof(text), "%lld bytes", static_cast<long long>(p.bytesrecv));
-            row("peers_tt_received", text);
+            const pr::PeerRowFigures figures = pr::peerRowFigures(p);
+            row("peers_tt_sent", figures.bytesSent.c_str());
+            row("peers_tt_received", figures.bytesReceived.c_str());
             std::snprintf(text, sizeof(text), "%d / %d", p.synced_headers, p.synced_blocks);
             row("peers_tt_synced", text);
             if (!p.tls_cipher.empty()) row("peers_tt_tls_cipher", p.tls_cipher.c_str());
@@ -117,8 +116,8 @@ void peerMenu(const Frame& f, const PeerInfo& p, const std::string& host) {
 void drawPeerLine1(const Frame& f, const PeerInfo& p, const std::string& host, float tx, float y1, float right,
                    bool& seed) {
     const ColorScheme& cs = *f.cs;
-    const double pingMs = p.pingtime * 1000.0;
-    const ImU32 pingColour = toneColour(cs, pr::pingTone(pingMs));
+    const pr::PeerRowFigures figures = pr::peerRowFigures(p);
+    const ImU32 pingColour = toneColour(cs, figures.pingTone);
     const float dotR = schemaSize("ping-dot-radius-base", 2.5f) + f.w * schemaSize("ping-dot-radius-scale", 1.0f);
     f.dl->AddCircleFilled(ImVec2(tx + f.s * schemaSize("ping-dot-x-offset", 4.0f), y1 + f.body2Size * 0.5f), dotR,
                           pingColour);
@@ -146,24 +145,27 @@ void drawPeerLine1(const Frame& f, const PeerInfo& p, const std::string& host, f
                         withAlpha(dirColour, 30), f.s * schemaSize("dir-pill-rounding", 3.0f));
     f.dl->AddText(f.caption, f.captionSize, ImVec2(tl, y1 + 2.0f * f.s), withAlpha(dirColour, 200), dir);
 
-    char ping[32];
-    std::snprintf(ping, sizeof(ping), "%.0fms", pingMs);
+    const char* ping = figures.ping.c_str();
     const float pingW = textWidth(f.caption, f.captionSize, ping);
     f.dl->AddText(f.caption, f.captionSize, ImVec2(right - 3.0f * f.xl - pingW, y1 + 2.0f), pingColour, ping);
+    f.layout->pingText.push_back(figures.ping);
 }
 
 // Line 2, laid out from the right: ban score, TLS mark, the peer's version.
 void drawPeerLine2(const Frame& f, const PeerInfo& p, float tx, float y2, float right, bool& tls) {
     const ColorScheme& cs = *f.cs;
     float R = right - f.lg;
+    const pr::PeerRowFigures figures = pr::peerRowFigures(p);
     char score[96] = {};
     float scoreX = 0.0f;
-    const bool showScore = pr::showsBanScore(p.banscore);
+    const bool showScore = !figures.banScore.empty();
     if (showScore) {
-        std::snprintf(score, sizeof(score), tr("peers_ban_score"), p.banscore);
+        std::snprintf(score, sizeof(score), tr("peers_ban_score_text"), figures.banScore.c_str());
         scoreX = R - textWidth(f.caption, f.captionSize, score);
         R = scoreX - f.lg;
     }
+    f.layout->banScoreText.push_back(score);
+    f.layout->versionText.push_back(p.subver);
 
     tls = !p.tls_cipher.empty();
     const char* noTls = tr("peers_no_tls");
@@ -183,8 +185,7 @@ void drawPeerLine2(const Frame& f, const PeerInfo& p, float tx, float y2, float 
         f.dl->AddText(f.caption, f.captionSize, ImVec2(bx, y2), withAlpha(cs.error, 140), noTls);
     }
     if (showScore) {
-        f.dl->AddText(f.caption, f.captionSize, ImVec2(scoreX, y2), toneColour(cs, pr::banScoreTone(p.banscore)),
-                      score);
+        f.dl->AddText(f.caption, f.captionSize, ImVec2(scoreX, y2), toneColour(cs, figures.banScoreTone), score);
     }
 }
 

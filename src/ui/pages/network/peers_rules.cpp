@@ -49,11 +49,14 @@ PeerAggregates aggregatePeers(const std::vector<PeerInfo>& peers) {
         if (p.inbound) ++a.inbound;
         else ++a.outbound;
         if (!p.tls_cipher.empty()) ++a.tls;
-        a.bytesReceived = add(a.bytesReceived, p.bytesrecv);
-        a.bytesSent = add(a.bytesSent, p.bytessent);
-        pingSum += p.pingtime;
+        a.bytesReceived = add(a.bytesReceived, std::max<std::int64_t>(0, p.bytesrecv));
+        a.bytesSent = add(a.bytesSent, std::max<std::int64_t>(0, p.bytessent));
+        if (pingKnown(p.pingtime)) {
+            ++a.pinged;
+            pingSum += std::min(p.pingtime, kMaxPingSeconds);
+        }
     }
-    if (a.count > 0) a.averagePingMs = pingSum / a.count * 1000.0;
+    if (a.pinged > 0) a.averagePingMs = pingSum / a.pinged * 1000.0;
     return a;
 }
 
@@ -117,7 +120,10 @@ CellValue tlsValue(const PeerAggregates& peers) {
 }
 
 CellValue averagePingValue(const PeerAggregates& peers) {
-    return {printed("%.0f ms", peers.averagePingMs), pingTone(peers.averagePingMs)};
+    if (peers.count > 0 && peers.pinged == 0) return {};
+    const double ms = peers.averagePingMs;
+    if (ms < 9999.5) return {printed("%.0f ms", ms), pingTone(ms)};
+    return {printed("%.0f s", ms / 1000.0), pingTone(ms)};
 }
 
 std::string bestBlockShown(const std::string& hash) { return util::truncateHeadTail(hash, 6, 6); }
@@ -131,6 +137,30 @@ Tone pingTone(double pingMs) {
 bool showsBanScore(int banScore) { return banScore > 0; }
 
 Tone banScoreTone(int banScore) { return banScore <= 50 ? Tone::Warning : Tone::Error; }
+
+bool pingKnown(double pingSeconds) { return std::isfinite(pingSeconds) && pingSeconds >= 0.0; }
+
+PeerRowFigures peerRowFigures(const PeerInfo& peer) {
+    PeerRowFigures f;
+    if (pingKnown(peer.pingtime)) {
+        const double seconds = std::min(peer.pingtime, kMaxPingSeconds);
+        const double ms = seconds * 1000.0;
+        f.pingTone = pingTone(ms);
+        if (ms < 9999.5) f.ping = printed("%.0fms", ms);
+        else if (seconds < 999.5) f.ping = printed("%.0fs", seconds);
+        else f.ping = ">999s";
+    } else {
+        f.ping = "\xE2\x80\x94";
+        f.pingTone = Tone::Disabled;
+    }
+    if (showsBanScore(peer.banscore)) {
+        f.banScore = peer.banscore > kMaxBanScoreShown ? printed("%d+", kMaxBanScoreShown) : printed("%d", peer.banscore);
+        f.banScoreTone = banScoreTone(peer.banscore);
+    }
+    f.bytesSent = printed("%lld bytes", static_cast<long long>(std::max<std::int64_t>(0, peer.bytessent)));
+    f.bytesReceived = printed("%lld bytes", static_cast<long long>(std::max<std::int64_t>(0, peer.bytesrecv)));
+    return f;
+}
 
 std::string tooltipLabel(std::string_view text) {
     std::string_view label = text.substr(0, std::min(text.find('%'), text.size()));

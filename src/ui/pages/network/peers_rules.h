@@ -25,7 +25,9 @@ namespace peers_rules {
 // The colour roles of the page; the drawing maps them onto the scheme.
 enum class Tone { OnSurface, Medium, Disabled, Success, Warning, Error };
 
-// One pass over the connected peers; byte sums stop at the int64 bounds.
+// One pass over the connected peers; byte sums stop at the int64 bounds and
+// a negative count adds nothing. The average ping is over the peers with a
+// known ping, each taken at most kMaxPingSeconds.
 struct PeerAggregates {
     int count = 0;
     int inbound = 0;
@@ -33,6 +35,7 @@ struct PeerAggregates {
     int tls = 0;  // peers with a TLS cipher
     std::int64_t bytesReceived = 0;
     std::int64_t bytesSent = 0;
+    int pinged = 0;              // peers with a known ping
     double averagePingMs = 0.0;  // 0 without peers
 };
 PeerAggregates aggregatePeers(const std::vector<PeerInfo>& peers);
@@ -79,7 +82,8 @@ CellValue bannedCountValue(std::size_t bans);
 // peer uses TLS; the dash without peers.
 CellValue tlsValue(const PeerAggregates& peers);
 bool allPeersUseTls(const PeerAggregates& peers);
-// "%.0f ms" of the average ping in its ping colour.
+// "%.0f ms" of the average ping in its ping colour ("%.0f s" from 10 s);
+// "0 ms" without peers, the dash when none of them has a known ping.
 CellValue averagePingValue(const PeerAggregates& peers);
 
 // A best block hash of 16 characters or more as its first six, "..." and
@@ -91,6 +95,23 @@ Tone pingTone(double pingMs);
 // Only a score above 0 is shown: Warning up to 50, Error from 51.
 bool showsBanScore(int banScore);
 Tone banScoreTone(int banScore);
+
+// A node's figures are drawn bounded: a ping that is negative or not a
+// number is unknown, one above kMaxPingSeconds counts as that much.
+inline constexpr double kMaxPingSeconds = 1000.0;
+bool pingKnown(double pingSeconds);
+// A ban score above kMaxBanScoreShown shows as "999+".
+inline constexpr int kMaxBanScoreShown = 999;
+
+// What a peer row shows of the node's figures.
+struct PeerRowFigures {
+    std::string ping;  // "42ms", "12s" from 10 s, ">999s"; the dash when unknown
+    Tone pingTone = Tone::Disabled;
+    std::string banScore;  // "17", "999+"; empty when not shown
+    Tone banScoreTone = Tone::Warning;
+    std::string bytesSent, bytesReceived;  // "%lld bytes", negative counts as 0
+};
+PeerRowFigures peerRowFigures(const PeerInfo& peer);
 
 // A tooltip label from its printf text: cut before the first '%', then the
 // trailing colon (also the full-width one) and blanks removed

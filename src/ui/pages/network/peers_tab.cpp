@@ -235,9 +235,15 @@ void drawPeerCard(const Frame& f, const CardGeometry& g, ImVec2 tl, const pr::Pe
                  ImVec2(x1 + valueW + 4.0f * f.s, valueY + (f.subtitle1Size - f.icon14Size) * 0.5f), f.cs->success,
                  kCheckGlyph);
     }
-    statCell(f, x2, rows[1], tr("peers_avg_ping"), pr::averagePingValue(agg));
-    statCell(f, x1, rows[2], tr("peers_received"), {formatTrafficBytes(agg.bytesReceived), pr::Tone::OnSurface});
-    statCell(f, x2, rows[2], tr("peers_sent"), {formatTrafficBytes(agg.bytesSent), pr::Tone::OnSurface});
+    const pr::CellValue ping = pr::averagePingValue(agg);
+    const pr::CellValue received{formatTrafficBytes(agg.bytesReceived), pr::Tone::OnSurface};
+    const pr::CellValue sent{formatTrafficBytes(agg.bytesSent), pr::Tone::OnSurface};
+    statCell(f, x2, rows[1], tr("peers_avg_ping"), ping);
+    statCell(f, x1, rows[2], tr("peers_received"), received);
+    statCell(f, x2, rows[2], tr("peers_sent"), sent);
+    f.layout->averagePing = ping.text;
+    f.layout->received = received.text;
+    f.layout->sent = sent.text;
     statCell(f, x1, rows[3], tr("peers_p2p_port"), pr::countValue(w.p2pPort));
     statCell(f, x2, rows[3], tr("peers_banned"), pr::bannedCountValue(w.bannedPeers.size()));
 }

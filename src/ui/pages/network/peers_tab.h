@@ -48,12 +48,16 @@ struct PeersPageLayout {
     ImVec2 panelMin, panelMax;
     PeersListContent content = PeersListContent::NotConnected;
     std::string connectedTab;  // the Connected tab's label
+    std::string averagePing, received, sent;  // the PEERS card's values (empty: the dash)
     // The click areas of the rows drawn (those in view), in list order, and
     // each one's index in its list.
     std::vector<ImVec2> rowMin, rowMax;
     std::vector<int> rowIndex;
     std::vector<bool> seedBadge;  // peer rows: the seed-node badge shown
     std::vector<bool> tlsBadge;   // peer rows: the TLS badge (else "No TLS")
+    // Peer rows as drawn: the ping, the ban score text (empty: none) and
+    // the peer's version.
+    std::vector<std::string> pingText, banScoreText, versionText;
     std::vector<ImVec2> unbanMin, unbanMax;  // ban rows
     std::string moreText;  // "... and N more peers not listed" under a list longer than it shows
     bool clearBansShown = false;

@@ -95,6 +95,7 @@ TEST(ExplorerReadings, BlockObjects) {
     EXPECT_TRUE(ex::readBlockDetail({{"tx", {{{"txid", "x"}}, {{"txid", "y"}}}}}).txids.empty())
         << "verbose transactions are not ids";
     EXPECT_EQ(ex::readBlockDetail({{"height", 1e12}}).height, 2147483647) << "kept inside int";
+    EXPECT_EQ(ex::readBlockDetail({{"bits", "200f\x1B[31m0f0f\x07"}}).bits, "200f[31m0f0f") << "no control characters";
 
     const std::vector<json> wrong = {
         json::array({1, 2}),                      // not an object
@@ -113,13 +114,15 @@ TEST(ExplorerReadings, TransactionOutputs) {
                        {{"n", 1}, {"value", 0.25}},
                        {{"n", 2}, {"value", 0.125}, {"scriptPubKey", {{"addresses", json::array()}}}},
                        {{"n", "3"}, {"value", "x"}, {"scriptPubKey", "garbage"}},
-                       "not an object"}}};
+                       "not an object",
+                       {{"n", 5}, {"scriptPubKey", {{"addresses", {"RAddr\x1B[2J\xE2\x80\xAE" "3"}}}}}}}};
     const ex::TxView v = ex::readTxView(tx);
     EXPECT_TRUE(v.hasSize);
     EXPECT_EQ(v.size, 512);
     ASSERT_TRUE(v.hasOutputs);
-    EXPECT_EQ(v.outputCount, 5);
-    ASSERT_EQ(v.outputs.size(), 5u);
+    EXPECT_EQ(v.outputCount, 6);
+    ASSERT_EQ(v.outputs.size(), 6u);
+    EXPECT_EQ(v.outputs[5].address, "RAddr[2J3") << "no control characters";
     EXPECT_EQ(v.outputs[0].address, "RAddr1");
     EXPECT_DOUBLE_EQ(v.outputs[0].value, 1.5);
     EXPECT_TRUE(v.outputs[1].address.empty()) << "no script: shielded";

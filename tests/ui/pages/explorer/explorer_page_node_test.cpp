@@ -356,6 +356,51 @@ TEST_P(ExplorerWrongAnswers, AreNotStoredAndAskedAgainOnlyAtThePagesPace) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ExplorerWrongAnswers, ::testing::Values("otherheight", "textdifficulty"));
 
+// A node that answers every getblock for another block, watched for a minute
+// of the page's own clock (stepped a second a frame, each step waiting for
+// the node's answers): after the first page the table asks one block at a
+// time with a growing pause, and its title line says why no row fills. Good
+// answers end the waiting at the next ask.
+TEST_F(ExplorerPageNode, AWrongNodeIsAskedLessOftenAndThePageSaysWhy) {
+    sim.node().env["QUORVEX_SIM_MALFORMED"] = "getblock:otherheight";
+    connect();
+    double now = 1000.0;
+    st().clock = [&now] { return now; };
+    const auto asked = [&] { return trace.count("Explorer tab / Recent blocks", "getblock"); };
+    const auto oneSecond = [&] {
+        now += 1.0;
+        imgui.runFrame(ui);
+        ASSERT_TRUE(drawUntil([&] { return settled(); }));
+    };
+    for (int second = 0; second < 60; ++second) oneSecond();
+    const int page = layout().pageSize;
+    const int inAMinute = asked();
+    // Today's pace would have asked the whole page every 5 s.
+    std::printf("[ figures ] a wrong node: %d getblock in a minute for a page of %d rows (a page every 5 s: %d)\n",
+                inAMinute, page, page * 12);
+    EXPECT_EQ(explorerBlockCache().count(), 0);
+    EXPECT_GE(inAMinute, page + 1) << "the page once, then single asks";
+    EXPECT_LE(inAMinute, page + 4) << "after 5, 15 and 35 s; the next one at 75 s";
+    EXPECT_EQ(trace.count("Explorer tab / Recent blocks", "getblockhash"), inAMinute);
+    EXPECT_EQ(layout().notice, "The node's answers do not match the blocks asked for \xE2\x80\x94 asking again less often");
+    EXPECT_FALSE(allRowsLoaded());
+
+    // In the language the user chose.
+    ASSERT_TRUE(util::I18n::instance().loadLanguage("de"));
+    imgui.runFrames(2, ui);
+    EXPECT_EQ(layout().notice, util::tr("explorer_answers_mismatch"));
+    EXPECT_NE(layout().notice.find("Antworten des Nodes"), std::string::npos);
+    ASSERT_TRUE(util::I18n::instance().loadLanguage("en"));
+
+    // Good answers again: at the next ask (at most the one-minute pause) the
+    // row is stored, the notice goes and the rest of the page follows.
+    sim.node().call("sim_clear", json::array({"getblock"}));
+    for (int second = 0; second < 61 && !allRowsLoaded(); ++second) oneSecond();
+    ASSERT_TRUE(drawUntil([&] { return allRowsLoaded() && settled(); }));
+    EXPECT_EQ(layout().notice, "");
+    EXPECT_EQ(st().pacing.strikes, 0);
+}
+
 // A damaged explorer_blocks.sqlite met by the page: one log line, the file
 // set aside, a fresh cache that the node's blocks fill, one notice.
 namespace fs = std::filesystem;

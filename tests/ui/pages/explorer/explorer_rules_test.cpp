@@ -312,6 +312,65 @@ TEST(ExplorerTable, FetchesTheMissingAndPrefetchesOnlyACompletePage) {
     EXPECT_TRUE(ex::fetchDue(failed, 7, 105.0));
 }
 
+// The table's pace after answers it could not use: a whole page at first,
+// then one height at a time with a pause that doubles up to a minute; a
+// stored block brings the whole page back.
+TEST(ExplorerTable, FetchPacingAfterRefusals) {
+    const std::vector<double> pauses = {0.0, 5.0, 10.0, 20.0, 40.0, 60.0, 60.0};
+    for (std::size_t strikes = 0; strikes < pauses.size(); ++strikes) {
+        EXPECT_EQ(ex::fetchPause(static_cast<int>(strikes)), pauses[strikes]) << strikes;
+    }
+    EXPECT_EQ(ex::fetchPause(1000), ex::kFetchPauseMax);
+
+    using O = ex::FetchOutcome;
+    const std::vector<int> page = {25, 24, 23, 22};
+    struct Step {
+        const char* what;
+        double now;
+        // An outcome to note first (height, the round it was posted in),
+        // or none (height -1).
+        int height;
+        int round;
+        O outcome;
+        std::size_t inFlight;
+        std::vector<int> posted;  // what heightsToPost gives then
+        int strikes;
+        bool mismatch;
+    };
+    const std::vector<Step> steps = {
+        {"nothing failed: the page", 0.0, -1, 0, O::Stored, 0, {25, 24, 23, 22}, 0, false},
+        {"the first refusal of the round", 1.0, 25, 0, O::Refused, 3, {}, 1, true},
+        {"its companions add no strike", 1.0, 24, 0, O::Refused, 2, {}, 1, true},
+        {"", 1.0, 23, 0, O::Refused, 1, {}, 1, true},
+        {"", 1.0, 22, 0, O::Refused, 0, {}, 1, true},
+        {"within the pause nothing", 5.9, -1, 0, O::Stored, 0, {}, 1, true},
+        {"after it one height", 6.0, -1, 0, O::Stored, 0, {25}, 1, true},
+        {"not while it is out", 7.0, -1, 0, O::Stored, 1, {}, 1, true},
+        {"refused again: 10 s", 7.0, 25, 1, O::Refused, 0, {}, 2, true},
+        {"", 16.9, -1, 0, O::Stored, 0, {}, 2, true},
+        {"", 17.0, -1, 0, O::Stored, 0, {25}, 2, true},
+        {"no answer: still a strike, not a mismatch", 17.5, 25, 2, O::NoAnswer, 0, {}, 3, false},
+        {"", 37.4, -1, 0, O::Stored, 0, {}, 3, false},
+        {"", 37.5, -1, 0, O::Stored, 0, {25}, 3, false},
+        {"refused: 40 s", 38.0, 25, 3, O::Refused, 0, {}, 4, true},
+        {"a clock that went back waits no longer", 10.0, -1, 0, O::Stored, 0, {25}, 4, true},
+        {"a stored block: the page again, failed heights after their own pause", 78.0, 25, 4, O::Stored, 0,
+         {25, 24, 23, 22}, 0, false},
+    };
+    ExplorerFetchPacing p;
+    for (const Step& st : steps) {
+        SCOPED_TRACE(std::string(st.what) + " at " + std::to_string(st.now));
+        if (st.height >= 0) ex::noteFetchOutcome(p, st.height, static_cast<std::uint64_t>(st.round), st.outcome, st.now);
+        EXPECT_EQ(ex::heightsToPost(p, page, st.inFlight, st.now), st.posted);
+        EXPECT_EQ(p.strikes, st.strikes);
+        EXPECT_EQ(ex::answersMismatch(p), st.mismatch);
+    }
+    // A height that failed after the strikes were cleared waits its own pause.
+    ex::noteFetchOutcome(p, 24, p.round - 1, O::NoAnswer, 100.0);
+    EXPECT_EQ(p.strikes, 0) << "an answer of an older round adds no strike";
+    EXPECT_EQ(ex::heightsToPost(p, page, 0, 101.0), (std::vector<int>{25, 23, 22}));
+}
+
 TEST(ExplorerTable, Ages) {
     const std::int64_t now = 1'700'000'000;
     const std::vector<std::pair<std::int64_t, std::string>> cases = {

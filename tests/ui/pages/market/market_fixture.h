@@ -146,7 +146,7 @@ inline ui::MarketPageContext chartContext(App& app, std::int64_t now, float char
     c.now = now;
     c.changePercent = st.chart.changePercent;
     c.changePositive = st.chart.changePositive;
-    c.changeLabel = st.chart.changeLabel;
+    c.changeLabel = ui::market_rules::chartChangeLabel(st.chart, "");
     c.m = ui::marketMetrics(1.0f);
     c.ratioBarHeight = 6.0f;
     return c;

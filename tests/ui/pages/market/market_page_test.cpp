@@ -22,6 +22,8 @@
 #include "ui/widgets/notifications.h"
 #include "ui/widgets/overlay_dialog.h"
 #include "ui/widgets/picker_common.h"
+#include "i18n/i18n.h"
+#include "services/market_refresh_rules.h"
 #include "util/settings.h"
 
 namespace {
@@ -199,6 +201,52 @@ TEST_F(MarketPage, NoPriceShowsTheLoadingOrUnavailableText) {
     m.usd = 0.0421;
     imgui.runFrames(1, ui);
     EXPECT_TRUE(trade);
+}
+
+// The header as drawn: the update line says when the last good price came
+// and, after a failed fetch, that it failed; the change pill names the span
+// its candles cover.
+TEST_F(MarketPage, TheHeaderSaysWhenThePriceCameAndWhatItsChangeSpans) {
+    MarketInfo& m = app.walletState.market;
+    m.lastUpdated = "2026-12-15 15:31:02";
+    imgui.runFrames(2, ui);
+    EXPECT_EQ(marketPageState().drawnUpdated, "\xC2\xB7 Updated 2026-12-15 15:31:02");
+    EXPECT_NE(marketPageState().drawnPill.find(" 30d"), std::string::npos) << marketPageState().drawnPill;
+
+    m.priceError = "Price fetch failed: OK (HTTP 429)";
+    m.priceFailedAt = "2026-12-15 15:32:00";
+    imgui.runFrames(1, ui);
+    EXPECT_EQ(marketPageState().drawnUpdated,
+              "\xC2\xB7 Updated 2026-12-15 15:31:02 \xC2\xB7 the update at 2026-12-15 15:32:00 failed");
+    EXPECT_FALSE(marketPageState().drawnPill.empty()) << "the last good price and its change stay";
+
+    // Two hours of candles in the 1M range: the change says "2h".
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    m.exchangeCandlesDaily.clear();
+    for (int i = 24; i >= 0; --i) {
+        m.exchangeCandlesDaily.push_back({now - 300 * i, 0.040, 0.041, 0.039, 0.040 + 0.0001 * (24 - i)});
+    }
+    m.exchangeClosesDaily = services::closeSeries(m.exchangeCandlesDaily);
+    marketPageState().chartInterval = 4;
+    imgui.runFrames(1, ui);
+    const std::string pill = marketPageState().drawnPill;
+    EXPECT_EQ(pill.find("30d"), std::string::npos) << pill;
+    EXPECT_EQ(pill.rfind("+", 0), 0u) << pill;
+    EXPECT_NE(pill.find(" 2h"), std::string::npos) << pill;
+
+    // In German.
+    ASSERT_TRUE(util::I18n::instance().loadLanguage("de"));
+    imgui.runFrames(1, ui);
+    EXPECT_NE(marketPageState().drawnPill.find(" 2 Std."), std::string::npos) << marketPageState().drawnPill;
+    EXPECT_EQ(marketPageState().drawnUpdated,
+              "\xC2\xB7 Aktualisiert 2026-12-15 15:31:02 \xC2\xB7 Aktualisierung vom 2026-12-15 15:32:00 fehlgeschlagen");
+    ASSERT_TRUE(util::I18n::instance().loadLanguage("en"));
+
+    // A good fetch again.
+    m.priceError.clear();
+    m.priceFailedAt.clear();
+    imgui.runFrames(1, ui);
+    EXPECT_EQ(marketPageState().drawnUpdated, "\xC2\xB7 Updated 2026-12-15 15:31:02");
 }
 
 }  // namespace

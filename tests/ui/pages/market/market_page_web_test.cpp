@@ -188,7 +188,7 @@ TEST_F(MarketPageOnSimWeb, HostileAnswersCostOnlyTheirBadEntries) {
         {"base":"QRVX","target":"USDT","market":{"name":"Tradeport","identifier":"tradeport"},
          "trade_url":"https://tradeport.quorvex.example/market/QRVX_USDT","converted_last":{"usd":0.04215},
          "converted_volume":{"usd":1000}},
-        {"base":"QRVX","target":"USDT","market":{"name":"Broken","identifier":"broken"},"trade_url":null},
+        {"base":"QRVX","target":"USDT","market":{"name":"Unlinked","identifier":"broken"},"trade_url":null},
         {"base":"QRVX","target":"USDT","market":{"name":"Typed","identifier":"typed"},
          "trade_url":"https://typed.example/x","converted_last":{"usd":"0.04"}},
         {"base":"QRVX","target":"USDT","market":{"name":"Sneaky","identifier":"sneaky"},
@@ -203,18 +203,21 @@ TEST_F(MarketPageOnSimWeb, HostileAnswersCostOnlyTheirBadEntries) {
 
     app.refreshMarketData();
     ASSERT_TRUE(pumpUntil([&] { return market().usd > 0.0 && !market().exchanges.empty() && idle(); }));
-    ASSERT_EQ(market().exchanges.size(), 2u) << "Tradeport and Sneaky; the two malformed tickers are left out";
+    ASSERT_EQ(market().exchanges.size(), 3u) << "Tradeport, Unlinked and Sneaky; the ticker with a price as text is left out";
     EXPECT_EQ(market().exchanges[0].name, "Tradeport");
-    EXPECT_EQ(market().exchanges[1].name, "Sneaky");
-    EXPECT_EQ(market().exchanges[1].tickers[0].tradeUrl, "") << "no link that is not https";
-    EXPECT_EQ(market().exchanges[1].tickers[0].last, 0.0) << "1e308 is no price";
+    EXPECT_EQ(market().exchanges[1].name, "Unlinked");
+    EXPECT_EQ(market().exchanges[1].tickers[0].pair, "QRVX/USDT") << "a pair without a link is still a pair";
+    EXPECT_EQ(market().exchanges[1].tickers[0].tradeUrl, "");
+    EXPECT_EQ(market().exchanges[2].name, "Sneaky");
+    EXPECT_EQ(market().exchanges[2].tickers[0].tradeUrl, "") << "no link that is not https";
+    EXPECT_EQ(market().exchanges[2].tickers[0].last, 0.0) << "1e308 is no price";
     EXPECT_EQ(market().change24h, 0.0);
     EXPECT_EQ(market().marketCap, 0.0);
     ASSERT_TRUE(pumpUntil([&] { return market().exchangeChartLoaded && idle(); }));
     ASSERT_EQ(market().exchangeCandles5m.size(), 2u) << "only the candles with prices";
     for (const PriceCandle& c : market().exchangeCandles5m) EXPECT_TRUE(isSanePrice(c.low)) << c.time;
     imgui.runFrames(3, ui);
-    EXPECT_GE(imgui.itemCenter("market-chip1").x, 0.0f) << "the page draws both exchanges";
+    EXPECT_GE(imgui.itemCenter("market-chip2").x, 0.0f) << "the page draws the three exchanges";
 }
 
 }  // namespace

@@ -310,6 +310,112 @@ TEST(MarketChartPrep, TheBuffersAreReusedFrameToFrame) {
     EXPECT_EQ(chart.times.back(), kNow + 60);
 }
 
+// The change names the span its points cover: a range's label only when
+// they reach it, else the span itself ("2h", not "30d").
+TEST(MarketChartPrep, TheChangeNamesTheSpanItsPointsCover) {
+    const auto closes = [](std::int64_t spacing, int count, std::int64_t lastAge) {
+        std::vector<PricePoint> points;
+        for (int i = count - 1; i >= 0; --i) {
+            points.push_back({kNow - lastAge - i * spacing, 1.0 + 0.01 * (count - i)});
+        }
+        return points;
+    };
+    struct Case {
+        const char* name;
+        int interval;
+        std::vector<PricePoint> fiveMinute, daily;
+        std::string pill;  // the label the page shows (without a source)
+    };
+    const Case cases[] = {
+        {"two hours of five-minute closes in the 1M range", 4, {}, closes(300, 25, 0), "2h"},
+        {"a month of daily closes", 4, {}, closes(86400, 30, 3600), "30d"},
+        {"a week of daily closes ending at today's open", 3, {}, closes(86400, 7, 80000), "7d"},
+        {"three days of daily closes in the 1W range", 3, {}, closes(86400, 3, 3600), "2d"},
+        {"two closes nineteen days apart in the 1M range", 4, {}, {{kNow - 20 * 86400, 4.0}, {kNow - 86400, 3.0}},
+         "19d"},
+        {"an hour of five-minute closes", 1, closes(300, 12, 60), {}, "1h"},
+        {"twenty minutes in the 1H range", 1, closes(300, 5, 0), {}, "20m"},
+        {"a day of five-minute closes", 2, closes(300, 288, 0), {}, "24h"},
+        {"ten hours in the 1D range", 2, closes(300, 121, 0), {}, "10h"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MarketInfo m;
+        m.exchangeChartLoaded = true;
+        m.exchangeCloses5m = c.fiveMinute;
+        m.exchangeClosesDaily = c.daily;
+        mr::PreparedChart chart;
+        mr::prepareChart(c.interval, m, kNow, chart);
+        ASSERT_GE(chart.values.size(), 2u);
+        EXPECT_TRUE(chart.changeFromExchange);
+        EXPECT_EQ(mr::chartChangeLabel(chart, ""), c.pill);
+    }
+    // The span in other languages, and with its source.
+    MarketInfo m;
+    m.exchangeChartLoaded = true;
+    m.exchangeClosesDaily = closes(300, 25, 0);
+    mr::PreparedChart chart;
+    mr::prepareChart(4, m, kNow, chart);
+    EXPECT_EQ(mr::chartChangeLabel(chart, "OurBit"), "2h \xC2\xB7 OurBit");
+    EXPECT_EQ(mr::changePillText(chart.changePercent, mr::chartChangeLabel(chart, "")).find("30d"), std::string::npos);
+
+    struct Span {
+        std::int64_t seconds;
+        const char* label;
+    };
+    const Span spans[] = {{0, "1m"},        {29, "1m"},      {31, "1m"},      {90, "2m"},     {5399, "90m"},
+                          {5400, "2h"},     {7200, "2h"},    {172799, "48h"}, {172800, "2d"}, {19 * 86400, "19d"},
+                          {-5, "1m"}};
+    for (const Span& sp : spans) EXPECT_EQ(mr::spanLabel(sp.seconds), sp.label) << sp.seconds;
+}
+
+TEST(MarketChartPrep, PointsCoverARange) {
+    struct Case {
+        std::int64_t span;
+        std::size_t count;
+        std::int64_t window;
+        bool covers;
+    };
+    const Case cases[] = {
+        {29 * 86400, 30, 30 * 86400, true},   // daily closes of a month
+        {6 * 86400, 7, 7 * 86400, true},      // a week's closes from its first midnight
+        {7200, 25, 30 * 86400, false},        // two hours
+        {19 * 86400, 2, 30 * 86400, false},   // two points far apart: the spacing counts at most a day
+        {3300, 12, 3600, true},               // an hour of five-minute closes
+        {3000, 11, 3600, false},              // ten minutes short
+        {86400, 1, 86400, false},             // one point covers nothing
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(mr::pointsCoverRange(c.span, c.count, c.window), c.covers) << c.span << "/" << c.count;
+    }
+}
+
+// The update line under the chips: when the last good price came, and that
+// the latest fetch failed (and when) once one did.
+TEST(MarketUpdatedLine, LastGoodTimeAndAFailedFetch) {
+    struct Case {
+        const char* name;
+        const char* lastGood;
+        const char* failedAt;
+        const char* text;
+        bool failed;
+    };
+    const Case cases[] = {
+        {"a good fetch", "2026-12-15 15:31:02", "", "\xC2\xB7 Updated 2026-12-15 15:31:02", false},
+        {"the latest fetch failed", "2026-12-15 15:31:02", "2026-12-15 15:32:00",
+         "\xC2\xB7 Updated 2026-12-15 15:31:02 \xC2\xB7 the update at 2026-12-15 15:32:00 failed", true},
+        {"no price yet and a failure", "", "2026-12-15 15:32:00",
+         "\xC2\xB7 The price update at 2026-12-15 15:32:00 failed", true},
+        {"nothing yet", "", "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const mr::UpdatedLine line = mr::updatedLine(c.lastGood, c.failedAt);
+        EXPECT_EQ(line.text, c.text);
+        EXPECT_EQ(line.failed, c.failed);
+    }
+}
+
 TEST(MarketChangePill, SignAndLabel) {
     EXPECT_EQ(mr::changePillText(0.0, "24h"), "+0.00% 24h");
     EXPECT_EQ(mr::changePillText(-0.0, "24h"), "+0.00% 24h");

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -167,9 +168,86 @@ TEST(PeersRules, TrafficSizes) {
         {1LL << 20, "1.0 MB"},
         {(1LL << 30) - 1, "1024.0 MB"},
         {1LL << 30, "1.0 GB"},
-        {5LL << 40, "5120.0 GB"},
+        {(1LL << 40) - 1, "1024.0 GB"},
+        // Beyond a tebibyte the larger units: no count from a node prints
+        // as "8589934592.0 GB".
+        {5LL << 40, "5.0 TB"},
+        {3LL << 50, "3.0 PB"},
+        {std::numeric_limits<std::int64_t>::max(), "8.0 EB"},
+        {-1, "0 B"},
+        {std::numeric_limits<std::int64_t>::min(), "0 B"},
     };
     for (const Case& c : cases) EXPECT_EQ(formatTrafficBytes(c.in), c.traffic) << c.in;
+}
+
+// What a node may report for a peer, drawn bounded: pings that are negative,
+// not numbers or absurd, counters below zero, a ban score at the int limit.
+TEST(PeersRules, HostileFiguresAreBoundedInTheRowAndTheCard) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const char* dash = "\xE2\x80\x94";
+    struct Case {
+        const char* name;
+        double ping;
+        int banscore;
+        std::int64_t sent;
+        const char* pingText;
+        Tone pingTone;
+        const char* score;  // empty: not shown
+        Tone scoreTone;
+        const char* sentText;
+    };
+    const std::vector<Case> cases = {
+        {"plain", 0.042, 10, 5000, "42ms", Tone::Success, "10", Tone::Warning, "5000 bytes"},
+        {"no ping yet (-1)", -1.0, 0, 0, dash, Tone::Disabled, "", Tone::Warning, "0 bytes"},
+        {"ping not finite", inf, 0, 0, dash, Tone::Disabled, "", Tone::Warning, "0 bytes"},
+        {"ping not a number", nan, 0, 0, dash, Tone::Disabled, "", Tone::Warning, "0 bytes"},
+        {"ping of 1e308 s", 1e308, 0, 0, ">999s", Tone::Error, "", Tone::Warning, "0 bytes"},
+        {"ping of 9.9 s", 9.9, 0, 0, "9900ms", Tone::Error, "", Tone::Warning, "0 bytes"},
+        {"ping of 12.4 s", 12.4, 0, 0, "12s", Tone::Error, "", Tone::Warning, "0 bytes"},
+        {"ban score at the int limit", 0.0, 2147483647, 0, "0ms", Tone::Success, "999+", Tone::Error, "0 bytes"},
+        {"ban score 999", 0.0, 999, 0, "0ms", Tone::Success, "999", Tone::Error, "0 bytes"},
+        {"negative ban score", 0.0, -5, 0, "0ms", Tone::Success, "", Tone::Warning, "0 bytes"},
+        {"negative bytes", 0.0, 0, -4096, "0ms", Tone::Success, "", Tone::Warning, "0 bytes"},
+        {"bytes at the limit", 0.0, 0, std::numeric_limits<std::int64_t>::max(), "0ms", Tone::Success, "",
+         Tone::Warning, "9223372036854775807 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PeerInfo p = peer(false, "", c.ping, 0, c.sent);
+        p.banscore = c.banscore;
+        const pr::PeerRowFigures f = pr::peerRowFigures(p);
+        EXPECT_EQ(f.ping, c.pingText);
+        EXPECT_EQ(f.pingTone, c.pingTone);
+        EXPECT_EQ(f.banScore, c.score);
+        if (!f.banScore.empty()) {
+            EXPECT_EQ(f.banScoreTone, c.scoreTone);
+        }
+        EXPECT_EQ(f.bytesSent, c.sentText);
+    }
+
+    // The card: the average over known pings only, each at most 1000 s;
+    // byte totals never below 0 and held at the int64 bound.
+    struct Card {
+        const char* name;
+        std::vector<PeerInfo> peers;
+        const char* ping;
+        const char* received;
+    };
+    const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    const std::vector<Card> cards = {
+        {"an unknown ping is left out", {peer(false, "", -1.0, 10, 0), peer(false, "", 0.030, 10, 0)}, "30 ms", "20 B"},
+        {"no peer has a ping", {peer(false, "", -1.0, 0, 0), peer(false, "", nan, 0, 0)}, "", "0 B"},
+        {"absurd pings", {peer(false, "", 1e308, 0, 0), peer(false, "", inf, 0, 0)}, "1000 s", "0 B"},
+        {"negative and huge byte counts", {peer(false, "", 0.01, -5000, 0), peer(false, "", 0.01, max, 0),
+                                            peer(false, "", 0.01, max, 0)}, "10 ms", "8.0 EB"},
+    };
+    for (const Card& c : cards) {
+        SCOPED_TRACE(c.name);
+        const pr::PeerAggregates a = pr::aggregatePeers(c.peers);
+        EXPECT_EQ(pr::averagePingValue(a).text, c.ping);
+        EXPECT_EQ(formatTrafficBytes(a.bytesReceived), c.received);
+    }
 }
 
 TEST(PeersRules, PingAndBanScoreColours) {
