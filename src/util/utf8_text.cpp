@@ -63,6 +63,23 @@ std::string repairUtf8(std::string_view text) {
     return out;
 }
 
+std::string withoutControlCharacters(std::string_view text) {
+    const std::string valid = repairUtf8(text);
+    std::string out;
+    out.reserve(valid.size());
+    for (std::size_t i = 0; i < valid.size(); ++i) {
+        const auto c = static_cast<unsigned char>(valid[i]);
+        if (c < 0x20 || c == 0x7F) continue;
+        // U+0080..U+009F, the C1 controls, are C2 80..C2 9F.
+        if (c == 0xC2 && i + 1 < valid.size() && static_cast<unsigned char>(valid[i + 1]) <= 0x9F) {
+            ++i;
+            continue;
+        }
+        out += valid[i];
+    }
+    return out;
+}
+
 std::size_t utf8TailStart(std::string_view text, std::size_t maxBytes) {
     if (text.size() <= maxBytes) return 0;
     std::size_t start = text.size() - maxBytes;

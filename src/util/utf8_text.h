@@ -25,6 +25,11 @@ std::size_t utf8TailStart(std::string_view text, std::size_t maxBytes);
 // replaced by U+FFFD; valid text comes back unchanged.
 std::string repairUtf8(std::string_view text);
 
+// The text as it may go into a log line or a label: bytes that are not
+// UTF-8 read as U+FFFD, and control characters (C0, DEL, C1; an ESC that
+// would start a terminal sequence) left out.
+std::string withoutControlCharacters(std::string_view text);
+
 // At most maxBytes of text, cut back to a whole character, with "…" after
 // it when anything was cut (the ellipsis is not counted).
 std::string cutUtf8(std::string_view text, std::size_t maxBytes);
