@@ -148,44 +148,63 @@ struct UnusableNumbers {
     }
 };
 
-void dropUnusable(toml::table& table, std::string_view section, const std::string& path, UnusableNumbers& found);
+bool dropUnusable(toml::table& table, std::string_view section, const std::string& path, int depth,
+                  UnusableNumbers& found);
 
-// True when the array holds an unusable number itself (the array then goes
-// whole: its positions mean something); tables inside it are cleaned.
+// True when the array holds an unusable number, or a table that does (the
+// array then goes whole: its positions mean something).
 bool arrayHoldsUnusable(toml::array& array, std::string_view section, std::string_view key, const std::string& path,
-                        UnusableNumbers& found) {
+                        int depth, UnusableNumbers& found) {
     bool holds = false;
     for (toml::node& element : array) {
         if (const std::optional<double> v = numberOf(element); v && unusableNumber(section, key, *v)) {
             found.note(path, *v);
             holds = true;
         } else if (toml::table* t = element.as_table()) {
-            dropUnusable(*t, section, path, found);
+            holds = dropUnusable(*t, section, path, depth + 1, found) || holds;
         } else if (toml::array* inner = element.as_array()) {
-            holds = arrayHoldsUnusable(*inner, section, key, path, found) || holds;
+            holds = arrayHoldsUnusable(*inner, section, key, path, depth, found) || holds;
         }
     }
     return holds;
 }
 
-void dropUnusable(toml::table& table, std::string_view section, const std::string& path, UnusableNumbers& found) {
+// Where a section keeps its elements: [sidebar] width, [tabs.balance] classic.
+int elementDepth(std::string_view section) {
+    for (const char* nested : UISchema::kNestedSections) {
+        if (section == nested) return 3;
+    }
+    return 2;
+}
+
+// Leaves out what holds an unusable number: above the elements ([fonts],
+// [sidebar]) the key alone; in an element, the whole element, which a theme
+// replaces whole: the one loaded before (the base's) then stands. True when
+// this table is to go.
+bool dropUnusable(toml::table& table, std::string_view section, const std::string& path, int depth,
+                  UnusableNumbers& found) {
     std::vector<std::string> drop;
+    bool goes = false;
+    const int elements = elementDepth(section);
     for (auto&& [k, node] : table) {
         const std::string key(k.str());
         const std::string where = path.empty() ? key : path + "." + key;
-        const std::string_view inSection = section.empty() ? std::string_view(key) : section;
+        const std::string_view inSection = section.empty() ? std::string_view(k.str()) : section;
+        bool bad = false;
         if (const std::optional<double> v = numberOf(node)) {
-            if (unusableNumber(inSection, key, *v)) {
-                found.note(where, *v);
-                drop.push_back(key);
-            }
+            bad = unusableNumber(inSection, key, *v);
+            if (bad) found.note(where, *v);
         } else if (toml::table* t = node.as_table()) {
-            dropUnusable(*t, section.empty() ? std::string_view(k.str()) : section, where, found);
+            bad = dropUnusable(*t, inSection, where, depth + 1, found);
         } else if (toml::array* a = node.as_array()) {
-            if (arrayHoldsUnusable(*a, inSection, key, where, found)) drop.push_back(key);
+            bad = arrayHoldsUnusable(*a, inSection, key, where, depth, found);
         }
+        if (!bad) continue;
+        if (depth >= elements) goes = true;
+        else drop.push_back(key);
     }
     for (const std::string& key : drop) table.erase(key);
+    return goes;
 }
 
 // A theme (a file from anywhere) cannot make the window unusable: numbers no
@@ -193,7 +212,7 @@ void dropUnusable(toml::table& table, std::string_view section, const std::strin
 // base theme's, under a theme), and one warning names the first of them.
 void dropUnusableNumbers(toml::table& doc, const std::string& source) {
     UnusableNumbers found;
-    dropUnusable(doc, {}, {}, found);
+    dropUnusable(doc, {}, {}, 0, found);
     if (found.count == 0) return;
     std::string name = source;
     if (const toml::node* theme = doc.get("theme"); theme && theme->is_table()) {
