@@ -173,6 +173,12 @@ inline constexpr Formatted kFormatted[] = {
      "To allow installs, set the release signing key (Base64) as \"%s\" in %s, or pin one when the program is built.",
      "pp"},
     {2395, "chat_off_no_secret", "The node gave no wallet secret to make the chat keys from: %s", "p"},
+    {2402, "settings_set_aside",
+     "Your settings could not be read. The file was kept as %s and the wallet started with default settings.", "p"},
+    {2403, "settings_values_reset",
+     "Some saved settings could not be read and are back to their defaults. The file as it was is kept as %s.", "p"},
+    {2404, "contacts_set_aside",
+     "Your address book could not be read. It was kept as %s; contacts you add now go into a new address book.", "p"},
 };
 
 struct Position { std::size_t position; const char* key; };

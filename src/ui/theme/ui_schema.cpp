@@ -385,7 +385,6 @@ bool UISchema::loadFromString(std::string_view text, const std::string& displayN
         QLOG("[UISchema] TOML parse error (%s): %s", displayName.c_str(), parsed.error.c_str());
         return false;
     }
-    dropUnusableNumbers(parsed.table, displayName);
     // Copy before reading: the text may be our own embeddedText_ (reloadBase).
     std::string kept(text);
     embeddedText_ = std::move(kept);
