@@ -11,8 +11,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/EmbedFiles.cmake)
 
 # Ranges (hexadecimal, inclusive) the typography code takes from each font;
 # typography.cpp holds the same lists. Geometric shapes (25A0-25FF) join the
-# text faces for the small triangles some texts use.
-set(QUORVEX_FONT_TEXT_RANGES "20-FF,100-24F,370-3FF,400-4FF,500-52F,2000-206F,2190-21FF,2200-22FF,25A0-25FF,2600-26FF")
+# text faces for the small triangles some texts use; the currency symbols
+# (20A0-20CF: the euro and its kin) are what users type in memos and names.
+set(QUORVEX_FONT_TEXT_RANGES "20-FF,100-24F,370-3FF,400-4FF,500-52F,2000-206F,20A0-20CF,2190-21FF,2200-22FF,25A0-25FF,2600-26FF")
 # Roboto lacks arrows, most maths operators and the shapes: DejaVu Sans fills
 # them in. Symbols (2600-26FF) stay with the emoji fonts merged after the face.
 set(QUORVEX_FONT_FALLBACK_EXCLUDE "2600-26FF")

@@ -257,6 +257,12 @@ public:
     // build differs in size from the installed one and that size was not
     // offered before.
     void checkBundledDaemonUpdate();
+    // A warning toast, once, when the settings load set the file aside or
+    // kept a copy of one whose unusable values went back to their defaults.
+    void announceSettingsKeptAside();
+    // A warning toast, once, when the address book could not be read and
+    // was set aside.
+    void announceAddressBookKeptAside();
     // Mirrors every log line and every warning or error toast to receiver
     // until the App is destroyed.
     void installConsoleMirror(ConsoleMirror::Receiver receiver);
@@ -490,6 +496,9 @@ public:
     // Locks the cache, wipes a waiting passphrase, allows the next load and
     // resets the shielded scan.
     void lockDownTransactionHistoryCache();
+    // A warning toast, once, when the cache found its file damaged and
+    // started a fresh one.
+    void announceTransactionCacheReplaced();
 
     // ---- Connecting to the node (app_connect.cpp) ----
     // Completes a connection: per-connection marks, the connection-init job,

@@ -6,7 +6,9 @@
 #include "app/app.h"
 
 #include "app/history_cache_rules.h"
+#include "i18n/i18n.h"
 #include "rpc/wipe.h"
+#include "ui/widgets/notifications.h"
 
 #include <ctime>
 #include <utility>
@@ -22,6 +24,7 @@ bool App::ensureTransactionCacheUnlocked(const std::string& identity) {
         std::string copy = cachedPassphrase;
         const bool ok = transactionHistoryCache.unlock(identity, copy);
         rpc::wipeString(copy);
+        announceTransactionCacheReplaced();
         if (ok) {
             wipeCachedPassphrase();
             return true;
@@ -35,7 +38,14 @@ bool App::ensureTransactionCacheUnlocked(const std::string& identity) {
     std::string builtIn = rules::unencryptedWalletPassphrase(TransactionHistoryCache::walletHash(identity));
     const bool ok = transactionHistoryCache.unlock(identity, builtIn);
     rpc::wipeString(builtIn);
+    announceTransactionCacheReplaced();
     return ok;
+}
+
+void App::announceTransactionCacheReplaced() {
+    // The cache replaces a damaged file once per run, so this comes once.
+    if (transactionHistoryCache.takeReplacedNotice())
+        ui::NotificationManager::instance().warning(util::tr("history_cache_replaced"));
 }
 
 void App::loadTransactionHistoryCache() {
@@ -44,6 +54,7 @@ void App::loadTransactionHistoryCache() {
     if (identity.empty() || !ensureTransactionCacheUnlocked(identity)) return;
     TransactionHistorySnapshot snapshot =
         transactionHistoryCache.load(identity, walletState.blocks, walletState.bestBlockHash);
+    announceTransactionCacheReplaced();
     if (!snapshot.loaded) return;
     walletState.transactions = std::move(snapshot.transactions);
     shieldedScanHeights = std::move(snapshot.shieldedScanHeights);
@@ -71,6 +82,7 @@ void App::storeTransactionHistoryCache() {
     // A failed store leaves the previous snapshot; the next trigger retries.
     transactionHistoryCache.store(identity, walletState.blocks, walletState.bestBlockHash, rows, updatedAt,
                                   shieldedScanHeights);
+    announceTransactionCacheReplaced();
 }
 
 void App::storeTransactionHistoryCacheNow(bool storeNow) {
@@ -104,7 +116,9 @@ void App::unlockTransactionCacheWithPassphrase(const std::string& passphrase) {
         cachedPassphrase = passphrase;
         return;
     }
-    if (!transactionHistoryCache.unlock(identity, passphrase)) return;
+    const bool unlocked = transactionHistoryCache.unlock(identity, passphrase);
+    announceTransactionCacheReplaced();
+    if (!unlocked) return;
     wipeCachedPassphrase();
     // After a passphrase change the store rewrites the snapshot under the new key.
     if (walletState.transactions.empty()) loadTransactionHistoryCache();

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -43,6 +44,8 @@ constexpr const char* kDefaultWalletFile = "wallet.dat";
 constexpr const char* kDefaultSkinId = "quorvex";
 constexpr float kMaxUserFontScale = 1.5f;
 constexpr float kMissingWalletToastSeconds = 20.0f;
+// Long enough to read a path.
+constexpr float kKeptAsideToastSeconds = 20.0f;
 
 using util::tr;
 
@@ -162,6 +165,25 @@ void App::installConsoleMirror(ConsoleMirror::Receiver receiver) { consoleMirror
 
 // ---- Start-up ----
 
+void App::announceSettingsKeptAside() {
+    if (!settings || settings->keptAside == Settings::KeptAside::None) return;
+    // The file this load set aside is gone from settings.json, so the next
+    // start has nothing to say: the notice comes once.
+    const bool whole = settings->keptAside == Settings::KeptAside::WholeFile;
+    char text[1024];
+    std::snprintf(text, sizeof text, tr(whole ? "settings_set_aside" : "settings_values_reset"),
+                  settings->keptAsidePath.c_str());
+    ui::NotificationManager::instance().warning(text, kKeptAsideToastSeconds);
+}
+
+void App::announceAddressBookKeptAside() {
+    const std::optional<std::string> kept = addressBook.takeKeptAside();
+    if (!kept) return;
+    char text[1024];
+    std::snprintf(text, sizeof text, tr("contacts_set_aside"), kept->c_str());
+    ui::NotificationManager::instance().warning(text, kKeptAsideToastSeconds);
+}
+
 void noticeFailedSettingsSaves() {
     Settings::setSaveFailureReporter(
         [](const std::string&) { ui::NotificationManager::instance().error(util::tr("settings_save_failed")); });
@@ -179,6 +201,7 @@ bool App::init() {
     settings = std::make_unique<Settings>();
     if (!settings->load()) QLOG("Warning: Could not load settings, using defaults\n");
     noticeFailedSettingsSaves();
+    announceSettingsKeptAside();
 
     // The emoji style the fonts are built in; fonts already built in the
     // other style are built again before the first frame.
@@ -307,6 +330,7 @@ bool App::init() {
     }
 
     addressBook.load();
+    announceAddressBookKeptAside();
     walletIndex.load();
 
     checkBundledDaemonUpdate();

@@ -3,6 +3,7 @@
 #include "util/bounded_json.h"
 #include "util/platform.h"
 #include "util/sqlite_db.h"
+#include "util/store_file.h"
 
 #include <nlohmann/json.hpp>
 #include <sodium.h>
@@ -103,28 +104,6 @@ bool damagedCode(int rc) {
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
-// Local date and time for the name a damaged file is kept under.
-std::string localStamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    char text[32] = "unknown-time";
-    if (localtime_r(&now, &local)) std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-    return text;
-}
-
-// Renames from onto to unless something is there already.
-bool renameNoReplace(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    // A file system without no-replace renames: checked by hand instead.
-    struct stat st {};
-    return errno == EINVAL && ::lstat(to.c_str(), &st) != 0 && ::rename(from.c_str(), to.c_str()) == 0;
-}
-
-bool exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 }  // namespace
 
 std::string chatDatabasePath() { return util::Platform::getConfigDir() + "chat_messages.sqlite"; }
@@ -176,36 +155,11 @@ bool ChatStore::setAsideDamaged(std::string& keptAs, std::string& error) {
         sqlite3_close(db_);
         db_ = nullptr;
     }
-    if (!exists(path_)) {
-        damaged_ = false;
-        damageText_.clear();
-        return true;
-    }
-    const std::string base = path_ + ".damaged-" + localStamp();
+    // Named as the history and explorer caches name theirs.
     std::string target;
-    for (int attempt = 0; attempt < 100 && target.empty(); ++attempt) {
-        const std::string candidate = attempt == 0 ? base : base + "-" + std::to_string(attempt);
-        if (renameNoReplace(path_, candidate)) {
-            target = candidate;
-        } else if (errno != EEXIST && errno != EINVAL && errno != ENOTEMPTY) {
-            error = std::strerror(errno);
-            return false;
-        }
-    }
-    if (target.empty()) {
-        error = "no free name to keep the file under";
-        return false;
-    }
-    // Its journal files go with it: a stale -wal beside a fresh file would
-    // be replayed into it.
-    for (const char* suffix : {"-wal", "-shm"}) {
-        if (exists(path_ + suffix) && !renameNoReplace(path_ + suffix, target + suffix)) {
-            error = std::string("cannot move its ") + suffix + " file: " + std::strerror(errno);
-            keptAs = target;
-            return false;
-        }
-    }
-    keptAs = target;
+    const bool moved = util::setAsideDatabase(path_, &target, &error);
+    if (!target.empty()) keptAs = target;
+    if (!moved) return false;
     damaged_ = false;
     damageText_.clear();
     return true;

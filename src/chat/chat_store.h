@@ -97,7 +97,7 @@ public:
     bool damaged() const { return damaged_; }
     const std::string& damageText() const { return damageText_; }
     // Closes the database and keeps the damaged file (and its -wal and -shm
-    // files) under "<path>.damaged-<local date and time>", so the next open
+    // files) under "<path>.corrupt-<unix seconds>", so the next open
     // starts a fresh one; an unlocked store stays unlocked. Nothing is
     // deleted. keptAs gets the new name.
     bool setAsideDamaged(std::string& keptAs, std::string& error);

@@ -90,18 +90,7 @@ bool tableExists(sqlite3* db, const char* shapeCheck) {
 // way under a dated name; keptAs gets that name.
 bool setAsideDamaged(const std::string& path, std::string& keptAs, std::string& error) {
     keptAs.clear();
-    if (!util::setAsideUnreadable(path, &keptAs, &error)) return false;
-    if (keptAs.empty()) return true;  // nothing was there any more
-    for (const char* suffix : {"-wal", "-shm"}) {
-        const std::string from = path + suffix;
-        if (!util::pathExists(from)) continue;
-        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, (keptAs + suffix).c_str(), RENAME_NOREPLACE) != 0) {
-            // A stale log beside a fresh file would be read into it.
-            error = std::string("cannot move ") + from + ": " + std::strerror(errno);
-            return false;
-        }
-    }
-    return true;
+    return util::setAsideDatabase(path, &keptAs, &error);
 }
 
 // A numeric member of the legacy file: the default when absent, a boolean as

@@ -108,11 +108,6 @@ bool I18n::isValidLanguageCode(std::string_view code) {
 
 void I18n::loadBuiltinEnglish() { table_ = english_; }
 
-void I18n::resetBase(const std::string& code) {
-    if (code == "en") table_.clear();
-    else loadBuiltinEnglish();
-}
-
 void I18n::mergeTranslations(const json& doc) {
     // Objects iterate in ascending key order, arrays by position ("0", "1", ...),
     // and a lone string under the empty key.
@@ -129,12 +124,9 @@ void I18n::mergeTranslations(const json& doc) {
             table_.insert_or_assign(key, text);
             continue;
         }
+        // The table already holds the built-in text of a refused key.
         Logger::instance().log("i18n: dropping '%s' — format mismatch (\"%s\" vs English)\n", key.c_str(),
                                text.c_str());
-        // An English file replaces the whole table; the refused key keeps the
-        // built-in text instead of showing as its key.
-        if (!table_.count(key))
-            if (auto en = english_.find(key); en != english_.end()) table_.insert_or_assign(key, en->second);
     }
 }
 
@@ -159,25 +151,25 @@ bool I18n::loadLanguage(const std::string& code) {
         return false;
     }
 
-    const std::string relative = "res/lang/" + code + ".json";
-    const std::string paths[] = {relative, executableDir() + "/" + relative};
-    for (const auto& p : paths) {
-        std::string bytes, error;
-        const ReadStatus read = readFileBounded(p, kLanguageFileCap, bytes, &error);
-        if (read == ReadStatus::TooLarge) {
-            Logger::instance().log("Error parsing language file %s: %s\n", p.c_str(), error.c_str());
-            continue;
-        }
-        if (read != ReadStatus::Ok) continue;
+    // Only beside the program: a relative path would be read from whatever
+    // folder the program happened to be started in.
+    const std::string path = executableDir() + "/res/lang/" + code + ".json";
+    std::string bytes, error;
+    const ReadStatus read = readFileBounded(path, kLanguageFileCap, bytes, &error);
+    if (read == ReadStatus::TooLarge) {
+        Logger::instance().log("Error parsing language file %s: %s\n", path.c_str(), error.c_str());
+    } else if (read == ReadStatus::Ok) {
         try {
             const json doc = util::parseFirstJsonValueBounded(bytes); // anything after it is not read
-            resetBase(code);
+            // Every language, English too, goes over the built-in table: a
+            // key the file lacks keeps its built-in text.
+            loadBuiltinEnglish();
             mergeTranslations(doc);
             current_ = code;
-            Logger::instance().log("Loaded language file: %s (%zu strings)\n", p.c_str(), table_.size());
+            Logger::instance().log("Loaded language file: %s (%zu strings)\n", path.c_str(), table_.size());
             return true;
         } catch (const std::exception& e) {
-            Logger::instance().log("Error parsing language file %s: %s\n", p.c_str(), e.what());
+            Logger::instance().log("Error parsing language file %s: %s\n", path.c_str(), e.what());
         }
     }
 
@@ -186,7 +178,7 @@ bool I18n::loadLanguage(const std::string& code) {
         if (!carried.empty()) {
             try {
                 const json doc = json::parse(carried.begin(), carried.end()); // only whitespace may follow
-                resetBase(code);
+                loadBuiltinEnglish();
                 mergeTranslations(doc);
                 current_ = code;
                 Logger::instance().log("Loaded embedded language: %s (%zu strings)\n", code.c_str(), table_.size());

@@ -1,9 +1,10 @@
 #pragma once
 // The translation service: every user-visible text is looked up by key.
-// English is built in and is the base under every other language; eight
-// languages are carried inside the program, and a file res/lang/<code>.json
-// (in the working folder, then beside the program) replaces the carried text
-// of its language, English included.
+// English is built in and is the base under every language; eight languages
+// are carried inside the program, and a file res/lang/<code>.json beside the
+// program replaces the carried text of its language. An English file merges
+// over the built-in table. The folder the program was started in is never
+// read: whoever can write there must not choose the wallet's texts.
 //
 // Loads run on the main thread; other threads may translate while no load
 // runs. A text that holds printf conversions is a format string whose
@@ -66,8 +67,6 @@ private:
     I18n();
     void addLanguage(const std::string& code, const std::string& name);
     void loadBuiltinEnglish();
-    // Empties the table for "en" (a file replaces English), else English.
-    void resetBase(const std::string& code);
     void mergeTranslations(const nlohmann::json& doc);
     std::string executableDir() const;
     // The carried text of code, empty when there is none.

@@ -224,16 +224,27 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // 11. Saved window size.
+    // 11. Saved window size, never larger than the display. Only read here:
+    // the App's own load sets a damaged file aside and says so.
     shell::SavedSizeChoice start;
     {
         Settings saved;
+        saved.readOnly = true;
         const bool loaded = saved.load();
-        start = shell::chooseStartupWindowSize(loaded, saved.window_width, saved.window_height);
-        if (start.outcome == shell::SavedSizeOutcome::Restored) {
+        shell::Rect usable;
+        const bool measured = shell::primaryUsableBounds(&usable);
+        start = shell::chooseStartupWindowSize(loaded, saved.window_width, saved.window_height,
+                                               measured ? &usable : nullptr);
+        if (start.outcome == shell::SavedSizeOutcome::Restored && start.clamped) {
+            QLOG("Saved window size %dx%d does not fit the display (%dx%d) \xE2\x80\x94 using %dx%d\n",
+                 saved.window_width, saved.window_height, usable.w, usable.h, start.size.w, start.size.h);
+        } else if (start.outcome == shell::SavedSizeOutcome::Restored) {
             QLOG("Restored window size from settings: %dx%d\n", start.size.w, start.size.h);
         } else if (start.outcome == shell::SavedSizeOutcome::IgnoredTooSmall) {
             QLOG("Ignored saved window size %dx%d (below 1024x720 minimum) \xE2\x80\x94 using default %dx%d\n",
+                 saved.window_width, saved.window_height, shell::kDefaultWindowWidth, shell::kDefaultWindowHeight);
+        } else if (start.outcome == shell::SavedSizeOutcome::IgnoredTooLarge) {
+            QLOG("Ignored saved window size %dx%d (no display to measure it against) \xE2\x80\x94 using default %dx%d\n",
                  saved.window_width, saved.window_height, shell::kDefaultWindowWidth, shell::kDefaultWindowHeight);
         }
     }

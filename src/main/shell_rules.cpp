@@ -56,11 +56,18 @@ bool parseWindowGeometry(const char* text, int* width, int* height) {
     return true;
 }
 
-SavedSizeChoice chooseStartupWindowSize(bool settingsLoaded, int savedWidth, int savedHeight) {
+SavedSizeChoice chooseStartupWindowSize(bool settingsLoaded, int savedWidth, int savedHeight, const Rect* usable) {
     const Size fallback{kDefaultWindowWidth, kDefaultWindowHeight};
     if (!settingsLoaded) return {fallback, SavedSizeOutcome::Default};
     if (savedWidth >= kMinWindowWidth && savedHeight >= kMinWindowHeight) {
-        return {{savedWidth, savedHeight}, SavedSizeOutcome::Restored};
+        const bool measured = usable && usable->w > 0 && usable->h > 0;
+        if (!measured) {
+            if (savedWidth > kMaxUnmeasuredWindowSide || savedHeight > kMaxUnmeasuredWindowSide)
+                return {fallback, SavedSizeOutcome::IgnoredTooLarge};
+            return {{savedWidth, savedHeight}, SavedSizeOutcome::Restored};
+        }
+        const Size size = clampToUsable({savedWidth, savedHeight}, usable);
+        return {size, SavedSizeOutcome::Restored, size.w != savedWidth || size.h != savedHeight};
     }
     if (savedWidth > 0 || savedHeight > 0) return {fallback, SavedSizeOutcome::IgnoredTooSmall};
     return {fallback, SavedSizeOutcome::Default};

@@ -49,13 +49,22 @@ int scalePercent(float scale);
 // int range stops the reading there. True when both were read.
 bool parseWindowGeometry(const char* text, int* width, int* height);
 
-enum class SavedSizeOutcome { Restored, IgnoredTooSmall, Default };
+// Without a display to measure against, no side is taken beyond this.
+inline constexpr int kMaxUnmeasuredWindowSide = 8192;
+
+enum class SavedSizeOutcome { Restored, IgnoredTooSmall, IgnoredTooLarge, Default };
 struct SavedSizeChoice {
     Size size;
     SavedSizeOutcome outcome = SavedSizeOutcome::Default;
+    // Restored, but cut to the display's usable area.
+    bool clamped = false;
 };
 // The size to open the window at from the saved settings (logical pixels).
-SavedSizeChoice chooseStartupWindowSize(bool settingsLoaded, int savedWidth, int savedHeight);
+// The display's usable area is a fact of the start: a saved size (the file
+// is the user's, any number may stand there) never opens a window larger
+// than it; without one, a side beyond kMaxUnmeasuredWindowSide is not used.
+SavedSizeChoice chooseStartupWindowSize(bool settingsLoaded, int savedWidth, int savedHeight,
+                                        const Rect* usable = nullptr);
 
 struct DisplayArea {
     bool readable = true;  // its usable bounds could be read

@@ -89,6 +89,15 @@ bool usableBoundsFor(SDL_Window* window, Rect* out) {
     return true;
 }
 
+bool primaryUsableBounds(Rect* out) {
+    const SDL_DisplayID display = SDL_GetPrimaryDisplay();
+    if (display == 0) return false;
+    SDL_Rect r;
+    if (!SDL_GetDisplayUsableBounds(display, &r) || r.w <= 0 || r.h <= 0) return false;
+    *out = {r.x, r.y, r.w, r.h};
+    return true;
+}
+
 bool installHitTest(SDL_Window* window) { return SDL_SetWindowHitTest(window, hitTestCallback, nullptr); }
 
 void applyMinimumTrackingSize(SDL_Window* window) {

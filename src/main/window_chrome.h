@@ -55,6 +55,8 @@ void logWindowGeometry(SDL_Window* window, const char* tag);
 
 // The usable area of the window's display, when SDL reports one.
 bool usableBoundsFor(SDL_Window* window, Rect* out);
+// The usable area of the primary display, before any window exists.
+bool primaryUsableBounds(Rect* out);
 
 // Installs the hit test on the window.
 bool installHitTest(SDL_Window* window);

@@ -5,6 +5,7 @@
 #include "util/platform.h"
 #include "util/private_file.h"
 #include "util/sqlite_db.h"
+#include "util/store_file.h"
 
 #include <nlohmann/json.hpp>
 #include <sodium.h>
@@ -31,6 +32,21 @@ constexpr unsigned long long kArgonOps = 2;
 constexpr std::size_t kArgonMemory = 64ull * 1024 * 1024;
 
 using Statement = util::SqliteStatement;
+
+// What SQLite says of a file that is no database or a broken one.
+bool isDamageCode(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// The columns every statement relies on; a table of another shape fails to
+// prepare here.
+constexpr const char* kShapeChecks[] = {
+    "SELECT wallet_hash, salt FROM transaction_history_keys LIMIT 0",
+    "SELECT wallet_hash, schema_version, tip_height, tip_hash, updated_at, nonce, ciphertext FROM "
+    "transaction_history_snapshots LIMIT 0",
+};
+constexpr const char* kShapeTables[] = {"transaction_history_keys", "transaction_history_snapshots"};
 
 // Runs one statement whose only parameter is the wallet hash; errors ignored.
 void runWithHash(sqlite3* db, const char* sql, const std::string& hash) {
@@ -142,10 +158,19 @@ bool TransactionHistoryCache::logSqlError(const char* sql) {
 bool TransactionHistoryCache::createTables() { return logSqlError(kKeysTable) && logSqlError(kSnapshotsTable); }
 
 bool TransactionHistoryCache::open() {
-    if (db_) return true;
+    if (db_ && damageSeen_.empty()) return true;
+    if (db_) return replaceDamaged(std::exchange(damageSeen_, {}));
+    if (unusable_) return false;
     forgetStoredDigest();
     db_ = util::openPrivateDatabase(path_, "transaction history cache");
     if (!db_) return false;
+    // Checked before anything is written or logged: a file of random bytes
+    // would otherwise fail every statement of every refresh.
+    if (const std::string damage = damageOfOpenFile(); !damage.empty()) return replaceDamaged(damage);
+    return prepare();
+}
+
+bool TransactionHistoryCache::prepare() {
     logSqlError("PRAGMA journal_mode=WAL");
     logSqlError("PRAGMA synchronous=NORMAL");
     // Whatever checkpoints the journal also cuts it back to this size.
@@ -155,6 +180,64 @@ bool TransactionHistoryCache::open() {
         return false;
     }
     return true;
+}
+
+std::string TransactionHistoryCache::damageOfOpenFile() {
+    {
+        Statement check(db_, "SELECT COUNT(*) FROM sqlite_master");
+        const int rc = check ? check.step() : sqlite3_errcode(db_);
+        if (rc != SQLITE_ROW) return isDamageCode(rc) ? sqlite3_errmsg(db_) : std::string();
+    }
+    for (std::size_t i = 0; i < std::size(kShapeChecks); ++i) {
+        Statement exists(db_, "SELECT 1 FROM sqlite_master WHERE name = ?");
+        if (!exists || !exists.text(1, kShapeTables[i]) || exists.step() != SQLITE_ROW) continue;
+        Statement shape(db_, kShapeChecks[i]);
+        if (!shape) return std::string("unexpected tables: ") + sqlite3_errmsg(db_);
+    }
+    return {};
+}
+
+void TransactionHistoryCache::noteFailure() {
+    if (db_ && damageSeen_.empty() && isDamageCode(sqlite3_errcode(db_))) damageSeen_ = sqlite3_errmsg(db_);
+}
+
+bool TransactionHistoryCache::replaceDamaged(const std::string& reason) {
+    close();
+    if (replaced_) {
+        unusable_ = true;
+        QLOG("[WARN] Transaction history cache is damaged again (%s); the history is not kept on disk until the "
+             "next start\n",
+             reason.c_str());
+        return false;
+    }
+    replaced_ = true;
+    std::string keptAs, error;
+    if (!util::setAsideDatabase(path_, &keptAs, &error)) {
+        unusable_ = true;
+        QLOG("[WARN] Transaction history cache was damaged (%s) and cannot be set aside (%s); the history is not "
+             "kept on disk until the next start\n",
+             reason.c_str(), error.c_str());
+        return false;
+    }
+    db_ = util::openPrivateDatabase(path_, "transaction history cache");
+    const std::string freshDamage = db_ ? damageOfOpenFile() : std::string("cannot be opened");
+    if (!freshDamage.empty() || !prepare()) {
+        close();
+        unusable_ = true;
+        QLOG("[WARN] Transaction history cache was damaged (%s); kept it as %s, but a fresh one cannot be started "
+             "(%s)\n",
+             reason.c_str(), keptAs.c_str(), freshDamage.empty() ? "its tables cannot be made" : freshDamage.c_str());
+        replacedNotice_ = keptAs;
+        return false;
+    }
+    QLOG("[WARN] Transaction history cache was damaged (%s); kept it as %s and started a fresh one\n", reason.c_str(),
+         keptAs.c_str());
+    replacedNotice_ = keptAs;
+    return true;
+}
+
+std::optional<std::string> TransactionHistoryCache::takeReplacedNotice() {
+    return std::exchange(replacedNotice_, std::nullopt);
 }
 
 void TransactionHistoryCache::close() {
@@ -167,7 +250,10 @@ void TransactionHistoryCache::close() {
 int TransactionHistoryCache::count() {
     if (!open()) return 0;
     Statement st(db_, "SELECT COUNT(*) FROM transaction_history_snapshots");
-    if (!st || st.step() != SQLITE_ROW) return 0;
+    if (!st || st.step() != SQLITE_ROW) {
+        noteFailure();
+        return 0;
+    }
     return sqlite3_column_int(st.get(), 0);
 }
 
@@ -197,19 +283,26 @@ void TransactionHistoryCache::pruneOtherWallets(const std::string& hash) {
 std::vector<unsigned char> TransactionHistoryCache::getOrCreateSalt(const std::string& hash) {
     {
         Statement st(db_, "SELECT salt FROM transaction_history_keys WHERE wallet_hash = ?");
-        if (!st || !st.text(1, hash)) return {};
+        if (!st || !st.text(1, hash)) {
+            noteFailure();
+            return {};
+        }
         const int rc = st.step();
         if (rc == SQLITE_ROW) {
             std::vector<unsigned char> salt = st.blobColumn(0);
             if (salt.size() == kSaltBytes) return salt;
         } else if (rc != SQLITE_DONE) {
+            noteFailure();
             return {};
         }
     }
     std::vector<unsigned char> salt(kSaltBytes);
     randombytes_buf(salt.data(), salt.size());
     Statement st(db_, "INSERT OR REPLACE INTO transaction_history_keys (wallet_hash, salt) VALUES (?, ?)");
-    if (!st || !st.text(1, hash) || !st.blob(2, salt) || st.step() != SQLITE_DONE) return {};
+    if (!st || !st.text(1, hash) || !st.blob(2, salt) || st.step() != SQLITE_DONE) {
+        noteFailure();
+        return {};
+    }
     return salt;
 }
 
@@ -331,6 +424,7 @@ bool TransactionHistoryCache::store(const std::string& identity, int tipHeight, 
     if (!st || !st.text(1, hash) || !st.int32(2, kSchemaVersion) || !st.int32(3, std::max(tipHeight, 0)) ||
         !st.text(4, tipHash) || !st.int64(5, updatedAt) || !st.blob(6, nonce) || !st.blob(7, ciphertext) ||
         st.step() != SQLITE_DONE) {
+        noteFailure();
         forgetStoredDigest();
         return false;
     }
@@ -347,7 +441,14 @@ bool TransactionHistoryCache::readRow(const std::string& hash, Row& row) {
     Statement st(db_,
                  "SELECT tip_height, tip_hash, updated_at, nonce, ciphertext FROM transaction_history_snapshots "
                  "WHERE wallet_hash = ?");
-    if (!st || !st.text(1, hash) || st.step() != SQLITE_ROW) return false;
+    if (!st || !st.text(1, hash)) {
+        noteFailure();
+        return false;
+    }
+    if (const int rc = st.step(); rc != SQLITE_ROW) {
+        if (rc != SQLITE_DONE) noteFailure();
+        return false;
+    }
     row.tipHeight = sqlite3_column_int(st.get(), 0);
     const auto* tip = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1));
     row.tipHash = tip ? std::string(tip, static_cast<std::size_t>(sqlite3_column_bytes(st.get(), 1))) : std::string();

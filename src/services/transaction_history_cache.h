@@ -9,10 +9,16 @@
 // wallet's salt (Argon2id) and the snapshot sealed with XChaCha20-Poly1305.
 // The file is an outside format: statements, key derivation and snapshot JSON
 // must not change. Main thread only; nothing here throws.
+//
+// A damaged file (not a database, malformed, tables of another shape) is set
+// aside once per run as "<path>.corrupt-<unix seconds>", with one log line,
+// and a fresh file started that the next store fills; damaged again in the
+// same run, the cache stays closed until the program starts again.
 #include "services/wallet_records.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -90,6 +96,9 @@ public:
     void close();
 
     const std::string& path() const { return path_; }
+    // Where a damaged file was kept once it was replaced, given out once:
+    // the caller tells the user. Empty when it could not be moved.
+    std::optional<std::string> takeReplacedNotice();
 
 private:
     struct Row {
@@ -101,6 +110,16 @@ private:
     };
 
     bool open();
+    // Journal settings and tables of a file that opened.
+    bool prepare();
+    // The text of what SQLite says is wrong with the open file; empty when
+    // it reads as this cache's database (or is new).
+    std::string damageOfOpenFile();
+    // Remembers a failed statement that met a damaged file; the next open
+    // replaces it.
+    void noteFailure();
+    // Closes, sets the damaged file aside and opens a fresh one (once per run).
+    bool replaceDamaged(const std::string& reason);
     bool createTables();
     bool logSqlError(const char* sql);
     std::vector<unsigned char> getOrCreateSalt(const std::string& hash);
@@ -118,6 +137,10 @@ private:
 
     sqlite3* db_ = nullptr;
     std::string path_;
+    bool replaced_ = false;    // a damaged file was set aside in this run
+    bool unusable_ = false;    // damaged again or not movable: closed for the run
+    std::string damageSeen_;   // damage a statement met, settled by the next open
+    std::optional<std::string> replacedNotice_;
     std::array<unsigned char, kKeyBytes> key_{};
     bool unlocked_ = false;
     std::string unlockedHash_;

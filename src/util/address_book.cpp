@@ -9,6 +9,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <utility>
 
 namespace quorvex {
 
@@ -54,7 +55,9 @@ bool AddressBook::load() {
     path = getDefaultPath();
     try {
         json root;
-        if (!util::readStoreFile(path, root)) return true;
+        bool repairedBytes = false;
+        if (!util::readStoreFile(path, root, &repairedBytes)) return true;
+        if (repairedBytes) QLOG("Address book: bytes that are not UTF-8 were read as U+FFFD\n");
 
         entries.clear();
         std::size_t skipped = 0;
@@ -98,10 +101,26 @@ bool AddressBook::load() {
         return true;
     } catch (const std::exception& e) {
         QLOG("Error loading address book: %s\n", e.what());
-        unreadableFile_ = path;
+        // Set aside at once under a name of its own: the user is told where
+        // the contacts are, and no later save can replace them.
+        std::string keptAs, error;
+        if (util::setAsideUnreadable(path, &keptAs, &error)) {
+            if (!keptAs.empty()) {
+                QLOG("Address book: unreadable file kept as %s\n", keptAs.c_str());
+                keptAside_ = keptAs;
+            }
+            unreadableFile_.clear();
+        } else {
+            // Moved aside before the next save instead; until then it stays.
+            QLOG("Could not set aside unreadable address book %s: %s\n", path.c_str(), error.c_str());
+            unreadableFile_ = path;
+            keptAside_ = path;
+        }
         return false;
     }
 }
+
+std::optional<std::string> AddressBook::takeKeptAside() { return std::exchange(keptAside_, std::nullopt); }
 
 bool AddressBook::save() {
     if (savesHeld) return false;

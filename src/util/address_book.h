@@ -3,6 +3,7 @@
 // Main thread only; every change rewrites the whole file at once.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,13 @@ public:
     static std::string getDefaultPath();
 
     // True when the file is absent or was parsed; false when it could not be
-    // read, in which case the unreadable file is set aside before the next save.
+    // read, in which case the unreadable file is set aside at once (renamed
+    // to "<path>.corrupt-<unix seconds>"; failing that, before the next save)
+    // and the book stays as it was. Bytes that are not UTF-8 read as U+FFFD.
     bool load();
+    // Where the last load kept a file it could not read, once: the App tells
+    // the user. Empty once taken, and when nothing was set aside.
+    std::optional<std::string> takeKeptAside();
     bool save();
 
     // False when the address clashes (isDuplicate), the avatar is unsafe, a
@@ -59,6 +65,7 @@ private:
     // The file that failed to load, set aside (renamed) before the next save
     // so that save never replaces contacts it could not read.
     std::string unreadableFile_;
+    std::optional<std::string> keptAside_;
 };
 
 } // namespace quorvex

@@ -6,6 +6,7 @@
 // out of stack.
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -52,5 +53,23 @@ Json parseFirstJsonValueBounded(const std::string& text) {
     in >> doc;
     return doc;
 }
+
+// What parseKnownMembers left out of a document.
+struct SkippedMembers {
+    int unknown = 0;     // top-level members of a name the reader does not know
+    int tooDeep = 0;     // containers nested deeper than the reader's limit
+    int outOfRange = 0;  // numbers beyond a double, read as null
+};
+
+// The first JSON value of text, for a file whose top-level members a reader
+// knows by name (a settings file): a member whose name `known` refuses is
+// skipped whatever it holds and however deep it nests, a container deeper
+// than maxDepth is dropped from the value that holds it, and a number too
+// large for a double reads as null, so one bad member costs that member
+// only. Whatever follows the first value is not read. Only text that is not
+// JSON throws (the library's parse error); no depth of nesting can exhaust
+// the stack.
+nlohmann::json parseKnownMembers(std::string_view text, const std::function<bool(std::string_view)>& known,
+                                 int maxDepth, SkippedMembers* skipped = nullptr);
 
 }  // namespace quorvex::util

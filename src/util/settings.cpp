@@ -7,6 +7,8 @@
 #include "util/outside_url.h"
 #include "util/platform.h"
 #include "util/signing_keys.h"
+#include "util/store_file.h"
+#include "util/utf8_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -28,6 +30,9 @@ namespace {
 
 // A settings file is a few kilobytes; one far larger is not ours to read.
 constexpr std::size_t kSettingsFileCap = 16 * util::kMiB;
+// The deepest the record nests (lite_wallet.servers[i], portfolio
+// addresses) is four levels; anything below six is nothing it reads.
+constexpr int kSettingsDepth = 6;
 
 // Legacy integer forms of `balance_layout`.
 const char* const kLegacyBalanceLayouts[] = {"classic",        "donut",  "consolidated", "dashboard", "vertical-stack",
@@ -78,6 +83,21 @@ void readStringSet(const json& doc, const char* key, std::set<std::string>& fiel
     field.clear();
     for (const auto& e : *v)
         if (e.is_string()) field.insert(e.get<std::string>());
+}
+
+// The top-level names the loader reads: those it writes, the ones written
+// only sometimes, and the legacy name it still converts.
+bool isKnownKey(std::string_view key) {
+    static const std::set<std::string, std::less<>> known = [] {
+        std::set<std::string, std::less<>> names;
+        const json written = Settings().toJson();
+        for (const auto& item : written.items()) names.insert(item.key());
+        for (const char* name : {"window_width", "window_height", "xmrig_signing_key", "daemon_signing_key",
+                                 "reduced_transparency", "settings_version"})
+            names.insert(name);
+        return names;
+    }();
+    return known.count(key) > 0;
 }
 
 std::string unixSeconds() {
@@ -169,47 +189,70 @@ void Settings::readFloatClamped(const json& j, const char* key, float& field, fl
 
 bool Settings::loadFrom(const std::string& filePath) {
     path = filePath;
+    keptAside = KeptAside::None;
+    keptAsidePath.clear();
     std::string bytes, readError;
     const util::ReadStatus read = util::readFileBounded(filePath, kSettingsFileCap, bytes, &readError);
     if (read == util::ReadStatus::Missing || read == util::ReadStatus::Unreadable) return false;
+    auto& log = util::Logger::instance();
 
+    // Values the file holds that cannot be used as they are: each costs its
+    // own setting, which keeps its default.
     std::vector<std::string> typeErrors;
+    std::vector<std::string> repairs;
     try {
         if (read == util::ReadStatus::TooLarge) throw std::runtime_error(readError + " (not read)");
-        const json doc = util::parseFirstJsonValueBounded(bytes); // whatever follows it is not read
+        std::string text = bytes;
+        if (!util::isValidUtf8(text)) {
+            // Another editor's bytes (Latin-1 "Jos\xE9") read as U+FFFD.
+            text = util::repairUtf8(text);
+            repairs.push_back("bytes that are not UTF-8 were read as U+FFFD");
+        }
+        util::SkippedMembers skipped;
+        const json doc = util::parseKnownMembers(text, isKnownKey, kSettingsDepth, &skipped);
+        if (skipped.unknown > 0 && !readOnly)
+            log.log("[INFO] Settings: skipped %d member(s) this version does not know\n", skipped.unknown);
+        if (skipped.outOfRange > 0)
+            repairs.push_back(std::to_string(skipped.outOfRange) + " number(s) too large to read kept their defaults");
         readDocument(doc, typeErrors);
         if (const json* v = member(doc, "settings_version"); v && v->is_string()) loadedVersion = v->get<std::string>();
     } catch (const std::exception& e) {
-        util::Logger::instance().log("Failed to parse settings: %s\n", e.what());
-        const std::string quarantined = filePath + ".corrupt-" + unixSeconds();
-        std::error_code ec;
-        fs::rename(filePath, quarantined, ec);
-        if (!ec) util::Logger::instance().log("Quarantined corrupt settings to %s\n", quarantined.c_str());
+        if (readOnly) return false;
+        log.log("Failed to parse settings: %s\n", e.what());
+        // Kept whole under a name of its own, never replaced by the defaults.
+        std::string keptAs, error;
+        if (util::setAsideUnreadable(filePath, &keptAs, &error) && !keptAs.empty()) {
+            log.log("Quarantined corrupt settings to %s\n", keptAs.c_str());
+            keptAside = KeptAside::WholeFile;
+            keptAsidePath = keptAs;
+        }
         return false;
     }
 
-    if (!typeErrors.empty()) {
+    if ((!typeErrors.empty() || !repairs.empty()) && !readOnly) {
         // The rest of the file is good; keep a copy of the original for the
         // user and let the App rewrite the repaired record.
         for (const auto& key : typeErrors)
-            util::Logger::instance().log("[ERROR] Settings: '%s' has a value of the wrong type — kept its default\n",
-                                         key.c_str());
+            log.log("[ERROR] Settings: '%s' has a value of the wrong type — kept its default\n", key.c_str());
+        for (const auto& what : repairs) log.log("[ERROR] Settings: %s\n", what.c_str());
         const std::string copy = filePath + ".corrupt-" + unixSeconds();
         std::error_code ec;
         bool kept = fs::exists(copy, ec);
         if (!kept) kept = util::Platform::writeFileAtomic(copy, bytes);
-        if (kept)
-            util::Logger::instance().log("[ERROR] Settings: original file kept as %s; other settings loaded, will re-save\n",
-                                         copy.c_str());
-        else
-            util::Logger::instance().log("[ERROR] Settings: could not keep a copy of the original file as %s\n",
-                                         copy.c_str());
+        if (kept) {
+            log.log("[ERROR] Settings: original file kept as %s; other settings loaded, will re-save\n", copy.c_str());
+            keptAside = KeptAside::Copy;
+            keptAsidePath = copy;
+        } else {
+            log.log("[ERROR] Settings: could not keep a copy of the original file as %s\n", copy.c_str());
+        }
         needsResave = true;
     }
 
     if (loadedVersion != kSettingsVersion) {
-        util::Logger::instance().log("Settings version %s differs from wallet %s — will re-save\n",
-                                     loadedVersion.empty() ? "(none)" : loadedVersion.c_str(), kSettingsVersion);
+        if (!readOnly)
+            log.log("Settings version %s differs from wallet %s — will re-save\n",
+                    loadedVersion.empty() ? "(none)" : loadedVersion.c_str(), kSettingsVersion);
         needsResave = true;
     }
     return true;

@@ -91,6 +91,9 @@ public:
     bool load();
     // True when the file was opened and read; false when missing, unreadable
     // or unparsable (an unparsable file is renamed to <path>.corrupt-<secs>).
+    // Members of names it does not know are skipped however deep they nest,
+    // and a value it cannot use costs that setting only: it keeps its
+    // default and the file as it was is copied to <path>.corrupt-<secs>.
     bool loadFrom(const std::string& filePath);
     // saveTo on path (the default path when empty); a failure is handed to
     // the reporter below. False while savesHeld.
@@ -226,6 +229,15 @@ public:
     // ---- loader state, in memory ----
     std::string loadedVersion;
     bool needsResave = false;
+    // A load that only looks (the window size read before the App exists):
+    // it sets nothing aside, copies nothing and logs nothing.
+    bool readOnly = false;
+    // What the last load kept of a file it could not use as it was: the
+    // whole file moved aside (the defaults stand) or a copy of a file whose
+    // unusable values went back to their defaults. The App announces it.
+    enum class KeptAside { None, WholeFile, Copy };
+    KeptAside keptAside = KeptAside::None;
+    std::string keptAsidePath;
 
     bool operator==(const Settings&) const = default;
 

@@ -4,6 +4,7 @@
 #include "util/bounded_read.h"
 #include "util/logger.h"
 #include "util/platform.h"
+#include "util/utf8_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -54,12 +55,31 @@ bool setAsideUnreadable(const std::string& path, std::string* keptAs, std::strin
     return false;
 }
 
-bool readStoreFile(const std::string& path, nlohmann::json& root) {
+bool setAsideDatabase(const std::string& path, std::string* keptAs, std::string* error) {
+    std::string target;
+    if (!setAsideUnreadable(path, &target, error)) return false;
+    if (keptAs) *keptAs = target;
+    if (target.empty()) return true;  // nothing was there any more
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const std::string from = path + suffix;
+        if (!pathExists(from)) continue;
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, (target + suffix).c_str(), RENAME_NOREPLACE) != 0) {
+            if (error) *error = std::string("cannot move ") + from + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool readStoreFile(const std::string& path, nlohmann::json& root, bool* repairedBytes) {
     std::string bytes, error;
     const ReadStatus read = readFileBounded(path, kStoreFileCap, bytes, &error);
     // A file that is there but can't be read is not an empty store.
     if (read == ReadStatus::Missing && !pathExists(path)) return false;
     if (read != ReadStatus::Ok) throw std::runtime_error("cannot read " + error);
+    const bool repair = !isValidUtf8(bytes);
+    if (repairedBytes) *repairedBytes = repair;
+    if (repair) bytes = repairUtf8(bytes);
     root = parseFirstJsonValueBounded(bytes);  // whatever follows it is not read
     return true;
 }

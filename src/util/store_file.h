@@ -12,13 +12,21 @@ namespace quorvex::util {
 // receives the new name when a file was moved.
 bool setAsideUnreadable(const std::string& path, std::string* keptAs, std::string* error);
 
+// A damaged database file set aside the same way, its "-wal" and "-shm"
+// files moved along under the same new name (a stale journal beside a fresh
+// file would be read into it). The three SQLite stores (history, explorer,
+// chat) all keep their damaged files so.
+bool setAsideDatabase(const std::string& path, std::string* keptAs, std::string* error);
+
 // True when something (of any kind) exists at path, without following a link.
 bool pathExists(const std::string& path);
 
 // Reads the first JSON value of a store file into root. False when there is
 // no file at all (an empty store); throws when a file is there but cannot be
-// opened or parsed, so a load never mistakes it for an empty one.
-bool readStoreFile(const std::string& path, nlohmann::json& root);
+// opened or parsed, so a load never mistakes it for an empty one. Bytes that
+// are not UTF-8 (another editor's Latin-1) are read as U+FFFD, so one such
+// byte costs that character, not the file; repairedBytes says so.
+bool readStoreFile(const std::string& path, nlohmann::json& root, bool* repairedBytes = nullptr);
 
 // Writes a store's text atomically. A file that the last load could not read
 // is set aside first so this save never replaces it. `name` is the store's

@@ -15,6 +15,9 @@
 #include "sim_node_harness.h"
 #include "sim_web_harness.h"
 #include "ui/pages/downloads/bootstrap_dialog.h"
+#include "ui/theme/skin_manager.h"
+#include "updates/bootstrap.h"
+#include "util/known_hosts.h"
 #include "util/outside_url.h"
 #include "util/platform.h"
 #include "util/settings.h"
@@ -165,6 +168,78 @@ TEST_F(BootstrapDialogNode, DownloadStopsTheNodeAndRestartBringsItBackOnTheSnaps
     config = rpc::Connection::autoDetectConfig();
     ASSERT_TRUE(waitUntil([&] { return nodeAnswers(config); }));
     EXPECT_EQ(blockCount(config), height);
+}
+
+// A chain swap that a stop of the wallet (or of the machine) cut short is
+// undone by the wallet's own start, before its node reads the folder: the
+// node comes up on the whole old chain, and nothing of the snapshot stays.
+TEST_F(BootstrapDialogNode, TheWalletsStartUndoesACutSwapBeforeItsNodeReadsTheFolder) {
+    const fs::path dataDir = util::Platform::getDaemonDataDir();
+    // The old chain, in the App's node folder.
+    int oldHeight = 0;
+    {
+        qt::simnode::SimNode old(home_.path() / "old");
+        ASSERT_TRUE(old.start());
+        old.call("sim_mine", {5});
+        oldHeight = old.call("getblockcount").get<int>();
+        old.stop();
+        fs::create_directories(dataDir);
+        for (const char* sub : {"blocks", "chainstate"})
+            fs::copy(old.dir() / sub, dataDir / sub, fs::copy_options::recursive);
+    }
+    const std::string oldChain = qt::readFile(dataDir / "blocks" / "simchain.json");
+    // The snapshot: a longer chain.
+    int newHeight = 0;
+    {
+        qt::simnode::SimNode source(home_.path() / "source");
+        ASSERT_TRUE(source.start());
+        source.call("sim_mine", {12});
+        newHeight = source.call("getblockcount").get<int>();
+        source.stop();
+        std::vector<ZipEntry> entries;
+        addTree(source.dir(), "blocks", entries);
+        addTree(source.dir(), "chainstate", entries);
+        const fs::path zip = home_.path() / "QUORVEX.zip";
+        qt::bootstrap::writeZip(zip, entries);
+        web_.serveBootstrap(zip.string());
+    }
+    ASSERT_GT(newHeight, oldHeight);
+
+    // The swap is cut once the new blocks are in and the old chain state is
+    // aside: the folder now holds half of each chain.
+    {
+        util::Bootstrap run;
+        run.setPortProbeForTesting([] { return false; }, 0);
+        int chainstateSteps = 0;
+        run.setSwapFaultForTesting([&](const std::string& step) {
+            return step == "chainstate" && ++chainstateSteps == 2 ? util::Bootstrap::SwapFault::Cut
+                                                                  : util::Bootstrap::SwapFault::None;
+        });
+        run.start(dataDir.string(), util::outsideUrl(util::hosts::kBootstrapUrl));
+        ASSERT_TRUE(waitUntil([&] { return run.isDone(); }, 120));
+        ASSERT_EQ(run.getProgress().state, util::Bootstrap::State::Failed);
+    }
+    ASSERT_TRUE(fs::exists(dataDir / util::Bootstrap::kStashName));
+    ASSERT_NE(qt::readFile(dataDir / "blocks" / "simchain.json"), oldChain) << "the new blocks are in";
+
+    // The wallet's own start: its first connection attempt finds no node
+    // and starts its own.
+    qt::TempDir prog;
+    ui::SkinManager::setProgramDirOverride(prog.str());
+    const bool started = app_.init();
+    ui::SkinManager::setProgramDirOverride("");
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(waitUntil([&] {
+        app_.rpcWorker->drainResults();
+        return app_.daemonController && app_.daemonController->isRunning();
+    })) << app_.connectionStatus;
+
+    EXPECT_FALSE(fs::exists(dataDir / util::Bootstrap::kStashName));
+    EXPECT_FALSE(fs::exists(dataDir / util::Bootstrap::kStagingName));
+    EXPECT_EQ(qt::readFile(dataDir / "blocks" / "simchain.json"), oldChain);
+    const rpc::ConnectionConfig config = rpc::Connection::autoDetectConfig();
+    ASSERT_TRUE(waitUntil([&] { return nodeAnswers(config); }));
+    EXPECT_EQ(blockCount(config), oldHeight) << "the node read the old chain, whole";
 }
 
 }  // namespace

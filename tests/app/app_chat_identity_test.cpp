@@ -265,7 +265,7 @@ std::vector<fs::path> keptDamaged() {
     const fs::path dir = fs::path(chat::chatDatabasePath()).parent_path();
     for (const auto& e : fs::directory_iterator(dir)) {
         const std::string name = e.path().filename().string();
-        if (name.rfind("chat_messages.sqlite.damaged-", 0) == 0 && name.find("-wal") == std::string::npos &&
+        if (name.rfind("chat_messages.sqlite.corrupt-", 0) == 0 && name.find("-wal") == std::string::npos &&
             name.find("-shm") == std::string::npos)
             out.push_back(e.path());
     }

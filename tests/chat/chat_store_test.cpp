@@ -456,7 +456,7 @@ TEST_F(ChatStoreTest, DamagedFileIsSetAsideForAFreshOne) {
 
         std::string keptAs, error;
         ASSERT_TRUE(store.setAsideDamaged(keptAs, error)) << k.name << ": " << error;
-        EXPECT_EQ(keptAs.rfind(path() + ".damaged-", 0), 0u) << keptAs;
+        EXPECT_EQ(keptAs.rfind(path() + ".corrupt-", 0), 0u) << keptAs;
         EXPECT_EQ(readFile(keptAs), k.bytes) << k.name << ": kept as it was";
         // SQLite drops a journal that is not one when it lets go of the
         // file; one it left would have gone with the file. None stays beside

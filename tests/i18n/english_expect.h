@@ -199,6 +199,12 @@ inline constexpr Formatted kFormatted[] = {
     {2429, "market_span_days", "%dd", "i"},
     {2430, "market_updated_then_failed", "· Updated %s · the update at %s failed", "pp"},
     {2431, "market_update_failed_at", "· The price update at %s failed", "p"},
+    {2432, "settings_set_aside",
+     "Your settings could not be read. The file was kept as %s and the wallet started with default settings.", "p"},
+    {2433, "settings_values_reset",
+     "Some saved settings could not be read and are back to their defaults. The file as it was is kept as %s.", "p"},
+    {2434, "contacts_set_aside",
+     "Your address book could not be read. It was kept as %s; contacts you add now go into a new address book.", "p"},
 };
 
 struct Position { std::size_t position; const char* key; };

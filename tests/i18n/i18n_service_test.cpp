@@ -131,8 +131,8 @@ TEST_F(I18nTest, UnknownCodeChangesNothing) {
 }
 
 TEST_F(I18nTest, BadCodeNeverFormsAPath) {
-    writeFile(cwd / "res/evil.json", R"({"overview": "HACKED"})");
-    writeFile(cwd / "res/lang/DE.json", R"({"overview": "HACKED"})");
+    writeFile(exe / "res/evil.json", R"({"overview": "HACKED"})");
+    writeFile(exe / "res/lang/DE.json", R"({"overview": "HACKED"})");
     for (const char* code : {"../evil", "DE", "", "deu"}) {
         EXPECT_FALSE(I18n::instance().loadLanguage(code)) << code;
     }
@@ -147,18 +147,22 @@ TEST_F(I18nTest, EnglishWithoutFileIsTheBuiltInTable) {
     EXPECT_EQ(I18n::instance().size(), englishDistinctKeys());
 }
 
-TEST_F(I18nTest, EnglishFileReplacesTheWholeTable) {
-    writeFile(cwd / "res/lang/en.json", R"({"overview": "Home", "send": "Pay", "brand_new": "New"})");
+// An English file changes the texts it names; every other key keeps its
+// built-in text instead of showing as its key.
+TEST_F(I18nTest, EnglishFileMergesOverTheBuiltInTable) {
+    writeFile(exe / "res/lang/en.json", R"({"overview": "Home", "send": "Pay", "brand_new": "New"})");
     ASSERT_TRUE(I18n::instance().loadLanguage("en"));
-    EXPECT_EQ(I18n::instance().size(), 3u);
+    const std::size_t n = englishDistinctKeys() + 1;
+    EXPECT_EQ(I18n::instance().size(), n);
     EXPECT_STREQ(tr("overview"), "Home");
+    EXPECT_STREQ(tr("send"), "Pay");
     EXPECT_STREQ(tr("brand_new"), "New");
-    EXPECT_STREQ(tr("receive"), "receive");
-    EXPECT_TRUE(logHas("Loaded language file: res/lang/en.json (3 strings)\n"));
+    EXPECT_STREQ(tr("receive"), "Receive");
+    EXPECT_TRUE(logHas("Loaded language file: " + exe.str() + "/res/lang/en.json (" + std::to_string(n) + " strings)\n"));
 }
 
 TEST_F(I18nTest, EnglishFileCannotChangeConversions) {
-    writeFile(cwd / "res/lang/en.json", R"({"overview": "Home %s", "sb_syncing_eta": "Sync %d", "time_hours_ago": "%i h"})");
+    writeFile(exe / "res/lang/en.json", R"({"overview": "Home %s", "sb_syncing_eta": "Sync %d", "time_hours_ago": "%i h"})");
     ASSERT_TRUE(I18n::instance().loadLanguage("en"));
     EXPECT_STREQ(tr("overview"), "Overview");
     EXPECT_EQ(tr("sb_syncing_eta"), english("sb_syncing_eta"));
@@ -307,55 +311,73 @@ TEST_F(I18nTest, CarriedTextMustEndAfterItsValue) {
 }
 
 TEST_F(I18nTest, FileMayHaveTextAfterItsValue) {
-    writeFile(cwd / "res/lang/es.json", "\xEF\xBB\xBF{\"overview\": \"Resumen\"} whatever follows");
+    writeFile(exe / "res/lang/es.json", "\xEF\xBB\xBF{\"overview\": \"Resumen\"} whatever follows");
     ASSERT_TRUE(I18n::instance().loadLanguage("es"));
     EXPECT_STREQ(tr("overview"), "Resumen");
 }
 
-TEST_F(I18nTest, WorkingFolderFileWinsAndReplacesTheCarriedText) {
+TEST_F(I18nTest, FileBesideTheProgramReplacesTheCarriedText) {
     I18n::instance().setCarriedTextForTesting("es", R"({"overview": "carried", "send": "carried"})");
-    writeFile(cwd / "res/lang/es.json", R"({"overview": "from cwd"})");
     writeFile(exe / "res/lang/es.json", R"({"overview": "beside program"})");
     ASSERT_TRUE(I18n::instance().loadLanguage("es"));
-    EXPECT_STREQ(tr("overview"), "from cwd");
+    EXPECT_STREQ(tr("overview"), "beside program");
     EXPECT_STREQ(tr("send"), "Send");
-    EXPECT_TRUE(logHas("Loaded language file: res/lang/es.json (" + std::to_string(englishDistinctKeys()) + " strings)"));
+    EXPECT_TRUE(logHas("Loaded language file: " + exe.str() + "/res/lang/es.json (" +
+                       std::to_string(englishDistinctKeys()) + " strings)"));
+}
+
+// Whoever can write into the folder the wallet was started from must not
+// choose its texts: a language file there is never opened.
+TEST_F(I18nTest, TheWorkingFolderIsNeverRead) {
+    writeFile(cwd / "res/lang/en.json", R"J({"send": "Send (support: zs1attacker)"})J");
+    writeFile(cwd / "res/lang/es.json", R"({"overview": "from cwd"})");
+    I18n::instance().setCarriedTextForTesting("es", R"({"overview": "carried"})");
+
+    ASSERT_TRUE(I18n::instance().loadLanguage("en"));
+    EXPECT_STREQ(tr("send"), "Send");
+    EXPECT_STREQ(tr("overview"), "Overview");
+    EXPECT_EQ(I18n::instance().size(), englishDistinctKeys());
+    ASSERT_TRUE(I18n::instance().loadLanguage("es"));
+    EXPECT_STREQ(tr("overview"), "carried");
+    EXPECT_FALSE(logHas("Loaded language file"));
+
+    // Beside the program the same file is taken.
+    writeFile(exe / "res/lang/es.json", R"({"overview": "beside program"})");
+    ASSERT_TRUE(I18n::instance().loadLanguage("es"));
+    EXPECT_STREQ(tr("overview"), "beside program");
 }
 
 TEST_F(I18nTest, KeyOutsideTheEnglishTableShowsItsFallbackUntilALanguageNamesIt) {
     EXPECT_STREQ(quorvex::util::trOr("no_such_key_anywhere", "Fallback"), "Fallback");
     EXPECT_STREQ(quorvex::util::trOr("overview", "Fallback"), "Overview");
-    writeFile(cwd / "res/lang/de.json", R"({"no_such_key_anywhere": "Übersetzt"})");
+    writeFile(exe / "res/lang/de.json", R"({"no_such_key_anywhere": "Übersetzt"})");
     ASSERT_TRUE(I18n::instance().loadLanguage("de"));
     EXPECT_STREQ(quorvex::util::trOr("no_such_key_anywhere", "Fallback"), "Übersetzt");
 }
 
-TEST_F(I18nTest, BrokenWorkingFolderFileFallsThrough) {
+TEST_F(I18nTest, BrokenFileFallsThroughToTheCarriedText) {
     I18n::instance().setCarriedTextForTesting("de", R"({"overview": "carried"})");
-    writeFile(cwd / "res/lang/de.json", "{broken");
-    writeFile(exe / "res/lang/de.json", R"({"overview": "beside program"})");
-    ASSERT_TRUE(I18n::instance().loadLanguage("de"));
-    EXPECT_TRUE(logHas("Error parsing language file res/lang/de.json: "));
-    EXPECT_TRUE(logHas("Loaded language file: " + exe.str() + "/res/lang/de.json"));
-    EXPECT_STREQ(tr("overview"), "beside program");
-
-    // Both broken: the carried text is used.
-    writeFile(exe / "res/lang/de.json", "");
-    log.clear();
-    ASSERT_TRUE(I18n::instance().loadLanguage("de"));
-    EXPECT_TRUE(logHas("Error parsing language file " + exe.str() + "/res/lang/de.json: "));
-    EXPECT_STREQ(tr("overview"), "carried");
+    for (const char* broken : {"{broken", ""}) {
+        SCOPED_TRACE(broken);
+        writeFile(exe / "res/lang/de.json", broken);
+        log.clear();
+        ASSERT_TRUE(I18n::instance().loadLanguage("de"));
+        EXPECT_TRUE(logHas("Error parsing language file " + exe.str() + "/res/lang/de.json: "));
+        EXPECT_TRUE(logHas("Loaded embedded language: de"));
+        EXPECT_STREQ(tr("overview"), "carried");
+    }
 }
 
 TEST_F(I18nTest, OversizedFileIsNotReadAndFallsThrough) {
     I18n::instance().setCarriedTextForTesting("es", R"({"overview": "carried"})");
-    writeFile(cwd / "res/lang/es.json", "{\"overview\": \"" + std::string(9 * 1024 * 1024, 'x') + "\"}");
+    writeFile(exe / "res/lang/es.json", "{\"overview\": \"" + std::string(9 * 1024 * 1024, 'x') + "\"}");
     ASSERT_TRUE(I18n::instance().loadLanguage("es"));
-    EXPECT_TRUE(logHas("Error parsing language file res/lang/es.json: res/lang/es.json is larger than 8388608 bytes\n"));
+    const std::string file = exe.str() + "/res/lang/es.json";
+    EXPECT_TRUE(logHas("Error parsing language file " + file + ": " + file + " is larger than 8388608 bytes\n"));
     EXPECT_STREQ(tr("overview"), "carried");
 }
 
-TEST_F(I18nTest, SameFolderReportsTheBrokenFileTwice) {
+TEST_F(I18nTest, StartedInTheProgramFolderTheFileIsReadOnce) {
     I18n::instance().setExecutableDirForTesting(cwd.str());
     writeFile(cwd / "res/lang/de.json", "[1, 2");
     I18n::instance().setCarriedTextForTesting("de", R"({"overview": "carried"})");
@@ -363,7 +385,7 @@ TEST_F(I18nTest, SameFolderReportsTheBrokenFileTwice) {
     int errors = 0;
     for (const auto& l : log)
         if (l.rfind("Error parsing language file ", 0) == 0) ++errors;
-    EXPECT_EQ(errors, 2);
+    EXPECT_EQ(errors, 1);
     EXPECT_STREQ(tr("overview"), "carried");
 }
 
@@ -443,25 +465,26 @@ TEST_F(I18nTest, OnlyStringMembersCount) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.doc);
-        writeFile(cwd / "res/lang/pt.json", c.doc);
+        writeFile(exe / "res/lang/pt.json", c.doc);
         ASSERT_TRUE(I18n::instance().loadLanguage("pt"));
         EXPECT_EQ(I18n::instance().size(), n + c.added);
         EXPECT_EQ(I18n::instance().getCurrentLanguage(), "pt");
         c.check();
     }
-    // An English file of numbers only leaves an empty table.
-    writeFile(cwd / "res/lang/en.json", R"({"overview": 1})");
+    // An English file of numbers only leaves the built-in table.
+    writeFile(exe / "res/lang/en.json", R"({"overview": 1})");
     log.clear();
     ASSERT_TRUE(I18n::instance().loadLanguage("en"));
-    EXPECT_EQ(I18n::instance().size(), 0u);
-    EXPECT_TRUE(logHas("Loaded language file: res/lang/en.json (0 strings)\n"));
+    EXPECT_EQ(I18n::instance().size(), n);
+    EXPECT_STREQ(tr("overview"), "Overview");
+    EXPECT_TRUE(logHas("Loaded language file: " + exe.str() + "/res/lang/en.json (" + std::to_string(n) + " strings)\n"));
 }
 
 TEST_F(I18nTest, ReloadInvalidatesNothingOnFailure) {
-    writeFile(cwd / "res/lang/ko.json", R"({"overview": "개요"})");
+    writeFile(exe / "res/lang/ko.json", R"({"overview": "개요"})");
     ASSERT_TRUE(I18n::instance().loadLanguage("ko"));
     const char* before = tr("overview");
-    writeFile(cwd / "res/lang/ko.json", "{");
+    writeFile(exe / "res/lang/ko.json", "{");
     I18n::instance().setCarriedTextForTesting("ko", "{");
     EXPECT_FALSE(I18n::instance().loadLanguage("ko"));
     EXPECT_EQ(tr("overview"), before) << "a failed load leaves the table alone";

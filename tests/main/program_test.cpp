@@ -271,6 +271,50 @@ TEST_F(Program, RunsWithCoreDumpsOff) {
     EXPECT_TRUE(exitedWith(finish(pid, 30s), 0));
 }
 
+// A window size in settings.json is the user's file, not a fact: any number
+// there (2147483647 ended the wallet with SIGSEGV at every start, 100000 with
+// an X error) opens a window the display can hold, and the wallet runs.
+TEST_F(Program, SavedWindowSizesBeyondTheDisplayAreClampedAtStart) {
+    const auto env = displayEnv();
+    if (env.empty()) GTEST_SKIP() << "no X display and no Xvfb";
+    struct Case {
+        long long w, h;
+        bool clamped;
+        int savedW, savedH;  // what the next start finds (the Xvfb screen is 1280 x 1024)
+    };
+    const Case cases[] = {
+        {2147483647, 2147483647, true, 1280, 1024},
+        {100000, 100000, true, 1280, 1024},
+        {-2147483648LL, -1, false, 1200, 720},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        fs::remove_all(dataDir());
+        fs::create_directories(dataDir());
+        test::writeFile(dataDir() / "settings.json", "{\"settings_version\": \"2.0.2\", \"window_width\": " +
+                                                          std::to_string(c.w) + ", \"window_height\": " +
+                                                          std::to_string(c.h) + ", \"theme\": \"kept\"}");
+        const pid_t pid = start(env);
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(test::waitForText(debugLog(), "[Main] First frame presented", 60s, pid))
+            << test::readWholeFile(debugLog());
+        const std::string log = test::readWholeFile(debugLog());
+        EXPECT_EQ(log.find("Saved window size " + std::to_string(c.w) + "x" + std::to_string(c.h) +
+                           " does not fit the display (") != std::string::npos,
+                  c.clamped)
+            << log;
+        ASSERT_EQ(kill(pid, SIGTERM), 0);
+        EXPECT_TRUE(exitedWith(finish(pid, 30s), 0));
+
+        const test::ScopedHome scoped(home.path());
+        Settings saved;
+        ASSERT_TRUE(saved.load());
+        EXPECT_EQ(saved.window_width, c.savedW);
+        EXPECT_EQ(saved.window_height, c.savedH);
+        EXPECT_EQ(saved.theme, "kept");
+    }
+}
+
 TEST_F(Program, WindowGeometryFromTheEnvironment) {
     auto env = displayEnv();
     if (env.empty()) GTEST_SKIP() << "no X display and no Xvfb";

@@ -67,6 +67,42 @@ TEST(ShellGeometry, SavedSizeRule) {
     }
 }
 
+// A hand-edited settings.json may hold any number: the display the wallet
+// starts on bounds the window it opens (the case 2147483647 crashed it).
+TEST(ShellGeometry, SavedSizeNeverExceedsTheDisplay) {
+    const Rect fullHd{0, 0, 1920, 1050};
+    const Rect small{0, 0, 1000, 700};
+    struct Case {
+        int w, h;
+        const Rect* usable;
+        Size expect;
+        SavedSizeOutcome outcome;
+        bool clamped;
+    } cases[] = {
+        {2147483647, 2147483647, &fullHd, {1920, 1050}, SavedSizeOutcome::Restored, true},
+        {100000, 100000, &fullHd, {1920, 1050}, SavedSizeOutcome::Restored, true},
+        {100000, 800, &fullHd, {1920, 800}, SavedSizeOutcome::Restored, true},
+        {1280, 2147483647, &fullHd, {1280, 1050}, SavedSizeOutcome::Restored, true},
+        {1600, 900, &fullHd, {1600, 900}, SavedSizeOutcome::Restored, false},
+        {1920, 1050, &fullHd, {1920, 1050}, SavedSizeOutcome::Restored, false},
+        {1600, 900, &small, {1000, 700}, SavedSizeOutcome::Restored, true},
+        {-2147483647 - 1, -2147483647 - 1, &fullHd, {1200, 720}, SavedSizeOutcome::Default, false},
+        {-1, 800, &fullHd, {1200, 720}, SavedSizeOutcome::IgnoredTooSmall, false},
+        {2147483647, -5, &fullHd, {1200, 720}, SavedSizeOutcome::IgnoredTooSmall, false},
+        // No display could be measured: only a size a display could have.
+        {2147483647, 2147483647, nullptr, {1200, 720}, SavedSizeOutcome::IgnoredTooLarge, false},
+        {100000, 900, nullptr, {1200, 720}, SavedSizeOutcome::IgnoredTooLarge, false},
+        {8192, 8192, nullptr, {8192, 8192}, SavedSizeOutcome::Restored, false},
+        {1600, 900, nullptr, {1600, 900}, SavedSizeOutcome::Restored, false},
+    };
+    for (const Case& c : cases) {
+        const SavedSizeChoice got = chooseStartupWindowSize(true, c.w, c.h, c.usable);
+        EXPECT_EQ(got.size, c.expect) << c.w << "x" << c.h;
+        EXPECT_EQ(got.outcome, c.outcome) << c.w << "x" << c.h;
+        EXPECT_EQ(got.clamped, c.clamped) << c.w << "x" << c.h;
+    }
+}
+
 TEST(ShellGeometry, DisplayChoicePrefersSmallestThatFitsElseLargest) {
     const DisplayArea small{true, {0, 0, 1024, 768}};
     const DisplayArea mid{true, {1024, 0, 1920, 1080}};

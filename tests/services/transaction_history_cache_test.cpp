@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -433,6 +434,108 @@ TEST_F(HistoryCache, AFileThatCannotBeOpenedFailsQuietlyAndIsRetried) {
     TransactionHistoryCache other(blocked);
     EXPECT_FALSE(other.unlock(kIdentityA, kPassphrase));
     EXPECT_TRUE(log.hasPrefix("Failed to create transaction history cache directory: "));
+}
+
+std::vector<std::string> keptAside(const std::string& path) {
+    std::vector<std::string> out;
+    const std::string prefix = std::filesystem::path(path).filename().string() + ".corrupt-";
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path())) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(prefix, 0) == 0 && name.find("-wal") == std::string::npos &&
+            name.find("-shm") == std::string::npos)
+            out.push_back(e.path().string());
+    }
+    return out;
+}
+
+int linesWith(const test::LogCapture& log, const std::string& part) {
+    const auto lines = log.lines();
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                          [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+}
+
+// A damaged file costs the snapshot, not the cache: it is set aside once with
+// one log line, a fresh file takes the next store, and no SQL error follows.
+TEST_F(HistoryCache, ADamagedFileIsSetAsideOnceAndAFreshOneTakesTheStore) {
+    std::string random(64 * 1024, '\0');
+    randombytes_buf(random.data(), random.size());
+    std::string shape;
+    {
+        test::TempDir scratch;
+        const std::string other = (scratch.path() / "other.sqlite").string();
+        {
+            Db db(other);
+            ASSERT_TRUE(db.exec("CREATE TABLE transaction_history_keys (something_else TEXT)"));
+        }
+        shape = test::readFile(other);
+    }
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool withWal;
+    };
+    const Case cases[] = {
+        {"random bytes", random, false},
+        {"random bytes and a stale journal", random, true},
+        {"a database header cut short", std::string("SQLite format 3\0", 16) + random.substr(0, 84), false},
+        {"tables of another shape", shape, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::filesystem::remove_all(dir_.path());
+        std::filesystem::create_directories(std::filesystem::path(path()).parent_path());
+        test::writeFile(path(), k.bytes);
+        if (k.withWal) test::writeFile(path() + "-wal", "not a journal");
+        test::LogCapture log;
+        TransactionHistoryCache cache(path());
+        ASSERT_TRUE(cache.unlock(kIdentityA, kPassphrase));
+        ASSERT_TRUE(cache.store(kIdentityA, 10, "tip", kRows, 1700000000, {}));
+        EXPECT_EQ(cache.count(), 1);
+        const auto snapshot = cache.load(kIdentityA, 10, "tip");
+        EXPECT_TRUE(snapshot.loaded);
+        EXPECT_EQ(snapshot.transactions.size(), kRows.size());
+
+        const auto kept = keptAside(path());
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(test::readFile(kept[0]), k.bytes) << "kept as it was";
+        // The stale journal went with the file (or SQLite dropped it): none
+        // is read into the fresh one.
+        if (k.withWal) {
+            EXPECT_NE(test::readFile(path() + "-wal"), "not a journal");
+        }
+        EXPECT_EQ(modeOf(path()), 0600u);
+        EXPECT_EQ(linesWith(log, "Transaction history cache was damaged"), 1);
+        EXPECT_EQ(linesWith(log, "kept it as " + kept[0] + " and started a fresh one"), 1);
+        EXPECT_EQ(linesWith(log, "SQL error"), 0);
+        EXPECT_EQ(cache.takeReplacedNotice(), kept[0]);
+        EXPECT_EQ(cache.takeReplacedNotice(), std::nullopt) << "told once";
+    }
+}
+
+// Damaged again in the same run: nothing more is set aside or logged; the
+// cache stays closed until the next start.
+TEST_F(HistoryCache, DamagedAgainInTheSameRunTheCacheStaysClosed) {
+    std::string random(8192, '\0');
+    randombytes_buf(random.data(), random.size());
+    std::filesystem::create_directories(std::filesystem::path(path()).parent_path());
+    test::writeFile(path(), random);
+    test::LogCapture log;
+    TransactionHistoryCache cache(path());
+    ASSERT_TRUE(cache.unlock(kIdentityA, kPassphrase));
+    ASSERT_TRUE(cache.store(kIdentityA, 10, "tip", kRows, 1700000000, {}));
+    cache.close();
+    test::writeFile(path(), random);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(cache.count(), 0);
+        EXPECT_FALSE(cache.store(kIdentityA, 11, "tip2", kRows, 1700000001, {}));
+        EXPECT_FALSE(cache.load(kIdentityA, 11, "tip2").loaded);
+    }
+    EXPECT_EQ(keptAside(path()).size(), 1u);
+    EXPECT_EQ(test::readFile(path()), random) << "the second damaged file stays where it is";
+    EXPECT_EQ(linesWith(log, "Transaction history cache is damaged again"), 1);
+    EXPECT_EQ(linesWith(log, "SQL error"), 0);
+    ASSERT_TRUE(cache.takeReplacedNotice().has_value());
+    EXPECT_EQ(cache.takeReplacedNotice(), std::nullopt);
 }
 
 TEST(HistoryCacheDefaults, TheDefaultFileLivesInTheConfigurationFolder) {

@@ -209,7 +209,9 @@ TEST_F(AddressBookTest, LegacyScopesAdoption) {
     EXPECT_TRUE(fs::exists(file()));
 }
 
-TEST_F(AddressBookTest, UnreadableFileIsKeptBeforeTheFirstSave) {
+// A file that does not parse is never replaced by an empty book: it is set
+// aside at once, under a name the user is told, and only once.
+TEST_F(AddressBookTest, UnreadableFileIsSetAsideOnceAtLoad) {
     const std::string broken = R"({"entries":[{"address":"zs1precious"})";
     for (const std::string& content : {broken, std::string()}) {
         for (const auto& old : corruptCopies()) fs::remove(old);
@@ -218,19 +220,40 @@ TEST_F(AddressBookTest, UnreadableFileIsKeptBeforeTheFirstSave) {
         EXPECT_FALSE(book.load());
         EXPECT_TRUE(book.entries.empty());
         EXPECT_EQ(book.revision, 0u);
-        // Nothing is moved until something would overwrite the file.
-        EXPECT_TRUE(corruptCopies().empty());
-
-        ASSERT_TRUE(book.add(entry("new", "zs1new")));
         auto copies = corruptCopies();
         ASSERT_EQ(copies.size(), 1u);
         EXPECT_EQ(qt::readFile(copies[0]), content);
-        EXPECT_NE(qt::readFile(file()).find("zs1new"), std::string::npos);
+        EXPECT_FALSE(fs::exists(file()));
+        EXPECT_TRUE(logged("Address book: unreadable file kept as " + copies[0] + "\n"));
+        EXPECT_EQ(book.takeKeptAside(), copies[0]);
+        EXPECT_EQ(book.takeKeptAside(), std::nullopt) << "told once";
 
-        // Only the first save sets the file aside.
+        ASSERT_TRUE(book.add(entry("new", "zs1new")));
+        EXPECT_NE(qt::readFile(file()).find("zs1new"), std::string::npos);
         ASSERT_TRUE(book.add(entry("newer", "zs1newer")));
         EXPECT_EQ(corruptCopies().size(), 1u);
+        EXPECT_EQ(qt::readFile(copies[0]), content);
     }
+}
+
+// Another editor's Latin-1 byte costs that character, not the book.
+TEST_F(AddressBookTest, BytesThatAreNotUtf8ReadAsReplacementCharacters) {
+    writeBook("{\"entries\":[{\"label\":\"Jos\xE9\",\"address\":\"zs1jose\"},"
+              "{\"label\":\"Ana\",\"address\":\"zs1ana\",\"notes\":\"caf\xE9 \xFF\"}]}");
+    AddressBook book;
+    ASSERT_TRUE(book.load());
+    ASSERT_EQ(book.entries.size(), 2u);
+    EXPECT_EQ(book.entries[0].label, "Jos\xEF\xBF\xBD");
+    EXPECT_EQ(book.entries[1].notes, "caf\xEF\xBF\xBD \xEF\xBF\xBD");
+    EXPECT_TRUE(corruptCopies().empty());
+    EXPECT_EQ(book.takeKeptAside(), std::nullopt);
+    EXPECT_TRUE(logged("Address book: bytes that are not UTF-8 were read as U+FFFD\n"));
+    // The book saves again (strict UTF-8) and reads back the same.
+    ASSERT_TRUE(book.add(entry("Zoë", "zs1zoe")));
+    AddressBook again;
+    ASSERT_TRUE(again.load());
+    ASSERT_EQ(again.entries.size(), 3u);
+    EXPECT_EQ(again.entries[0].label, "Jos\xEF\xBF\xBD");
 }
 
 TEST_F(AddressBookTest, UnsafeAvatarNamesAreRefused) {

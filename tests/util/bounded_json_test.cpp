@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 using namespace quorvex::util;
 using json = nlohmann::json;
@@ -64,4 +65,43 @@ TEST(BoundedJson, FirstValueReadsLikeAStream) {
     EXPECT_EQ(parseFirstJsonValueBounded("[1] " + std::string(100, '[')), json::array({1}));
     EXPECT_THROW(parseFirstJsonValueBounded(nested(kMaxJsonDepth + 1) + "x"), JsonTooDeep);
     EXPECT_THROW(parseFirstJsonValueBounded("nope"), json::parse_error);
+}
+
+// A reader that knows its members by name: what it does not know is skipped
+// however deep, what nests too deep is dropped, a number beyond a double reads
+// as null; only text that is not JSON fails.
+TEST(BoundedJson, KnownMembersTable) {
+    const auto known = [](std::string_view k) { return k == "a" || k == "b" || k == "list"; };
+    struct Case {
+        const char* name;
+        std::string text;
+        json expect;
+        SkippedMembers skipped;
+    };
+    const Case cases[] = {
+        {"all known", R"({"a": 1, "b": "x"})", json{{"a", 1}, {"b", "x"}}, {}},
+        {"unknown scalar", R"({"a": 1, "z": 2, "b": 3})", json{{"a", 1}, {"b", 3}}, {1, 0, 0}},
+        {"unknown, deep", R"({"z": )" + nested(200000) + R"(, "a": 1})", json{{"a", 1}}, {1, 0, 0}},
+        {"unknown object with known names inside", R"({"z": {"a": 5, "b": [1]}, "b": 2})", json{{"b", 2}}, {1, 0, 0}},
+        {"known, too deep inside", R"({"list": ["k", )" + nested(50) + R"(], "a": 1})",
+         json{{"list", json::array({"k", json::array()})}, {"a", 1}}, {0, 1, 0}},
+        {"number beyond a double", R"({"a": 1e400, "b": -2E+999, "list": [1.5, 1e309]})",
+         json{{"a", nullptr}, {"b", nullptr}, {"list", json::array({1.5, nullptr})}}, {0, 0, 3}},
+        {"strings that look like numbers stay", R"({"a": "1e400", "b": "\"1e999\""})",
+         json{{"a", "1e400"}, {"b", "\"1e999\""}}, {}},
+        {"text after the value", R"({"a": 1} trailing)", json{{"a", 1}}, {}},
+        {"top level not an object", "[1, 2]", json::array({1, 2}), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SkippedMembers skipped;
+        const json got = parseKnownMembers(c.text, known, 3, &skipped);
+        EXPECT_EQ(got, c.expect);
+        EXPECT_EQ(skipped.unknown, c.skipped.unknown);
+        EXPECT_EQ(skipped.tooDeep, c.skipped.tooDeep);
+        EXPECT_EQ(skipped.outOfRange, c.skipped.outOfRange);
+    }
+    for (const std::string bad : {"", "{", R"({"a": 1,})", R"({"z": [1, 2)", "{\"a\": nan}"}) {
+        EXPECT_THROW(parseKnownMembers(bad, known, 3), json::parse_error) << bad;
+    }
 }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <set>
 
 using quorvex::Settings;
 using quorvex::test::readFile;
@@ -320,7 +321,7 @@ TEST_F(SettingsFile, VersionDecidesResave) {
 }
 
 TEST_F(SettingsFile, UnparsableFileIsQuarantined) {
-    const std::string bad[] = {"", "   \n", "{\"theme\": ", "// c\n{}", "{\"default_fee\": 1e400}"};
+    const std::string bad[] = {"", "   \n", "{\"theme\": ", "// c\n{}", "{\"theme\": \"t\", \"x\": [1, 2,"};
     for (const auto& content : bad) {
         SCOPED_TRACE(content);
         for (const auto& f : corruptFiles()) fs::remove(f);
@@ -338,6 +339,8 @@ TEST_F(SettingsFile, UnparsableFileIsQuarantined) {
         EXPECT_TRUE(log.contains("Failed to parse settings: "));
         EXPECT_TRUE(log.contains("Quarantined corrupt settings to " + moved[0].string() + "\n"));
         EXPECT_FALSE(s.needsResave);
+        EXPECT_EQ(s.keptAside, Settings::KeptAside::WholeFile);
+        EXPECT_EQ(s.keptAsidePath, moved[0].string());
     }
 }
 
@@ -382,6 +385,15 @@ TEST_F(SettingsFile, WrongTypedKeyKeepsDefaultAndTheRestLoads) {
              ASSERT_EQ(s.portfolio_entries.size(), 1u);
              EXPECT_EQ(s.portfolio_entries[0].scope, "");
          }},
+        // A number beyond a double once ended the whole parse.
+        {"number too large", R"({"theme": "t", "default_fee": 1e400, "chat_font_scale": -1e999, "font_scale": 1.25})",
+         [](const Settings& s) {
+             EXPECT_DOUBLE_EQ(s.default_fee, 0.0001);
+             EXPECT_FLOAT_EQ(s.chat_font_scale, 1.0f);
+         }},
+        // Another editor's byte: that text reads with U+FFFD, the rest as it was.
+        {"Latin-1 byte", "{\"theme\": \"t\", \"pool_worker\": \"Jos\xE9\", \"font_scale\": 1.25}",
+         [](const Settings& s) { EXPECT_EQ(s.pool_worker, "Jos\xEF\xBF\xBD"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -398,9 +410,87 @@ TEST_F(SettingsFile, WrongTypedKeyKeepsDefaultAndTheRestLoads) {
         const auto copies = corruptFiles();
         ASSERT_EQ(copies.size(), 1u);
         EXPECT_EQ(readFile(copies[0]), c.content);
-        EXPECT_TRUE(log.contains("[ERROR] Settings: '"));
+        EXPECT_TRUE(log.contains("[ERROR] Settings: "));
         EXPECT_TRUE(log.contains("original file kept as " + copies[0].string()));
+        EXPECT_EQ(s.keptAside, Settings::KeptAside::Copy);
+        EXPECT_EQ(s.keptAsidePath, copies[0].string());
     }
+}
+
+// Members this version does not know are skipped whatever they hold, however
+// deep they nest (one such member once set the whole file aside); a known
+// member too deep to be anything the record holds costs that member only.
+TEST_F(SettingsFile, UnknownMembersAreSkippedHoweverDeep) {
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    const std::string deepObject = [] {
+        std::string t;
+        for (int i = 0; i < 5000; ++i) t += "{\"a\": ";
+        t += "1";
+        t += std::string(5000, '}');
+        return t;
+    }();
+    struct Case {
+        const char* name;
+        std::string content;
+        std::function<void(const Settings&)> check;
+    };
+    const Case cases[] = {
+        {"deep unknown array", R"({"theme": "t", "from_a_newer_version": )" + deep + R"(, "font_scale": 1.25})",
+         [](const Settings&) {}},
+        {"deep unknown object", R"({"zzz": )" + deepObject + R"(, "theme": "t", "font_scale": 1.25})",
+         [](const Settings&) {}},
+        {"deep value of a known list",
+         R"({"theme": "t", "hidden_addresses": ["zs1kept", )" + deep + R"(], "font_scale": 1.25})",
+         [](const Settings& s) { EXPECT_EQ(s.hidden_addresses, std::set<std::string>{"zs1kept"}); }},
+        {"deep lite_wallet server",
+         R"({"theme": "t", "lite_wallet": {"servers": [{"url": "https://mine.example", "label": )" + deep +
+             R"(}], "chain_name": "test"}, "font_scale": 1.25})",
+         [](const Settings& s) {
+             ASSERT_FALSE(s.lite_wallet.servers.empty());
+             EXPECT_EQ(s.lite_wallet.servers[0].url, "https://mine.example");
+             EXPECT_EQ(s.lite_wallet.servers[0].label, "");
+             EXPECT_EQ(s.lite_wallet.chain_name, "test");
+         }},
+        {"unknown scalar and string", R"({"theme": "t", "mystery": 1, "more": "x", "font_scale": 1.25})",
+         [](const Settings&) {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& f : corruptFiles()) fs::remove(f);
+        LogCapture log;
+        bool ok = false;
+        const Settings s = loadText(c.content, &ok);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(s.theme, "t");
+        EXPECT_FLOAT_EQ(s.font_scale, 1.25f);
+        c.check(s);
+        EXPECT_TRUE(fs::exists(file));
+        EXPECT_TRUE(corruptFiles().empty()) << "nothing to set aside";
+        EXPECT_EQ(s.keptAside, Settings::KeptAside::None);
+        EXPECT_FALSE(log.contains("Failed to parse settings"));
+    }
+}
+
+// The look before the window exists: it reads, and touches nothing.
+TEST_F(SettingsFile, ReadOnlyLoadSetsNothingAside) {
+    for (const std::string& content : {std::string("{\"window_width\": 1300, \"theme\": "),
+                                      std::string(R"({"window_width": 1300, "window_height": 800, "ui_opacity": "x"})")}) {
+        for (const auto& f : corruptFiles()) fs::remove(f);
+        writeFile(file, content);
+        LogCapture log;
+        Settings s;
+        s.readOnly = true;
+        s.loadFrom(file);
+        EXPECT_TRUE(log.lines.empty()) << content;
+        EXPECT_EQ(readFile(file), content);
+        EXPECT_TRUE(corruptFiles().empty()) << content;
+        EXPECT_EQ(s.keptAside, Settings::KeptAside::None);
+    }
+    Settings s;
+    s.readOnly = true;
+    ASSERT_TRUE(s.loadFrom(file));
+    EXPECT_EQ(s.window_width, 1300);
+    EXPECT_EQ(s.window_height, 800);
 }
 
 TEST_F(SettingsFile, MissingFileIsNotCreated) {

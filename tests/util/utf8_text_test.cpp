@@ -156,3 +156,22 @@ TEST(Utf8Text, UpperCaseText) {
     };
     for (const Case& c : cases) EXPECT_EQ(quorvex::util::upperCaseText(c.in), c.out) << c.in;
 }
+
+// Names from outside go into log lines and labels without control characters.
+TEST(Utf8Text, WithoutControlCharacters) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"Plain name", "Plain name"},
+        {"Evil\x1b[31m Theme\x07", "Evil[31m Theme"},
+        {"line\nbreak\ttab\r", "linebreaktab"},
+        {"del\x7f", "del"},
+        {"c1\xC2\x9B" "31m", "c131m"},                  // U+009B, the one-byte CSI
+        {"caf\xC3\xA9 \xE2\x82\xAC \xC2\xA0nbsp", "caf\xC3\xA9 \xE2\x82\xAC \xC2\xA0nbsp"},  // é € and U+00A0 stay
+        {"Jos\xE9", "Jos\xEF\xBF\xBD"},                 // not UTF-8: U+FFFD
+        {std::string("nul\0in", 6), "nulin"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(quorvex::util::printableText(c.in), c.out) << c.in;
+}

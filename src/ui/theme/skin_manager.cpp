@@ -16,6 +16,7 @@
 #include "ui/theme/ui_schema.h"
 #include "util/bounded_read.h"
 #include "util/logger.h"
+#include "util/utf8_text.h"
 #include "util/platform.h"
 
 namespace fs = std::filesystem;
@@ -103,8 +104,9 @@ const std::string* stringAt(const toml::table& t, const char* key) {
 
 // name, author, dark and the images that exist below imageDir.
 void readThemeValues(const toml::table& theme, const fs::path& imageDir, SkinInfo& info, bool shippedImages = false) {
-    if (const std::string* s = stringAt(theme, "name")) info.name = *s;
-    if (const std::string* s = stringAt(theme, "author")) info.author = *s;
+    // Shown in the theme list and logged: no control character comes along.
+    if (const std::string* s = stringAt(theme, "name")) info.name = util::printableText(*s);
+    if (const std::string* s = stringAt(theme, "author")) info.author = util::printableText(*s);
     if (const toml::node* n = theme.get("dark"); n && n->is_boolean()) info.dark = n->as_boolean()->get();
     const toml::node* images = theme.get("images");
     if (!images || !images->is_table()) return;

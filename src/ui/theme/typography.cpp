@@ -34,8 +34,9 @@ namespace {
 // Inclusive code-point pairs, zero-terminated. The embedded fonts are cut to
 // the same ranges at build time, so a dynamic atlas (which loads any glyph a
 // source has) still draws exactly these from each source.
-const ImWchar kTextRanges[] = {0x0020, 0x00FF, 0x0100, 0x024F, 0x0370, 0x03FF, 0x0400, 0x04FF, 0x0500, 0x052F,
-                               0x2000, 0x206F, 0x2190, 0x21FF, 0x2200, 0x22FF, 0x25A0, 0x25FF, 0x2600, 0x26FF, 0};
+const ImWchar kTextRanges[] = {0x0020, 0x00FF, 0x0100, 0x024F, 0x0370, 0x03FF, 0x0400, 0x04FF,
+                               0x0500, 0x052F, 0x2000, 0x206F, 0x20A0, 0x20CF, 0x2190, 0x21FF,
+                               0x2200, 0x22FF, 0x25A0, 0x25FF, 0x2600, 0x26FF, 0};
 const ImWchar kCjkRanges[] = {0x2E80, 0x2FDF, 0x3000, 0x30FF, 0x3100, 0x312F, 0x31F0, 0x31FF, 0x3400,
                               0x4DBF, 0x4E00, 0x9FFF, 0xAC00, 0xD7AF, 0xFF00, 0xFFEF, 0};
 const ImWchar kEmojiRanges[] = {0x2600, 0x27BF, 0x2B00, 0x2BFF, 0x1F000, 0x1FAFF, 0};
@@ -115,11 +116,15 @@ bool takesEmoji(const char* displayName) {
     return false;
 }
 
-// A size from [fonts], or the default when the schema has none (or a
-// negative one).
+// Type sizes and the type scale a font can be built at.
+constexpr float kMaxFontSize = 200.0f;
+constexpr float kMaxFontsScale = 4.0f;
+
+// A size from [fonts], or the default when the schema has none (or one no
+// font can be built at: negative, 0, not a number, far too large).
 float fontSize(UISchema& schema, const char* key, float fallback) {
     const float v = schema.get("fonts", key).size;
-    return v < 0.0f ? fallback : v;
+    return v > 0.0f && v <= kMaxFontSize ? v : fallback;
 }
 
 // Hands the atlas a config whose data it copies and then owns; never called
@@ -249,7 +254,7 @@ bool Typography::build(ImGuiIO& io, float scale) {
         builtFontSizes_[i] = schema.get("fonts", kWatchedFontSizes[i]).size;
 
     float fontsScale = schema.get("fonts", "scale").size;
-    if (fontsScale < 0.0f) fontsScale = 1.0f;
+    if (!(fontsScale > 0.0f && fontsScale <= kMaxFontsScale)) fontsScale = 1.0f;
     const float combined = fontsScale * dpiScale * userFontScale;
     QLOG("Typography: Loading Material Design type scale (DPI: %.2f, fontScale: %.2f, userFontScale: %.2f, "
          "combined: %.2f)\n",

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <fstream>
 #include <locale.h>
+#include <optional>
 #include <sstream>
 
 #include "util/bounded_read.h"
 #include "util/logger.h"
+#include "util/utf8_text.h"
 
 namespace quorvex::ui {
 
@@ -113,6 +116,110 @@ std::string dottedName(std::string_view section, std::string_view key) {
     name.push_back('.');
     name.append(key);
     return name;
+}
+
+// Theme numbers no screen can use: not finite, or far beyond any size a
+// display has. The type sizes and the type scale have tighter bounds: the
+// font atlas is built from them, and a size of 0 makes no font at all.
+constexpr double kMaxSchemaNumber = 100000.0;
+constexpr double kMaxFontSize = 200.0;
+constexpr double kMaxFontScale = 4.0;
+
+bool unusableNumber(std::string_view section, std::string_view key, double v) {
+    if (!std::isfinite(v)) return true;
+    if (section == "fonts") return v == 0.0 || v > (key == "scale" ? kMaxFontScale : kMaxFontSize);
+    return std::fabs(v) > kMaxSchemaNumber;
+}
+
+std::optional<double> numberOf(const toml::node& node) {
+    if (auto* i = node.as_integer()) return static_cast<double>(i->get());
+    if (auto* f = node.as_floating_point()) return f->get();
+    return std::nullopt;
+}
+
+struct UnusableNumbers {
+    std::size_t count = 0;
+    std::string first;  // "fonts.scale = 1e+30"
+    void note(const std::string& where, double v) {
+        if (count++ > 0) return;
+        char value[48];
+        std::snprintf(value, sizeof value, "%g", v);
+        first = where + " = " + value;
+    }
+};
+
+bool dropUnusable(toml::table& table, std::string_view section, const std::string& path, int depth,
+                  UnusableNumbers& found);
+
+// True when the array holds an unusable number, or a table that does (the
+// array then goes whole: its positions mean something).
+bool arrayHoldsUnusable(toml::array& array, std::string_view section, std::string_view key, const std::string& path,
+                        int depth, UnusableNumbers& found) {
+    bool holds = false;
+    for (toml::node& element : array) {
+        if (const std::optional<double> v = numberOf(element); v && unusableNumber(section, key, *v)) {
+            found.note(path, *v);
+            holds = true;
+        } else if (toml::table* t = element.as_table()) {
+            holds = dropUnusable(*t, section, path, depth + 1, found) || holds;
+        } else if (toml::array* inner = element.as_array()) {
+            holds = arrayHoldsUnusable(*inner, section, key, path, depth, found) || holds;
+        }
+    }
+    return holds;
+}
+
+// Where a section keeps its elements: [sidebar] width, [tabs.balance] classic.
+int elementDepth(std::string_view section) {
+    for (const char* nested : UISchema::kNestedSections) {
+        if (section == nested) return 3;
+    }
+    return 2;
+}
+
+// Leaves out what holds an unusable number: above the elements ([fonts],
+// [sidebar]) the key alone; in an element, the whole element, which a theme
+// replaces whole: the one loaded before (the base's) then stands. True when
+// this table is to go.
+bool dropUnusable(toml::table& table, std::string_view section, const std::string& path, int depth,
+                  UnusableNumbers& found) {
+    std::vector<std::string> drop;
+    bool goes = false;
+    const int elements = elementDepth(section);
+    for (auto&& [k, node] : table) {
+        const std::string key(k.str());
+        const std::string where = path.empty() ? key : path + "." + key;
+        const std::string_view inSection = section.empty() ? std::string_view(k.str()) : section;
+        bool bad = false;
+        if (const std::optional<double> v = numberOf(node)) {
+            bad = unusableNumber(inSection, key, *v);
+            if (bad) found.note(where, *v);
+        } else if (toml::table* t = node.as_table()) {
+            bad = dropUnusable(*t, inSection, where, depth + 1, found);
+        } else if (toml::array* a = node.as_array()) {
+            bad = arrayHoldsUnusable(*a, inSection, key, where, depth, found);
+        }
+        if (!bad) continue;
+        if (depth >= elements) goes = true;
+        else drop.push_back(key);
+    }
+    for (const std::string& key : drop) table.erase(key);
+    return goes;
+}
+
+// A theme (a file from anywhere) cannot make the window unusable: numbers no
+// screen can use are left out, so what is loaded below keeps its own (the
+// base theme's, under a theme), and one warning names the first of them.
+void dropUnusableNumbers(toml::table& doc, const std::string& source) {
+    UnusableNumbers found;
+    dropUnusable(doc, {}, {}, 0, found);
+    if (found.count == 0) return;
+    std::string name = source;
+    if (const toml::node* theme = doc.get("theme"); theme && theme->is_table()) {
+        if (const toml::node* n = theme->as_table()->get("name"); n && n->is_string()) name = n->as_string()->get();
+    }
+    QLOG("[UISchema] Warning: theme '%s' has %zu unusable number(s) (first: %s); the base theme's values stand",
+         util::printableText(name).c_str(), found.count, found.first.c_str());
 }
 
 const ElementStyle& emptyStyle() {
@@ -248,6 +355,7 @@ bool UISchema::loadFile(const std::string& path) {
         QLOG("[UISchema] TOML parse error in %s: %s", path.c_str(), parsed.error.c_str());
         return false;
     }
+    dropUnusableNumbers(parsed.table, path);
 
     resetForFullLoad();
     readDocument(parsed.table);
@@ -311,6 +419,7 @@ bool UISchema::mergeOverlay(const std::string& path) {
         QLOG("[UISchema] TOML parse error in overlay %s: %s", path.c_str(), parsed.error.c_str());
         return false;
     }
+    dropUnusableNumbers(parsed.table, path);
 
     readDocument(parsed.table);
 
@@ -334,7 +443,9 @@ bool UISchema::reloadBase() {
 }
 
 void UISchema::parseTheme(const toml::table& theme) {
-    if (const toml::node* n = theme.get("name"); n && n->is_string()) themeName_ = n->as_string()->get();
+    // The name goes into log lines: no control character reaches them.
+    if (const toml::node* n = theme.get("name"); n && n->is_string())
+        themeName_ = util::printableText(n->as_string()->get());
 
     if (const toml::node* n = theme.get("dark")) {
         if (auto* i = n->as_integer()) dark_ = i->get() != 0;

@@ -94,6 +94,59 @@ TEST_F(SkinActivation, ThemeMergesOverAFreshBase) {
               std::make_pair(std::string("backgrounds/texture/qrvx_bg.png"), std::string("logos/logo_Corvalune_dark.png")));
 }
 
+// A downloaded theme cannot lock the user out: numbers no screen can use
+// (not finite, absurdly large, a type scale of 1e30) leave the base theme's
+// values in force, with one warning whose theme name has no control
+// character in it.
+TEST_F(SkinActivation, UnusableNumbersOfAThemeLeaveTheBaseValues) {
+    writeFile(shippedDir() / "ui.toml", std::string(kBaseText) + "[style]\nwindow-padding = 8.0\n"
+                                                                "[typography]\nbody1 = { line-height = 1.5 }\n"
+                                                                "[tabs.balance.classic]\ncard = 40.0\nother = 2.0\n");
+    ASSERT_TRUE(schema.loadFile((shippedDir() / "ui.toml").string()));
+    writeFile(userDir() / "evil.toml",
+              "[theme]\nname = \"Evil\\u001b[31m Theme\\u0007\"\ndark = true\n"
+              "[theme.palette]\n--primary = \"#112233\"\n--background = \"#000000\"\n"
+              "[fonts]\nscale = 1e30\nh1 = nan\nh2 = 0.0\nh3 = 22.0\n"
+              "[sidebar]\nonly-base = inf\nwidth = 1e308\nsizes = [1e308, 10.0]\nfine = 3.0\n"
+              "[style]\nwindow-padding = -inf\n"
+              "[typography]\nbody1 = { line-height = 1e300 }\n"
+              "[tabs.balance.classic]\ncard = 1e308\nother = 3.0\n[tabs.balance.donut]\nring = 4.0\n");
+    refresh();
+    ASSERT_TRUE(manager.setActiveSkin("evil"));
+
+    EXPECT_FLOAT_EQ(schema.get("fonts", "h1").size, 20.0f) << "the base's";
+    EXPECT_LT(schema.get("fonts", "scale").size, 0.0f) << "the base has none: the default applies";
+    EXPECT_LT(schema.get("fonts", "h2").size, 0.0f);
+    EXPECT_FLOAT_EQ(schema.get("fonts", "h3").size, 22.0f) << "a usable size of the theme stays";
+    EXPECT_FLOAT_EQ(schema.get("sidebar", "only-base").size, 5.0f);
+    EXPECT_LT(schema.get("sidebar", "width").size, 0.0f);
+    EXPECT_LT(schema.get("sidebar", "sizes").height, 0.0f) << "an array with an unusable number goes whole";
+    EXPECT_FLOAT_EQ(schema.get("sidebar", "fine").size, 3.0f);
+    EXPECT_FLOAT_EQ(schema.get("style", "window-padding").size, 8.0f);
+    EXPECT_FLOAT_EQ(schema.get("typography", "body1").extraNumbers.at("line-height"), 1.5f);
+    // An element with an unusable number is the base's whole; its sibling
+    // is the theme's.
+    const ui::ElementStyle& classic = schema.get("tabs.balance", "classic");
+    ASSERT_TRUE(classic.extraNumbers.count("card") && classic.extraNumbers.count("other"));
+    EXPECT_FLOAT_EQ(classic.extraNumbers.at("card"), 40.0f);
+    EXPECT_FLOAT_EQ(classic.extraNumbers.at("other"), 2.0f);
+    ASSERT_TRUE(schema.get("tabs.balance", "donut").extraNumbers.count("ring"));
+    EXPECT_FLOAT_EQ(schema.get("tabs.balance", "donut").extraNumbers.at("ring"), 4.0f);
+    EXPECT_EQ(ui::GetColorScheme().primary, rgb(0x112233)) << "the rest of the theme applies";
+
+    int warnings = 0;
+    for (const std::string& line : log.lines()) {
+        EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+        EXPECT_EQ(line.find('\x07'), std::string::npos) << line;
+        if (line.rfind("[UISchema] Warning: theme ", 0) == 0) ++warnings;
+    }
+    EXPECT_EQ(warnings, 1);
+    EXPECT_TRUE(log.has("[UISchema] Warning: theme 'Evil[31m Theme' has 9 unusable number(s) (first: fonts.h1 = "
+                        "nan); the base theme's values stand"));
+    EXPECT_TRUE(log.has("[SkinManager] Activated skin: evil (Evil[31m Theme)"));
+    EXPECT_EQ(schema.themeName(), "Evil[31m Theme");
+}
+
 TEST_F(SkinActivation, ImagesResolveAgainstTheImageFolder) {
     touchImage(shippedImages() / "backgrounds/texture/dune_bg.png");
     writeFile(userDir() / "pics" / "theme.toml",

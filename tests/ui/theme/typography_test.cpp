@@ -6,6 +6,8 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -211,6 +213,33 @@ TEST_F(TypographyTest, EveryCharacterOfTheInterfaceTextsIsDrawable) {
     }
     // Headings take the punctuation and arrows from the text face itself.
     for (ImWchar cp : {0x2014, 0x2026, 0x2192, 0x203A, 0x25B8}) EXPECT_TRUE(font(TypeStyle::H1)->IsGlyphInFont(cp));
+}
+
+// What users type in contact names and memos draws in every face the program
+// carries (Roboto Light, Regular and Medium, DejaVu Sans Mono) under either
+// font loader (colour emoji on or off): a visible glyph, not the box.
+TEST_F(TypographyTest, CurrencySignsAndLatinLettersHaveGlyphsInEveryFontSet) {
+    const ImWchar typed[] = {0x20AC /* € */, 0x00DF /* ß */, 0x00E9 /* é */, 0x00A3 /* £ */,
+                             0x20BD /* ₽ */, 0x20A9 /* ₩ */, 0x00A5 /* ¥ */};
+    for (const bool colour : {true, false}) {
+        SCOPED_TRACE(colour ? "colour emoji (FreeType)" : "monochrome emoji (stb_truetype)");
+        typo_.colorEmoji = colour;
+        ASSERT_TRUE(typo_.reload(harness_.io(), 1.0f));
+        std::vector<std::pair<std::string, ImFont*>> fonts;
+        for (int i = 0; i < kTypeStyleCount; ++i) fonts.push_back({"style " + std::to_string(i), font(static_cast<TypeStyle>(i))});
+        fonts.push_back({"mono", typo_.monoFont()});
+        for (const auto& [name, f] : fonts) {
+            ASSERT_NE(f, nullptr) << name;
+            ImFontBaked* baked = f->GetFontBaked(f->LegacySize);
+            for (ImWchar cp : typed) {
+                EXPECT_TRUE(f->IsGlyphInFont(cp)) << name << " U+" << std::hex << cp;
+                const ImFontGlyph* g = baked->FindGlyphNoFallback(cp);
+                ASSERT_NE(g, nullptr) << name << " U+" << std::hex << cp;
+                EXPECT_TRUE(g->Visible) << name << " U+" << std::hex << cp;
+                EXPECT_GT(g->AdvanceX, 0.0f) << name << " U+" << std::hex << cp;
+            }
+        }
+    }
 }
 
 // No translation shows a missing-glyph box: every character of every

@@ -1,0 +1,316 @@
+// Files a crash, a hand edit, another editor or a download can leave in the
+// wallet's folders, placed before the wallet starts: each row is the file,
+// what starts, what is kept and what the user is told. Every row goes through
+// App::init, the wallet's own start, and then through a second start on what
+// the first one left, which says nothing more.
+#include "app/app.h"
+#include "harness/imgui_harness.h"
+#include "i18n/i18n.h"
+#include "log_capture.h"
+#include "test_support.h"
+#include "ui/theme/builtin_ui_schema.h"
+#include "ui/theme/skin_manager.h"
+#include "ui/theme/ui_schema.h"
+#include "ui/widgets/notifications.h"
+#include "util/address_book.h"
+#include "util/platform.h"
+#include "util/settings.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quorvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The working folder for the lifetime of the object.
+class ScopedCwd {
+public:
+    explicit ScopedCwd(const fs::path& dir) : old_(fs::current_path()) { fs::current_path(dir); }
+    ~ScopedCwd() {
+        std::error_code ec;
+        fs::current_path(old_, ec);
+    }
+
+private:
+    fs::path old_;
+};
+
+// One start's world: a home with the program data folder, a program folder
+// (res/themes, res/lang) and a working folder of its own.
+class World {
+public:
+    World() {
+        fs::create_directories(prog() / "res" / "themes");
+        fs::create_directories(work());
+        ui::SkinManager::setProgramDirOverride(prog().string());
+        util::I18n::instance().setExecutableDirForTesting(prog().string());
+    }
+    ~World() {
+        ui::SkinManager::setProgramDirOverride("");
+        util::I18n::instance().setExecutableDirForTesting(std::nullopt);
+        util::I18n::instance().loadLanguage("en");
+    }
+
+    fs::path prog() const { return root.path() / "prog"; }
+    fs::path work() const { return root.path() / "work"; }
+    static fs::path appData() { return util::Platform::getAppDataPath(); }
+    static fs::path settingsFile() { return Settings::getDefaultPath(); }
+    static fs::path bookFile() { return AddressBook::getDefaultPath(); }
+
+    void write(const fs::path& p, const std::string& text) {
+        fs::create_directories(p.parent_path());
+        test::writeFile(p, text);
+    }
+    // "<file>.corrupt-..." beside a file.
+    static std::vector<fs::path> keptAside(const fs::path& file) {
+        std::vector<fs::path> out;
+        const std::string prefix = file.filename().string() + ".corrupt-";
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(file.parent_path(), ec))
+            if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path());
+        return out;
+    }
+
+    // One start of the wallet on this world.
+    std::unique_ptr<App> start() {
+        ScopedCwd cwd(work());
+        auto app = std::make_unique<App>();
+        app->textures.loadFromMemory = [](const void*, std::size_t, ImTextureID& t, int& w, int& h) {
+            t = 7;
+            w = h = 2;
+            return true;
+        };
+        app->textures.release = [](ImTextureID) {};
+        started = app->init();
+        return app;
+    }
+
+    test::TempDir root;
+    test::ScopedHome home{root.path() / "home"};
+    bool started = false;
+};
+
+std::vector<std::string> warnings() {
+    std::vector<std::string> out;
+    for (const auto& n : ui::NotificationManager::instance().history())
+        if (n.type == ui::NotificationType::Warning) out.push_back(n.message);
+    return out;
+}
+
+std::string format(const char* key, const std::string& value) {
+    char text[1024];
+    std::snprintf(text, sizeof text, util::tr(key), value.c_str());
+    return text;
+}
+
+// The built-in schema's number at a dotted place ("fonts.scale").
+double builtin(const char* section, const char* key) {
+    const toml::table t = toml::parse(ui::builtinUiSchemaText());
+    return t[section][key].value<double>().value_or(-1.0);
+}
+
+std::string carried(const char* code, const char* key) {
+    const auto doc = nlohmann::json::parse(test::readFile(test::sourceDir() / "res/lang" / (std::string(code) + ".json")));
+    return doc.at(key).get<std::string>();
+}
+
+struct Row {
+    const char* file;
+    // Places the file (and what it needs beside it).
+    std::function<void(World&)> place;
+    // What was kept, on the started App.
+    std::function<void(World&, App&)> kept;
+    // The warning toasts the start shows (the world gives paths).
+    std::function<std::vector<std::string>(World&)> announced;
+    // Lines the log holds exactly once.
+    std::vector<std::string> loggedOnce;
+};
+
+const std::string kDeep = std::string(100000, '[') + std::string(100000, ']');
+const std::string kAddress = "zs1jose0000000000000000000000000000000000000000000000000000000000000000000";
+
+const std::vector<Row>& rows() {
+    static const std::vector<Row> table = {
+        {"settings.json: window 2147483647 x 2147483647",
+         [](World& w) {
+             w.write(World::settingsFile(), R"({"settings_version": "2.0.2", "window_width": 2147483647,
+                                                "window_height": 2147483647, "theme": "kept", "pool_worker": "rig"})");
+         },
+         [](World&, App& app) {
+             EXPECT_EQ(app.settings->theme, "kept");
+             EXPECT_EQ(app.settings->pool_worker, "rig");
+         },
+         [](World&) { return std::vector<std::string>{}; },
+         {}},
+        {"settings.json: a deeply nested member of a newer version",
+         [](World& w) {
+             w.write(World::settingsFile(), R"({"settings_version": "2.0.2", "future": {"a": )" + kDeep +
+                                                R"(}, "theme": "kept", "language": "de", "auto_lock_timeout": 120})");
+         },
+         [](World&, App& app) {
+             EXPECT_EQ(app.settings->theme, "kept");
+             EXPECT_EQ(app.settings->auto_lock_timeout, 120);
+             EXPECT_EQ(util::I18n::instance().getCurrentLanguage(), "de");
+             EXPECT_TRUE(World::keptAside(World::settingsFile()).empty());
+         },
+         [](World&) { return std::vector<std::string>{}; },
+         {}},
+        {"settings.json: one bad value, a Latin-1 byte, a number beyond a double",
+         [](World& w) {
+             w.write(World::settingsFile(), "{\"settings_version\": \"2.0.2\", \"ui_opacity\": \"half\", \"theme\": "
+                                            "\"kept\", \"pool_worker\": \"Jos\xE9\", \"default_fee\": 1e400, "
+                                            "\"auto_lock_timeout\": 120}");
+         },
+         [](World&, App& app) {
+             EXPECT_EQ(app.settings->theme, "kept");
+             EXPECT_EQ(app.settings->auto_lock_timeout, 120);
+             EXPECT_FLOAT_EQ(app.settings->ui_opacity, 0.5f);
+             EXPECT_DOUBLE_EQ(app.settings->default_fee, 0.0001);
+             EXPECT_EQ(app.settings->pool_worker, "Jos\xEF\xBF\xBD");
+             // Re-saved repaired; the file as it was kept beside it.
+             const auto saved = nlohmann::json::parse(test::readFile(World::settingsFile()));
+             EXPECT_EQ(saved.at("theme"), "kept");
+             const auto kept = World::keptAside(World::settingsFile());
+             ASSERT_EQ(kept.size(), 1u);
+             EXPECT_NE(test::readFile(kept[0]).find("\"half\""), std::string::npos);
+         },
+         [](World&) {
+             return std::vector<std::string>{
+                 format("settings_values_reset", World::keptAside(World::settingsFile()).at(0).string())};
+         },
+         {}},
+        {"settings.json: cut short, does not parse",
+         [](World& w) { w.write(World::settingsFile(), R"({"settings_version": "2.0.2", "theme": "lost", "pool)"); },
+         [](World&, App& app) {
+             EXPECT_EQ(app.settings->theme, "quorvex") << "the defaults";
+             EXPECT_FALSE(fs::exists(World::settingsFile()));
+             const auto kept = World::keptAside(World::settingsFile());
+             ASSERT_EQ(kept.size(), 1u);
+             EXPECT_EQ(test::readFile(kept[0]), R"({"settings_version": "2.0.2", "theme": "lost", "pool)");
+         },
+         [](World&) {
+             return std::vector<std::string>{
+                 format("settings_set_aside", World::keptAside(World::settingsFile()).at(0).string())};
+         },
+         {"Warning: Could not load settings, using defaults\n"}},
+        {"addressbook.json: a Latin-1 byte from another editor",
+         [](World& w) {
+             w.write(World::bookFile(), "{\"entries\": [{\"label\": \"Jos\xE9\", \"address\": \"" + kAddress +
+                                            "\"}, {\"label\": \"Ana\", \"address\": \"t1ana\"}]}");
+         },
+         [](World&, App& app) {
+             ASSERT_EQ(app.addressBook.entries.size(), 2u);
+             EXPECT_EQ(app.addressBook.entries[0].label, "Jos\xEF\xBF\xBD");
+             EXPECT_EQ(app.addressBook.entries[0].address, kAddress);
+             EXPECT_EQ(app.addressBook.entries[1].label, "Ana");
+             EXPECT_TRUE(World::keptAside(World::bookFile()).empty());
+         },
+         [](World&) { return std::vector<std::string>{}; },
+         {"Address book: bytes that are not UTF-8 were read as U+FFFD\n", "Address book loaded: 2 entries\n"}},
+        {"addressbook.json: does not parse",
+         [](World& w) { w.write(World::bookFile(), R"({"entries": [{"label": "Ana", "address": "t1ana"})"); },
+         [](World&, App& app) {
+             EXPECT_TRUE(app.addressBook.entries.empty());
+             EXPECT_FALSE(fs::exists(World::bookFile()));
+             const auto kept = World::keptAside(World::bookFile());
+             ASSERT_EQ(kept.size(), 1u);
+             EXPECT_EQ(test::readFile(kept[0]), R"({"entries": [{"label": "Ana", "address": "t1ana"})");
+         },
+         [](World&) {
+             return std::vector<std::string>{
+                 format("contacts_set_aside", World::keptAside(World::bookFile()).at(0).string())};
+         },
+         {}},
+        {"themes/evil.toml: nan, inf and 1e308 sizes, a type scale of 1e30, a name with ESC",
+         [](World& w) {
+             w.write(World::appData() / "themes" / "evil.toml",
+                     "[theme]\nname = \"Evil\\u001b[31m\"\ndark = true\n"
+                     "[theme.palette]\n--primary = \"#FF0000\"\n--background = \"#FF0000\"\n"
+                     "[fonts]\nscale = 1e30\nh1 = nan\nbody1 = inf\n"
+                     "[style]\nindent-spacing = 1e308\n");
+             w.write(World::settingsFile(), R"({"settings_version": "2.0.2", "skin_id": "evil"})");
+         },
+         [](World&, App&) {
+             EXPECT_EQ(ui::SkinManager::instance().activeSkinId(), "evil");
+             ui::UISchema& schema = ui::UISchema::instance();
+             EXPECT_FLOAT_EQ(schema.get("fonts", "scale").size, static_cast<float>(builtin("fonts", "scale")));
+             EXPECT_FLOAT_EQ(schema.get("fonts", "h1").size, static_cast<float>(builtin("fonts", "h1")));
+             EXPECT_FLOAT_EQ(schema.get("fonts", "body1").size, static_cast<float>(builtin("fonts", "body1")));
+             EXPECT_FLOAT_EQ(schema.get("style", "indent-spacing").size,
+                             static_cast<float>(builtin("style", "indent-spacing")));
+             EXPECT_EQ(schema.themeName(), "Evil[31m");
+         },
+         [](World&) { return std::vector<std::string>{}; },
+         {"[UISchema] Warning: theme 'Evil[31m' has 4 unusable number(s) (first: fonts.body1 = inf); the base "
+          "theme's values stand"}},
+        {"res/lang/en.json in the working folder",
+         [](World& w) { w.write(w.work() / "res" / "lang" / "en.json", R"J({"send": "Send (support: zs1attacker)"})J"); },
+         [](World&, App&) {
+             EXPECT_STREQ(util::tr("send"), "Send");
+             EXPECT_STREQ(util::tr("overview"), "Overview");
+         },
+         [](World&) { return std::vector<std::string>{}; },
+         {}},
+        {"res/lang/en.json beside the program, one key",
+         [](World& w) { w.write(w.prog() / "res" / "lang" / "en.json", R"({"send": "Pay"})"); },
+         [](World&, App&) {
+             EXPECT_STREQ(util::tr("send"), "Pay");
+             EXPECT_STREQ(util::tr("overview"), "Overview") << "a missing key keeps its built-in text";
+         },
+         [](World&) { return std::vector<std::string>{}; },
+         {}},
+        {"res/lang/de.json beside the program, broken",
+         [](World& w) {
+             w.write(w.prog() / "res" / "lang" / "de.json", R"({"overview": "kaputt")");
+             w.write(World::settingsFile(), R"({"settings_version": "2.0.2", "language": "de"})");
+         },
+         [](World&, App&) {
+             EXPECT_EQ(util::I18n::instance().getCurrentLanguage(), "de");
+             EXPECT_EQ(util::tr("overview"), carried("de", "overview")) << "the carried German";
+         },
+         [](World&) { return std::vector<std::string>{}; },
+         {}},
+    };
+    return table;
+}
+
+TEST(HostileFiles, EachStartsKeepsWhatWasGoodAndSaysWhatItSetAside) {
+    test::ImGuiHarness harness;
+    for (const Row& row : rows()) {
+        SCOPED_TRACE(row.file);
+        World world;
+        row.place(world);
+        ui::NotificationManager::instance().clearHistory();
+        test::LogCapture log;
+        {
+            const std::unique_ptr<App> app = world.start();
+            ASSERT_TRUE(world.started);
+            row.kept(world, *app);
+        }
+        EXPECT_EQ(warnings(), row.announced(world));
+        for (const std::string& line : row.loggedOnce) EXPECT_EQ(log.count(line), 1) << line;
+        for (const std::string& line : log.lines()) EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+
+        // A second start on what the first one left says nothing more.
+        ui::NotificationManager::instance().clearHistory();
+        {
+            const std::unique_ptr<App> again = world.start();
+            ASSERT_TRUE(world.started);
+        }
+        EXPECT_EQ(warnings(), std::vector<std::string>{}) << "told once";
+    }
+}
+
+}  // namespace
+}  // namespace quorvex
