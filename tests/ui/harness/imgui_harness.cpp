@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <stdexcept>
 
 namespace quorvex::test {
@@ -180,6 +182,79 @@ ImVec2 ImGuiHarness::itemCenter(const std::string& name) const {
     ImVec2 min, max;
     if (!itemRect(name, min, max)) return ImVec2(-1.0f, -1.0f);
     return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f);
+}
+
+namespace {
+
+struct GlyphQuad {
+    float u0, v0, u1, v1;
+    bool operator==(const GlyphQuad&) const = default;
+};
+
+struct GlyphQuadHash {
+    std::size_t operator()(const GlyphQuad& q) const {
+        std::size_t h = 1469598103934665603ULL;
+        for (float f : {q.u0, q.v0, q.u1, q.v1}) {
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, &f, sizeof bits);
+            h = (h ^ bits) * 1099511628211ULL;
+        }
+        return h;
+    }
+};
+
+void appendUtf8(std::string& out, unsigned int c) {
+    char buf[5] = {};
+    const int n = ImTextCharToUtf8(buf, c);
+    out.append(buf, static_cast<std::size_t>(n));
+}
+
+std::string withoutSpaces(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c != ' ' && c != '\t' && c != '\n') out.push_back(c);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string drawnText(const ImDrawData* data) {
+    std::string out;
+    if (!data || !GImGui) return out;
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    if (!atlas || !atlas->Builder) return out;
+    std::unordered_map<GlyphQuad, unsigned int, GlyphQuadHash> glyphs;
+    ImStableVector<ImFontBaked, 32>& baked = atlas->Builder->BakedPool;
+    for (int i = 0; i < baked.Size; ++i) {
+        const ImFontBaked& b = baked[i];
+        if (b.WantDestroy) continue;
+        for (const ImFontGlyph& g : b.Glyphs) {
+            if (g.Visible) glyphs.emplace(GlyphQuad{g.U0, g.V0, g.U1, g.V1}, g.Codepoint);
+        }
+    }
+    for (const ImDrawList* list : data->CmdLists) {
+        const ImVector<ImDrawVert>& v = list->VtxBuffer;
+        for (int i = 0; i + 3 < v.Size;) {
+            // A glyph is four corners: top left, top right, bottom right, bottom left.
+            const bool quad = v[i].uv.y == v[i + 1].uv.y && v[i + 1].uv.x == v[i + 2].uv.x &&
+                              v[i + 2].uv.y == v[i + 3].uv.y && v[i].uv.x == v[i + 3].uv.x &&
+                              v[i].uv.x != v[i + 1].uv.x;
+            const auto it = quad ? glyphs.find(GlyphQuad{v[i].uv.x, v[i].uv.y, v[i + 2].uv.x, v[i + 2].uv.y})
+                                 : glyphs.end();
+            if (it == glyphs.end()) {
+                ++i;
+                continue;
+            }
+            appendUtf8(out, it->second);
+            i += 4;
+        }
+    }
+    return out;
+}
+
+bool textDrawn(const ImDrawData* data, const std::string& text) {
+    return drawnText(data).find(withoutSpaces(text)) != std::string::npos;
 }
 
 ImGuiWindow* drawnWindow(const char* part) {

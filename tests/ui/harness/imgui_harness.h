@@ -55,6 +55,14 @@ struct ItemRect {
 // of the current context; null when none was.
 ImGuiWindow* drawnWindow(const char* part);
 
+// The text a frame drew, read back from its vertices: each glyph quad is
+// matched against the current context's font atlas, so only what reached
+// the screen counts (a glyph cut by a clip rectangle is not found). Blanks
+// draw nothing: the result holds no spaces, in drawing order, UTF-8.
+std::string drawnText(const ImDrawData* data);
+// The text, its spaces left out, is part of what the frame drew.
+bool textDrawn(const ImDrawData* data, const std::string& text);
+
 class ImGuiHarness {
 public:
     using Ui = std::function<void()>;
