@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
+#include <vector>
 #include <string>
 
 namespace quorvex {
@@ -139,6 +142,14 @@ protected:
 // The refreshes read the node's lock: once the node relocks, the lock screen
 // comes back by itself.
 TEST_F(NodeLocksItself, TheLockScreenReturnsWhenTheNodeRelocks) {
+    // Which part of the App asks the node for its lock state.
+    std::mutex callsMutex;
+    std::vector<std::string> lockReadings;
+    rpc::RPCClient::setTraceCallback([&](const std::string& source, const std::string& method) {
+        std::lock_guard<std::mutex> lock(callsMutex);
+        if (method == "getwalletinfo") lockReadings.push_back(source);
+    });
+    rpc::RPCClient::setTraceEnabled(true);
     unlockOnTheLockScreen();
     ASSERT_FALSE(HasFatalFailure());
     waitForTheNodeToRelock();
@@ -146,6 +157,12 @@ TEST_F(NodeLocksItself, TheLockScreenReturnsWhenTheNodeRelocks) {
     ASSERT_TRUE(framesUntil([&] { return app.walletState.locked; }));
     EXPECT_TRUE(lockScreenShown());
     EXPECT_EQ(app.walletState.unlockedUntil, 0);
+    rpc::RPCClient::setTraceEnabled(false);
+    rpc::RPCClient::setTraceCallback({});
+    std::lock_guard<std::mutex> lock(callsMutex);
+    EXPECT_TRUE(std::any_of(lockReadings.begin(), lockReadings.end(),
+                            [](const std::string& source) { return source.find("Core refresh") != std::string::npos; }))
+        << "the core refresh reads the lock";
 }
 
 // A send the node refuses for a locked wallet brings the lock screen, waits
@@ -231,7 +248,7 @@ TEST_F(NodeLocksItself, TheDiagnosticsReportReadsTheWalletState) {
     app.rpcClient->call("sim_setwarmup", rpc::json::array({0}));
     ASSERT_TRUE(framesUntil([&] {
         if (!app.refreshService.isInFlight(services::NetworkRefreshService::Job::Core)) app.refreshCoreData();
-        return !app.walletState.warmingUp;
+        return !app.walletState.warmingUp && !app.walletState.syncing;
     }));
     report = app.buildDiagnosticsReport();
     EXPECT_EQ(report.find("(warming up)"), std::string::npos) << report;

@@ -294,7 +294,7 @@ TEST_F(LockApp, UnlockOutcomes) {
         {"vault missing", true, PinUnlockStatus::VaultMissing, false, "", 0, "PIN not set. Use passphrase to unlock.",
          false},
         {"node error after a right PIN", true, PinUnlockStatus::NodeFailed, false, "RPC error: Error: wallet is busy",
-         1, "Unlock failed: RPC error: Error: wallet is busy", true},
+         1, "Unlock failed: wallet is busy", true},
         {"no connection after a right PIN", true, PinUnlockStatus::NotConnected, false, "", 1,
          "Unlock failed: Not connected to daemon", true},
         {"a right PIN whose vault holds an old passphrase", true, PinUnlockStatus::VaultStale, false,
