@@ -173,6 +173,9 @@ inline constexpr Formatted kFormatted[] = {
      "To allow installs, set the release signing key (Base64) as \"%s\" in %s, or pin one when the program is built.",
      "pp"},
     {2395, "chat_off_no_secret", "The node gave no wallet secret to make the chat keys from: %s", "p"},
+    {2406, "chat_trust_body_fmt", "Another key is already trusted for %s. Trusting the key of this conversation replaces it.", "p"},
+    {2407, "chat_trust_old_key_fmt", "Trusted now: %s", "p"},
+    {2408, "chat_trust_new_key_fmt", "New key: %s", "p"},
 };
 
 struct Position { std::size_t position; const char* key; };
