@@ -5,6 +5,7 @@
 // the callers show them as they come.
 #include "app/app.h"
 
+#include "app/lock_rules.h"
 #include "app/send_rules.h"
 #include "rpc/call_source.h"
 #include "rpc/rpc_client.h"
@@ -165,7 +166,8 @@ void App::postZSendMany(ZSendManyRequest request) {
 bool App::holdSendUntilUnlock(ZSendManyRequest& request) {
     if (request.background) return false;
     noteWalletLockedByNode();
-    if (!walletState.encrypted || !walletState.locked) return false;
+    // It waits only where the user can unlock: the lock screen shows.
+    if (!lock_rules::lockScreenShown(walletState.encrypted, walletState.locked, isPoolMinerRunning())) return false;
     QLOG("[send] The node's wallet is locked: the send waits for the unlock\n");
     sendsAwaitingUnlock.push_back(std::move(request));
     return true;
