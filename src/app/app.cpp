@@ -53,6 +53,8 @@ void wipeText(std::string& s) noexcept {
 
 App::App() {
     lastActivityTime = std::chrono::steady_clock::now();
+    // Answers from before this App belong to another one.
+    unlockNeededAnswersSeen = rpc::RPCClient::unlockNeededAnswers();
     // The service's own intervals belong to no page.
     applyRefreshIntervalsForPage(currentPage);
     std::random_device seed("default");

@@ -126,6 +126,19 @@ public:
     // A send's end, on the main thread: ok with the txid, or the error text.
     using SendCompletion = std::function<void(bool ok, const std::string& text)>;
     using PendingSend = quorvex::PendingSend;
+    // One z_sendmany as submitZSendMany was asked for it.
+    struct ZSendManyRequest {
+        std::string from;
+        std::string to;
+        double amount = 0.0;
+        double fee = 0.0;
+        std::string memo;
+        nlohmann::json recipients;
+        std::string contextTag;
+        bool noFeeGapRetry = false;
+        bool background = false;
+        SendCompletion completion;
+    };
     using SeedMigrationStep = quorvex::SeedMigrationStep;
     using ChatSendKind = chat::ChatSendKind;
     using ChatQueueEntry = chat::ChatQueueEntry;
@@ -797,6 +810,15 @@ public:
     void submitZSendMany(const std::string& from, const std::string& to, double amount, double fee,
                          const std::string& memo, const nlohmann::json& recipients, const char* contextTag,
                          bool noFeeGapRetry, SendCompletion completion, bool background);
+    // Posts one request (submitZSendMany counted it as pending already).
+    void postZSendMany(ZSendManyRequest request);
+    // The node turned the user's send away because its wallet had locked
+    // itself: the send waits, still counted as submitted, for the unlock.
+    // False when it cannot wait (a background send, a wallet not known to be
+    // encrypted); the caller reports the failure then.
+    bool holdSendUntilUnlock(ZSendManyRequest& request);
+    // After an unlock: the sends that waited go out as they were asked.
+    void resumeSendsAwaitingUnlock();
     // A failure of "Insufficient shielded funds" where the amount alone fits:
     // resubmitted once with the fee paid back to the source, the completion
     // moved along. True when the failure was taken over.
@@ -950,6 +972,16 @@ public:
     void recordUnlockFailure(const std::string& message);
     // After a lock, or when the node reports the wallet locked.
     void forgetUnlockSecrets();
+    // The node answered that its wallet must be unlocked first: an encrypted
+    // wallet is locked from now on (the lock screen shows); on a wallet not
+    // known to be encrypted the state is read again.
+    void noteWalletLockedByNode();
+    // Each frame: a new "unlock first" answer of any node call since the last
+    // look marks the wallet locked.
+    void followNodeLockAnswers();
+    // A getwalletinfo reading taken with the core refresh: applied in full
+    // when it changes the encrypted or locked state, else only its time.
+    void applyCoreLockReading(const EncryptionInfo& info);
     void wipeCachedPassphrase();
     // Zeroes both lock-screen inputs and ImGui's copies of them.
     void wipeLockInputs();
@@ -1022,8 +1054,11 @@ public:
                             const std::function<void(const char*)>& observe);
     void applyCredentialGateAnswer(debug_gate::Form& form, std::uint64_t opening, bool ok);
     // Opens a dialog that reveals a secret: on an encrypted wallet once the
-    // gate was passed (each opening asks again), at once otherwise.
-    void openGuardedSecret(debug_gate::Secret secret, std::function<void()> open);
+    // gate was passed (each opening asks again), at once otherwise. given Up
+    // runs when the gate closes without being passed, or another asker
+    // takes it over.
+    void openGuardedSecret(debug_gate::Secret secret, std::function<void()> open,
+                           std::function<void()> givenUp = {});
     // The App's own secret dialogs, opened that way.
     void openSeedBackupDialog();
     void openExportKeyDialog();
@@ -1766,6 +1801,10 @@ public:
     // confirmed, which the history shows whatever the node's entries net to.
     services::ConfirmedSends confirmedSends;
     std::unordered_map<std::string, SendCompletion> sendCallbacks;  // by operation id, until called
+    // Sends the node refused while its wallet was locked, waiting for the unlock.
+    std::vector<ZSendManyRequest> sendsAwaitingUnlock;
+    // The process's count of "unlock first" answers at the last look.
+    std::uint64_t unlockNeededAnswersSeen = 0;
     std::unordered_set<std::string> noFeeGapRetryOps;  // never retried; kept while the App lives
 
     // ---- First-run wizard ----
@@ -1845,6 +1884,7 @@ public:
     debug_gate::Form secretGate;
     debug_gate::Secret secretGateTarget = debug_gate::Secret::SeedPhrase;
     std::function<void()> secretGateOpens;
+    std::function<void()> secretGateGivenUp;
 
     // ---- Keyboard focus of the security dialogs ----
     // The field of each dialog that takes the keys on its next shown frame

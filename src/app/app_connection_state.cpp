@@ -38,6 +38,10 @@ void App::resetConnectionState(const std::string& reason) {
     for (auto& [operationId, completion] : std::exchange(sendCallbacks, {})) {
         if (completion) completion(false, reason);
     }
+    // A send that waited for the unlock will not go out on another connection.
+    for (ZSendManyRequest& held : std::exchange(sendsAwaitingUnlock, {})) {
+        if (held.completion) held.completion(false, reason);
+    }
     coreRefreshFailures = 0;
     sendSubmitting = false;
     pendingOperations = 0;

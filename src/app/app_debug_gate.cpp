@@ -246,15 +246,18 @@ bool App::drawCredentialGate(debug_gate::Form& form, const CredentialGateTexts& 
 
 // ---- Secrets behind the gate ----
 
-void App::openGuardedSecret(debug_gate::Secret secret, std::function<void()> open) {
+void App::openGuardedSecret(debug_gate::Secret secret, std::function<void()> open, std::function<void()> givenUp) {
     if (!open) return;
     if (!debug_gate::asksBeforeSecret(walletState.encrypted)) {
         open();
         return;
     }
+    // One gate at a time: an asker still waiting hears that it lost it.
+    std::function<void()> previous = std::exchange(secretGateGivenUp, std::move(givenUp));
     secretGateTarget = secret;
     secretGateOpens = std::move(open);
     openCredentialGate(secretGate);
+    if (previous) previous();
 }
 
 void App::openSeedBackupDialog() {
@@ -272,6 +275,7 @@ void App::openBackupDialog() {
 void App::renderSecretGate() {
     if (!secretGate.open) {
         secretGateOpens = nullptr;
+        if (std::function<void()> givenUp = std::exchange(secretGateGivenUp, nullptr)) givenUp();
         return;
     }
     CredentialGateTexts texts;
@@ -282,6 +286,7 @@ void App::renderSecretGate() {
     if (drawCredentialGate(secretGate, texts, securityDialogItemObserver)) {
         std::function<void()> open = std::move(secretGateOpens);
         secretGateOpens = nullptr;
+        secretGateGivenUp = nullptr;
         if (open) open();
     }
 }

@@ -58,11 +58,16 @@ std::string App::buildDiagnosticsReport() const {
     DiagnosticsFacts f;
     // The settings record writes the program version into every save.
     f.version = Settings::kSettingsVersion;
-    // Connection, encryption and sync come from the node picture of the
-    // refresh code; until it exists they read as a program that has not
-    // connected yet.
-    f.connected = false;
+    // Connection, encryption and sync as the refreshes last read them.
+    f.connected = walletState.connected;
     f.connectionStatus = connectionStatus;
+    f.encryptionKnown = walletState.encryptionStateKnown;
+    f.encrypted = walletState.encrypted;
+    f.locked = walletState.locked;
+    f.blocks = walletState.blocks;
+    f.headers = walletState.headers;
+    f.syncing = walletState.syncing;
+    f.warmingUp = walletState.warmingUp;
 
     f.haveSettings = settings != nullptr;
     f.activeWalletFile = settings ? settings->active_wallet_file : std::string();

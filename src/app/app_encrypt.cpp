@@ -16,6 +16,7 @@
 #include "util/logger.h"
 #include "util/settings.h"
 #include "wallet/secure_vault.h"
+#include "util/error_text.h"
 
 #include <imgui.h>
 
@@ -94,7 +95,7 @@ void App::applyEncryptResult(bool ok, const std::string& error) {
         restartDaemonAfterEncryption("encrypt-daemon-restart", true);
         return;
     }
-    securityStatusText = std::string(tr("sec_encryption_failed_prefix")) + error;
+    securityStatusText = util::prefixedError(tr("sec_encryption_failed_prefix"), error);
     QLOG("[App] encryptwallet failed: %s", error.c_str());
     ui::NotificationManager::instance().error(securityStatusText, ui::notificationDuration("duration-error", 4.0f));
     if (encryptDialogOpen && encryptDialogStep == 1) {
@@ -165,7 +166,7 @@ void App::applyDeferredEncryptResult(bool ok, bool pinRequested, bool pinStored,
         restartDaemonAfterEncryption("deferred-encrypt-daemon-restart", false);
         return;
     }
-    securityStatusText = std::string(tr("sec_encryption_failed_prefix")) + error;
+    securityStatusText = util::prefixedError(tr("sec_encryption_failed_prefix"), error);
     QLOG("[App] Deferred encryptwallet failed: %s", error.c_str());
     toasts.error(securityStatusText);
     // A node's refusal is final; only a missing connection is retried.
@@ -232,7 +233,7 @@ void App::applyPassphraseChange(PassphraseChangeOutcome& outcome) {
         return;
     }
     if (!outcome.ok) {
-        securityStatusText = std::string(tr("sec_failed_prefix")) + outcome.error;
+        securityStatusText = util::prefixedError(tr("sec_failed_prefix"), outcome.error);
         securityDialogFocus.changePass = 0;
         return;
     }

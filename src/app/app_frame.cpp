@@ -87,6 +87,8 @@ void App::update() {
     // Before anything of this frame reads the state.
     if (rpcWorker) rpcWorker->drainResults();
     if (fastRpcWorker) fastRpcWorker->drainResults();
+    // A call the node refused for a locked wallet: the lock screen shows.
+    followNodeLockAnswers();
     // Without a light-wallet backend the controller never exists.
     if (liteController) updateLiteWallet();
     tasks.reapFinished();

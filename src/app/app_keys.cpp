@@ -15,6 +15,7 @@
 #include "ui/widgets/notifications.h"
 #include "util/logger.h"
 #include "util/platform.h"
+#include "util/error_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -225,7 +226,7 @@ void App::exportPrivateKey(const std::string& address, std::function<void(const 
         return [secret, error = std::move(error), done = std::move(done)] {
             if (!error.empty()) {
                 QLOG("Export key error: %s\n", error.c_str());
-                ui::NotificationManager::instance().error("Key export failed: " + error);
+                ui::NotificationManager::instance().error(util::prefixedError("Key export failed: ", error));
                 if (done) done("");
                 return;
             }

@@ -20,6 +20,7 @@
 #include "util/logger.h"
 #include "util/settings.h"
 #include "wallet/secure_vault.h"
+#include "util/error_text.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -188,7 +189,7 @@ void App::applyPinUnlock(PinUnlockOutcome& outcome) {
         recordUnlockFailure(std::string(tr("sec_unlock_failed_prefix")) + tr("sec_not_connected_to_daemon"));
         break;
     case PinUnlockStatus::NodeFailed:
-        recordUnlockFailure(std::string(tr("sec_unlock_failed_prefix")) + outcome.error);
+        recordUnlockFailure(util::prefixedError(tr("sec_unlock_failed_prefix"), outcome.error));
         break;
     }
     rpc::wipeString(outcome.passphrase);
@@ -204,6 +205,7 @@ void App::onWalletUnlocked(int timeoutSeconds, const std::string& passphrase) {
     walletState.locked = false;
     walletState.unlockedUntil = static_cast<std::int64_t>(std::time(nullptr)) + timeoutSeconds;
     unlockTransactionCacheWithPassphrase(passphrase);
+    resumeSendsAwaitingUnlock();
 }
 
 void App::recordUnlockFailure(const std::string& message) {
@@ -286,11 +288,15 @@ void App::applyWalletEncryptionState(const EncryptionInfo& info) {
         }
         if (walletState.locked) {
             forgetUnlockSecrets();
-        } else if (walletState.transactions.empty()) {
+            return;
+        }
+        if (walletState.transactions.empty()) {
             loadTransactionHistoryCache();
         } else {
             storeTransactionHistoryCache();
         }
+        // Unlocked elsewhere: what waited for the unlock goes out.
+        resumeSendsAwaitingUnlock();
         return;
     }
 
@@ -304,6 +310,39 @@ void App::applyWalletEncryptionState(const EncryptionInfo& info) {
     else storeTransactionHistoryCache();
     if (vault && vault->exists()) QLOG("[App] Wallet unencrypted but PIN vault exists — removing stale vault");
     removePinVault();
+}
+
+void App::applyCoreLockReading(const EncryptionInfo& info) {
+    if (!info.known) return;
+    if (lock_rules::lockReadingChangesState(walletState.encrypted, walletState.locked, info.encrypted,
+                                            info.unlockedUntil)) {
+        if (info.encrypted && info.unlockedUntil == 0) QLOG("[App] The node has locked the wallet");
+        applyWalletEncryptionState(info);
+        return;
+    }
+    if (info.encrypted) walletState.unlockedUntil = info.unlockedUntil;
+}
+
+void App::noteWalletLockedByNode() {
+    if (!walletState.encrypted) {
+        // Encrypted after all, or not: the node says which.
+        refreshEncryptionState();
+        return;
+    }
+    if (walletState.locked) return;
+    QLOG("[App] The node asked for the wallet passphrase: the wallet is locked");
+    EncryptionInfo locked;
+    locked.known = true;
+    locked.encrypted = true;
+    locked.unlockedUntil = 0;
+    applyWalletEncryptionState(locked);
+}
+
+void App::followNodeLockAnswers() {
+    const std::uint64_t answers = rpc::RPCClient::unlockNeededAnswers();
+    if (answers == unlockNeededAnswersSeen) return;
+    unlockNeededAnswersSeen = answers;
+    if (walletState.connected) noteWalletLockedByNode();
 }
 
 void App::removePinVault() {

@@ -117,13 +117,15 @@ void App::refreshCoreData() {
     gate.lastBalanceFetchMs = lastBalanceFetchMs;
     gate.now = unixNow();
     const bool fetchBalances = services::shouldFetchBalances(gate);
+    // The node ends an unlock by itself: its lock state is read each time.
+    const bool fetchWalletInfo = walletState.encryptionStateKnown && walletState.encrypted;
     const int page = static_cast<int>(currentPage);
 
     refreshService.enqueue(
         Job::Core, *worker,
-        [this, client, page, fetchBalances]() -> std::function<void()> {
+        [this, client, page, fetchBalances, fetchWalletInfo]() -> std::function<void()> {
             AppRefreshRpcGateway gateway(client, NetworkRefreshService::callSourceForPage(page, "Core refresh"));
-            CoreRefreshResult result = NetworkRefreshService::fetchCoreData(gateway, fetchBalances);
+            CoreRefreshResult result = NetworkRefreshService::fetchCoreData(gateway, fetchBalances, fetchWalletInfo);
             return [this, result] { applyCoreRefresh(result); };
         },
         NetworkRefreshService::backlogLimit(Job::Core));
@@ -204,6 +206,11 @@ void App::applyCoreRefresh(const CoreRefreshResult& result) {
         if (plan.tearDown) {
             tearDownForReconnect(kLostConnection);
             return;
+        }
+        if (result.encryption) {
+            applyCoreLockReading(*result.encryption);
+            // Locked: nothing more of this refresh is wanted until the unlock.
+            if (walletState.encrypted && walletState.locked) return;
         }
         if (!plan.proceed) return;
 

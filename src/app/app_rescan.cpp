@@ -14,6 +14,7 @@
 #include "services/rescan_progress_rules.h"
 #include "ui/widgets/notifications.h"
 #include "util/logger.h"
+#include "util/error_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -95,7 +96,7 @@ void App::onRuntimeRescanResult(bool ok, const std::string& error) {
     walletState.witnessRemaining = 0;
     if (!ok) {
         walletState.rescanProgress = 0.0f;
-        toasts().error(tr("swin_rescan_failed") + error);
+        toasts().error(util::prefixedError(tr("swin_rescan_failed"), error));
         return;
     }
     walletState.rescanProgress = 1.0f;

@@ -5,6 +5,7 @@
 // the callers show them as they come.
 #include "app/app.h"
 
+#include "app/lock_rules.h"
 #include "app/send_rules.h"
 #include "rpc/call_source.h"
 #include "rpc/rpc_client.h"
@@ -100,21 +101,44 @@ void App::submitZSendMany(const std::string& from, const std::string& to, double
     // Raised before the post, lowered only by the answer: no second send
     // slips in between.
     ++pendingOperations;
+    ZSendManyRequest request;
+    request.from = from;
+    request.to = to;
+    request.amount = amount;
+    request.fee = fee;
+    request.memo = memo;
+    request.recipients = recipients;
+    request.contextTag = contextTag ? contextTag : "";
+    request.noFeeGapRetry = noFeeGapRetry;
+    request.background = background;
+    request.completion = std::move(completion);
+    postZSendMany(std::move(request));
+}
+
+void App::postZSendMany(ZSendManyRequest request) {
+    if (!rpcWorker) {
+        if (pendingOperations > 0) --pendingOperations;
+        if (!request.background) sendSubmitting = false;
+        report(request.completion, false, rules::kNoWorker);
+        return;
+    }
     rpc::RPCClient* client = rpcClient.get();
-    json params = json::array({from, recipients, 1, fee});
-    rpcWorker->post([this, client, label = std::string(contextTag ? contextTag : ""), params = std::move(params),
-                     from, to, amount, fee, memo, noFeeGapRetry, background,
-                     completion = std::move(completion)]() mutable -> rpc::RPCWorker::MainThreadCallback {
-        SubmitOutcome outcome = client ? callSendMany(client, label, params)
+    json params = json::array({request.from, request.recipients, 1, request.fee});
+    rpcWorker->post([this, client, params = std::move(params),
+                     request = std::move(request)]() mutable -> rpc::RPCWorker::MainThreadCallback {
+        SubmitOutcome outcome = client ? callSendMany(client, request.contextTag, params)
                                        : SubmitOutcome{false, std::string(rules::kNotConnected)};
-        return [this, outcome = std::move(outcome), from = std::move(from), to = std::move(to), amount, fee,
-                memo = std::move(memo), noFeeGapRetry, background, completion = std::move(completion)]() mutable {
-            if (pendingOperations > 0) --pendingOperations;
+        return [this, outcome = std::move(outcome), request = std::move(request)]() mutable {
             if (!outcome.ok) {
-                if (!background) sendSubmitting = false;
-                report(completion, false, outcome.text);
+                // Locked by the node meanwhile: the send waits for the unlock
+                // instead of failing.
+                if (rpc::RPCClient::isUnlockNeeded(0, outcome.text) && holdSendUntilUnlock(request)) return;
+                if (pendingOperations > 0) --pendingOperations;
+                if (!request.background) sendSubmitting = false;
+                report(request.completion, false, outcome.text);
                 return;
             }
+            if (pendingOperations > 0) --pendingOperations;
             // A fresh picture of the wallet: balances, addresses and a full
             // history reload, the core refresh past its back-off, all due now.
             addressRefreshRequested = true;
@@ -126,17 +150,35 @@ void App::submitZSendMany(const std::string& from, const std::string& to, double
             const std::string& operationId = outcome.text;
             // The node started nothing to follow.
             if (operationId.empty()) {
-                report(completion, true, "");
+                report(request.completion, true, "");
                 return;
             }
             pendingOperationIds.push_back(operationId);
-            if (noFeeGapRetry) noFeeGapRetryOps.insert(operationId);
-            recordPendingSend(operationId, from, to, amount, memo, fee);
+            if (request.noFeeGapRetry) noFeeGapRetryOps.insert(operationId);
+            recordPendingSend(operationId, request.from, request.to, request.amount, request.memo, request.fee);
             // What the user confirmed is what the history shows of it.
-            if (!background) pendingSends[operationId].userConfirmed = true;
-            if (completion) sendCallbacks[operationId] = std::move(completion);
+            if (!request.background) pendingSends[operationId].userConfirmed = true;
+            if (request.completion) sendCallbacks[operationId] = std::move(request.completion);
         };
     });
+}
+
+bool App::holdSendUntilUnlock(ZSendManyRequest& request) {
+    if (request.background) return false;
+    noteWalletLockedByNode();
+    // It waits only where the user can unlock: the lock screen shows.
+    if (!lock_rules::lockScreenShown(walletState.encrypted, walletState.locked, isPoolMinerRunning())) return false;
+    QLOG("[send] The node's wallet is locked: the send waits for the unlock\n");
+    sendsAwaitingUnlock.push_back(std::move(request));
+    return true;
+}
+
+void App::resumeSendsAwaitingUnlock() {
+    // Taken out first: a send may be held again.
+    for (ZSendManyRequest& request : std::exchange(sendsAwaitingUnlock, {})) {
+        QLOG("[send] Wallet unlocked: sending what waited\n");
+        postZSendMany(std::move(request));
+    }
 }
 
 bool App::tryFeeGapWorkaround(const std::string& operationId, const std::string& message) {

@@ -413,9 +413,12 @@ SweepSurfaceActions sweepChatSurface(const char* id, void (*open)(App&, ui::Chat
             },
             [id](App& app) {
                 ui::ChatPageState& st = ui::chatPageState();
-                st.newChatOpen = st.blockedOpen = st.deleteOpen = false;
+                st.newChatOpen = st.blockedOpen = st.deleteOpen = st.trustOpen = false;
                 st.deleteCid.clear();
                 st.deleteName.clear();
+                st.trustAddress.clear();
+                st.trustNewKey.clear();
+                st.trustOldKey.clear();
                 auto& saved = sweepSavedBlockedChats();
                 if (std::string_view(id) == "modal-chat-blocked" && saved && app.settings)
                     app.settings->blocked_chat_convs = std::move(*saved);
@@ -792,6 +795,17 @@ const std::vector<SweepSurfaceActions>& App::namedSweepSurfaces() {
                              st.deleteCid = st.conversations.back().cid;
                              st.deleteName = st.conversations.back().displayName;
                              st.deleteOpen = true;
+                         }),
+        // Someone writes from the first contact's address under another key.
+        sweepChatSurface("modal-chat-trust",
+                         [](App& app, ui::ChatPageState& st) {
+                             ui::refreshChatConversations(&app);
+                             if (st.conversations.empty()) return;
+                             const ui::ChatConversationSummary& contact = st.conversations.front();
+                             st.trustAddress = contact.peerAddress;
+                             st.trustOldKey = contact.peerKey;
+                             st.trustNewKey = sweep_demo::txid("impostor key");
+                             st.trustOpen = true;
                          }),
     };
     return surfaces;

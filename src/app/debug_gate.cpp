@@ -76,6 +76,8 @@ const char* secretTitleKey(Secret secret) {
     case Secret::PrivateKey: return "export_private_key";
     case Secret::AllKeys: return "export_keys_title";
     case Secret::KeyBackup: return "backup_title";
+    case Secret::ViewingKey: return "export_viewing_key";
+    case Secret::ConsoleCommand: return "console_secret_gate_title";
     }
     return "seed_backup_title";
 }

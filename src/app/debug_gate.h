@@ -82,7 +82,7 @@ ErrorTick tickError(float timer, float dt);
 inline constexpr float kErrorSeconds = 4.0f;
 
 // The dialogs that reveal a secret of the wallet.
-enum class Secret : int { SeedPhrase = 0, PrivateKey = 1, AllKeys = 2, KeyBackup = 3 };
+enum class Secret : int { SeedPhrase = 0, PrivateKey = 1, AllKeys = 2, KeyBackup = 3, ViewingKey = 4, ConsoleCommand = 5 };
 // An encrypted wallet asks for its PIN or passphrase first; an unencrypted
 // one has no credential to ask for.
 bool asksBeforeSecret(bool walletEncrypted);

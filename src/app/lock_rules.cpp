@@ -72,6 +72,11 @@ LockSubmit decideLockSubmit(const SubmitFacts& facts) {
     return LockSubmit::Nothing;
 }
 
+bool lockReadingChangesState(bool encrypted, bool locked, bool readEncrypted, std::int64_t readUnlockedUntil) {
+    if (encrypted != readEncrypted) return true;
+    return readEncrypted && locked != (readUnlockedUntil == 0);
+}
+
 const char* unlockingDots(double seconds) {
     static const char* const kDots[4] = {"", ".", "..", "..."};
     const double step = std::floor(std::max(0.0, seconds) * 3.0);

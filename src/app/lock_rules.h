@@ -4,6 +4,7 @@
 // interactive wallet calls take, what counts as user input, when the idle
 // wallet locks and what the lock screen may submit. Free of App and ImGui
 // state so each can be checked on its own.
+#include <cstdint>
 #include <optional>
 
 namespace quorvex::lock_rules {
@@ -102,6 +103,13 @@ enum class AutoLockStep : int {
 AutoLockStep decideAutoLock(const AutoLockFacts& facts);
 // The setting, or 300 s without a settings object.
 int autoLockTimeoutSeconds(std::optional<int> autoLockTimeout);
+
+// ---- The node's own lock ----
+
+// A getwalletinfo reading taken with the core refresh changes what the App
+// shows when it turns the wallet encrypted or not, or locked or not (an
+// unlock time of 0 is locked); otherwise it only moves the unlock time.
+bool lockReadingChangesState(bool encrypted, bool locked, bool readEncrypted, std::int64_t readUnlockedUntil);
 
 // ---- Lock screen ----
 

@@ -116,6 +116,7 @@ const std::array<SurfaceRow, kSurfaceCount> kSurfaceTable = {{
     {"modal-chat-new", NavPage::Chat, N},
     {"modal-chat-blocked", NavPage::Chat, N},
     {"modal-chat-delete", NavPage::Chat, N},
+    {"modal-chat-trust", NavPage::Chat, N},
     {"settings-explorer", NavPage::Settings, N},
     {"settings-about", NavPage::Settings, N},
     {"settings-chat", NavPage::Settings, N},

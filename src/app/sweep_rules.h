@@ -23,7 +23,7 @@ inline constexpr int kPageSettleFrames = 4;
 inline constexpr int kNamedSettleFrames = 8;
 // Rows 0..11 are the pages (a tabs sweep); the rest are named surfaces.
 inline constexpr std::size_t kPageSurfaceCount = 12;
-inline constexpr std::size_t kSurfaceCount = 109;
+inline constexpr std::size_t kSurfaceCount = 110;
 
 extern const std::array<SurfaceRow, kSurfaceCount> kSurfaceTable;
 

@@ -31,6 +31,11 @@ constexpr std::array<std::string_view, 6> kWarmupPhrases = {"Loading",   "Verify
 
 std::once_flag gGlobalInitOnce;
 
+std::atomic<std::uint64_t> gUnlockNeededAnswers{0};
+
+// The node's RPC_WALLET_UNLOCK_NEEDED.
+constexpr int kUnlockNeededCode = -13;
+
 std::atomic<bool> gTraceEnabled{false};
 std::mutex gTraceMutex;
 RPCClient::TraceCallback gTraceCallback;
@@ -380,7 +385,7 @@ json RPCClient::call(const std::string& method, const json& params) {
     requireHandle();
     Reply reply = postRequest(method, params);
     StringWiper rawWiper(reply.body);
-    return parseResponse(reply.status, reply.body, false);
+    return parseReply(reply, false);
 }
 
 void RPCClient::callWithCallbacks(const std::string& method, const json& params, OnSuccess onSuccess,
@@ -412,7 +417,7 @@ json RPCClient::callSensitive(const std::string& method, const json& params) {
     requireHandle();
     Reply reply = postRequest(method, params);
     StringWiper rawWiper(reply.body);
-    return parseResponse(reply.status, reply.body, true);
+    return parseReply(reply, true);
 }
 
 std::string RPCClient::callString(const std::string& method, const json& params) {
@@ -420,7 +425,7 @@ std::string RPCClient::callString(const std::string& method, const json& params)
     requireHandle();
     Reply reply = postRequest(method, params);
     StringWiper rawWiper(reply.body);
-    json result = parseResponse(reply.status, reply.body, true);
+    json result = parseReply(reply, true);
     JsonWiper resultWiper(result);
     if (!result.is_string()) throw std::runtime_error("RPC result is not a string");
     return result.get<std::string>();
@@ -437,7 +442,7 @@ json RPCClient::callWithTimeout(const std::string& method, const json& params, i
     } restore{h};
     Reply reply = postRequest(method, params);
     StringWiper rawWiper(reply.body);
-    return parseResponse(reply.status, reply.body, false);
+    return parseReply(reply, false);
 }
 
 std::string RPCClient::callOrdered(const std::string& method, const json& params) {
@@ -454,6 +459,7 @@ std::string RPCClient::callOrdered(const std::string& method, const json& params
             if (it != doc.end() && it->is_object()) {
                 bool hasMessage = false;
                 std::string message = nodeMessage(*it, &hasMessage);
+                noteNodeError(errorCodeOf(*it), message);
                 if (hasMessage) throw std::runtime_error(message);
             }
         }
@@ -468,7 +474,11 @@ std::string RPCClient::callOrdered(const std::string& method, const json& params
 
     if (doc.is_object()) {
         auto it = doc.find("error");
-        if (it != doc.end() && !it->is_null()) throw std::runtime_error(describeNodeError(*it));
+        if (it != doc.end() && !it->is_null()) {
+            std::string message = describeNodeError(*it);
+            noteNodeError(errorCodeOf(*it), message);
+            throw std::runtime_error(message);
+        }
     }
     const ojson& result = doc["result"];
     if (result.is_null()) return "null";
@@ -485,6 +495,26 @@ std::pair<OnSuccess, OnError> RPCClient::splitUnified(UnifiedCallback callback) 
     };
     return {std::move(onSuccess), std::move(onError)};
 }
+
+json RPCClient::parseReply(const Reply& reply, bool wipe) {
+    try {
+        return parseResponse(reply.status, reply.body, wipe);
+    } catch (const RpcError& e) {
+        noteNodeError(e.code(), e.what());
+        throw;
+    }
+}
+
+bool RPCClient::isUnlockNeeded(int code, const std::string& message) {
+    return code == kUnlockNeededCode || message.find("walletpassphrase first") != std::string::npos ||
+           message.find("enter the wallet passphrase") != std::string::npos;
+}
+
+void RPCClient::noteNodeError(int code, const std::string& message) {
+    if (isUnlockNeeded(code, message)) gUnlockNeededAnswers.fetch_add(1);
+}
+
+std::uint64_t RPCClient::unlockNeededAnswers() { return gUnlockNeededAnswers.load(); }
 
 void RPCClient::setTraceCallback(TraceCallback callback) {
     TraceCallback previous;

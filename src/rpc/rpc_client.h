@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -99,6 +100,12 @@ public:
     std::string callOrdered(const std::string& method, const json& params = json());
 
     static std::pair<OnSuccess, OnError> splitUnified(UnifiedCallback callback);
+
+    // Answers saying the wallet must be unlocked first (the node's code -13,
+    // or its words), counted over every client of the process since start:
+    // a rise tells the App that the node has locked its wallet.
+    static std::uint64_t unlockNeededAnswers();
+    static bool isUnlockNeeded(int code, const std::string& message);
 
     // Trace hook shared by every client; see call_source.h for the labels.
     static void setTraceCallback(TraceCallback callback);
@@ -195,6 +202,9 @@ private:
     };
 
     Reply postRequest(const std::string& method, const json& params);
+    // parseResponse, counting an answer that asks for the unlock.
+    static json parseReply(const Reply& reply, bool wipe);
+    static void noteNodeError(int code, const std::string& message);
     void requireHandle() const;
     void freeHandle();
     void callSensitiveWithCallbacks(const std::string& method, json params, OnSuccess onSuccess,

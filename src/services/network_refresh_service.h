@@ -162,9 +162,12 @@ public:
     static std::optional<std::int32_t> jsonOptionalInt(const nlohmann::json& value, const char* key);
     // "getblockchaininfo", then (unless the node is more than 2 blocks behind
     // its longest chain, or fetchBalances is false) "z_gettotalbalance" with
-    // 0 and 1 confirmations, timed. Failed calls leave their part invalid; a
-    // malformed balance or chain figure throws.
-    static CoreRefreshResult fetchCoreData(RefreshRpcGateway& gateway, bool fetchBalances);
+    // 0 and 1 confirmations, timed; with fetchWalletInfo then "getwalletinfo"
+    // (the lock state of an encrypted wallet, which the node ends by itself).
+    // Failed calls leave their part invalid; a malformed balance or chain
+    // figure throws.
+    static CoreRefreshResult fetchCoreData(RefreshRpcGateway& gateway, bool fetchBalances,
+                                           bool fetchWalletInfo = false);
     // Pure conversion; balanceFetchMs is left to the caller. Balances are
     // decimal strings read like strtod (leading blanks skipped, trailing text
     // ignored); another kind, or a text without a number, throws.

@@ -132,7 +132,8 @@ CoreRefreshResult NetworkRefreshService::parseBlockchainAndBalance(const json& b
     return r;
 }
 
-CoreRefreshResult NetworkRefreshService::fetchCoreData(RefreshRpcGateway& gateway, bool fetchBalances) {
+CoreRefreshResult NetworkRefreshService::fetchCoreData(RefreshRpcGateway& gateway, bool fetchBalances,
+                                                       bool fetchWalletInfo) {
     json chain;
     bool chainCalled = false;
     try {
@@ -174,6 +175,13 @@ CoreRefreshResult NetworkRefreshService::fetchCoreData(RefreshRpcGateway& gatewa
 
     CoreRefreshResult result = parseBlockchainAndBalance(balances, confirmedBalances, balancesCalled, chain, chainCalled);
     result.balanceFetchMs = balanceFetchMs;
+    if (fetchWalletInfo) {
+        try {
+            result.encryption = parseWalletInfo(gateway.call("getwalletinfo", json::array()));
+        } catch (const std::exception& e) {
+            QLOG("WalletInfo error: %s\n", e.what());
+        }
+    }
     return result;
 }
 

@@ -35,6 +35,8 @@ struct CoreRefreshResult {
     std::optional<std::int32_t> longestchain;
     std::optional<std::int32_t> notarized;
     double balanceFetchMs = 0.0;  // 0 when no balance call was made
+    // The wallet's lock state, when it was asked for and read.
+    std::optional<EncryptionInfo> encryption;
 };
 
 // One warm-up poll: ready once "getinfo" answers without an error; until

@@ -182,7 +182,8 @@ bool SecureVault::store(const std::string& pin, const std::string& passphrase) {
     if (previous.get() >= 0 && ::fstat(previous.get(), &old) == 0 && S_ISREG(old.st_mode) && old.st_size > 0) {
         if (writeZeros(previous.get(), static_cast<std::uint64_t>(old.st_size))) (void)::fsync(previous.get());
     }
-    QLOG("[SecureVault] Vault saved (%zu bytes ciphertext)", passphrase.size() + kTagBytes);
+    // The size would tell the passphrase's length: the line says only that it worked.
+    QLOG("[SecureVault] Vault saved");
     return true;
 }
 

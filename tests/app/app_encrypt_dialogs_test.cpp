@@ -195,8 +195,9 @@ TEST_F(SecurityDialogs, EncryptFailureReturnsToTheFormAndSuccessGoesToThePinStep
     app.applyEncryptResult(false, "Error: wallet busy");
     EXPECT_EQ(app.encryptDialogStep, 0);
     EXPECT_FALSE(app.securityOperationBusy);
-    EXPECT_EQ(app.securityStatusText, "Encryption failed: Error: wallet busy");
-    EXPECT_TRUE(hasToast("Encryption failed: Error: wallet busy"));
+    // One prefix: the node's own "Error: " comes off.
+    EXPECT_EQ(app.securityStatusText, "Encryption failed: wallet busy");
+    EXPECT_TRUE(hasToast("Encryption failed: wallet busy"));
 
     app.encryptDialogStep = 1;
     app.applyEncryptResult(true, "");

@@ -7,6 +7,7 @@
 #include "app/app.h"
 
 #include "../main/gl_test_window.h"
+#include "harness/imgui_harness.h"
 #include "test_support.h"
 #include "ui/theme/builtin_ui_schema.h"
 #include "ui/theme/color_scheme.h"
@@ -174,6 +175,9 @@ TEST_F(EncryptScreenshot, SeedBackupAfterADecryptionWithANewPhrase) {
     app_.seedBackupDialogOpen = true;
     shoot("decrypt-new-phrase.png");
     EXPECT_FALSE(app_.seedPhrase.empty());
+    // The notice and the words are on screen, not only in the App.
+    EXPECT_TRUE(test::textDrawn(ImGui::GetDrawData(), util::tr("sec_decrypt_new_seed_phrase")));
+    EXPECT_TRUE(test::textDrawn(ImGui::GetDrawData(), "charlie"));
 }
 
 }  // namespace

@@ -294,7 +294,7 @@ TEST_F(LockApp, UnlockOutcomes) {
         {"vault missing", true, PinUnlockStatus::VaultMissing, false, "", 0, "PIN not set. Use passphrase to unlock.",
          false},
         {"node error after a right PIN", true, PinUnlockStatus::NodeFailed, false, "RPC error: Error: wallet is busy",
-         1, "Unlock failed: RPC error: Error: wallet is busy", true},
+         1, "Unlock failed: wallet is busy", true},
         {"no connection after a right PIN", true, PinUnlockStatus::NotConnected, false, "", 1,
          "Unlock failed: Not connected to daemon", true},
         {"a right PIN whose vault holds an old passphrase", true, PinUnlockStatus::VaultStale, false,
@@ -471,6 +471,56 @@ TEST_F(LockApp, EncryptionStateReadings) {
         EXPECT_EQ(app.walletState.locked, c.locked) << c.name;
         EXPECT_EQ(app.walletState.unlockedUntil, c.unlockedUntil) << c.name;
     }
+}
+
+// Any call the node refuses for a locked wallet tells the App: the wallet
+// shows locked from the next frame, and its secrets are forgotten.
+TEST_F(LockApp, AnUnlockFirstAnswerOfAnyCallLocksTheWallet) {
+    connect(true);
+    app.walletState.locked = false;
+    app.walletState.unlockedUntil = 1900000000;
+    app.cachedPassphrase = std::string(64, 'k');
+    node.fail("z_getnewaddress", -13, "Error: Please enter the wallet passphrase with walletpassphrase first.");
+    bool answered = false;
+    app.createNewAddress(true, [&](const std::string&) { answered = true; });
+    ASSERT_TRUE(pump([&] { return answered; }));
+    EXPECT_FALSE(app.walletState.locked) << "nothing is decided before the frame looks";
+    qt::ImGuiHarness harness;
+    harness.runFrame([&] { app.update(); });
+    EXPECT_TRUE(app.walletState.locked);
+    EXPECT_EQ(app.walletState.unlockedUntil, 0);
+    EXPECT_TRUE(app.cachedPassphrase.empty());
+    EXPECT_TRUE(log.has("[App] The node asked for the wallet passphrase: the wallet is locked"));
+
+    // Other refusals say nothing of the lock.
+    app.walletState.locked = false;
+    node.fail("z_getnewaddress", -14, "Error: The wallet passphrase entered was incorrect.");
+    answered = false;
+    app.createNewAddress(true, [&](const std::string&) { answered = true; });
+    ASSERT_TRUE(pump([&] { return answered; }));
+    harness.runFrame([&] { app.update(); });
+    EXPECT_FALSE(app.walletState.locked);
+}
+
+// The core refresh reads the lock of an encrypted wallet, and a relock the
+// node made by itself shows at once.
+TEST_F(LockApp, TheCoreRefreshReadsTheNodesLock) {
+    connect(true);
+    app.walletState.encryptionStateKnown = true;
+    app.walletState.locked = false;
+    app.walletState.unlockedUntil = 1900000000;
+    node.reply("getblockchaininfo", {{"blocks", 10}, {"headers", 10}});
+    node.reply("getwalletinfo", {{"unlocked_until", 1900000100}});
+    app.refreshCoreData();
+    ASSERT_TRUE(pump([&] { return node.count("getwalletinfo") == 1 && app.walletState.unlockedUntil == 1900000100; }));
+    EXPECT_FALSE(app.walletState.locked);
+
+    node.reply("getwalletinfo", {{"unlocked_until", 0}});
+    ASSERT_TRUE(pump([&] {
+        if (!app.refreshService.isInFlight(services::NetworkRefreshService::Job::Core)) app.refreshCoreData();
+        return app.walletState.locked;
+    }));
+    EXPECT_EQ(app.walletState.unlockedUntil, 0);
 }
 
 TEST_F(LockApp, LockedReadingForgetsSecretsAndEndsAPendingEncryption) {

@@ -304,7 +304,7 @@ TEST(SweepRules, SurfaceTableIdsAndSettleFrames) {
         "overview-vertical-stack", "overview-vertical-2x2", "overview-shield", "overview-timeline", "overview-two-row",
         "overview-minimal", "settings-wallet", "settings-backup", "settings-node", "modal-portfolio-manager",
         "network-banned", "modal-block-info", "explorer-block-detail", "explorer-filter", "lite-servers",
-        "modal-block-db-reindex", "modal-chat-new", "modal-chat-blocked", "modal-chat-delete", "settings-explorer", "settings-about", "settings-chat",
+        "modal-block-db-reindex", "modal-chat-new", "modal-chat-blocked", "modal-chat-delete", "modal-chat-trust", "settings-explorer", "settings-about", "settings-chat",
         "mining-solo", "mining-pool", "mining-benchmark"};
     ASSERT_EQ(sweep_rules::kSurfaceTable.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -699,6 +699,15 @@ TEST_F(SweepSurfaces, ChatDialogsOpenOverTheDemonstrationAndGiveTheBlockedListBa
         },
         [&] { EXPECT_FALSE(st.deleteOpen || !st.deleteCid.empty()); });
     runSurface(app, "modal-chat-new", [&] { EXPECT_TRUE(st.newChatOpen); }, [&] { EXPECT_FALSE(st.newChatOpen); });
+    runSurface(
+        app, "modal-chat-trust",
+        [&] {
+            EXPECT_TRUE(st.trustOpen);
+            EXPECT_FALSE(st.trustOldKey.empty());
+            EXPECT_FALSE(st.trustNewKey.empty());
+            EXPECT_NE(st.trustOldKey, st.trustNewKey);
+        },
+        [&] { EXPECT_FALSE(st.trustOpen || !st.trustAddress.empty()); });
 }
 
 TEST_F(SweepSurfaces, SetUpsShowTheDemonstrationValues) {

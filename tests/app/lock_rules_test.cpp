@@ -177,6 +177,30 @@ TEST(LockRules, AutoLockDecision) {
     for (const Case& c : cases) EXPECT_EQ(decideAutoLock(c.facts), c.step) << c.name;
 }
 
+// A reading taken with the core refresh: applied in full only when it turns
+// the wallet encrypted or not, locked or not.
+TEST(LockRules, ALockReadingChangesTheStateOnlyWhenEncryptionOrLockDiffers) {
+    struct Case {
+        const char* name;
+        bool encrypted, locked;
+        bool readEncrypted;
+        std::int64_t readUntil;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"unlocked, still unlocked", true, false, true, 1900000000, false},
+        {"unlocked, the node relocked", true, false, true, 0, true},
+        {"locked, still locked", true, true, true, 0, false},
+        {"locked, unlocked elsewhere", true, true, true, 1900000000, true},
+        {"encrypted, now plain", true, false, false, 0, true},
+        {"plain, now encrypted", false, false, true, 0, true},
+        {"plain, still plain", false, false, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lockReadingChangesState(c.encrypted, c.locked, c.readEncrypted, c.readUntil), c.changes) << c.name;
+    }
+}
+
 TEST(LockRules, LockScreenAndSubmission) {
     EXPECT_TRUE(lockScreenShown(true, true, false));
     EXPECT_FALSE(lockScreenShown(true, true, true));

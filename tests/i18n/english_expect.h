@@ -205,6 +205,9 @@ inline constexpr Formatted kFormatted[] = {
      "Some saved settings could not be read and are back to their defaults. The file as it was is kept as %s.", "p"},
     {2434, "contacts_set_aside",
      "Your address book could not be read. It was kept as %s; contacts you add now go into a new address book.", "p"},
+    {2440, "chat_trust_body_fmt", "Another key is already trusted for %s. Trusting the key of this conversation replaces it.", "p"},
+    {2441, "chat_trust_old_key_fmt", "Trusted now: %s", "p"},
+    {2442, "chat_trust_new_key_fmt", "New key: %s", "p"},
 };
 
 struct Position { std::size_t position; const char* key; };

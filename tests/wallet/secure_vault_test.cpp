@@ -131,7 +131,14 @@ TEST_F(VaultTest, StoreWritesAPrivateFileThatRetrieveReads) {
     const std::string first = test::readFile(file);
     EXPECT_EQ(first[0], '\x01');
     EXPECT_EQ(first.find(kPassphrase), std::string::npos);
-    EXPECT_TRUE(log.has("[SecureVault] Vault saved (" + std::to_string(n + 16) + " bytes ciphertext)"));
+    // The log says it worked and nothing of the passphrase's length.
+    EXPECT_TRUE(log.has("[SecureVault] Vault saved"));
+    for (const std::string& line : log.lines()) {
+        if (line.rfind("[SecureVault]", 0) != 0) continue;
+        EXPECT_EQ(line.find(std::to_string(n)), std::string::npos) << line;
+        EXPECT_EQ(line.find(std::to_string(n + 16)), std::string::npos) << line;
+        EXPECT_EQ(line.find("bytes"), std::string::npos) << line;
+    }
 
     std::string out = "previous contents";
     ASSERT_TRUE(vault.retrieve(kPin, out));

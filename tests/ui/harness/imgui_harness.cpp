@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <string>
 #include <stdexcept>
 #include <utility>
 
@@ -206,9 +207,17 @@ void appendUtf8(std::string& out, unsigned int c) {
     }
 }
 
+std::string withoutSpaces(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c != ' ' && c != '\t' && c != '\n') out.push_back(c);
+    }
+    return out;
+}
+
 }  // namespace
 
-std::vector<std::string> drawnTextRuns() {
+std::vector<std::string> drawnTextRuns(const ImDrawData* data) {
     // Every baked glyph, with its font's size, by the corner of its place in the atlas.
     struct Baked {
         const ImFontGlyph* glyph;
@@ -219,13 +228,13 @@ std::vector<std::string> drawnTextRuns() {
     if (atlas && atlas->Builder) {
         ImStableVector<ImFontBaked, 32>& pool = atlas->Builder->BakedPool;
         for (int i = 0; i < pool.Size; ++i) {
+            if (pool[i].WantDestroy) continue;
             for (const ImFontGlyph& g : pool[i].Glyphs) {
                 if (g.Visible && g.U1 != g.U0) byCorner.emplace(std::make_pair(g.U0, g.V0), Baked{&g, pool[i].Size});
             }
         }
     }
     std::vector<std::string> runs;
-    const ImDrawData* data = ImGui::GetDrawData();
     if (!data) return runs;
     for (const ImDrawList* list : data->CmdLists) {
         const ImVector<ImDrawVert>& v = list->VtxBuffer;
@@ -255,6 +264,16 @@ std::vector<std::string> drawnTextRuns() {
         }
     }
     return runs;
+}
+
+std::string drawnText(const ImDrawData* data) {
+    std::string out;
+    for (const std::string& run : drawnTextRuns(data)) out += withoutSpaces(run);
+    return out;
+}
+
+bool textDrawn(const ImDrawData* data, const std::string& text) {
+    return drawnText(data).find(withoutSpaces(text)) != std::string::npos;
 }
 
 ImGuiWindow* drawnWindow(const char* part) {

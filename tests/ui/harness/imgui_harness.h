@@ -55,13 +55,17 @@ struct ItemRect {
 // of the current context; null when none was.
 ImGuiWindow* drawnWindow(const char* part);
 
-// The text drawn in the latest rendered frame of the current context, read
-// back from its glyph quads (ImGui::Text and draw-list AddText alike): one
-// entry per run of glyphs on one baseline, in draw order, in UTF-8. A gap
-// wider than the glyphs' own advance becomes one space. Run a frame or two
-// first so that every glyph is baked; glyphs cut by a clip rectangle are
-// left out.
-std::vector<std::string> drawnTextRuns();
+// The text drawn in a rendered frame (by default the current context's
+// latest), read back from its glyph quads (ImGui::Text and draw-list AddText
+// alike): one entry per run of glyphs on one baseline, in draw order, in
+// UTF-8. A gap wider than the glyphs' own advance becomes one space. Run a
+// frame or two first so that every glyph is baked; glyphs cut by a clip
+// rectangle are left out, so only what reached the screen counts.
+std::vector<std::string> drawnTextRuns(const ImDrawData* data = ImGui::GetDrawData());
+// The same text as one string without blanks (blanks draw nothing).
+std::string drawnText(const ImDrawData* data);
+// The text, its spaces left out, is part of what the frame drew.
+bool textDrawn(const ImDrawData* data, const std::string& text);
 
 class ImGuiHarness {
 public:

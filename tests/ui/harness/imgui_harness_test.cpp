@@ -107,6 +107,31 @@ TEST(ImGuiHarness, TwoHarnessesKeepTheirOwnContexts) {
     EXPECT_EQ(a.frameCount(), 1);
 }
 
+// The text a frame drew is read back from its vertices: what was drawn is
+// found, what was clipped away or never drawn is not.
+TEST(ImGuiHarnessDrawnText, ReadsBackWhatTheFrameDrew) {
+    ImGuiHarness h;
+    bool hidden = false;
+    const auto ui = [&] {
+        ImGui::SetNextWindowPos(ImVec2(10, 10));
+        ImGui::SetNextWindowSize(ImVec2(300, 200));
+        ImGui::Begin("w");
+        ImGui::TextUnformatted("Hello drawn world");
+        ImGui::GetWindowDrawList()->AddText(ImVec2(20, 100), IM_COL32_WHITE, "by the draw list");
+        if (!hidden) ImGui::Button("Press me");
+        ImGui::End();
+    };
+    h.runFrames(2, ui);
+    EXPECT_TRUE(quorvex::test::textDrawn(h.drawData(), "Hello drawn world"));
+    EXPECT_TRUE(quorvex::test::textDrawn(h.drawData(), "by the draw list"));
+    EXPECT_TRUE(quorvex::test::textDrawn(h.drawData(), "Press me"));
+    EXPECT_FALSE(quorvex::test::textDrawn(h.drawData(), "Goodbye"));
+    hidden = true;
+    h.runFrames(2, ui);
+    EXPECT_FALSE(quorvex::test::textDrawn(h.drawData(), "Press me")) << "not drawn any more";
+    EXPECT_NE(quorvex::test::drawnText(h.drawData()).find("Hellodrawnworld"), std::string::npos);
+}
+
 }  // namespace
 
 // A misuse ImGui can recover from (the red box of the shipped build) fails

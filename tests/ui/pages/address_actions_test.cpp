@@ -4,6 +4,7 @@
 // rewrites the user's order, the favourite button marks without selecting,
 // a click copies and selects, and F2 opens the label dialog.
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +13,9 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/debug_gate.h"
+#include "i18n/i18n.h"
+#include "ui/pages/dialogs/key_export_dialog.h"
 #include "harness/imgui_harness.h"
 #include "ui/pages/balance/address_list.h"
 #include "ui/pages/balance/address_list_actions.h"
@@ -217,6 +221,52 @@ protected:
     App app;
     std::function<void()> ui = [this] { frame(); };
 };
+
+// The row menu's key exports: on an encrypted wallet each opens the PIN or
+// passphrase check, and the export dialog only once it is passed; an
+// unencrypted wallet opens the dialog at once.
+TEST_F(AddressActions, KeyExportsFromTheRowMenuAskFirstOnAnEncryptedWallet) {
+    const auto chooseFromMenu = [&](const char* item) {
+        imgui.moveMouse(rowPoint(0, 0.5f), ui);
+        imgui.click(rowPoint(0, 0.5f), ui, 1);
+        imgui.runFrame(ui);
+        ImGuiWindow* menu = test::drawnWindow("##Popup_");
+        ASSERT_NE(menu, nullptr) << item;
+        ImGui::ActivateItemByID(ImHashStr(util::tr(item), 0, menu->ID));
+        imgui.runFrames(2, ui);
+    };
+    struct Case {
+        const char* item;
+        debug_gate::Secret secret;
+    };
+    const Case cases[] = {
+        {"export_private_key", debug_gate::Secret::PrivateKey},
+        {"export_viewing_key", debug_gate::Secret::ViewingKey},
+    };
+    app.walletState.encryptionStateKnown = true;
+    app.walletState.encrypted = true;
+    for (const Case& c : cases) {
+        KeyExportDialog::close();
+        App::closeCredentialGate(app.secretGate);
+        chooseFromMenu(c.item);
+        EXPECT_TRUE(app.secretGate.open) << c.item;
+        EXPECT_EQ(app.secretGateTarget, c.secret) << c.item;
+        EXPECT_FALSE(KeyExportDialog::isOpen()) << c.item << " opened without the check";
+        ASSERT_TRUE(app.secretGateOpens) << c.item;
+        app.secretGateOpens();
+        EXPECT_TRUE(KeyExportDialog::isOpen()) << c.item;
+    }
+
+    app.walletState.encrypted = false;
+    for (const Case& c : cases) {
+        KeyExportDialog::close();
+        App::closeCredentialGate(app.secretGate);
+        chooseFromMenu(c.item);
+        EXPECT_FALSE(app.secretGate.open) << c.item;
+        EXPECT_TRUE(KeyExportDialog::isOpen()) << c.item << ": nothing to ask on an unencrypted wallet";
+    }
+    KeyExportDialog::close();
+}
 
 TEST_F(AddressActions, DragOntoARowEdgeRewritesTheOrder) {
     ASSERT_EQ(lastAddressList().rows.size(), 6u);

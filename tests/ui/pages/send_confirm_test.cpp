@@ -24,6 +24,7 @@
 #include "ui/widgets/notifications.h"
 #include "util/amount_address.h"
 #include "util/time_format.h"
+#include "util/error_text.h"
 
 namespace quorvex::ui {
 namespace {
@@ -307,6 +308,41 @@ TEST(SendResult, SuccessEmptiesThePaymentFailureKeepsEverything) {
     const sr::ResultTexts noDuration{"", "", "Error: %s", "Transaction failed", 0.0f};
     SendFormState other = filled();
     EXPECT_EQ(sr::applySendResult(other, false, "x", 1.0, noDuration).seconds, 4.0f);
+}
+
+// What a failed send shows: the card and the toast add their own prefix, so
+// the node's own "Error: " (and the client's "RPC error: ") comes off first.
+TEST(SendResult, AnErrorCarriesOnePrefix) {
+    const sr::ResultTexts texts{"Transaction sent!", "Transaction sent successfully!", "Error: %s",
+                                "Transaction failed", 4.0f};
+    struct Case {
+        const char* node;
+        const char* card;
+        const char* toast;
+    };
+    const Case cases[] = {
+        {"Error: Please enter the wallet passphrase with walletpassphrase first.",
+         "Error: Please enter the wallet passphrase with walletpassphrase first.",
+         "Transaction failed: Please enter the wallet passphrase with walletpassphrase first."},
+        {"RPC error: Error: Insufficient funds", "Error: Insufficient funds", "Transaction failed: Insufficient funds"},
+        {"error:   lower case and blanks", "Error: lower case and blanks", "Transaction failed: lower case and blanks"},
+        {"Insufficient funds", "Error: Insufficient funds", "Transaction failed: Insufficient funds"},
+        {"Error: Error: twice", "Error: twice", "Transaction failed: twice"},
+        {"Errors happen", "Error: Errors happen", "Transaction failed: Errors happen"},
+        {"Error:", "Error: Error:", "Transaction failed: Error:"},
+    };
+    for (const Case& c : cases) {
+        SendFormState form;
+        const sr::ResultToast toast = sr::applySendResult(form, false, c.node, 1.0, texts);
+        EXPECT_EQ(form.statusText, c.card) << c.node;
+        EXPECT_EQ(toast.message, c.toast) << c.node;
+    }
+    // The other prefixes the wallet puts before a node's text.
+    EXPECT_EQ(util::prefixedError("Failed: ", "Error: The wallet passphrase entered was incorrect."),
+              "Failed: The wallet passphrase entered was incorrect.");
+    EXPECT_EQ(util::prefixedError("Unlock failed: ", "RPC error: code -13, no message"),
+              "Unlock failed: code -13, no message");
+    EXPECT_EQ(util::formattedError("Fehler: %s (Knoten)", "Error: Boom"), "Fehler: Boom (Knoten)");
 }
 
 TEST(StatusCard, LongIdsAreShortenedAroundThreeDots) {

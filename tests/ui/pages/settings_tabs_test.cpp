@@ -8,6 +8,7 @@
 #include "ui/pages/settings/settings_tabs.h"
 
 #include "app/app.h"
+#include "app/debug_gate.h"
 #include "harness/imgui_harness.h"
 #include "ui/pages/dialogs/export_all_keys_dialog.h"
 #include "ui/pages/dialogs/shield_dialog.h"
@@ -32,6 +33,7 @@
 #include <numbers>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -290,6 +292,38 @@ TEST_F(SettingsTabs, BackupTilesOpenTheirDialogs) {
     EXPECT_TRUE(ExportTransactionsDialog::isOpen());
     click("##wizard");
     EXPECT_EQ(app.wizardPhase, WizardPhase::Appearance);
+}
+
+// On an encrypted wallet every tile that reveals a secret opens the PIN or
+// passphrase check, never its dialog: the dialog waits until it is passed.
+TEST_F(SettingsTabs, SecretTilesAskForThePinOrPassphraseFirstOnAnEncryptedWallet) {
+    app.walletState.encryptionStateKnown = true;
+    app.walletState.encrypted = true;
+    tab = 2;
+    imgui.runFrames(2, frame);
+    struct Case {
+        const char* tile;
+        debug_gate::Secret secret;
+        std::function<bool()> dialogOpen;
+    };
+    const Case cases[] = {
+        {"##seed", debug_gate::Secret::SeedPhrase, [&] { return app.seedBackupDialogOpen; }},
+        {"##backup", debug_gate::Secret::KeyBackup, [&] { return app.backupDialogOpen; }},
+        {"##exp_key", debug_gate::Secret::PrivateKey, [&] { return app.exportKeyDialogOpen; }},
+        {"##exp_all", debug_gate::Secret::AllKeys, [] { return ExportAllKeysDialog::isOpen(); }},
+    };
+    for (const Case& c : cases) {
+        App::closeCredentialGate(app.secretGate);
+        click(c.tile);
+        EXPECT_TRUE(app.secretGate.open) << c.tile;
+        EXPECT_EQ(app.secretGateTarget, c.secret) << c.tile;
+        EXPECT_FALSE(c.dialogOpen()) << c.tile << " opened without the check";
+        // Passing the check is what opens it.
+        ASSERT_TRUE(app.secretGateOpens) << c.tile;
+        app.secretGateOpens();
+        EXPECT_TRUE(c.dialogOpen()) << c.tile;
+    }
+    App::closeCredentialGate(app.secretGate);
 }
 
 TEST_F(SettingsTabs, BootstrapTileResumesARunInProgress) {

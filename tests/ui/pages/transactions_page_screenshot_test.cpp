@@ -17,6 +17,7 @@
 #include "app/app.h"
 #include "chat/chat_memo.h"
 #include "dialog_shot_support.h"
+#include "harness/imgui_harness.h"
 #include "main/scroll_fade_gl.h"
 #include "tx_fixture.h"
 #include "ui/pages/history/transaction_details_dialog.h"
@@ -118,6 +119,23 @@ TEST_F(TransactionsScreenshot, HistoryWithAnExpandedRow) {
     EXPECT_EQ(layout.listState, ui::TxListState::Rows);
     EXPECT_GT(layout.fadeBottom, 0.0f) << "more rows below: the bottom edge fades";
     EXPECT_EQ(layout.fadeTop, 0.0f) << "at the top: no fade there";
+}
+
+// The chat message row opened: the wallet's own address as its address, the
+// sender only as the message's claim, marked unverified (the chat holds no
+// proof of it). Saved as history_chat_claim.png.
+TEST_F(TransactionsScreenshot, AChatRowShowsItsSenderOnlyAsAClaim) {
+    window.render([&] { frame(); });
+    const auto& rows = ui::transactionModelCache().cachedRows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].txid == "d7c3e1") ui::transactionsPageState().expandedRow = static_cast<int>(i);
+    }
+    ASSERT_GE(ui::transactionsPageState().expandedRow, 0);
+    for (int i = 0; i < 8; ++i) window.render([&] { frame(); });
+    save("history_chat_claim.png");
+    EXPECT_TRUE(test::textDrawn(ImGui::GetDrawData(), "unverified sender"));
+    EXPECT_TRUE(test::textDrawn(ImGui::GetDrawData(), "SENDER CLAIMED BY THE MESSAGE"));
+    EXPECT_TRUE(test::textDrawn(ImGui::GetDrawData(), kPeer));
 }
 
 TEST_F(TransactionsScreenshot, DetailsDialog) {

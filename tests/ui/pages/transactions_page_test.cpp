@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "app/app.h"
+#include "chat/chat_memo.h"
+#include "chat/chat_messages.h"
 #include "harness/imgui_harness.h"
 #include "tx_fixture.h"
 #include "ui/pages/history/export_transactions_dialog.h"
@@ -438,6 +440,95 @@ TEST_F(TransactionsPage, ChatRowsComeFromTheChatSource) {
     transactionsPageState().typeFilter = TransactionFilterChat;
     imgui.runFrames(2, ui);
     EXPECT_EQ(shownTxids(), (std::vector<std::string>{"aa01", "dd04"}));
+}
+
+// Received chat messages that name a contact's address: the rows keep the
+// node's address, and the name is only the message's claim, marked as the
+// chat page marks it until the chat proved it.
+class ChatClaimRows : public TransactionsPage {
+protected:
+    void SetUp() override {
+        TransactionsPage::SetUp();
+        if (HasFatalFailure()) return;
+        const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+        const std::string keyHex(64, 'a');
+        const std::string forgedKey(64, 'f');
+        // Both claim the contact's address; only the second holds its key.
+        const std::string forged =
+            chat::composeChatHeader(kContact, "cid-forged", "Memo", std::string(48, 'c'), forgedKey, now - 20);
+        const std::string real =
+            chat::composeChatHeader(kContact, "cid-real", "Memo", std::string(48, 'c'), keyHex, now - 10);
+        WalletState& w = app.walletState;
+        w.transactions = {
+            makeTransaction("ee05", "receive", 0.0, now - 20, 2, kOwnShielded, forged),
+            makeTransaction("ff06", "receive", 0.0, now - 10, 2, kOwnShielded, real),
+        };
+        w.lastTransactionUpdate = now;
+        app.chat.context.messages.add(incoming("ee05", "cid-forged", forgedKey, now - 20));
+        app.chat.context.messages.add(incoming("ff06", "cid-real", keyHex, now - 10));
+        app.chat.context.pins.pin(kContact, keyHex, true);
+    }
+
+    static chat::ChatMessage incoming(const std::string& txid, const std::string& cid, const std::string& key,
+                                      std::int64_t at) {
+        chat::ChatMessage m;
+        m.direction = chat::ChatDirection::Incoming;
+        m.kind = chat::ChatMemoKind::Memo;
+        m.txid = txid;
+        m.cid = cid;
+        m.peerAddress = kContact;
+        m.peerKey = key;
+        m.body = "hello";
+        m.timestamp = at;
+        return m;
+    }
+    // How often the frame drew the chat page's mark.
+    std::size_t marksDrawn() const {
+        const std::string drawn = test::drawnText(imgui.drawData());
+        std::size_t n = 0;
+        for (std::size_t at = drawn.find("unverifiedsender"); at != std::string::npos;
+             at = drawn.find("unverifiedsender", at + 1))
+            ++n;
+        return n;
+    }
+
+    static constexpr const char* kContact = "zs1contactaddress0000000000000000000000000000000000000000000000000";
+};
+
+TEST_F(ChatClaimRows, TheRowKeepsTheNodesAddressAndMarksAnUnprovenSender) {
+    imgui.runFrames(3, ui);
+    ASSERT_EQ(shownTxids(), (std::vector<std::string>{"ff06", "ee05"}));
+    for (const TransactionRow& row : transactionModelCache().cachedRows()) {
+        EXPECT_EQ(row.address, kOwnShielded) << row.txid << ": the node's address";
+        EXPECT_EQ(row.chatPeer, kContact) << row.txid;
+    }
+    EXPECT_EQ(marksDrawn(), 1u) << "only the forged one is marked";
+    const std::string drawn = test::drawnText(imgui.drawData());
+    EXPECT_EQ(drawn.find(std::string(kContact).substr(0, 16)), std::string::npos)
+        << "a claimed address never stands as a row's address";
+
+    // Copy Full Address on the forged row copies the node's address.
+    const ImVec2 at = rowCentre(1);
+    imgui.moveMouse(at, ui);
+    imgui.click(at, ui, 1);
+    imgui.runFrame(ui);
+    ImGuiWindow* menu = test::drawnWindow("##Popup_");
+    ASSERT_NE(menu, nullptr);
+    imgui.click(ImVec2(menu->DC.CursorStartPos.x + 20.0f, menu->DC.CursorStartPos.y + ImGui::GetFontSize() * 0.5f), ui);
+    EXPECT_STREQ(ImGui::GetClipboardText(), kOwnShielded);
+
+    // Expanded: the claim, as the message's, with the chat's warning.
+    imgui.click(rowCentre(1), ui);
+    imgui.runFrames(2, ui);
+    EXPECT_TRUE(test::textDrawn(imgui.drawData(), "SENDER CLAIMED BY THE MESSAGE"));
+    EXPECT_TRUE(test::textDrawn(imgui.drawData(), kContact));
+    EXPECT_TRUE(test::textDrawn(imgui.drawData(), "Unverified sender: anyone can write any address into a message."));
+
+    // Without the key pinned nothing is proven: both rows carry the mark.
+    app.chat.context.pins.forget(kContact);
+    transactionsPageState().expandedRow = -1;
+    imgui.runFrames(2, ui);
+    EXPECT_EQ(marksDrawn(), 2u);
 }
 
 TEST_F(TransactionsPage, DisconnectedShowsCloudOffWhileTheCardsStay) {

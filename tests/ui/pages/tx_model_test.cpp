@@ -479,7 +479,7 @@ TEST(TxModel, ChatMessagesAreChatRowsWithTheConversationsAddress) {
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].txid, "in");
     EXPECT_EQ(rows[0].chatPeer, "zs1peerreply");
-    EXPECT_EQ(rows[0].address, "zs1peerreply") << "the conversation's address, not the wallet's own";
+    EXPECT_EQ(rows[0].address, "zs1ownreply") << "the node's address: the reply address is only the sender's claim";
     EXPECT_EQ(rows[1].chatPeer, "zs1peerreply");
     EXPECT_EQ(rows[2].chatPeer, "");
     EXPECT_EQ(rows[2].address, "zs1ownreply");

@@ -64,7 +64,7 @@ TEST(ValidateAddressRules, ResultLines) {
         {"no isvalid", {{"ismine", true}}, "", {{"Status:", "INVALID"}}},
         {"not a boolean", {{"isvalid", "true"}, {"ismine", 1}}, "", {{"Status:", "INVALID"}}},
         {"not an object", json::array(), "", {{"Status:", "INVALID"}}},
-        {"error", json(), "RPC error: Not connected", {{"", "Error: RPC error: Not connected"}}},
+        {"error", json(), "RPC error: Not connected", {{"", "Error: Not connected"}}},
     };
     for (const Case& c : cases) {
         va::Reply reply = va::readReply(c.result);

@@ -3,6 +3,7 @@
 #include "node/keys.h"
 
 #include <sodium.h>
+#include <algorithm>
 
 #include <filesystem>
 #include <set>
@@ -197,6 +198,7 @@ bool SimWallet::open(std::string& err) {
     }
     file = node.dataDir + name;
     opMs = o.getSimInt("OP_MS", 1000);
+    unlockCapSeconds = std::max<int64_t>(0, o.getSimInt("UNLOCK_CAP", 0));
     maturity = static_cast<int>(o.getSimInt("COINBASE_MATURITY", kCoinbaseMaturity));
     tooOld = o.getSimBool("TOO_OLD", false);
     node.log.line("Using wallet " + name);

@@ -112,6 +112,7 @@ public:
     Records extra; // records of kinds this wallet does not manage, kept as they are
     int64_t nextSeq = 1;
     int64_t opMs = 1000;
+    int64_t unlockCapSeconds = 0; // > 0: walletpassphrase unlocks for at most this long
     int maturity = 100;
     bool tooOld = false;
 

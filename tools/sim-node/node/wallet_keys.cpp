@@ -5,6 +5,7 @@
 #include "node/wallet_util.h"
 
 #include <sodium.h>
+#include <algorithm>
 
 #include <filesystem>
 #include <fstream>
@@ -133,6 +134,7 @@ void SimWallet::registerKeyMethods() {
               if (!ok) throw RpcError(RPC_WALLET_PASSPHRASE_INCORRECT, "Error: The wallet passphrase entered was incorrect.");
               w->unlockWith(mk);
               sodium_memzero(mk.data(), mk.size());
+              if (w->unlockCapSeconds > 0) timeout = std::min(timeout, w->unlockCapSeconds);
               w->unlockedUntil = nowSeconds() + std::max<int64_t>(timeout, 0);
               if (timeout <= 0) w->lock();
               return json(nullptr);

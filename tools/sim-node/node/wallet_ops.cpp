@@ -402,6 +402,13 @@ void SimWallet::registerControl() {
               return json(count);
           });
 
+    n.add("sim_setunlockcap", "Simulator", "sim_setunlockcap seconds\n\nwalletpassphrase unlocks for at most this long (0: as asked).",
+          [w](const json& p) {
+              Lock lk(w->mu);
+              w->unlockCapSeconds = std::max<int64_t>(0, intParam(p, 0, 0));
+              return json(nullptr);
+          });
+
     n.add("sim_setopms", "Simulator", "sim_setopms ms\n\nHow long an operation takes from queued to its end.",
           [w](const json& p) {
               Lock lk(w->mu);

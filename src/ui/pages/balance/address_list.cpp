@@ -339,7 +339,8 @@ void drawContextMenu(App* app, const AddressListEntry& e, int i, AddressListStat
     if (ImGui::MenuItem(util::tr(menu.miningKey))) app->setMiningAddress(address, !e.mining);
     if (ImGui::MenuItem(util::tr("export_private_key")))
         app->openGuardedSecret(debug_gate::Secret::PrivateKey, [address] { KeyExportDialog::show(address, 0); });
-    if (menu.viewingKey && ImGui::MenuItem(util::tr("export_viewing_key"))) KeyExportDialog::show(address, 1);
+    if (menu.viewingKey && ImGui::MenuItem(util::tr("export_viewing_key")))
+        app->openGuardedSecret(debug_gate::Secret::ViewingKey, [address] { KeyExportDialog::show(address, 1); });
     if (ImGui::MenuItem(util::tr("show_qr_code"))) QRPopupDialog::show(address, util::tr(menu.qrLabelKey));
     ImGui::Separator();
     if (menu.hide == HideItem::Restore && ImGui::MenuItem(util::tr("restore_address"))) app->unhideAddress(address);

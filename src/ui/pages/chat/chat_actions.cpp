@@ -132,6 +132,35 @@ void chatTrustSenderKey(App* app, const ChatConversationSummary& summary) {
     chatPageState().listCacheKey = -1;
 }
 
+void chatAskTrustSenderKey(App* app, const ChatConversationSummary& summary) {
+    if (!app || summary.peerAddress.empty() || summary.peerKey.empty()) return;
+    const std::string* pinned = app->chat.context.pins.find(summary.peerAddress);
+    if (!pinned || chat::sameChatKey(*pinned, summary.peerKey)) {
+        chatTrustSenderKey(app, summary);
+        return;
+    }
+    // Another key stands for this address: the one who wrote here may be
+    // posing as the contact. Nothing changes before the user says so.
+    ChatPageState& st = chatPageState();
+    st.trustOpen = true;
+    st.trustAddress = summary.peerAddress;
+    st.trustNewKey = summary.peerKey;
+    st.trustOldKey = *pinned;
+}
+
+void chatAnswerTrust(App* app, bool trust) {
+    ChatPageState& st = chatPageState();
+    if (trust && app && !st.trustAddress.empty() && !st.trustNewKey.empty() &&
+        app->trustChatKey(st.trustAddress, st.trustNewKey)) {
+        toasts().success(tr("chat_key_trusted"));
+        st.listCacheKey = -1;
+    }
+    st.trustOpen = false;
+    st.trustAddress.clear();
+    st.trustNewKey.clear();
+    st.trustOldKey.clear();
+}
+
 void chatExportConversation(App* app, const ChatConversationSummary& summary) {
     if (!app) return;
     std::vector<chat::ChatMessage> messages = app->chat.context.messages.conversation(summary.cid);

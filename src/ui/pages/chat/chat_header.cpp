@@ -243,7 +243,7 @@ void drawHeader(App* app, const ChatConversationSummary& c, float s) {
         place();
         if (FlatButton("##hdr_trust", kGlyphVerified, icons, square, b)) {
             const ChatConversationSummary copy = c;  // the list is rebuilt
-            chatTrustSenderKey(app, copy);
+            chatAskTrustSenderKey(app, copy);
         }
     } else if (firstButton) {
         const bool inBook = app->addressBook.findByAddress(c.peerAddress) >= 0;
@@ -340,6 +340,53 @@ void drawDeleteDialog(App* app) {
         st.deleteOpen = false;
         st.deleteCid.clear();
         st.deleteName.clear();
+    }
+}
+
+void drawTrustDialog(App* app) {
+    ChatPageState& st = chatPageState();
+    if (!beginChatDialog("chat_trust_title", &st.trustOpen, 520.0f, "chattrust")) {
+        if (!st.trustOpen) chatAnswerTrust(app, false);
+        return;
+    }
+    const ColorScheme& cs = GetColorScheme();
+    const float density = Layout::densityScale();
+    char line[256];
+    std::snprintf(line, sizeof line, tr("chat_trust_body_fmt"), elideMiddle(st.trustAddress, 10, 6).c_str());
+    TextWrappedWhole(line);
+    ImGui::Dummy(ImVec2(0.0f, LayoutTokens::spacingSm * density));
+    {
+        FontScope mono(TypeStyle::Body2);
+        std::snprintf(line, sizeof line, tr("chat_trust_old_key_fmt"),
+                      chat_page::shortKeyFingerprint(st.trustOldKey).c_str());
+        ImGui::TextUnformatted(line);
+        std::snprintf(line, sizeof line, tr("chat_trust_new_key_fmt"),
+                      chat_page::shortKeyFingerprint(st.trustNewKey).c_str());
+        ImGui::TextUnformatted(line);
+    }
+    ImGui::Dummy(ImVec2(0.0f, LayoutTokens::spacingSm * density));
+    ImGui::PushStyleColor(ImGuiCol_Text, colour(cs.warning));
+    ImGui::TextWrapped("%s", tr("chat_trust_changes"));
+    ImGui::PopStyleColor();
+    ImGui::Dummy(ImVec2(0.0f, LayoutTokens::spacingMd * density));
+
+    const float pad = 2.0f * ImGui::GetStyle().FramePadding.x;
+    const float gap = LayoutTokens::spacingSm * density;
+    const float trustW = std::max(ImGui::CalcTextSize(tr("chat_trust_confirm")).x + pad + 20.0f, 140.0f);
+    const float cancelW = std::max(ImGui::CalcTextSize(tr("chat_cancel")).x + pad + 20.0f, 90.0f);
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() +
+                         std::max(0.0f, (ImGui::GetContentRegionAvail().x - trustW - cancelW - gap) * 0.5f));
+    pushButtonColours(cs.warning);
+    ImGui::PushStyleColor(ImGuiCol_Text, colour(cs.onPrimary));
+    const bool trust = GlassButton(tr("chat_trust_confirm"), ImVec2(trustW, 0.0f));
+    ImGui::PopStyleColor(4);
+    ImGui::SameLine(0.0f, gap);
+    const bool cancel = GlassButton(tr("chat_cancel"), ImVec2(cancelW, 0.0f));
+    EndOverlayDialog();
+    if (trust) {
+        chatAnswerTrust(app, true);
+    } else if (cancel || !st.trustOpen) {
+        chatAnswerTrust(app, false);
     }
 }
 

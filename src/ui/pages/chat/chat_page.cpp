@@ -358,6 +358,7 @@ void RenderChatTab(App* app) {
 
     if (st.newChatOpen) drawNewChatDialog(app, s);
     if (st.deleteOpen) drawDeleteDialog(app);
+    if (st.trustOpen) drawTrustDialog(app);
     if (st.blockedOpen) drawBlockedDialog(app);
     if (st.settingsOpen) drawSettingsDialog(app);
 }

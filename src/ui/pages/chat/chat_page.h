@@ -40,6 +40,13 @@ void chatRenamePeer(App* app, const ChatConversationSummary& summary, const std:
 // The user's "trust this key": pins the conversation's key for its
 // address, so it is named after the address's contact from then on.
 void chatTrustSenderKey(App* app, const ChatConversationSummary& summary);
+// The header's "trust this key": when another key is trusted for the address
+// already, opens the confirmation that names both and changes nothing;
+// otherwise trusts at once.
+void chatAskTrustSenderKey(App* app, const ChatConversationSummary& summary);
+// The confirmation's answer: yes trusts the new key in place of the old one;
+// either way the confirmation closes.
+void chatAnswerTrust(App* app, bool trust);
 // Writes the conversation as plain text into the program data folder.
 void chatExportConversation(App* app, const ChatConversationSummary& summary);
 // The blocked dialog's Unblock; the dialog closes with the last entry.

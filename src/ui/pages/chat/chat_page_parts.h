@@ -44,6 +44,8 @@ void drawNewChatDialog(App* app, float s);
 // and message are wiped and the dialog closes.
 void sendNewChatRequest(App* app, ChatPageState& st);
 void drawDeleteDialog(App* app);
+// The confirmation of "trust this key" over another trusted key.
+void drawTrustDialog(App* app);
 void drawBlockedDialog(App* app);
 void drawSettingsDialog(App* app);
 

@@ -155,6 +155,8 @@ std::string keyTooltipGroups(std::string_view key) {
     return out;
 }
 
+std::string shortKeyFingerprint(std::string_view key) { return keyTooltipGroups(key.substr(0, 16)); }
+
 std::string exportFileName(std::string_view displayName) {
     std::string name;
     name.reserve(displayName.size());

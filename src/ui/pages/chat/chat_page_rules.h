@@ -45,6 +45,9 @@ bool pickableContact(const AddressBookEntry& entry, const std::string& walletSco
 // Upper case, groups of four split by spaces, a line break after every
 // fourth group.
 std::string keyTooltipGroups(std::string_view key);
+// A key's short fingerprint: its first 16 hexadecimal digits in capitals,
+// in groups of four ("AB12 CD34 EF56 7890").
+std::string shortKeyFingerprint(std::string_view key);
 
 // "quorvex-chat-" + the name with every byte but ASCII letters and digits
 // turned into "_" ("chat" for an empty name) + ".txt".

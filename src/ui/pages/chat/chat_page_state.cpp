@@ -28,6 +28,10 @@ void resetChatCompose() {
     st.settingsOpen = false;
     st.deleteOpen = false;
     st.blockedOpen = false;
+    st.trustOpen = false;
+    st.trustAddress.clear();
+    st.trustNewKey.clear();
+    st.trustOldKey.clear();
     for (chat::ChatMessage& m : st.threadMessages) chat::wipeText(m.body);
     st.conversations.clear();
     st.threadMessages.clear();

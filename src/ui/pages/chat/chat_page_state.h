@@ -85,6 +85,12 @@ struct ChatPageState {
     std::string deleteName;
     bool blockedOpen = false;
     bool settingsOpen = false;
+    // "Trust this key" where another key is trusted for the address: asked
+    // before anything changes.
+    bool trustOpen = false;
+    std::string trustAddress;
+    std::string trustNewKey;   // the conversation's key, to be trusted
+    std::string trustOldKey;   // the key trusted for the address now
 
     bool use12Hour = false;  // clock format of the page's times
 };

@@ -202,4 +202,23 @@ bool isSensitiveConsoleCommand(std::string_view line) {
     return firstTokenIsSensitive(line, end);
 }
 
+const std::vector<std::string_view>& secretRevealingConsoleCommands() {
+    static const std::vector<std::string_view> kNames = {
+        "z_exportmnemonic", "z_exportkey",  "dumpprivkey", "z_exportviewingkey",
+        "z_exportwallet",   "dumpwallet",
+    };
+    return kNames;
+}
+
+bool revealsConsoleSecret(std::string_view line) {
+    std::size_t pos = 0;
+    ScannedToken first;
+    if (!scanToken(line, pos, first)) return false;
+    const std::string name = lowerAscii(first.token.text);
+    for (std::string_view command : secretRevealingConsoleCommands()) {
+        if (command == name) return true;
+    }
+    return false;
+}
+
 }  // namespace quorvex::ui

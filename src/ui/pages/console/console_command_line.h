@@ -47,4 +47,10 @@ std::string redactConsoleCommand(std::string_view line);
 // The first token names a command that carries a secret, arguments or not.
 bool isSensitiveConsoleCommand(std::string_view line);
 
+// The commands whose answer reveals a secret of the wallet: the seed phrase,
+// a spending, private or viewing key, or a file of every key.
+const std::vector<std::string_view>& secretRevealingConsoleCommands();
+// The first token (quotes and letter case aside) names one of them.
+bool revealsConsoleSecret(std::string_view line);
+
 }  // namespace quorvex::ui

@@ -1,6 +1,7 @@
 #include "ui/pages/console/console_executor.h"
 
 #include "app/app.h"
+#include "app/debug_gate.h"
 #include "mining/xmrig_manager.h"
 #include "i18n/i18n.h"
 #include "rpc/call_source.h"
@@ -56,6 +57,12 @@ public:
     wallet::ActivityLog& activityLog() override { return wallet::ActivityLog::instance(); }
 
     bool walletConnected() override { return app_->walletState.connected; }
+
+    bool secretCheckNeeded() override { return debug_gate::asksBeforeSecret(app_->walletState.encrypted); }
+    void askSecretCheck(std::function<void(bool passed)> answer) override {
+        app_->openGuardedSecret(
+            debug_gate::Secret::ConsoleCommand, [answer] { answer(true); }, [answer] { answer(false); });
+    }
 
 private:
     App* app_;
@@ -192,13 +199,18 @@ FullNodeConsoleExecutor::FullNodeConsoleExecutor(App* app)
     : FullNodeConsoleExecutor(std::make_unique<AppConsoleSource>(app)) {}
 
 FullNodeConsoleExecutor::FullNodeConsoleExecutor(std::unique_ptr<FullNodeConsoleSource> source)
-    : source_(std::move(source)), queue_(std::make_shared<Results>()) {}
+    : source_(std::move(source)), queue_(std::make_shared<Results>()), secretCheck_(std::make_shared<SecretCheck>()) {
+    secretCheck_->owner = this;
+}
 
-FullNodeConsoleExecutor::~FullNodeConsoleExecutor() = default;
+FullNodeConsoleExecutor::~FullNodeConsoleExecutor() {
+    secretCheck_->owner = nullptr;
+    rpc::wipeString(secretCheck_->line);
+}
 
 bool FullNodeConsoleExecutor::isConnected() const { return source_->clientConnected().value_or(false); }
 
-bool FullNodeConsoleExecutor::isBusy() const { return queue_->inFlight.load() > 0; }
+bool FullNodeConsoleExecutor::isBusy() const { return queue_->inFlight.load() > 0 || secretCheck_->waiting; }
 
 void FullNodeConsoleExecutor::pushResult(std::string text, bool isError) {
     std::lock_guard<std::mutex> lock(queue_->resultsMutex);
@@ -211,6 +223,42 @@ void FullNodeConsoleExecutor::submit(const std::string& line) {
         pushResult(tr("console_not_connected"), true);
         return;
     }
+    // The seed phrase, keys and key files pass the same check as the key
+    // dialogs; nothing goes to the node before it was passed.
+    if (revealsConsoleSecret(line) && source_->secretCheckNeeded()) {
+        if (secretCheck_->waiting) {
+            pushResult(tr("console_secret_not_run"), true);
+            return;
+        }
+        secretCheck_->line = line;
+        secretCheck_->waiting = true;
+        std::weak_ptr<SecretCheck> weak = secretCheck_;
+        source_->askSecretCheck([weak](bool passed) {
+            const std::shared_ptr<SecretCheck> check = weak.lock();
+            if (check && check->owner) check->owner->answerSecretCheck(passed);
+        });
+        return;
+    }
+    run(line);
+}
+
+void FullNodeConsoleExecutor::answerSecretCheck(bool passed) {
+    if (!secretCheck_->waiting) return;
+    secretCheck_->waiting = false;
+    std::string line = std::move(secretCheck_->line);
+    rpc::wipeString(secretCheck_->line);
+    if (!passed) {
+        pushResult(tr("console_secret_not_run"), true);
+    } else if (!source_->client() || !source_->clientConnected().value_or(false)) {
+        pushResult(tr("console_not_connected"), true);
+    } else {
+        run(line);
+    }
+    rpc::wipeString(line);
+}
+
+void FullNodeConsoleExecutor::run(const std::string& line) {
+    rpc::RPCClient* client = source_->client();
     ParsedConsoleCommand parsed = consoleArgsToJson(line);
     auto call = std::make_shared<ConsoleCall>();
     call->method = std::move(parsed.method);

@@ -90,6 +90,12 @@ public:
     virtual wallet::ActivityLog& activityLog() = 0;
     // The wallet picture says connected.
     virtual bool walletConnected() = 0;
+    // A command that reveals a secret waits for the PIN or passphrase (an
+    // encrypted wallet); none is asked for by default.
+    virtual bool secretCheckNeeded() { return false; }
+    // Puts that check in front of the user: answer(true) once it was passed,
+    // answer(false) when it was given up. Without a check, never passed.
+    virtual void askSecretCheck(std::function<void(bool passed)> answer) { answer(false); }
 };
 
 // ---- Rules of the full-node executor (pure) ----
@@ -147,6 +153,18 @@ public:
     ConsoleStatusLine status() const override;
 
 private:
+    // A line that reveals a secret, waiting for the check; shared with the
+    // check's answer, which finds no owner once the executor is gone.
+    struct SecretCheck {
+        FullNodeConsoleExecutor* owner = nullptr;
+        std::string line;
+        bool waiting = false;
+    };
+
+    // The line on its way to the node, connection permitting.
+    void run(const std::string& line);
+    void answerSecretCheck(bool passed);
+
     // Finished results, shared with the worker's callbacks so that a
     // callback arriving after the executor is gone finds nothing to write to.
     struct Results {
@@ -159,6 +177,7 @@ private:
 
     std::unique_ptr<FullNodeConsoleSource> source_;
     std::shared_ptr<Results> queue_;
+    std::shared_ptr<SecretCheck> secretCheck_;
     std::uint64_t daemonCursor = 0;
     std::uint64_t minerCursor = 0;
     std::int32_t lastNodeState = -1;

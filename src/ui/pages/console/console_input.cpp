@@ -1,4 +1,5 @@
 #include "ui/pages/console/console_input.h"
+#include "util/error_text.h"
 
 #include <algorithm>
 #include <map>
@@ -117,7 +118,7 @@ std::vector<std::string> formatCompletionLines(const std::vector<std::string>& w
 std::string trimConsoleLine(std::string_view line) { return std::string(trimRight(trimLeft(line))); }
 
 std::vector<ConsoleResultLine> formatConsoleResult(const std::string& text, bool isError) {
-    if (isError) return {{"Error: " + text, ConsoleResultKind::Error}};
+    if (isError) return {{util::prefixedError("Error: ", text), ConsoleResultKind::Error}};
     const std::string_view body = text == "null" ? std::string_view("(no result)") : std::string_view(text);
     const bool json = text != "null" && !body.empty() && (body.front() == '[' || body.front() == '{');
     std::vector<ConsoleResultLine> lines;

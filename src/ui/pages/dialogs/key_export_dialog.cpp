@@ -24,6 +24,7 @@
 #include "ui/widgets/layout_tokens.h"
 #include "ui/widgets/overlay_dialog.h"
 #include "ui/widgets/small_widgets.h"
+#include "util/error_text.h"
 
 namespace quorvex::ui {
 
@@ -262,7 +263,7 @@ void KeyExportDialog::render(App* app) {
             ImGui::TextColored(kFetchingColour, "%s", tr("key_export_fetching"));
         } else if (!s.error.empty()) {
             ImGui::PushStyleColor(ImGuiCol_Text, kErrorColour);
-            ImGui::TextWrapped(tr("error_format"), s.error.c_str());
+            ImGui::TextWrapped("%s", util::formattedError(tr("error_format"), s.error).c_str());
             ImGui::PopStyleColor();
             const std::string retryLabel = std::string(tr("retry")) + "##keyretry";
             const bool retry = GlassButton(retryLabel.c_str(), revealSize, revealFont);

@@ -26,6 +26,7 @@
 #include "ui/widgets/overlay_dialog.h"
 #include "ui/widgets/widget_fonts.h"
 #include "ui/widgets/read_only_field.h"
+#include "util/error_text.h"
 
 namespace quorvex::ui {
 
@@ -470,8 +471,8 @@ void ShieldDialog::applySubmission(const json& result, const std::string& error)
     if (!error.empty()) {
         s.submitting = false;
         s.done = true;
-        s.statusText = std::string(tr("shield_error_prefix")) + error;
-        NotificationManager::instance().error(std::string(tr(merge ? "merge_send_failed" : "shield_send_failed")) + error);
+        s.statusText = util::prefixedError(tr("shield_error_prefix"), error);
+        NotificationManager::instance().error(util::prefixedError(tr(merge ? "merge_send_failed" : "shield_send_failed"), error));
         return;
     }
     const auto opid = result.is_object() ? result.find("opid") : result.end();
@@ -492,7 +493,7 @@ void ShieldDialog::applyPollResult(const json& result, const std::string& error)
     } else if (r.outcome == shield::PollOutcome::Failed) {
         s.submitting = false;
         s.done = true;
-        s.statusText = std::string(tr("shield_op_failed")) + (r.message.empty() ? tr("shield_unknown_error") : r.message);
+        s.statusText = util::prefixedError(tr("shield_op_failed"), r.message.empty() ? tr("shield_unknown_error") : r.message);
         NotificationManager::instance().error(s.statusText);
     }
 }
@@ -501,7 +502,7 @@ void ShieldDialog::applyNewAddress(const std::string& address, const std::string
     DialogState& s = state();
     s.creatingAddress = false;
     if (!error.empty() || address.empty()) {
-        NotificationManager::instance().error(std::string(tr("shield_error_prefix")) + error);
+        NotificationManager::instance().error(util::prefixedError(tr("shield_error_prefix"), error));
         return;
     }
     copyField(s.toAddress, address);

@@ -1,6 +1,7 @@
 #include "ui/pages/dialogs/validate_address_rules.h"
 
 #include "i18n/i18n.h"
+#include "util/error_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -51,11 +52,7 @@ std::vector<ResultLine> resultLines(const Reply& reply, const std::string& typeT
     using util::tr;
     std::vector<ResultLine> lines;
     if (!reply.error.empty()) {
-        const char* format = tr("error_format");
-        const int length = std::snprintf(nullptr, 0, format, reply.error.c_str());
-        std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-        std::snprintf(text.data(), text.size() + 1, format, reply.error.c_str());
-        lines.push_back({"", text, Tone::Bad});
+        lines.push_back({"", util::formattedError(tr("error_format"), reply.error), Tone::Bad});
         return lines;
     }
     lines.push_back({tr("validate_status"), reply.valid ? tr("validate_valid") : tr("validate_invalid"),

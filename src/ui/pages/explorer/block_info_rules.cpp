@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "util/time_format.h"
+#include "util/error_text.h"
 
 namespace quorvex::ui::block_info {
 
@@ -72,7 +73,7 @@ void applyLookup(State& s, const nlohmann::json& result, const std::string& erro
                  const std::string& invalidText) {
     s.loading = false;
     if (!error.empty()) {
-        s.error = errorPrefix + error;
+        s.error = util::prefixedError(errorPrefix, error);
         return;
     }
     if (result.is_null()) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "app/app.h"
@@ -410,6 +411,20 @@ void RenderTransactionsTab(App* app) {
     const bool fading = BeginScrollFade(&listFade(), listDrawList, listPos.y, listPos.y + H, zones);
 
     if (showRows) {
+        // The chat's received messages by txid, gathered once a frame when a
+        // row on this page names a chat sender.
+        std::unordered_map<std::string_view, const chat::ChatMessage*> received;
+        bool receivedGathered = false;
+        const auto chatMessageOf = [&](const TransactionRow& row) -> const chat::ChatMessage* {
+            if (!receivedGathered) {
+                receivedGathered = true;
+                for (const chat::ChatMessage& m : app->chat.context.messages.messages()) {
+                    if (m.direction == chat::ChatDirection::Incoming) received.emplace(m.txid, &m);
+                }
+            }
+            const auto it = received.find(row.txid);
+            return it == received.end() ? nullptr : it->second;
+        };
         TransactionRowContext ctx;
         ctx.width = ImGui::GetContentRegionAvail().x;
         ctx.hScale = sc.hScale;
@@ -420,6 +435,9 @@ void RenderTransactionsTab(App* app) {
             ctx.index = index;
             ctx.last = pos == view.end - 1;
             ctx.chatTx = isChatRow(row, chat);
+            ctx.chatClaim = row.chatPeer.empty() || row.type != "receive"
+                                ? ChatClaim{}
+                                : chatClaimOf(row, chatMessageOf(row), app->chat.context.pins);
             const TransactionRowRects rects = RenderTransactionRow(app, row, ctx, st.expandedRow);
             layout.visibleRows.push_back(index);
             layout.rowMin.push_back(rects.rowMin);

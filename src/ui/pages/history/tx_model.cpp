@@ -86,6 +86,8 @@ TransactionRow mergedRow(const TransactionInfo& s, int sendIndex, const Transact
 
 // A chat message carries its header in the row's memo: the conversation is
 // the header's reply address for a received one, the recipient for a sent one.
+// Anyone can write any reply address into a header, so a received row keeps
+// the node's address; the reply address is only the sender's claim.
 void markChatRow(TransactionRow& row) {
     if (row.memo.empty() || row.memo.front() != '{') return;
     const chat::ChatHeaderResult header = chat::parseChatHeader(row.memo);
@@ -93,7 +95,6 @@ void markChatRow(TransactionRow& row) {
     if (row.type == "receive") {
         if (header.header.replyAddress.empty()) return;
         row.chatPeer = header.header.replyAddress;
-        row.address = row.chatPeer;
     } else {
         row.chatPeer = row.address;
     }

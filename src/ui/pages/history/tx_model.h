@@ -48,8 +48,9 @@ struct TransactionRow {
     std::int32_t sendIndex = -1;     // merged only
     std::int32_t receiveIndex = -1;  // merged only
     bool merged = false;
-    // A chat message's row: the conversation's address (a received one shows
-    // it as its address, not the wallet's own); empty for other rows.
+    // A chat message's row: the conversation's address (for a received one
+    // the reply address its sender claims; the row's address stays the
+    // node's); empty for other rows.
     std::string chatPeer;
 
     bool operator==(const TransactionRow&) const = default;

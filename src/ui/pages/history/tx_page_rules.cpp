@@ -181,4 +181,16 @@ bool detailsAddressMultiline(std::string_view address) {
     return address.size() >= kDetailsSingleLineAddressLimit;
 }
 
+ChatClaim chatClaimOf(const TransactionRow& row, const chat::ChatMessage* message, const chat::ChatKeyPins& pins) {
+    ChatClaim claim;
+    if (row.type != "receive" || row.chatPeer.empty()) return claim;
+    claim.address = row.chatPeer;
+    if (!message || message->direction != chat::ChatDirection::Incoming || message->peerAddress != row.chatPeer)
+        return claim;
+    const bool authenticated = message->kind == chat::ChatMemoKind::Memo;
+    claim.verified = chat::chatSenderTrust(true, authenticated, message->peerKey, pins.find(row.chatPeer)) ==
+                     chat::ChatSenderTrust::Verified;
+    return claim;
+}
+
 }  // namespace quorvex::ui

@@ -10,6 +10,7 @@
 
 #include <imgui.h>
 
+#include "chat/chat_messages.h"
 #include "ui/pages/history/tx_model.h"
 
 namespace quorvex::ui {
@@ -83,6 +84,18 @@ TxDetailsLine transactionDetailsConfirmations(int confirmations);
 TxDetailsLine transactionDetailsAmount(double amount);
 // "(~$%.2f USD)" of |amount| x price; empty when no price is known.
 std::string transactionDetailsUsdNote(double amount, double priceUsd);
+
+// ---- a received chat message's sender ----
+
+// The sender a received chat row names: the reply address its header claims,
+// and whether the chat proved it, as the chat page decides: an authenticated
+// message (not a contact request) under the key pinned for that address. A
+// message the chat does not hold (message null) proves nothing.
+struct ChatClaim {
+    std::string address;  // empty: the row names no sender
+    bool verified = false;
+};
+ChatClaim chatClaimOf(const TransactionRow& row, const chat::ChatMessage* message, const chat::ChatKeyPins& pins);
 
 // Addresses shorter than this stay on one line; longer ones get a box.
 inline constexpr std::size_t kDetailsSingleLineAddressLimit = 51;

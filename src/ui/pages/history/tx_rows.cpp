@@ -102,6 +102,19 @@ void renderDetail(App* app, const TransactionRow& row, const TransactionRowConte
     ImGui::TextUnformatted(row.address.c_str());
     ImGui::Dummy(ImVec2(0.0f, sm));
 
+    // A chat message's sender is what its header says: shown as that claim,
+    // marked as the chat page marks it until the chat proved it.
+    if (!ctx.chatClaim.address.empty()) {
+        overlineLabel("tx_chat_claim_upper");
+        ImGui::TextUnformatted(ctx.chatClaim.address.c_str());
+        if (!ctx.chatClaim.verified) {
+            ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(cs.warning));
+            ImGui::TextWrapped("%s", tr("chat_unverified_warning"));
+            ImGui::PopStyleColor();
+        }
+        ImGui::Dummy(ImVec2(0.0f, sm));
+    }
+
     overlineLabel("transaction_id");
     ImGui::TextUnformatted(row.txid.c_str());
     if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
@@ -245,6 +258,12 @@ TransactionRowRects RenderTransactionRow(App* app, const TransactionRow& row, co
     if (truncate < 1) truncate = 20;
     const std::string shortAddress = util::truncateMiddle(row.address, truncate);
     dl->AddText(caption, c, ImVec2(tx, y2), cs.onSurfaceMedium, shortAddress.c_str());
+    if (!ctx.chatClaim.address.empty() && !ctx.chatClaim.verified) {
+        // The sender this message names is not proven: the row says so, as
+        // the chat page does.
+        const char* mark = tr("chat_unverified_mark");
+        dl->AddText(caption, c, ImVec2(tx + textWidth(caption, c, shortAddress.c_str()) + sm, y2), cs.warning, mark);
+    }
 
     const float amountW = textWidth(body2, b, view.amountText.c_str());
     const float xa = P.x + W - amountW - px;

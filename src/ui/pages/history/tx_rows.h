@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include "ui/pages/history/tx_model.h"
+#include "ui/pages/history/tx_page_rules.h"
 
 namespace quorvex {
 class App;
@@ -30,6 +31,9 @@ struct TransactionRowContext {
     int index = 0;           // in the cached row vector
     bool last = false;       // last of the visible range
     bool chatTx = false;     // txid among the chat's messages
+    // A received chat message: the sender its header claims, and whether the
+    // chat proved it (an unproven one carries the chat's "unverified sender").
+    ChatClaim chatClaim;
     float width = 0.0f;      // the list's content width
     float hScale = 1.0f;     // horizontal factor without the layout scale
 };

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "util/amount_address.h"
+#include "util/error_text.h"
 
 namespace quorvex::ui::send_rules {
 
@@ -119,12 +120,11 @@ ResultToast applySendResult(SendFormState& form, bool ok, const std::string& tex
         toast.seconds = 5.0f;
         return toast;
     }
-    char line[1024];
-    std::snprintf(line, sizeof line, texts.errorPrefix.c_str(), text.c_str());
-    form.statusText = line;
+    // The node's own "Error: " comes off: the card and the toast add theirs.
+    form.statusText = util::formattedError(texts.errorPrefix.c_str(), text);
     form.lastTxid.clear();
     form.lastSucceeded = false;
-    toast.message = texts.failed + ": " + text;
+    toast.message = util::prefixedError(texts.failed + ": ", text);
     toast.seconds = texts.errorSeconds > 0.0f ? texts.errorSeconds : 4.0f;
     return toast;
 }

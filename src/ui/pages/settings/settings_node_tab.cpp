@@ -38,6 +38,7 @@
 #include "ui/widgets/widget_fonts.h"
 #include "util/platform.h"
 #include "util/settings.h"
+#include "util/error_text.h"
 
 namespace quorvex::ui {
 
@@ -143,7 +144,7 @@ void testConnection(App* app, const SettingsNodeTabState& tab) {
                                                         notificationDuration("duration-success", 2.5f));
             };
         } catch (const std::exception& e) {
-            std::string message = std::string(tr("settings_rpc_error_prefix")) + e.what();
+            std::string message = util::prefixedError(tr("settings_rpc_error_prefix"), e.what());
             return [message] {
                 NotificationManager::instance().error(message, notificationDuration("duration-error", 4.0f));
             };

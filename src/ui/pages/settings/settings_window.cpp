@@ -32,6 +32,7 @@
 #include "ui/widgets/widget_fonts.h"
 #include "util/platform.h"
 #include "util/settings.h"
+#include "util/error_text.h"
 
 namespace quorvex::ui {
 
@@ -301,7 +302,7 @@ void generalTab(App* app, SettingsWindowState& st) {
 }
 
 void notifyFailure(const char* key, const std::string& error) {
-    NotificationManager::instance().error(std::string(tr(key)) + error);
+    NotificationManager::instance().error(util::prefixedError(tr(key), error));
 }
 
 // Main thread, on the main client: the frame waits for the node's answer.

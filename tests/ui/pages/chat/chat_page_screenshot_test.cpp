@@ -12,6 +12,8 @@
 #include "../../../main/gl_wallet_look.h"
 #include "../dialog_shot_support.h"
 #include "app/app.h"
+#include "harness/imgui_harness.h"
+#include "i18n/i18n.h"
 #include "ui/pages/chat/chat_page.h"
 #include "util/settings.h"
 
@@ -86,18 +88,35 @@ TEST_F(ChatScreenshot, DemoConversationsListAndHeader) {
     shoot("chat_page_named.png");
 }
 
-// The page while the chat cannot start says why.
+// The page while the chat cannot start says why, on screen.
 TEST_F(ChatScreenshot, WhyTheChatIsOff) {
+    using util::tr;
+    const auto shown = [](const std::string& text) { return test::textDrawn(ImGui::GetDrawData(), text); };
     app.resetChatState();
     app.walletState.connected = true;
     app.chat.offCause = chat::ChatOffCause::PlainHttp;
     shoot("chat_off_plain_http.png");
+    EXPECT_EQ(app.chatPageBlock(), chat::ChatPageBlock::PlainHttp);
+    EXPECT_TRUE(shown(tr("chat_off_plain_http")));
+    EXPECT_TRUE(shown(tr("chat_off_plain_http_why")));
+
     app.chat.offCause = chat::ChatOffCause::NoSecret;
     app.chat.offDetail = "Method not found";
     shoot("chat_off_no_secret.png");
+    EXPECT_EQ(app.chatPageBlock(), chat::ChatPageBlock::NoSecret);
+    EXPECT_TRUE(shown(tr("chat_off_failed")));
+    EXPECT_TRUE(shown("The node gave no wallet secret to make the chat keys from: Method not found"));
+
+    app.chat.offDetail.clear();
+    shoot("chat_off_no_address.png");
+    EXPECT_TRUE(shown(tr("chat_off_no_address")));
+
     app.chat.offCause = chat::ChatOffCause::None;
     app.walletState.connected = false;
     shoot("chat_off_waiting_node.png");
+    EXPECT_EQ(app.chatPageBlock(), chat::ChatPageBlock::NotConnected);
+    EXPECT_TRUE(shown(tr("chat_wait_node")));
+    EXPECT_FALSE(shown(tr("chat_off_failed")));
 }
 
 }  // namespace

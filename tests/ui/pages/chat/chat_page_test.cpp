@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -13,10 +14,12 @@
 #include <vector>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "../../harness/imgui_harness.h"
 #include "app/app.h"
 #include "app/app_settings_notice.h"
+#include "i18n/i18n.h"
 #include "test_support.h"
 #include "ui/pages/chat/chat_page.h"
 #include "ui/pages/chat/chat_page_parts.h"
@@ -35,6 +38,7 @@ namespace {
 
 using namespace quorvex;
 using namespace quorvex::ui;
+using util::tr;
 
 bool allBytesZero(const char* p, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
@@ -94,6 +98,20 @@ protected:
         st.deleteName = summaryOf(cid).displayName;
         st.deleteOpen = true;
     }
+
+    // An authenticated message from an address whose contact has another
+    // key saved: someone posing as that contact.
+    static chat::ChatMessage impostor(const std::string& address, std::int64_t at) {
+        chat::ChatMessage m;
+        m.txid = "posing:1";
+        m.cid = "posing";
+        m.peerAddress = address;
+        m.peerKey = kImpostorKey;
+        m.body = "it's me, new key";
+        m.timestamp = at;
+        return m;
+    }
+    static inline const std::string kImpostorKey = std::string(32, 'e') + std::string(32, '7');
 
     test::TempDir home;
     test::ImGuiHarness imgui;
@@ -441,6 +459,108 @@ TEST_F(ChatPage, SendRequestStartsTheConversationAndWipesTheDialog) {
     EXPECT_FALSE(st.newChatOpen);
     EXPECT_TRUE(allBytesZero(st.newChatAddress, sizeof st.newChatAddress));
     EXPECT_TRUE(allBytesZero(st.newChatMessage, sizeof st.newChatMessage));
+}
+
+// The marks of a sender the chat has not proven are on screen: the list's
+// "unverified sender" before the preview, the header's warning line, and the
+// conflict warning where another key is saved for the address.
+TEST_F(ChatPage, AnUnprovenSenderIsMarkedOnScreen) {
+    chatPageState().selectedCid = "demo-1";
+    imgui.runFrames(3, ui);
+    const std::string aliceOnly = test::drawnText(imgui.drawData());
+    EXPECT_EQ(aliceOnly.find("unverifiedsender"), aliceOnly.rfind("unverifiedsender"))
+        << "one mark: Bob's row in the list";
+    EXPECT_TRUE(test::textDrawn(imgui.drawData(), "unverified sender"));
+    EXPECT_FALSE(test::textDrawn(imgui.drawData(), tr("chat_unverified_warning"))) << "Alice is proven";
+
+    chatPageState().selectedCid = "demo-2";
+    imgui.runFrames(3, ui);
+    EXPECT_TRUE(test::textDrawn(imgui.drawData(), tr("chat_unverified_warning")));
+
+    const ChatConversationSummary alice = summaryOf("demo-1");
+    app.chat.context.messages.add(impostor(alice.peerAddress, alice.lastTime + 60));
+    chatPageState().selectedCid = "posing";
+    imgui.runFrames(3, ui);
+    EXPECT_TRUE(summaryOf("posing").keyConflict);
+    EXPECT_TRUE(test::textDrawn(imgui.drawData(), tr("chat_unverified_conflict")));
+}
+
+// "Trust this key" where another key stands for the address: a confirmation
+// names both keys and what changes; nothing changes until it is confirmed.
+TEST_F(ChatPage, TrustingAKeyOverAnotherOneAsksFirst) {
+    imgui.runFrames(2, ui);
+    const ChatConversationSummary alice = summaryOf("demo-1");
+    app.chat.context.messages.add(impostor(alice.peerAddress, alice.lastTime + 60));
+    chatPageState().selectedCid = "posing";
+    imgui.runFrames(3, ui);
+    ASSERT_TRUE(summaryOf("posing").keyConflict);
+    const auto pinned = [&] {
+        const std::string* key = app.chat.context.pins.find(alice.peerAddress);
+        return key ? *key : std::string();
+    };
+    ASSERT_EQ(pinned(), alice.peerKey);
+
+    // The header's button, as a click on it.
+    const auto pressTrust = [&] {
+        ImGuiWindow* thread = test::drawnWindow("##ChatThread");
+        ASSERT_NE(thread, nullptr);
+        ImGui::ActivateItemByID(ImHashStr("##hdr_trust", 0, thread->ID));
+        imgui.runFrames(3, ui);
+    };
+    pressTrust();
+    ASSERT_TRUE(chatPageState().trustOpen);
+    EXPECT_EQ(pinned(), alice.peerKey) << "nothing changes before the answer";
+    EXPECT_EQ(summaryOf("posing").trust, chat::ChatSenderTrust::Unverified);
+    imgui.runFrames(6, ui);
+    EXPECT_TRUE(test::textDrawn(imgui.drawData(), "Trust a New Key?"));
+    EXPECT_TRUE(test::textDrawn(imgui.drawData(), "Trusted now: " + chat_page::shortKeyFingerprint(alice.peerKey)));
+    EXPECT_TRUE(test::textDrawn(imgui.drawData(), "New key: " + chat_page::shortKeyFingerprint(kImpostorKey)));
+    EXPECT_TRUE(test::textDrawn(imgui.drawData(), tr("chat_trust_changes")));
+
+    // Escape gives it up: the contact keeps the key.
+    imgui.pressKey(ImGuiKey_Escape, ui);
+    imgui.runFrames(3, ui);
+    EXPECT_FALSE(chatPageState().trustOpen);
+    EXPECT_EQ(pinned(), alice.peerKey);
+    EXPECT_EQ(summaryOf("demo-1").trust, chat::ChatSenderTrust::Verified);
+
+    // Confirmed: the new key stands for the address.
+    pressTrust();
+    ASSERT_TRUE(chatPageState().trustOpen);
+    imgui.runFrames(6, ui);
+    ImGuiWindow* dialog = nullptr;
+    for (ImGuiWindow* w : GImGui->Windows) {
+        if (std::strstr(w->Name, "chattrust") && (w->Flags & ImGuiWindowFlags_ChildWindow) &&
+            w->LastFrameActive == ImGui::GetFrameCount())
+            dialog = w;
+    }
+    ASSERT_NE(dialog, nullptr);
+    ImGui::ActivateItemByID(ImHashStr(tr("chat_trust_confirm"), 0, dialog->ID));
+    imgui.runFrames(3, ui);
+    EXPECT_FALSE(chatPageState().trustOpen);
+    EXPECT_EQ(pinned(), kImpostorKey);
+    EXPECT_EQ(lastToast(), "Key trusted for this address");
+    EXPECT_EQ(summaryOf("posing").trust, chat::ChatSenderTrust::Verified);
+    EXPECT_EQ(summaryOf("demo-1").trust, chat::ChatSenderTrust::Unverified);
+}
+
+// A key pinned nowhere: trusting it changes nothing else, so it needs no question.
+TEST_F(ChatPage, TrustingTheOnlyKeyForAnAddressNeedsNoQuestion) {
+    imgui.runFrames(2, ui);
+    const ChatConversationSummary bob = summaryOf("demo-2");
+    chat::ChatMessage answer;
+    answer.txid = "demo:b2";
+    answer.cid = "demo-2";
+    answer.peerAddress = bob.peerAddress;
+    answer.peerKey = bob.peerKey;
+    answer.body = "yes, it's me";
+    answer.timestamp = bob.lastTime + 100;
+    app.chat.context.messages.add(answer);
+    imgui.runFrames(2, ui);
+    ASSERT_FALSE(summaryOf("demo-2").keyConflict);
+    chatAskTrustSenderKey(&app, summaryOf("demo-2"));
+    EXPECT_FALSE(chatPageState().trustOpen);
+    EXPECT_EQ(lastToast(), "Key trusted for this address");
 }
 
 TEST_F(ChatPage, WithoutAnIdentityOnlyTheLockMessageShows) {

@@ -19,11 +19,14 @@
 #include "ui/theme/ui_schema.h"
 #include "ui/widgets/layout_tokens.h"
 #include "util/settings.h"
+#include "wallet/secure_vault.h"
 
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <mutex>
 #include <regex>
 #include <string>
 #include <vector>
@@ -197,6 +200,13 @@ protected:
         return 0;
     }
 
+    // The command line takes the keys again (it lets them go while a
+    // command waits).
+    void focusInput() {
+        ImGui::ActivateItemByID(containerItem("##ConsoleInput"));
+        h_.runFrames(2, ui_);
+    }
+
     bool storeHasText(const std::string& text) const {
         return storeHas([&](const ui::ConsoleLine& l) { return l.text == text; });
     }
@@ -297,6 +307,86 @@ TEST_F(ConsolePageOnApp, ReferenceRunsAFilledCommand) {
         return storeHas([&](const ui::ConsoleLine& l) { return l.text.find("\"hash\": \"" + best + "\"") != std::string::npos; });
     })) << storeText();
     EXPECT_TRUE(storeHasText("> getblock \"" + best + "\""));
+}
+
+// On an encrypted wallet a typed command that reveals a secret opens the
+// wallet's PIN check first: a wrong PIN leaves it unrun, the right one runs
+// it; an unencrypted wallet runs it at once.
+TEST_F(ConsolePageOnApp, ASecretCommandAsksForThePinFirst) {
+    startAndConnect();
+    app_.vault = std::make_unique<SecureVault>(app_.settings->active_wallet_file);
+    ASSERT_TRUE(app_.vault->store("482613", "the wallet passphrase"));
+    app_.walletState.connected = true;
+    app_.walletState.encryptionStateKnown = true;
+    app_.walletState.encrypted = true;
+    app_.securityDialogItemObserver = [this](const char* name) { h_.markLastItem(name); };
+    std::vector<std::string> sent;
+    std::mutex sentMutex;
+    rpc::RPCClient::setTraceCallback([&](const std::string&, const std::string& method) {
+        std::lock_guard<std::mutex> lock(sentMutex);
+        sent.push_back(method);
+    });
+    rpc::RPCClient::setTraceEnabled(true);
+    const auto exports = [&] {
+        std::lock_guard<std::mutex> lock(sentMutex);
+        return std::count(sent.begin(), sent.end(), std::string("z_exportmnemonic"));
+    };
+    const auto typePin = [&](const char* pin) {
+        h_.runFrames(3, ui_);
+        h_.click(h_.itemCenter("gate_secret"), ui_);
+        h_.typeText(pin, ui_);
+        h_.pressKey(ImGuiKey_Enter, ui_);
+    };
+
+    app_.setCurrentPage(NavPage::Console);
+    h_.runFrames(3, ui_);
+    h_.typeText("z_exportmnemonic", ui_);
+    h_.pressKey(ImGuiKey_Enter, ui_);
+    h_.runFrames(3, ui_);
+    EXPECT_TRUE(app_.secretGate.open);
+    EXPECT_EQ(exports(), 0);
+
+    typePin("111111");
+    ASSERT_TRUE(qt::waitUntil([&] {
+        h_.runFrame(ui_);
+        return !app_.secretGate.error.empty();
+    }));
+    EXPECT_TRUE(app_.secretGate.open);
+    EXPECT_EQ(exports(), 0) << "a wrong PIN runs nothing";
+
+    typePin("482613");
+    ASSERT_TRUE(qt::waitUntil([&] {
+        h_.runFrame(ui_);
+        return exports() == 1 && !app_.consoleExecutor->isBusy();
+    })) << storeText();
+    EXPECT_FALSE(app_.secretGate.open);
+
+    // Given up: the gate closes and the command stays unrun.
+    focusInput();
+    h_.typeText("z_exportmnemonic", ui_);
+    h_.pressKey(ImGuiKey_Enter, ui_);
+    h_.runFrames(3, ui_);
+    ASSERT_TRUE(app_.secretGate.open);
+    h_.pressKey(ImGuiKey_Escape, ui_);
+    ASSERT_TRUE(qt::waitUntil([&] {
+        h_.runFrame(ui_);
+        return storeHasText("Error: Not run: this command reveals a secret and needs your PIN or passphrase first.");
+    })) << storeText();
+    EXPECT_EQ(exports(), 1);
+
+    // Unencrypted: no check, as before.
+    app_.walletState.encrypted = false;
+    ASSERT_TRUE(app_.vault->remove());
+    focusInput();
+    h_.typeText("z_exportmnemonic", ui_);
+    h_.pressKey(ImGuiKey_Enter, ui_);
+    ASSERT_TRUE(qt::waitUntil([&] {
+        h_.runFrame(ui_);
+        return exports() == 2;
+    })) << storeText();
+    EXPECT_FALSE(app_.secretGate.open);
+    rpc::RPCClient::setTraceEnabled(false);
+    rpc::RPCClient::setTraceCallback({});
 }
 
 }  // namespace

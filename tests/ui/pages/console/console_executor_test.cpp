@@ -17,8 +17,10 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <string>
@@ -44,6 +46,10 @@ struct FakeFacts {
     std::string minerOutput;
     wallet::ActivityLog activity;
     bool walletConnected = false;
+    // The wallet asks for its PIN or passphrase before a secret; the answers
+    // the test gives later wait here.
+    bool secretCheck = false;
+    std::vector<std::function<void(bool)>> checks;
 };
 
 class FakeSource final : public FullNodeConsoleSource {
@@ -64,6 +70,8 @@ public:
     void readMinerOutput(const OutputReader& reader) override { reader(f_.minerOutput); }
     wallet::ActivityLog& activityLog() override { return f_.activity; }
     bool walletConnected() override { return f_.walletConnected; }
+    bool secretCheckNeeded() override { return f_.secretCheck; }
+    void askSecretCheck(std::function<void(bool)> answer) override { f_.checks.push_back(std::move(answer)); }
 
 private:
     FakeFacts& f_;
@@ -443,6 +451,86 @@ TEST_F(ConsoleExecutorOnSimNode, AResultArrivingAfterTheExecutorIsGoneIsDropped)
     worker.start();
     ASSERT_TRUE(test::waitUntil([&] { return worker.hasPendingResults(); }));
     EXPECT_EQ(worker.drainResults(), 1u);
+}
+
+// Every command that reveals a secret waits for the wallet's check on an
+// encrypted wallet: nothing reaches the node before it was passed, a check
+// given up leaves it unrun, and an unencrypted wallet runs it as before.
+TEST_F(ConsoleExecutorOnSimNode, SecretRevealingCommandsPassTheCheckFirst) {
+    std::vector<std::string> sent;
+    std::mutex sentMutex;
+    rpc::RPCClient::setTraceCallback([&](const std::string&, const std::string& method) {
+        std::lock_guard<std::mutex> lock(sentMutex);
+        sent.push_back(method);
+    });
+    rpc::RPCClient::setTraceEnabled(true);
+    const auto sentCount = [&](const std::string& method) {
+        std::lock_guard<std::mutex> lock(sentMutex);
+        return std::count(sent.begin(), sent.end(), method);
+    };
+    worker.start();
+    const std::string z = node.call("z_getnewaddress").get<std::string>();
+    const std::string t = node.call("getnewaddress").get<std::string>();
+
+    enum class Check { None, Given, Refused };
+    struct Case {
+        std::string line;
+        std::string method;
+        bool encrypted;
+        Check answer;
+        bool runs;
+    };
+    std::vector<Case> cases;
+    const std::vector<std::pair<std::string, std::string>> secrets = {
+        {"z_exportmnemonic", "z_exportmnemonic"},
+        {"z_exportkey " + z, "z_exportkey"},
+        {"dumpprivkey " + t, "dumpprivkey"},
+        {"z_exportviewingkey " + z, "z_exportviewingkey"},
+        {"z_exportwallet keysone", "z_exportwallet"},
+        {"dumpwallet keystwo", "dumpwallet"},
+        // Typed another way: quoted, in capitals, after blanks.
+        {"  \"Z_EXPORTKEY\" " + z, "Z_EXPORTKEY"},
+    };
+    for (const auto& [line, method] : secrets) {
+        cases.push_back({line, method, true, Check::Refused, false});
+        cases.push_back({line, method, true, Check::Given, true});
+        cases.push_back({line, method, false, Check::None, true});
+    }
+    cases.push_back({"getblockcount", "getblockcount", true, Check::None, true});
+    // Every command the catalogue lists as revealing a secret is in the table.
+    for (std::string_view name : secretRevealingConsoleCommands()) {
+        EXPECT_TRUE(std::any_of(secrets.begin(), secrets.end(), [&](const auto& p) { return p.second == name; })) << name;
+    }
+
+    for (const Case& c : cases) {
+        const std::string label = c.line + (c.encrypted ? " (encrypted)" : " (plain)");
+        facts.secretCheck = c.encrypted;
+        facts.checks.clear();
+        const auto before = sentCount(c.method);
+        exec.submit(c.line);
+        if (c.answer != Check::None) {
+            ASSERT_EQ(facts.checks.size(), 1u) << label;
+            EXPECT_TRUE(exec.isBusy()) << label << ": the input waits for the check";
+            std::string text;
+            bool isError = false;
+            EXPECT_FALSE(exec.pollResult(text, isError)) << label;
+            EXPECT_EQ(sentCount(c.method), before) << label << ": sent before the check";
+            facts.checks.front()(c.answer == Check::Given);
+        } else {
+            EXPECT_TRUE(facts.checks.empty()) << label << ": asked for no reason";
+        }
+        const auto [text, isError] = nextResult();
+        EXPECT_EQ(sentCount(c.method), before + (c.runs ? 1 : 0)) << label;
+        if (!c.runs) {
+            EXPECT_TRUE(isError) << label;
+            EXPECT_EQ(text, "Not run: this command reveals a secret and needs your PIN or passphrase first.") << label;
+        } else {
+            EXPECT_NE(text, "Not run: this command reveals a secret and needs your PIN or passphrase first.") << label;
+        }
+        EXPECT_FALSE(exec.isBusy()) << label;
+    }
+    rpc::RPCClient::setTraceEnabled(false);
+    rpc::RPCClient::setTraceCallback({});
 }
 
 // Secrets typed after a sensitive command reach the node but no log, trace,

@@ -312,6 +312,13 @@ TEST(ConsoleResult, LinesAndKinds) {
           {"]", K::Bracket}}},
         // Not JSON-shaped: every line plain, brackets or not.
         {"ok\n{\n}", false, {{"ok", K::Plain}, {"{", K::Plain}, {"}", K::Plain}}},
+        // The node's own "Error: " and the executor's refusals carry their
+        // label already: one prefix only.
+        {"Error: Please enter the wallet passphrase with walletpassphrase first.",
+         true,
+         {{"Error: Please enter the wallet passphrase with walletpassphrase first.", K::Error}}},
+        {"Error: Not connected to daemon", true, {{"Error: Not connected to daemon", K::Error}}},
+        {"RPC error: code -1, no message", true, {{"Error: code -1, no message", K::Error}}},
     };
     for (const Case& c : cases) {
         const std::vector<ConsoleResultLine> out = formatConsoleResult(c.text, c.error);

@@ -93,7 +93,7 @@ TEST(BlockInfoRules, ErrorsAndWrongShapes) {
         std::string error;
         std::string shown;
     } failures[] = {
-        {json(), "RPC error: Block height out of range", "Error: RPC error: Block height out of range"},
+        {json(), "RPC error: Block height out of range", "Error: Block height out of range"},
         {json(), "unexpected getblockhash result", "Error: unexpected getblockhash result"},
         {json(), "", "Invalid response from daemon"},
         {fullBlock(), "Not connected", "Error: Not connected"},
