@@ -7,6 +7,7 @@
 
 #include "app/history_cache_rules.h"
 #include "rpc/wipe.h"
+#include "services/money_checks.h"
 
 #include <ctime>
 #include <utility>
@@ -46,6 +47,8 @@ void App::loadTransactionHistoryCache() {
         transactionHistoryCache.load(identity, walletState.blocks, walletState.bestBlockHash);
     if (!snapshot.loaded) return;
     walletState.transactions = std::move(snapshot.transactions);
+    // A snapshot of an earlier version may hold what the node got wrong then.
+    services::dropImplausibleTransactions(walletState.transactions, nullptr);
     shieldedScanHeights = std::move(snapshot.shieldedScanHeights);
     pruneShieldedScanHeights();
     walletState.lastTransactionUpdate = snapshot.updatedAt;

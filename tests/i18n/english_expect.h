@@ -173,6 +173,11 @@ inline constexpr Formatted kFormatted[] = {
      "To allow installs, set the release signing key (Base64) as \"%s\" in %s, or pin one when the program is built.",
      "pp"},
     {2395, "chat_off_no_secret", "The node gave no wallet secret to make the chat keys from: %s", "p"},
+    {2406, "node_figures_left_out",
+     "The node's money figures are inconsistent; %d entries with impossible amounts were left out.", "i"},
+    {2407, "showing_transactions_all", "Showing %d–%d of %d transactions", "iii"},
+    {2408, "showing_transactions_matching", "Showing %d–%d of %d matching transactions (%d in all)", "iiii"},
+    {2409, "transactions_left_out", " · %d left out: impossible amounts", "i"},
 };
 
 struct Position { std::size_t position; const char* key; };
