@@ -1669,6 +1669,23 @@ public:
     std::optional<double> autoShieldFailedAt;
     // Our shield operation while the node runs it; empty when none.
     std::string autoShieldOperationId;
+
+    // ---- The node's money figures (app_node_figures.cpp) ----
+    // Figures that cannot be money are never shown as money: the balances
+    // keep their last good figures, rows and unspent entries are left out.
+    // One notice a connection says so.
+    services::FigureNotice figureNotice;
+    std::string figureTrouble;  // what was found first, for the notice's log
+    // Rows left out of the history on this connection (txid and type).
+    std::unordered_set<std::string> impossibleRowKeys;
+    std::size_t impossibleUnspentEntries = 0;  // of the last address result
+    // Something impossible came from the node (what, in words).
+    void noteImpossibleFigures(const std::string& what);
+    // Leaves out rows that cannot be money and notes them.
+    void leaveOutImpossibleRows(std::vector<TransactionInfo>& rows);
+    // Raises the notice when it is due.
+    void raiseFigureNoticeIfDue();
+    void resetFigureChecks();
     // The node ended an operation: when it was our shield, its bookkeeping;
     // true when a failure of it is handled here without a toast.
     bool settleAutoShieldOperation(const std::string& operationId, bool failed, const std::string& nodeText);

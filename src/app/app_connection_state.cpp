@@ -29,6 +29,7 @@ void App::resetConnectionState(const std::string& reason) {
     nodeAutoShield = false;
     autoShieldFailedAt.reset();
     autoShieldOperationId.clear();
+    resetFigureChecks();
     transactionDetailCache.clear();
     lastTransactionCount = -1;
     pendingOperationIds.clear();

@@ -8,6 +8,7 @@
 #include "app/history_cache_rules.h"
 #include "i18n/i18n.h"
 #include "rpc/wipe.h"
+#include "services/money_checks.h"
 #include "ui/widgets/notifications.h"
 
 #include <ctime>
@@ -57,6 +58,8 @@ void App::loadTransactionHistoryCache() {
     announceTransactionCacheReplaced();
     if (!snapshot.loaded) return;
     walletState.transactions = std::move(snapshot.transactions);
+    // A snapshot of an earlier version may hold what the node got wrong then.
+    services::dropImplausibleTransactions(walletState.transactions, nullptr);
     shieldedScanHeights = std::move(snapshot.shieldedScanHeights);
     pruneShieldedScanHeights();
     walletState.lastTransactionUpdate = snapshot.updatedAt;

@@ -28,10 +28,21 @@ std::int64_t unixNow() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 std::size_t addressCount(const WalletState& s) { return s.zAddresses.size() + s.tAddresses.size(); }
 
+// The addresses the node's own lists name. A coin holder that only its unspent
+// outputs name comes and goes with its coins (auto-shield empties it): were it
+// counted, the wallet would change its name, and its history cache with it.
+std::size_t listedAddressCount(const WalletState& s) {
+    std::size_t n = 0;
+    for (const auto* list : {&s.zAddresses, &s.tAddresses})
+        for (const AddressInfo& a : *list) n += a.holderOnly ? 0 : 1;
+    return n;
+}
+
 std::vector<std::string> addressTexts(const std::vector<AddressInfo>& list) {
     std::vector<std::string> texts;
     texts.reserve(list.size());
-    for (const AddressInfo& a : list) texts.push_back(a.address);
+    for (const AddressInfo& a : list)
+        if (!a.holderOnly) texts.push_back(a.address);
     return texts;
 }
 
@@ -50,7 +61,7 @@ std::optional<std::int64_t> walletFileSize(const std::string& file) {
 void App::refreshAddressData() {
     if (!rpcWorker || !rpcClient || !walletState.connected) return;
 
-    const std::size_t countBefore = addressCount(walletState);
+    const std::size_t countBefore = listedAddressCount(walletState);
     std::string identityBefore = collectWalletAddresses();
     const int page = static_cast<int>(currentPage);
     // Known ownership is not asked again, except after a connection reset.
@@ -81,6 +92,11 @@ void App::applyAddressRefreshResult(AddressRefreshResult&& result, std::size_t c
     if (result.fetchMs > 0.0) lastAddressRefreshMs = result.fetchMs;
     const std::vector<ShieldedNote> notes = std::move(result.shieldedNotes);
     const bool listsOk = result.listsOk;
+    impossibleUnspentEntries = result.impossibleEntries;
+    if (result.impossibleEntries > 0) {
+        noteImpossibleFigures(std::to_string(result.impossibleEntries) + " unspent entries with impossible amounts");
+    }
+    raiseFigureNoticeIfDue();
     walletState.applyAddressRefresh(std::move(result));
 
     // A light wallet counts its own notes; the node's count only without one.
@@ -94,8 +110,13 @@ void App::applyAddressRefreshResult(AddressRefreshResult&& result, std::size_t c
     addressListChanged = true;
 
     const bool changed =
-        services::addressSetChanged(countBefore, identityBefore, addressCount(walletState), collectWalletAddresses());
-    const services::AddressFollowUp followUp = services::decideAddressFollowUp(changed, walletState.transactions.empty());
+        services::addressSetChanged(countBefore, identityBefore, listedAddressCount(walletState),
+                                   collectWalletAddresses());
+    // An empty list that a full refresh read is the wallet's history: the
+    // poll of the newest entries brings its first payment.
+    const bool empty = walletState.transactions.empty();
+    const services::AddressFollowUp followUp =
+        services::decideAddressFollowUp(changed, empty, empty && lastTransactionCount >= 0);
     if (followUp.resetShieldedScan) resetShieldedScan();
     if (followUp.markTransactionsDirty) {
         fullTransactionRefreshRequested = true;

@@ -184,6 +184,10 @@ void App::applyCoreRefresh(const CoreRefreshResult& result) {
     try {
         const std::int64_t now = unixNow();
         walletState.applyCoreRefresh(result, now);
+        if (result.balanceFault != services::FigureFault::None) {
+            noteImpossibleFigures(std::string("balances with ") + services::figureFaultText(result.balanceFault));
+        }
+        raiseFigureNoticeIfDue();
         // The pending outgoing sends stay taken off the fresh totals (only
         // fresh ones: a result without balances left the old figures).
         if (result.balancesValid) reapplyPendingSendAdjustments(true);

@@ -94,6 +94,8 @@ void App::refreshRecentTransactionData() {
 
 void App::applyTransactionRefreshResult(TransactionRefreshResult&& result, bool fullRefresh) {
     if (fullRefresh && result.durationMs > 0.0) lastTransactionRefreshMs = result.durationMs;
+    leaveOutImpossibleRows(result.transactions);
+    raiseFigureNoticeIfDue();
     harvestTransactionChat(result.transactions, std::move(result.chatMessages));
     walletState.applyTransactions(transactionDetailCache, sendsBeingEnriched, lastTransactionCount, result, unixNow());
     // Sends still running stay shown, whatever the listing knew of them.

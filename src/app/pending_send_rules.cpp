@@ -99,7 +99,7 @@ void restoreOptimisticRows(std::vector<TransactionInfo>& rows,
 void rememberConfirmedSend(services::ConfirmedSends& confirmed, const std::string& txid, const PendingSend& send) {
     if (txid.empty() || !send.userConfirmed) return;
     confirmed.insert_or_assign(txid, services::ConfirmedSend{send.toAddress, send.fromAddress, send.amount, send.memo,
-                                                             send.createdAt});
+                                                             send.createdAt, send.fee});
     while (confirmed.size() > kMaxConfirmedSends) {
         auto oldest = confirmed.begin();
         for (auto it = confirmed.begin(); it != confirmed.end(); ++it) {

@@ -22,10 +22,10 @@ bool addressSetChanged(std::size_t countBefore, const std::string& identityBefor
     return countBefore != countAfter || identityBefore != identityAfter;
 }
 
-AddressFollowUp decideAddressFollowUp(bool changed, bool transactionsEmpty) {
+AddressFollowUp decideAddressFollowUp(bool changed, bool transactionsEmpty, bool emptyHistoryRead) {
     AddressFollowUp f;
     f.resetShieldedScan = changed;
-    f.markTransactionsDirty = changed || transactionsEmpty;
+    f.markTransactionsDirty = changed || (transactionsEmpty && !emptyHistoryRead);
     f.loadHistoryCache = transactionsEmpty;
     f.storeHistoryCache = !transactionsEmpty;
     return f;

@@ -47,7 +47,10 @@ struct AddressFollowUp {
     bool storeHistoryCache = false;      // keep the snapshot in step
 };
 
-AddressFollowUp decideAddressFollowUp(bool addressSetChanged, bool transactionsEmpty);
+// emptyHistoryRead: the list is empty because a full refresh read it so (its
+// tip is known): an empty wallet, whose first payment the poll of the newest
+// entries brings; no full refresh is asked for it again and again.
+AddressFollowUp decideAddressFollowUp(bool addressSetChanged, bool transactionsEmpty, bool emptyHistoryRead = false);
 
 // What the active wallet's index entry is built from.
 struct WalletIndexFacts {

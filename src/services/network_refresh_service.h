@@ -169,8 +169,10 @@ public:
     static CoreRefreshResult fetchCoreData(RefreshRpcGateway& gateway, bool fetchBalances,
                                            bool fetchWalletInfo = false);
     // Pure conversion; balanceFetchMs is left to the caller. Balances are
-    // decimal strings read like strtod (leading blanks skipped, trailing text
-    // ignored); another kind, or a text without a number, throws.
+    // decimal strings read in base units (blanks around them allowed); a
+    // member of another kind throws. Figures that cannot be money (no number,
+    // negative, beyond the supply, a total not the sum of its parts) leave the
+    // balances out and name the fault.
     static CoreRefreshResult parseBlockchainAndBalance(const nlohmann::json& balances, const nlohmann::json& confirmedBalances,
                                                        bool balancesCalled, const nlohmann::json& chain, bool chainCalled);
     // One "getinfo" while the node warms up.
@@ -196,13 +198,15 @@ public:
     // Sets balance and confirmedBalance of every entry from an unspent-output
     // array: entries need an "address" text and a numeric "amount"; one
     // confirmation or more counts as confirmed. Other replies change nothing.
-    static void parseUnspent(std::vector<AddressInfo>& addresses, const nlohmann::json& reply);
+    // Entries whose amount cannot be money (not a number, negative, beyond
+    // the supply) are left out; returns how many.
+    static std::size_t parseUnspent(std::vector<AddressInfo>& addresses, const nlohmann::json& reply);
     // Appends, in the answer's order, every address of a "listunspent"
     // answer that holds an output and is not in addresses yet (spendable as
-    // the output says). Other replies change nothing.
+    // the output says; marked holderOnly). Other replies change nothing.
     static void addUnlistedHolders(std::vector<AddressInfo>& addresses, const nlohmann::json& reply);
     // The notes of a "z_listunspent" answer (objects only; raw confirmations
-    // preferred); none for another answer.
+    // preferred; amounts that cannot be money left out); none for another answer.
     static std::vector<ShieldedNote> parseShieldedNotes(const nlohmann::json& reply);
     // A "getaddressesbyaccount" array as transparent entries; a non-array
     // gives none, an element that is no text throws.
@@ -224,7 +228,7 @@ public:
                                        const std::string& address, const nlohmann::json& reply,
                                        const MiningAddresses& miningAddresses, MemoCollection* memos);
     // One "z_listsentbyaddress" entry: a "send" row per transparent send that
-    // no row of txid matches yet.
+    // no row of txid matches yet; its fee goes to every row of txid without one.
     static void parseSentByAddress(std::vector<TransactionInfo>& rows, const std::string& txid,
                                    const nlohmann::json& entry);
     // A "z_viewtransaction" reply: the first spend's address and the
@@ -238,9 +242,9 @@ public:
     // "gettransaction" [txid] into out; true when the reply is not null.
     // Failures return false, unlogged.
     static bool fetchGetTransaction(RefreshRpcGateway& gateway, const std::string& txid, nlohmann::json& out);
-    // Time and confirmations of a "gettransaction" reply into row; with
-    // withAmounts also the amount, and the first "send" detail's amount and
-    // address. A null reply changes nothing.
+    // Time, confirmations and (when row has none) the fee of a "gettransaction"
+    // reply into row; with withAmounts also the amount, and the first "send"
+    // detail's amount and address. A null reply changes nothing.
     static void parseListTransactionsEntry(TransactionInfo& row, const nlohmann::json& reply, bool withAmounts);
     // Appends a "send" row for txid unless one exists, filled from reply
     // (a "gettransaction" reply; null pointer: none). A send never reads as

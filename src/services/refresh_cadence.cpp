@@ -74,8 +74,10 @@ bool needsFullTransactionRefresh(const TransactionRefreshFacts& f) {
 }
 
 bool isRecentTransactionPollDue(const TransactionRefreshFacts& f, bool recentPollTimerDue) {
+    // An empty history is polled like any other: the wallet's first payment
+    // shows at once, not with the next block.
     return recentPollTimerDue && f.lastTransactionTip >= 0 && f.lastTransactionTip == f.blocks &&
-           !f.transactionListEmpty && !f.addressesDirty && !f.transactionsDirty;
+           !f.addressesDirty && !f.transactionsDirty;
 }
 
 namespace {

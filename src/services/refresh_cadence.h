@@ -107,7 +107,7 @@ bool hasSendActivity(const TransactionRefreshFacts& f);
 bool wantsTransactionRefresh(const TransactionRefreshFacts& f);
 bool needsFullTransactionRefresh(const TransactionRefreshFacts& f);
 // The cheap poll of the newest transactions is enough: the list is current
-// for this tip and nothing asked for more.
+// for this tip (an empty one too) and nothing asked for more.
 bool isRecentTransactionPollDue(const TransactionRefreshFacts& f, bool recentPollTimerDue);
 
 // ---- The per-frame refresh step ----

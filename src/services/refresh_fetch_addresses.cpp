@@ -4,6 +4,8 @@
 #include "services/network_refresh_service.h"
 
 #include "services/json_fields.h"
+#include "services/money_checks.h"
+#include "util/amount_address.h"
 #include "util/logger.h"
 
 #include <chrono>
@@ -22,6 +24,20 @@ constexpr const char* kShielded = "shielded";
 
 // A "z_validateaddress" answer: owned only when it says so.
 bool ownedByReply(const json& reply) { return jf::flag(reply, "ismine").value_or(false); }
+
+// An entry's "amount" when it can be money; an entry without a usable one
+// is left out of balances and notes.
+std::optional<double> plausibleAmount(const json& entry) {
+    const std::optional<double> amount = jf::number(entry, "amount");
+    if (!amount || !plausibleUnspent(*amount)) return std::nullopt;
+    return amount;
+}
+
+// An entry whose amount is there but cannot be money (a text, a negative
+// figure, one beyond the supply).
+bool impossibleAmount(const json& entry) {
+    return jf::member(entry, "amount") != nullptr && !plausibleAmount(entry);
+}
 
 ShieldedNote noteFromEntry(const json& entry) {
     ShieldedNote note;
@@ -55,26 +71,34 @@ void balancesByAddress(NetworkRefreshService::RefreshRpcGateway& gateway, std::v
 
 }  // namespace
 
-void NetworkRefreshService::parseUnspent(std::vector<AddressInfo>& addresses, const json& reply) {
-    if (!reply.is_array()) return;
+std::size_t NetworkRefreshService::parseUnspent(std::vector<AddressInfo>& addresses, const json& reply) {
+    if (!reply.is_array()) return 0;
+    // Summed in base units: the balance is the exact sum of its outputs.
     struct Sums {
-        double total = 0.0;
-        double confirmed = 0.0;
+        std::int64_t total = 0;
+        std::int64_t confirmed = 0;
     };
     std::unordered_map<std::string, Sums> sums;
+    std::size_t impossible = 0;
     for (const json& entry : reply) {
         const std::optional<std::string> address = jf::text(entry, "address");
-        const std::optional<double> amount = jf::number(entry, "amount");
+        if (impossibleAmount(entry)) {
+            ++impossible;
+            continue;
+        }
+        const std::optional<double> amount = plausibleAmount(entry);
         if (!address || !amount) continue;
         Sums& s = sums[*address];
-        s.total += *amount;
-        if (jf::int64(entry, "confirmations").value_or(0) > 0) s.confirmed += *amount;
+        const std::int64_t units = util::toBaseUnits(*amount);
+        s.total += units;
+        if (jf::int64(entry, "confirmations").value_or(0) > 0) s.confirmed += units;
     }
     for (AddressInfo& entry : addresses) {
         const auto it = sums.find(entry.address);
-        entry.balance = it == sums.end() ? 0.0 : it->second.total;
-        entry.confirmedBalance = it == sums.end() ? 0.0 : it->second.confirmed;
+        entry.balance = it == sums.end() ? 0.0 : util::fromBaseUnits(it->second.total);
+        entry.confirmedBalance = it == sums.end() ? 0.0 : util::fromBaseUnits(it->second.confirmed);
     }
+    return impossible;
 }
 
 void NetworkRefreshService::addUnlistedHolders(std::vector<AddressInfo>& addresses, const json& reply) {
@@ -83,10 +107,11 @@ void NetworkRefreshService::addUnlistedHolders(std::vector<AddressInfo>& address
     for (std::size_t i = 0; i < addresses.size(); ++i) listed.emplace(addresses[i].address, i);
     for (const json& entry : reply) {
         const std::optional<std::string> address = jf::text(entry, "address");
-        if (!address || address->empty() || !jf::number(entry, "amount")) continue;
+        if (!address || address->empty() || !plausibleAmount(entry)) continue;
         if (!listed.emplace(*address, addresses.size()).second) continue;
         AddressInfo info(*address);
         info.spendable = jf::flag(entry, "spendable").value_or(true);
+        info.holderOnly = true;
         addresses.push_back(std::move(info));
     }
 }
@@ -95,7 +120,7 @@ std::vector<ShieldedNote> NetworkRefreshService::parseShieldedNotes(const json& 
     std::vector<ShieldedNote> notes;
     if (!reply.is_array()) return notes;
     for (const json& entry : reply) {
-        if (entry.is_object()) notes.push_back(noteFromEntry(entry));
+        if (entry.is_object() && !impossibleAmount(entry)) notes.push_back(noteFromEntry(entry));
     }
     return notes;
 }
@@ -142,7 +167,7 @@ AddressRefreshResult NetworkRefreshService::fetchAddresses(RefreshRpcGateway& ga
     // 2. and 3. Shielded balances and notes, else balances address by address.
     try {
         const json unspent = gateway.call("z_listunspent", json::array({0, 9999999, false}));
-        parseUnspent(result.zAddresses, unspent);
+        result.impossibleEntries += parseUnspent(result.zAddresses, unspent);
         result.shieldedNotes = parseShieldedNotes(unspent);
     } catch (const std::exception& e) {
         QLOG("z_listunspent unavailable (%s), falling back to z_getbalance\n", e.what());
@@ -165,7 +190,7 @@ AddressRefreshResult NetworkRefreshService::fetchAddresses(RefreshRpcGateway& ga
     try {
         const json unspent = gateway.call("listunspent", json::array({0}));
         if (result.transparentListOk) addUnlistedHolders(result.tAddresses, unspent);
-        parseUnspent(result.tAddresses, unspent);
+        result.impossibleEntries += parseUnspent(result.tAddresses, unspent);
     } catch (const std::exception& e) {
         QLOG("listunspent error: %s\n", e.what());
     }

@@ -5,13 +5,13 @@
 
 #include "rpc/rpc_client.h"
 #include "services/json_fields.h"
+#include "util/amount_address.h"
 #include "util/logger.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 
 namespace quorvex::services {
 
@@ -19,23 +19,58 @@ namespace {
 
 using json = nlohmann::json;
 
-// Balances arrive as decimal text. Read like strtod: leading blanks are
-// skipped and trailing text ignored, but there must be a finite number.
-std::optional<double> balanceMember(const json& reply, const char* key) {
+// The number a text begins with, blanks before it skipped and whatever
+// follows it ignored, as strtod reads: "2.25 QRVX" is 2.25. Empty when the
+// text does not begin with one ("nan" and "inf" do not count).
+std::string_view leadingNumber(std::string_view text) {
+    std::size_t i = text.find_first_not_of(" \t\r\n\f\v");
+    if (i == std::string_view::npos) return {};
+    const std::size_t start = i;
+    const auto digits = [&] {
+        const std::size_t from = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        return i - from;
+    };
+    if (text[i] == '-' || text[i] == '+') ++i;
+    std::size_t count = digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        count += digits();
+    }
+    if (count == 0) return {};
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        const std::size_t mark = i;
+        ++i;
+        if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+        if (digits() == 0) i = mark;
+    }
+    return text.substr(start, i - start);
+}
+
+// Balances arrive as decimal text, read in base units. A member of another
+// kind is no balance reply at all and fails the step; a text that holds no
+// number is a figure the money check refuses.
+void readBalanceMember(const json& reply, const char* key, std::optional<std::int64_t>& out, bool& unreadable) {
     const auto it = reply.find(key);
-    if (it == reply.end()) return std::nullopt;
+    if (it == reply.end()) return;
     if (!it->is_string()) {
         throw std::runtime_error(std::string("z_gettotalbalance: \"") + key + "\" is not a decimal text");
     }
-    const std::string& text = it->get_ref<const std::string&>();
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(begin, &end);
-    if (end == begin || errno == ERANGE || !std::isfinite(value)) {
-        throw std::runtime_error(std::string("z_gettotalbalance: \"") + key + "\" holds no number");
-    }
-    return value;
+    out = util::parseCoinText(leadingNumber(it->get_ref<const std::string&>()));
+    if (!out) unreadable = true;
+}
+
+BalanceReading readBalances(const json& reply) {
+    BalanceReading r;
+    readBalanceMember(reply, "private", r.shielded, r.unreadable);
+    readBalanceMember(reply, "transparent", r.transparent, r.unreadable);
+    readBalanceMember(reply, "total", r.total, r.unreadable);
+    return r;
+}
+
+std::optional<double> coins(const std::optional<std::int64_t>& units) {
+    if (!units) return std::nullopt;
+    return util::fromBaseUnits(*units);
 }
 
 // The six getinfo figures of an object reply, each read with read(reply, key).
@@ -111,13 +146,21 @@ CoreRefreshResult NetworkRefreshService::parseBlockchainAndBalance(const json& b
     CoreRefreshResult r;
     r.balancesValid = balancesCalled && balances.is_object();
     if (r.balancesValid) {
-        r.shielded = balanceMember(balances, "private");
-        r.transparent = balanceMember(balances, "transparent");
-        r.total = balanceMember(balances, "total");
-        if (confirmedBalances.is_object()) {
-            r.confirmedShielded = balanceMember(confirmedBalances, "private");
-            r.confirmedTransparent = balanceMember(confirmedBalances, "transparent");
-            r.confirmedTotal = balanceMember(confirmedBalances, "total");
+        const BalanceReading all = readBalances(balances);
+        const BalanceReading confirmed =
+            confirmedBalances.is_object() ? readBalances(confirmedBalances) : BalanceReading{};
+        r.balanceFault = checkBalanceReading(all);
+        if (r.balanceFault == FigureFault::None) r.balanceFault = checkBalanceReading(confirmed);
+        if (r.balanceFault != FigureFault::None) {
+            // Nothing of either reply is shown as money.
+            r.balancesValid = false;
+        } else {
+            r.shielded = coins(all.shielded);
+            r.transparent = coins(all.transparent);
+            r.total = coins(all.total);
+            r.confirmedShielded = coins(confirmed.shielded);
+            r.confirmedTransparent = coins(confirmed.transparent);
+            r.confirmedTotal = coins(confirmed.total);
         }
     }
     r.chainValid = chainCalled && chain.is_object();

@@ -345,6 +345,7 @@ TransactionRefreshResult NetworkRefreshService::fetchTransactions(RefreshRpcGate
     }
     completeSendRows(result.transactions, s.confirmedSends);
     keepKnownTimes(result.transactions, s.previousTransactions);
+    keepKnownFees(result.transactions, s.previousTransactions);
     sortNewestFirst(result.transactions);
     result.durationMs = millisecondsSince(started);
     return result;
@@ -379,6 +380,8 @@ TransactionRefreshResult NetworkRefreshService::fetchRecentTransactions(RefreshR
             known.address = std::move(row.address);
             known.from_address = std::move(row.from_address);
             known.memo = std::move(row.memo);
+            // A reading without a fee keeps the one known.
+            if (row.fee > 0.0) known.fee = row.fee;
         }
     };
 
@@ -416,6 +419,7 @@ TransactionRefreshResult NetworkRefreshService::fetchRecentTransactions(RefreshR
     collectAll(result, memos);
     completeSendRows(result.transactions, s.confirmedSends);
     keepKnownTimes(result.transactions, s.previousTransactions);
+    keepKnownFees(result.transactions, s.previousTransactions);
     sortNewestFirst(result.transactions);
     return result;
 }

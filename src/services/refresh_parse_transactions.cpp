@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <set>
 
 namespace quorvex::services {
@@ -59,6 +60,24 @@ std::optional<std::int64_t> timeOf(const json& entry) {
     return time ? time : jf::int64(entry, "timereceived");
 }
 
+// An amount member: absent reads as absent, but one that is there without
+// being a number is no amount at all (not-a-number), so that the money check
+// leaves its row out instead of showing it as zero.
+std::optional<double> amountOf(const json& entry, const char* key) {
+    const json* m = jf::member(entry, key);
+    if (!m) return std::nullopt;
+    if (!m->is_number()) return std::numeric_limits<double>::quiet_NaN();
+    return m->get<double>();
+}
+
+// The fee a node lists (negative in "listtransactions" and "gettransaction",
+// positive in "z_listsentbyaddress") as what was paid: its size.
+std::optional<double> feeOf(const json& entry) {
+    const std::optional<double> fee = amountOf(entry, "fee");
+    if (!fee) return std::nullopt;
+    return std::fabs(*fee);
+}
+
 }  // namespace
 
 void NetworkRefreshService::parseListTransactionsPage(std::vector<TransactionInfo>& rows, CandidateTxids& candidates,
@@ -68,10 +87,11 @@ void NetworkRefreshService::parseListTransactionsPage(std::vector<TransactionInf
         TransactionInfo row;
         take(row.txid, jf::text(entry, "txid"));
         take(row.type, jf::text(entry, "category"));
-        take(row.amount, jf::number(entry, "amount"));
+        take(row.amount, amountOf(entry, "amount"));
         take(row.timestamp, timeOf(entry));
         take(row.confirmations, jf::integer(entry, "confirmations"));
         take(row.address, jf::text(entry, "address"));
+        take(row.fee, feeOf(entry));
         if (row.type == kReceive && !row.address.empty() && miningAddresses.count(row.address)) row.type = kMined;
         if (!row.txid.empty()) candidates.insert(row.txid);
         rows.push_back(std::move(row));
@@ -97,7 +117,7 @@ void NetworkRefreshService::parseReceivedByAddress(std::vector<TransactionInfo>&
         row.txid = txid;
         row.type = miningAddresses.count(address) ? kMined : kReceive;
         row.address = address;
-        take(row.amount, jf::number(entry, "amount"));
+        take(row.amount, amountOf(entry, "amount"));
         take(row.confirmations, jf::integer(entry, "confirmations"));
         // The node gives a mined note its block's time; "time" where a node has it.
         std::optional<std::int64_t> time = jf::int64(entry, "time");
@@ -117,6 +137,11 @@ void NetworkRefreshService::parseSentByAddress(std::vector<TransactionInfo>& row
     const int confirmations = jf::integer(entry, "confirmations").value_or(0);
     std::int64_t time = jf::int64(entry, "blocktime").value_or(0);
     if (time == 0) time = jf::int64(entry, "time").value_or(0);
+    // The fee is the transaction's: every row of it learns it.
+    if (const std::optional<double> fee = feeOf(entry)) {
+        for (TransactionInfo& r : rows)
+            if (r.txid == txid && r.fee == 0.0) r.fee = *fee;
+    }
 
     for (const json& send : *transparent) {
         const std::optional<double> amount = jf::number(send, "amount");
@@ -131,6 +156,7 @@ void NetworkRefreshService::parseSentByAddress(std::vector<TransactionInfo>& row
         row.amount = -x;
         row.timestamp = time;
         row.confirmations = confirmations;
+        row.fee = feeOf(entry).value_or(0.0);
         rows.push_back(std::move(row));
     }
 }
@@ -196,6 +222,7 @@ void NetworkRefreshService::parseListTransactionsEntry(TransactionInfo& row, con
     if (reply.is_null()) return;
     take(row.timestamp, timeOf(reply));
     take(row.confirmations, jf::integer(reply, "confirmations"));
+    if (row.fee == 0.0) take(row.fee, feeOf(reply));
     if (!withAmounts) return;
     take(row.amount, jf::number(reply, "amount"));
     const json* details = jf::member(reply, "details");

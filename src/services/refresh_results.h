@@ -2,6 +2,7 @@
 // What the refresh jobs build on the worker thread and hand to their
 // main-thread step, which applies them to the wallet picture. An absent
 // optional is a figure the node did not give (or a call that failed).
+#include "services/money_checks.h"
 #include "services/wallet_records.h"
 
 #include <cstdint>
@@ -37,6 +38,9 @@ struct CoreRefreshResult {
     double balanceFetchMs = 0.0;  // 0 when no balance call was made
     // The wallet's lock state, when it was asked for and read.
     std::optional<EncryptionInfo> encryption;
+    // The balance replies held figures that cannot be money (balancesValid is
+    // then false and no balance is given): which fault came first.
+    services::FigureFault balanceFault = services::FigureFault::None;
 };
 
 // One warm-up poll: ready once "getinfo" answers without an error; until
@@ -83,6 +87,9 @@ struct AddressRefreshResult {
     bool transparentListOk = true;
     double fetchMs = 0.0;
     std::vector<ShieldedNote> shieldedNotes;
+    // Unspent outputs and notes with amounts that cannot be money, left out
+    // of the balances and notes.
+    std::size_t impossibleEntries = 0;
 };
 
 // Mining job. The getmininginfo figures count only with hasMiningInfo.

@@ -55,9 +55,12 @@ void runWithHash(sqlite3* db, const char* sql, const std::string& hash) {
 }
 
 json transactionJson(const TransactionInfo& t) {
-    return json{{"txid", t.txid},       {"type", t.type},       {"amount", t.amount},
-                {"timestamp", t.timestamp}, {"confirmations", t.confirmations}, {"address", t.address},
-                {"from_address", t.from_address}, {"memo", t.memo}};
+    json row{{"txid", t.txid},       {"type", t.type},       {"amount", t.amount},
+             {"timestamp", t.timestamp}, {"confirmations", t.confirmations}, {"address", t.address},
+             {"from_address", t.from_address}, {"memo", t.memo}};
+    // Only a known fee is written: a row without one reads as it always did.
+    if (t.fee > 0.0) row["fee"] = t.fee;
+    return row;
 }
 
 // A present key of another JSON kind throws nlohmann's type_error, which
@@ -78,6 +81,7 @@ TransactionInfo transactionFromJson(const json& obj) {
     readField(obj, "address", t.address);
     readField(obj, "from_address", t.from_address);
     readField(obj, "memo", t.memo);
+    readField(obj, "fee", t.fee);  // absent from snapshots of earlier versions
     return t;
 }
 

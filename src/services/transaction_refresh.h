@@ -42,6 +42,7 @@ struct ConfirmedSend {
     double amount = 0.0;
     std::string memo;
     std::int64_t createdAt = 0;  // Unix seconds
+    double fee = 0.0;  // what the send paid the network, coins
 
     bool operator==(const ConfirmedSend&) const = default;
 };

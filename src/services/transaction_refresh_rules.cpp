@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 #include <unordered_map>
 
 namespace quorvex::services {
@@ -116,6 +117,16 @@ void completeSendRows(std::vector<TransactionInfo>& rows, const ConfirmedSends& 
             if (target->amount == 0.0) target->amount = -c.amount;
             if (target->memo.empty()) target->memo = c.memo;
             if (target->from_address.empty()) target->from_address = c.fromAddress;
+            if (target->fee == 0.0) target->fee = c.fee;
+            // The listing's own view of this send, without its recipient,
+            // is the same move: it would count twice.
+            for (std::size_t p : group) {
+                const TransactionInfo& send = rows[p];
+                if (&send != target && send.type == "send" && send.address.empty() &&
+                    std::fabs(std::fabs(send.amount) - std::fabs(target->amount)) < 0.5e-8) {
+                    drop[p] = 1;
+                }
+            }
             continue;
         }
         for (std::size_t p : group) {
@@ -148,6 +159,35 @@ void completeSendRows(std::vector<TransactionInfo>& rows, const ConfirmedSends& 
         rows.resize(kept);
     }
     for (TransactionInfo& row : added) rows.push_back(std::move(row));
+    spreadFees(rows);
+}
+
+void spreadFees(std::vector<TransactionInfo>& rows) {
+    std::unordered_map<std::string_view, double> fees;
+    for (const TransactionInfo& r : rows) {
+        if (r.fee > 0.0 && !r.txid.empty()) {
+            double& fee = fees[r.txid];
+            fee = std::max(fee, r.fee);
+        }
+    }
+    if (fees.empty()) return;
+    for (TransactionInfo& r : rows) {
+        if (r.fee != 0.0) continue;
+        if (const auto it = fees.find(r.txid); it != fees.end()) r.fee = it->second;
+    }
+}
+
+void keepKnownFees(std::vector<TransactionInfo>& rows, const std::vector<TransactionInfo>& previous) {
+    if (std::none_of(rows.begin(), rows.end(), [](const TransactionInfo& r) { return r.fee == 0.0; })) return;
+    std::unordered_map<std::string_view, double> known;
+    for (const TransactionInfo& r : previous) {
+        if (r.fee > 0.0 && !r.txid.empty()) known.emplace(r.txid, r.fee);
+    }
+    if (known.empty()) return;
+    for (TransactionInfo& r : rows) {
+        if (r.fee != 0.0) continue;
+        if (const auto it = known.find(r.txid); it != known.end()) r.fee = it->second;
+    }
 }
 
 void keepKnownTimes(std::vector<TransactionInfo>& rows, const std::vector<TransactionInfo>& previous) {

@@ -46,12 +46,20 @@ constexpr int kYoungRowConfirmations = 10;
 // without a recipient and not confirmed here (a shielding, or a move made in
 // an earlier session) takes the txid's receipt at an own shielded address,
 // or when nothing left the wallet (amount 0) any own receipt. A txid the
-// node lists nothing for gets no row.
+// node lists nothing for gets no row. A send row without a recipient beside
+// one that tells the same amount with its recipient is the same move and
+// goes. Fees are spread over their txid's rows last.
 void completeSendRows(std::vector<TransactionInfo>& rows, const ConfirmedSends& confirmed);
 
 // Rows without a time take the time that a row of their txid had in the
 // previous list: a known time is never lost.
 void keepKnownTimes(std::vector<TransactionInfo>& rows, const std::vector<TransactionInfo>& previous);
+
+// A fee is its transaction's: rows without one take the largest that a row
+// of their txid knows (completeSendRows ends with it), or, with
+// keepKnownFees, that a row of their txid had in the previous list.
+void spreadFees(std::vector<TransactionInfo>& rows);
+void keepKnownFees(std::vector<TransactionInfo>& rows, const std::vector<TransactionInfo>& previous);
 
 // The shielded addresses whose receipts are still young (fewer than
 // kYoungRowConfirmations confirmations, or no time): a scan reads them again

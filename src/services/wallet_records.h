@@ -24,6 +24,9 @@ struct AddressInfo {
     // No label here: an address's label is the user's, kept with its other
     // marks in the settings (App::getAddressLabel).
     double confirmedBalance = 0.0;  // unspent amounts with one confirmation or more
+    // Named only by the node's unspent outputs, not by its address lists: it
+    // is listed, but it does not make the wallet's identity.
+    bool holderOnly = false;
 
     bool operator==(const AddressInfo&) const = default;
 };
@@ -40,6 +43,9 @@ struct TransactionInfo {
     std::string address;       // the wallet's address concerned
     std::string from_address;  // sending shielded address, when known
     std::string memo;
+    // What the transaction paid the network (coins, 0 or more; 0 when not
+    // known). Carried by the rows of a transaction the wallet paid for.
+    double fee = 0.0;
 
     bool operator==(const TransactionInfo&) const = default;
 };

@@ -96,7 +96,10 @@ void WalletState::applyConnectionInit(const ConnectionInitResult& result) {
 }
 
 void WalletState::applyCoreRefresh(const CoreRefreshResult& r, std::int64_t now) {
+    // Refused figures leave the last good ones; with none known, none show.
+    if (r.balanceFault != services::FigureFault::None && lastCoreRefresh == 0) balanceFiguresRefused = true;
     if (r.balancesValid) {
+        balanceFiguresRefused = false;
         storeIfPresent(privateBalance(), r.shielded);
         storeIfPresent(publicBalance(), r.transparent);
         storeIfPresent(overallBalance(), r.total);

@@ -57,12 +57,18 @@ struct WalletState {
     double confirmedShielded = 0.0;
     double confirmedTransparent = 0.0;
     double confirmedTotal = 0.0;
+    // The node's balances were refused (they cannot be money) and no good
+    // ones are known yet: the balance cards show none.
+    bool balanceFiguresRefused = false;
 
     // ---- Lists ----
     std::vector<AddressInfo> addresses;  // copies of zAddresses, then of tAddresses
     std::vector<AddressInfo> zAddresses;
     std::vector<AddressInfo> tAddresses;
     std::vector<TransactionInfo> transactions;
+    // Rows the node listed with amounts that cannot be money, left out of
+    // transactions on this connection.
+    std::size_t transactionsLeftOut = 0;
     std::vector<PeerInfo> peers;
     std::vector<BannedPeer> bannedPeers;
 

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -121,6 +122,45 @@ std::string formatBaseUnits(std::int64_t units) {
     std::snprintf(buf, sizeof buf, "%s%llu.%08llu", negative ? "-" : "", static_cast<unsigned long long>(magnitude / per),
                   static_cast<unsigned long long>(magnitude % per));
     return buf;
+}
+
+std::optional<std::int64_t> parseCoinText(std::string_view text) {
+    constexpr std::string_view kBlanks = " \t\r\n";
+    const std::size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) return std::nullopt;
+    text = text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+    bool negative = false;
+    std::string_view body = text;
+    if (body.front() == '-' || body.front() == '+') {
+        negative = body.front() == '-';
+        body.remove_prefix(1);
+    }
+    constexpr std::int64_t kCoinLimit = 90'000'000'000LL;  // toBaseUnits' bound
+    constexpr std::int64_t kLimit = kCoinLimit * kBaseUnitsPerCoin;
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    if (!body.empty() && body.find_first_not_of("0123456789.") == std::string_view::npos &&
+        std::count(body.begin(), body.end(), '.') <= 1 && std::any_of(body.begin(), body.end(), isDigit)) {
+        // Plain decimal: whole coins and up to eight decimals, exactly.
+        const std::size_t point = body.find('.');
+        const std::string_view whole = body.substr(0, point);
+        const std::string_view fraction = point == std::string_view::npos ? std::string_view() : body.substr(point + 1);
+        std::int64_t coins = 0;
+        for (const char c : whole) {
+            coins = coins * 10 + (c - '0');
+            if (coins > kCoinLimit) return negative ? -kLimit : kLimit;
+        }
+        std::int64_t units = 0;
+        for (std::size_t i = 0; i < 8; ++i) units = units * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+        if (fraction.size() > 8 && fraction[8] >= '5') ++units;
+        const std::int64_t total = std::min(coins * kBaseUnitsPerCoin + units, kLimit);
+        return negative ? -total : total;
+    }
+    // With an exponent (or another way of writing a number): as a double.
+    if (body.empty() || body.front() == '-' || body.front() == '+') return std::nullopt;
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
+    if (ec != std::errc() || end != body.data() + body.size() || !std::isfinite(value)) return std::nullopt;
+    return toBaseUnits(negative ? -value : value);
 }
 
 bool base58Decode(std::string_view text, std::vector<std::uint8_t>& out) {

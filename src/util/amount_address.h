@@ -36,6 +36,12 @@ double fromBaseUnits(std::int64_t units);
 double roundToBaseUnits(double coins);
 // "%d.%08d" of base units, as the node takes amounts.
 std::string formatBaseUnits(std::int64_t units);
+// A node's amount text ("12.50000000", blanks around it allowed, a sign, an
+// exponent) in base units, digit by digit for plain decimals (a ninth
+// decimal rounds half away from zero), whatever the locale. Figures beyond
+// +-9e10 coins stop there. Nothing for text that is no whole number: empty,
+// trailing text, "nan", "inf".
+std::optional<std::int64_t> parseCoinText(std::string_view text);
 
 // Plain Base58; a leading '1' is a zero byte. On failure `out` is untouched.
 bool base58Decode(std::string_view text, std::vector<std::uint8_t>& out);

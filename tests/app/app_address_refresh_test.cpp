@@ -110,13 +110,16 @@ TEST_F(AddressStep, ChangedAddressSetMarksTransactions) {
         std::vector<std::string> before, after;
         bool haveTransactions;
         bool dirty;
+        int lastTip = 120;  // of the last full refresh; below 0 none yet
     };
     const Case cases[] = {
         {"first lists", {}, {"zs1a"}, false, true},
         {"same set in a new order", {"zs1a", "zs1b"}, {"zs1b", "zs1a"}, true, false},
         {"one address more", {"zs1a"}, {"zs1a", "zs1b"}, true, true},
         {"same count, another address", {"zs1a"}, {"zs1c"}, true, true},
-        {"unchanged but no transactions yet", {"zs1a"}, {"zs1a"}, false, true},
+        {"unchanged but no transactions read yet", {"zs1a"}, {"zs1a"}, false, true, -1},
+        // The poll of the newest entries brings an empty wallet's first payment.
+        {"unchanged, an empty history read", {"zs1a"}, {"zs1a"}, false, false},
     };
     for (const Case& c : cases) {
         App app;
@@ -124,12 +127,12 @@ TEST_F(AddressStep, ChangedAddressSetMarksTransactions) {
         app.walletState.connected = true;
         for (const auto& a : c.before) app.walletState.zAddresses.push_back(shielded(a));
         if (c.haveTransactions) app.walletState.transactions.push_back(TransactionInfo{});
-        app.lastTransactionCount = 120;
+        app.lastTransactionCount = c.lastTip;
         app.refreshService.resetTimer(RefreshTimer::Transactions);
         const std::size_t count = app.walletState.zAddresses.size();
         app.applyAddressRefreshResult(resultWith(c.after, {}), count, app.collectWalletAddresses());
         EXPECT_EQ(app.fullTransactionRefreshRequested, c.dirty) << c.name;
-        EXPECT_EQ(app.lastTransactionCount, c.dirty ? -1 : 120) << c.name;
+        EXPECT_EQ(app.lastTransactionCount, c.dirty ? -1 : c.lastTip) << c.name;
         EXPECT_EQ(app.refreshService.isDue(RefreshTimer::Transactions), c.dirty) << c.name;
         // A known list is kept in step with the history snapshot.
         EXPECT_EQ(app.historyCacheStores, c.haveTransactions ? 1u : 0u) << c.name;
@@ -280,6 +283,10 @@ protected:
                   TestNode::reply(res, {{"isvalid", true}, {"ismine", req.params[0] == "zs1a"}});
               } else if (req.method == "getaddressesbyaccount") {
                   TestNode::reply(res, json::array({"R1"}));
+              } else if (req.method == "listunspent" && holderCoins_.load()) {
+                  // Coins at an address the account does not list (the node
+                  // mines to a key of its pool).
+                  TestNode::reply(res, json::array({{{"address", "Rholder"}, {"amount", 3.0}, {"confirmations", 5}}}));
               } else if (req.method == "z_listunspent" || req.method == "listunspent") {
                   TestNode::reply(res, json::array());
               } else {
@@ -310,6 +317,7 @@ protected:
     }
 
     std::atomic<bool> failListOnce_{false};  // the next z_listaddresses fails
+    std::atomic<bool> holderCoins_{false};   // listunspent names an unlisted holder
     rpc::test::TestNode node_;
     App app_;
 };
@@ -374,6 +382,50 @@ TEST_F(AddressJob, OneFailedListKeepsTheIdentityScanAndHistoryCache) {
     ASSERT_EQ(snapshot.transactions.size(), 1u);
     EXPECT_EQ(snapshot.transactions[0].txid, "t1");
     EXPECT_EQ(snapshot.shieldedScanHeights.size(), 2u);
+    EXPECT_EQ(reader.count(), 1);
+}
+
+// A coin holder that only "listunspent" names is listed while it holds coins,
+// but the wallet's identity, and so the name of its history cache, is the
+// node's address lists': auto-shield emptying the holder renames nothing.
+TEST_F(AddressJob, ACoinHolderOutsideTheListsLeavesTheIdentityAlone) {
+    app_.settings = std::make_unique<Settings>();
+    app_.walletState.encryptionStateKnown = true;
+    app_.walletState.blocks = 12;
+    ASSERT_TRUE(runJob());
+    const std::string identity = app_.collectWalletAddresses();
+    const std::string hash = app_.walletHash();
+    ASSERT_FALSE(hash.empty());
+    TransactionInfo row;
+    row.txid = "t1";
+    app_.walletState.transactions = {row};
+    app_.shieldedScanHeights = {{"zs1a", 10}, {"zs1b", 11}};
+    app_.shieldedScanCursor = 1;
+    app_.shieldedHistoryLoaded = true;
+    app_.storeTransactionHistoryCache();
+    app_.fullTransactionRefreshRequested = false;
+
+    const auto holderListed = [&] {
+        const auto& t = app_.walletState.tAddresses;
+        return std::any_of(t.begin(), t.end(), [](const AddressInfo& a) { return a.address == "Rholder"; });
+    };
+    for (const bool coins : {true, false}) {
+        holderCoins_ = coins;
+        ASSERT_TRUE(runJob());
+        EXPECT_EQ(holderListed(), coins) << "the holder is listed while it holds coins";
+        EXPECT_EQ(app_.collectWalletAddresses(), identity) << "coins " << coins;
+        EXPECT_EQ(app_.walletHash(), hash) << "coins " << coins;
+        EXPECT_EQ(app_.shieldedScanCursor, 1u) << "coins " << coins;
+        EXPECT_TRUE(app_.shieldedHistoryLoaded) << "coins " << coins;
+        EXPECT_FALSE(app_.fullTransactionRefreshRequested) << "coins " << coins;
+    }
+
+    // The history cache is still the one of that name, with its rows.
+    TransactionHistoryCache reader;
+    ASSERT_TRUE(reader.unlock(identity, history_cache_rules::unencryptedWalletPassphrase(hash)));
+    const TransactionHistorySnapshot snapshot = reader.load(identity, 0, "");
+    ASSERT_TRUE(snapshot.loaded);
+    ASSERT_EQ(snapshot.transactions.size(), 1u);
     EXPECT_EQ(reader.count(), 1);
 }
 

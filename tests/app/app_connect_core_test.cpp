@@ -79,8 +79,6 @@ TEST(CoreFetch, MalformedFiguresFailTheWholeStep) {
     };
     const Case cases[] = {
         {"balance as a number", chainReply(10, 10), {{"transparent", 1.0}, {"private", "0"}, {"total", "1"}}},
-        {"balance without a number", chainReply(10, 10), balances("abc", "0", "0")},
-        {"balance out of range", chainReply(10, 10), balances("1e999", "0", "0")},
         {"blocks as a text", {{"blocks", "ten"}}, balances("0", "0", "0")},
     };
     for (const Case& c : cases) {
@@ -89,6 +87,42 @@ TEST(CoreFetch, MalformedFiguresFailTheWholeStep) {
         g.on("z_gettotalbalance", kMin0, c.balance);
         g.on("z_gettotalbalance", kMin1, c.balance);
         EXPECT_ANY_THROW(NetworkRefreshService::fetchCoreData(g, true)) << c.name;
+    }
+}
+
+// Figures that cannot be money are refused, not shown: the chain part of
+// the result stands, the balances are left out and the fault is named.
+TEST(CoreFetch, ImpossibleBalancesAreRefusedWithTheirFault) {
+    using services::FigureFault;
+    struct Case {
+        const char* name;
+        json all;
+        json confirmed;
+        FigureFault fault;
+    };
+    const json good = balances("1.5", "2.0", "3.5");
+    const Case cases[] = {
+        {"negative", balances("1.5", "-1.5", "0.0"), good, FigureFault::Negative},
+        {"beyond the supply", balances("1e300", "0", "1e300"), good, FigureFault::BeyondSupply},
+        {"just beyond the supply", balances("21000000.00000001", "0", "21000000.00000001"), good,
+         FigureFault::BeyondSupply},
+        {"total not the sum of its parts", balances("1.5", "2.0", "12.5"), good, FigureFault::TotalNotParts},
+        {"NaN text", balances("NaN", "2.0", "3.5"), good, FigureFault::Unreadable},
+        {"no number at all", balances("abc", "0", "0"), good, FigureFault::Unreadable},
+        {"out of a double's range", balances("1e999", "0", "0"), good, FigureFault::Unreadable},
+        {"the confirmed reply is checked too", good, balances("1.0", "2.0", "4.0"), FigureFault::TotalNotParts},
+        {"the whole supply is money", balances("21000000", "0", "21000000"), good, FigureFault::None},
+    };
+    for (const Case& c : cases) {
+        ScriptedGateway g;
+        g.on("getblockchaininfo", kNoParams, chainReply(10, 10));
+        g.on("z_gettotalbalance", kMin0, c.all);
+        g.on("z_gettotalbalance", kMin1, c.confirmed);
+        const CoreRefreshResult r = NetworkRefreshService::fetchCoreData(g, true);
+        EXPECT_EQ(r.balanceFault, c.fault) << c.name;
+        EXPECT_EQ(r.balancesValid, c.fault == FigureFault::None) << c.name;
+        EXPECT_EQ(r.total.has_value(), c.fault == FigureFault::None) << c.name;
+        EXPECT_TRUE(r.chainValid) << c.name;
     }
 }
 
@@ -371,6 +405,51 @@ protected:
 
     App app_;
 };
+
+// Warning toasts of a text in the process-wide history.
+int warnings(const std::string& text) {
+    int n = 0;
+    for (const auto& e : ui::NotificationManager::instance().history())
+        n += e.type == ui::NotificationType::Warning && e.message == text ? 1 : 0;
+    return n;
+}
+
+// Refused balances leave the last good ones (or, before any, none shown);
+// the one notice of the connection comes once, however often they come.
+TEST_F(CoreSteps, RefusedBalancesKeepTheLastGoodOnesAndNoticeOnce) {
+    const std::string notice = "The node's money figures are inconsistent; they are not shown as money.";
+    ui::NotificationManager::instance().clearHistory();
+    CoreRefreshResult refused;
+    refused.chainValid = true;
+    refused.blocks = 10;
+    refused.balanceFault = services::FigureFault::BeyondSupply;
+    app_.applyCoreRefresh(refused);
+    EXPECT_TRUE(app_.walletState.balanceFiguresRefused) << "no good figure yet: the cards show none";
+    EXPECT_EQ(app_.walletState.totalBalance, 0.0);
+
+    CoreRefreshResult good = balanceResult(2.0);
+    good.total = 5.0;
+    good.shielded = 3.0;
+    app_.applyCoreRefresh(good);
+    EXPECT_FALSE(app_.walletState.balanceFiguresRefused);
+    EXPECT_EQ(app_.walletState.totalBalance, 5.0);
+
+    app_.applyCoreRefresh(refused);
+    EXPECT_FALSE(app_.walletState.balanceFiguresRefused) << "the last good figures stay";
+    EXPECT_EQ(app_.walletState.totalBalance, 5.0);
+    EXPECT_EQ(app_.walletState.shieldedBalance, 3.0);
+    EXPECT_EQ(warnings(notice), 0)
+        << "the notice waits for the history's check, to count what it left out";
+
+    // Without a transaction result the wait ends after a while.
+    app_.figureNotice.troubleSince -= services::kFigureNoticeWaitSeconds;
+    for (int i = 0; i < 3; ++i) app_.applyCoreRefresh(refused);
+    EXPECT_EQ(warnings(notice), 1) << "one notice";
+
+    // A new connection may notice again.
+    app_.resetConnectionState("test");
+    EXPECT_FALSE(app_.figureNotice.raised);
+}
 
 TEST_F(CoreSteps, ThirdEmptyResultTearsDown) {
     test::LogCapture log;

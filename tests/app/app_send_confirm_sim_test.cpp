@@ -5,6 +5,8 @@
 #include "rpc/rpc_client.h"
 #include "app_sim_fixture.h"
 
+#include "ui/pages/history/tx_model.h"
+
 #include "harness/imgui_harness.h"
 #include "ui/pages/send/send_page.h"
 #include "ui/theme/builtin_ui_schema.h"
@@ -108,17 +110,22 @@ TEST_F(SendConfirmSim, ASendShowsProgressThenTheNodesTxidAndEmptiesThePayment) {
     EXPECT_EQ(f.fee, 0.0002);
     EXPECT_EQ(test::toastCount(ui::NotificationType::Success, "Transaction sent successfully!"), 1);
 
-    // The refreshed history puts the send on top of the recent sends.
+    // The refreshed history lists the payment, which went to the wallet's
+    // own other address: a move between own addresses, not a send, so Recent
+    // Sends leaves it out.
     ASSERT_TRUE(pumpUntil([&] {
         const auto& list = sim.app.walletState.transactions;
         return std::any_of(list.begin(), list.end(), [&](const TransactionInfo& t) { return t.txid == f.lastTxid; });
     }));
-    const auto& list = sim.app.walletState.transactions;
-    const auto first = std::find_if(list.begin(), list.end(),
-                                    [](const TransactionInfo& t) { return t.type == "send" || t.type == "shield"; });
-    ASSERT_NE(first, list.end());
-    EXPECT_EQ(first->txid, f.lastTxid);
-    EXPECT_GE(ui::lastSendPage().recentRows, 1u);
+    const ui::OwnAddressSet own = ui::ownAddressSet(sim.app.walletState);
+    const std::vector<ui::TransactionRow> rows = ui::buildTransactionRows(sim.app.walletState.transactions, 0, &own);
+    const auto row =
+        std::find_if(rows.begin(), rows.end(), [&](const ui::TransactionRow& r) { return r.txid == f.lastTxid; });
+    ASSERT_NE(row, rows.end());
+    EXPECT_TRUE(row->ownMove);
+    EXPECT_EQ(row->type, "shield");
+    imgui.runFrame(ui);
+    EXPECT_EQ(ui::lastSendPage().recentRows, 0u);
 }
 
 TEST_F(SendConfirmSim, ANodeRefusalShowsItsTextAndKeepsTheForm) {

@@ -230,7 +230,8 @@ const TransactionInfo* rowOf(const App& app, const std::string& txid, const std:
 
 // The History page's row of txid.
 std::optional<ui::TransactionRow> historyRow(const App& app, const std::string& txid) {
-    for (const ui::TransactionRow& r : ui::buildTransactionRows(app.walletState.transactions, 0)) {
+    const ui::OwnAddressSet own = ui::ownAddressSet(app.walletState);
+    for (const ui::TransactionRow& r : ui::buildTransactionRows(app.walletState.transactions, 0, &own)) {
         if (r.txid == txid) return r;
     }
     return std::nullopt;
@@ -273,18 +274,19 @@ TEST_F(SendToNode, AWholeBalanceWithAMemoToAnOwnShieldedAddressShowsWhatMoved) {
     EXPECT_EQ(row.memo, memo);
     EXPECT_EQ(row.from_address, source) << "from the source, not the receiving address";
 
-    // Recent Sends lists the send entry: recipient, amount and memo confirmed.
+    // The send entry tells recipient, amount and memo; but a move to an own
+    // address is not a send: Recent Sends leaves it out.
     const TransactionInfo* send = rowOf(sim.app, txid, "send");
     ASSERT_NE(send, nullptr);
     EXPECT_EQ(send->address, to);
     EXPECT_EQ(send->amount, -moved);
     EXPECT_EQ(send->memo, memo);
-    const std::vector<std::size_t> recent = sr::recentSendIndices(sim.app.walletState.transactions, 4);
-    ASSERT_FALSE(recent.empty());
-    EXPECT_EQ(sim.app.walletState.transactions[recent.front()].txid, txid);
+    EXPECT_EQ(send->fee, 0.0001) << "what the move cost, all that left the wallet";
+    imgui.runFrames(2, ui);
+    EXPECT_TRUE(ui::lastSendPage().recentAmounts.empty());
 }
 
-TEST_F(SendToNode, ADragTransferToAnOwnTransparentAddressStaysASendOfItsRealAmount) {
+TEST_F(SendToNode, ADragTransferToAnOwnTransparentAddressIsAMoveOfItsRealAmount) {
     start("z_getnewaddress", "getnewaddress", "5.0");
     ui::TransferFundsRequest request;
     request.fromAddress = source;
@@ -317,9 +319,10 @@ TEST_F(SendToNode, ADragTransferToAnOwnTransparentAddressStaysASendOfItsRealAmou
     EXPECT_EQ(send->amount, -received);
     const auto row = historyRow(sim.app, txid);
     ASSERT_TRUE(row.has_value());
-    EXPECT_EQ(row->type, "send") << "a move into a transparent address is not merged";
+    EXPECT_EQ(row->type, "move") << "one row: a move between own addresses, not a send and a receipt";
+    EXPECT_TRUE(row->ownMove);
     EXPECT_EQ(row->address, to);
-    EXPECT_EQ(row->amount, -received);
+    EXPECT_EQ(row->amount, received) << "what moved, without a sign";
 }
 
 }  // namespace

@@ -162,11 +162,10 @@ TEST(TransactionRefreshSim, ReceiptsFollowTheNodeAndRefreshKeepsEveryTime) {
     sim.app.setCurrentPage(NavPage::History);
     sim.app.tryConnect();
     ASSERT_TRUE(sim.pumpUntil([&] { return sim.app.walletState.connected && !sim.app.walletState.zAddresses.empty(); }));
-    // The poll of the newest entries runs only over a history that holds
-    // something; an empty one waits for the next block.
-    const std::string t = node.call("getnewaddress").get<std::string>();
-    const std::string first = node.call("sim_credit", json::array({t, 0.002})).get<std::string>();
-    ASSERT_TRUE(sim.pumpUntil([&] { return findRow(sim.app, first, "receive") != nullptr; }, 90));
+    // The history is still empty: the first payment, unconfirmed, shows
+    // through the poll of the newest entries, not with the next block.
+    ASSERT_TRUE(sim.pumpUntil([&] { return sim.app.lastTransactionCount >= 0; }));
+    ASSERT_TRUE(sim.app.walletState.transactions.empty());
     const std::string reply = node.call("sim_credit", json::array({z, 0.001, "reply", false})).get<std::string>();
     ASSERT_TRUE(sim.pumpUntil([&] { return findRow(sim.app, reply, "receive") != nullptr; }, 90));
     node.call("sim_mine", json::array({22}));

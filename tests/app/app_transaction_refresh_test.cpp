@@ -230,7 +230,8 @@ TEST_F(TransactionStep, RecentPollStartConditions) {
         {"timer not due", false, 10, true, false, false, false},
         {"new block", true, 9, true, false, false, false},
         {"no full refresh yet", true, -1, true, false, false, false},
-        {"empty list", true, 10, false, false, false, false},
+        // The first payment to a new wallet shows without waiting for a block.
+        {"an empty list is polled too", true, 10, false, false, false, true},
         {"addresses dirty", true, 10, true, true, false, false},
         {"transactions dirty", true, 10, true, false, true, false},
     };

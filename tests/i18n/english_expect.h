@@ -208,6 +208,11 @@ inline constexpr Formatted kFormatted[] = {
     {2440, "chat_trust_body_fmt", "Another key is already trusted for %s. Trusting the key of this conversation replaces it.", "p"},
     {2441, "chat_trust_old_key_fmt", "Trusted now: %s", "p"},
     {2442, "chat_trust_new_key_fmt", "New key: %s", "p"},
+    {2449, "node_figures_left_out",
+     "The node's money figures are inconsistent; %d entries with impossible amounts were left out.", "i"},
+    {2450, "showing_transactions_all", "Showing %d–%d of %d transactions", "iii"},
+    {2451, "showing_transactions_matching", "Showing %d–%d of %d matching transactions (%d in all)", "iiii"},
+    {2452, "transactions_left_out", " · %d left out: impossible amounts", "i"},
 };
 
 struct Position { std::size_t position; const char* key; };

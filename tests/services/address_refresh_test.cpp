@@ -45,6 +45,7 @@ TEST(ParseUnspent, SumsPerAddress) {
         const char* name;
         json reply;
         double balance, confirmed;  // of "a"
+        std::size_t impossible = 0;  // entries left out as no money
     };
     const Case cases[] = {
         {"unconfirmed and confirmed",
@@ -54,7 +55,13 @@ TEST(ParseUnspent, SumsPerAddress) {
         {"amount as text skipped",
          json::array({{{"address", "a"}, {"amount", "9.0"}, {"confirmations", 3}},
                       {{"address", "a"}, {"amount", 1.0}, {"confirmations", 1}}}),
-         1.0, 1.0},
+         1.0, 1.0, 1},
+        {"negative and beyond the supply left out",
+         json::array({{{"address", "a"}, {"amount", -5.0}, {"confirmations", 3}},
+                      {{"address", "a"}, {"amount", 1e308}, {"confirmations", 3}},
+                      {{"address", "a"}, {"amount", 0.1}, {"confirmations", 1}},
+                      {{"address", "a"}, {"amount", 0.2}, {"confirmations", 1}}}),
+         0.3, 0.3, 2},
         {"no address skipped", json::array({{{"amount", 5.0}, {"confirmations", 3}}}), 0.0, 0.0},
         {"address of another kind skipped", json::array({{{"address", 7}, {"amount", 5.0}}}), 0.0, 0.0},
         {"missing confirmations count as none", json::array({{{"address", "a"}, {"amount", 0.5}}}), 0.5, 0.0},
@@ -63,7 +70,7 @@ TEST(ParseUnspent, SumsPerAddress) {
     for (const Case& c : cases) {
         std::vector<AddressInfo> list = {addr("a"), addr("b")};
         list[0].balance = list[1].balance = 99.0;  // replaced, not added to
-        NetworkRefreshService::parseUnspent(list, c.reply);
+        EXPECT_EQ(NetworkRefreshService::parseUnspent(list, c.reply), c.impossible) << c.name;
         ASSERT_EQ(list.size(), 2u) << c.name;
         EXPECT_DOUBLE_EQ(list[0].balance, c.balance) << c.name;
         EXPECT_DOUBLE_EQ(list[0].confirmedBalance, c.confirmed) << c.name;
@@ -118,7 +125,8 @@ TEST(FetchAddresses, EveryAddressHoldingCoinsIsListed) {
                       {{"address", "Rmining"}, {"amount", 35.95}, {"confirmations", 0}},
                       {{"address", "Rlisted"}, {"amount", 1.0}, {"confirmations", 5}},
                       {{"address", "Rwatch"}, {"amount", 2.0}, {"confirmations", 5}, {"spendable", false}},
-                      {{"address", "Rnoamount"}}}));
+                      {{"address", "Rnoamount"}},
+                      {{"address", "Rabsurd"}, {"amount", -5.0}, {"confirmations", 5}}}));
     const AddressRefreshResult r = NetworkRefreshService::fetchAddresses(g, {});
     ASSERT_EQ(r.tAddresses.size(), 3u);
     EXPECT_EQ(r.tAddresses[0].address, "Rlisted");
@@ -129,6 +137,11 @@ TEST(FetchAddresses, EveryAddressHoldingCoinsIsListed) {
     EXPECT_TRUE(r.tAddresses[1].spendable);
     EXPECT_EQ(r.tAddresses[2].address, "Rwatch");
     EXPECT_FALSE(r.tAddresses[2].spendable);
+    // Listed, but not what makes the wallet's identity.
+    EXPECT_FALSE(r.tAddresses[0].holderOnly);
+    EXPECT_TRUE(r.tAddresses[1].holderOnly);
+    EXPECT_TRUE(r.tAddresses[2].holderOnly);
+    EXPECT_EQ(r.impossibleEntries, 1u) << "no holder for coins of -5";
 
     // Without the account's list nothing is added: the old list stands.
     ScriptedGateway failed;
@@ -250,7 +263,9 @@ TEST(FetchAddresses, NotesFromUnspentObjects) {
     g.on("z_listunspent", kUnspentParams,
          json::array({{{"address", "zs1a"}, {"amount", 0.5}, {"confirmations", 4}, {"rawconfirmations", 9}},
                       {{"address", "zs1a"}, {"amount", 0.25}, {"confirmations", 4}, {"rawconfirmations", 1.5}},
-                      {{"amount", "1"}, {"locked", true}},
+                      {{"locked", true}},
+                      {{"address", "zs1a"}, {"amount", "1"}, {"locked", true}},
+                      {{"address", "zs1a"}, {"amount", 1e308}},
                       "not an object"}));
     const AddressRefreshResult r = NetworkRefreshService::fetchAddresses(g, {});
     ASSERT_EQ(r.shieldedNotes.size(), 3u);
@@ -259,6 +274,10 @@ TEST(FetchAddresses, NotesFromUnspentObjects) {
     EXPECT_EQ(r.shieldedNotes[2].amount, 0.0);
     EXPECT_TRUE(r.shieldedNotes[2].locked);
     EXPECT_EQ(r.shieldedNotes[2].confirmations, 0);
+    // Notes whose amount cannot be money (a text, 1e308) are neither notes
+    // nor balance, and are counted.
+    EXPECT_EQ(r.impossibleEntries, 2u);
+    EXPECT_DOUBLE_EQ(r.zAddresses[0].balance, 0.75);
 }
 
 // ---- Chat note budget ----
@@ -330,15 +349,20 @@ TEST(AddressFollowUp, ChangeAndEmptyList) {
     struct Case {
         bool changed, empty;
         bool reset, dirty, load, store;
+        bool emptyRead = false;
     };
     const Case cases[] = {
         {false, false, false, false, false, true},  // reordered, list known: store only
         {true, false, true, true, false, true},
         {true, true, true, true, true, false},
         {false, true, false, true, true, false},
+        // An empty wallet read so by a full refresh: the poll of the newest
+        // entries follows it, no full refresh again and again.
+        {false, true, false, false, true, false, true},
+        {true, true, true, true, true, false, true},  // new addresses are read in full
     };
     for (const Case& c : cases) {
-        const AddressFollowUp f = decideAddressFollowUp(c.changed, c.empty);
+        const AddressFollowUp f = decideAddressFollowUp(c.changed, c.empty, c.emptyRead);
         EXPECT_EQ(f.resetShieldedScan, c.reset) << c.changed << c.empty;
         EXPECT_EQ(f.markTransactionsDirty, c.dirty) << c.changed << c.empty;
         EXPECT_EQ(f.loadHistoryCache, c.load) << c.changed << c.empty;

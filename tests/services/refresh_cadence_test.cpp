@@ -183,7 +183,8 @@ TEST(Rules, RecentTransactionPollDue) {
         {"timer not due", [](TransactionRefreshFacts&, bool& timer) { timer = false; }, false},
         {"no full refresh yet", [](TransactionRefreshFacts& f, bool&) { f.lastTransactionTip = -1; }, false},
         {"new block", [](TransactionRefreshFacts& f, bool&) { f.blocks = 101; }, false},
-        {"empty list", [](TransactionRefreshFacts& f, bool&) { f.transactionListEmpty = true; }, false},
+        // The first payment to a new wallet shows without waiting for a block.
+        {"empty list", [](TransactionRefreshFacts& f, bool&) { f.transactionListEmpty = true; }, true},
         {"addresses dirty", [](TransactionRefreshFacts& f, bool&) { f.addressesDirty = true; }, false},
         {"transactions dirty", [](TransactionRefreshFacts& f, bool&) { f.transactionsDirty = true; }, false},
     };

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -41,7 +43,10 @@ TEST(ListTransactionsPage, RowsAndMinedReclassification) {
     EXPECT_EQ(rows[0], row("t1", "mined", "Rmine", 3.0, 100, 5));
     EXPECT_EQ(rows[1].type, "receive");  // an empty address stays a receipt
     EXPECT_EQ(rows[2], row("t3", "send", "Rother", -2.5, 102));  // time falls back to timereceived
-    // Other categories pass unchanged; an amount given as text is absent.
+    // Other categories pass unchanged; an amount given as text is no amount
+    // at all (not a number), which the money check leaves out.
+    EXPECT_TRUE(std::isnan(rows[3].amount));
+    rows[3].amount = 0.0;
     EXPECT_EQ(rows[3], row("t4", "generate", "Rmine", 0.0, 103));
     EXPECT_EQ(rows[4].txid, "");
     EXPECT_EQ(rows[4].type, "mined");
@@ -50,6 +55,24 @@ TEST(ListTransactionsPage, RowsAndMinedReclassification) {
 
     NRS::parseListTransactionsPage(rows, candidates, json::object(), {});
     EXPECT_EQ(rows.size(), 6u);
+}
+
+// A send's fee, as the listing gives it (negative), is what it paid.
+TEST(ListTransactionsPage, FeesAndAmountsThatAreNoNumbers) {
+    const json page = json::parse(R"([
+        {"txid": "f1", "category": "send", "address": "Rother", "amount": -2.5, "fee": -0.0001, "time": 100},
+        {"txid": "f2", "category": "send", "amount": -5.9999, "fee": -0.0001, "time": 101},
+        {"txid": "f3", "category": "receive", "address": "Rmine", "amount": "NaN", "time": 102},
+        {"txid": "f4", "category": "send", "address": "Rother", "amount": -1.0, "fee": "lots", "time": 103}
+    ])");
+    Rows rows;
+    CandidateTxids candidates;
+    NRS::parseListTransactionsPage(rows, candidates, page, {});
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].fee, 0.0001);
+    EXPECT_EQ(rows[1].fee, 0.0001);
+    EXPECT_TRUE(std::isnan(rows[2].amount));
+    EXPECT_TRUE(std::isnan(rows[3].fee)) << "a fee that is no number is no fee";
 }
 
 // ---- z_listreceivedbyaddress ----
@@ -128,6 +151,11 @@ TEST(ReceivedByAddress, ExistingReceiptAndMiningAddress) {
 
 // ---- z_listsentbyaddress ----
 
+TransactionInfo withFee(TransactionInfo t, double fee) {
+    t.fee = fee;
+    return t;
+}
+
 TEST(SentByAddress, TransparentSends) {
     struct Case {
         const char* name;
@@ -158,11 +186,18 @@ TEST(SentByAddress, TransparentSends) {
          {},
          {row("s1", "send", "", -1.0)}},
         {"sends not an object", json::parse(R"({"sends": [], "time": 5})"), {}, {}},
+        {"the fee goes with the rows",
+         json::parse(R"({"fee": 0.0001, "sends": {"transparentSends": [{"address": "Rto", "amount": 1}]}})"),
+         {},
+         {withFee(row("s1", "send", "Rto", -1.0), 0.0001)}},
         {"no transparent array", json::parse(R"({"sends": {"saplingSends": []}})"), {}, {}},
     };
     for (const Case& c : cases) {
         Rows rows = c.rows;
         NRS::parseSentByAddress(rows, "s1", c.entry);
+        if (c.entry.contains("fee")) {
+            for (std::size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(rows[i].fee, 0.0001) << c.name;
+        }
         const Rows added(rows.begin() + static_cast<std::ptrdiff_t>(c.rows.size()), rows.end());
         EXPECT_EQ(added, c.added) << c.name;
     }
@@ -284,6 +319,11 @@ TEST(GetTransaction, EntryAndEnsuredSend) {
     const json gain = json::parse(R"({"amount": 5.0, "time": 9})");
     NRS::ensureSendTransaction(rows, "g4", &gain);
     EXPECT_EQ(rows.back(), row("g4", "send", "", 0.0, 9));
+
+    // The fee of a send the wallet paid for, as what was paid.
+    TransactionInfo paid = row("g5", "send", "Rout", -1.0);
+    NRS::parseListTransactionsEntry(paid, json::parse(R"({"fee": -0.0002, "time": 10})"), false);
+    EXPECT_EQ(paid.fee, 0.0002);
 }
 
 TEST(GetTransaction, FetchReportsAReply) {

@@ -583,6 +583,7 @@ TEST(TransactionRefreshRules, SendRowsTellWhatMoved) {
         {"user-t", ConfirmedSend{"R1own", "zs1src", 5.0, "", 91}},
         {"user-ext", ConfirmedSend{"zs1ext", "zs1src", 2.0, "kept", 92}},
         {"user-none", ConfirmedSend{"R9", "zs1src", 1.0, "", 93}},
+        {"user-tz", ConfirmedSend{"zs1own2", "R1src", 0.3, "", 94, 0.0001}},
     };
     struct Case {
         const char* name;
@@ -625,6 +626,16 @@ TEST(TransactionRefreshRules, SendRowsTellWhatMoved) {
         {"nothing left the wallet: the transparent receipt is where it went",
          {sendRow("moved", "", 0.0), row("moved", "receive", "R2own", 100, "", 4.0)},
          sendRow("moved", "R2own", -4.0)},
+        {"confirmed: the listing's send without recipient beside the recorded one is the same move, "
+         "and the fee paid is the record's",
+         {row("user-tz", "receive", "zs1own2", 100, "", 0.3), sendRow("user-tz", "", -0.3),
+          sendRow("user-tz", "zs1own2", -0.3)},
+         [] {
+             TransactionInfo w = sendRow("user-tz", "zs1own2", -0.3);
+             w.from_address = "R1src";
+             w.fee = 0.0001;
+             return w;
+         }()},
     };
     for (const Case& c : cases) {
         std::vector<TransactionInfo> rows = c.rows;
@@ -651,6 +662,26 @@ TEST(TransactionRefreshRules, SendRowsTellWhatMoved) {
     EXPECT_EQ(rows[1].timestamp, 100);
     EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const TransactionInfo& r) { return r.txid == "user-none"; }),
               0);
+}
+
+// A fee is its transaction's: the rows of its txid share the largest one
+// known, and a fee once known is kept through later lists.
+TEST(TransactionRefreshRules, FeesSpreadOverTheirTxidAndAreKept) {
+    const auto withFee = [](TransactionInfo t, double fee) {
+        t.fee = fee;
+        return t;
+    };
+    std::vector<TransactionInfo> rows = {withFee(sendRow("a", "zs1own", -1.0), 0.0001),
+                                         row("a", "receive", "zs1own", 0), sendRow("b", "R1", -2.0),
+                                         row("c", "receive", "R2", 0)};
+    spreadFees(rows);
+    EXPECT_EQ(rows[1].fee, 0.0001) << "the receipt of the same move";
+    EXPECT_EQ(rows[2].fee, 0.0) << "nothing known of b";
+
+    keepKnownFees(rows, {withFee(sendRow("b", "R1", -2.0), 0.0002), withFee(row("x", "receive", "R9", 0), 0.5)});
+    EXPECT_EQ(rows[2].fee, 0.0002) << "known from the previous list";
+    EXPECT_EQ(rows[3].fee, 0.0);
+    EXPECT_EQ(rows[0].fee, 0.0001) << "a fee this list knows stays";
 }
 
 TEST(TransactionRefreshRules, KnownTimesAndYoungAddresses) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -57,6 +59,38 @@ TEST(BaseUnits, ConversionTable) {
     // 2.01 - 0.0001 as doubles misses 2.0099 + 0.0001 = 2.01; in units it is exact.
     EXPECT_NE(2.0099 + 0.0001, 2.01);
     EXPECT_EQ(toBaseUnits(2.0099) + toBaseUnits(0.0001), toBaseUnits(2.01));
+}
+
+// A node's amount text read digit by digit into base units.
+TEST(BaseUnits, CoinTextTable) {
+    struct Case { const char* text; std::optional<std::int64_t> units; };
+    const Case cases[] = {
+        {"12.50000000", 1250000000},
+        {"  0.00010001\n", 10001},
+        {"+3", 300000000},
+        {"-1.5", -150000000},
+        {"0.000000005", 1},                      // a ninth decimal rounds half away from zero
+        {"0.000000004999", 0},
+        {"2.01", 201000000},
+        {".5", 50000000},
+        {"21000000.00000000", 2100000000000000},
+        {"1e300", 9000000000000000000},          // beyond +-9e10 coins: held there
+        {"123456789012345", 9000000000000000000},
+        {"-1e300", -9000000000000000000},
+        {"1.5e2", 15000000000},
+        {"NaN", std::nullopt},
+        {"nan", std::nullopt},
+        {"inf", std::nullopt},
+        {"1e999", std::nullopt},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"abc", std::nullopt},
+        {"1.5 QRVX", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"--5", std::nullopt},
+        {".", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parseCoinText(c.text), c.units) << '"' << c.text << '"';
 }
 
 TEST(Utf8Text, CutsAtWholeCharactersAndTellsWellFormedText) {

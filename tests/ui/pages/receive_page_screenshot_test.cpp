@@ -1,7 +1,7 @@
 // The receive page with a payment request (amount and memo on a shielded
 // address), the QR popup and the request dialog, on a real OpenGL context
 // (Xvfb + llvmpipe) with the wallet's fonts, theme and the shell's textures.
-// Saved as receive_request.png, qr_popup.png and request_payment.png in the
+// Saved as receive_request.png, qr_popup.png, request_payment.png and receive_z_none.png in the
 // test's HOME for a person to look at; a QR decoder reads the request back from the page's screenshot.
 #include <gtest/gtest.h>
 
@@ -116,6 +116,16 @@ TEST_F(ReceiveScreenshot, RequestWithAmountAndMemoThenThePopup) {
     EXPECT_EQ(ui::RequestPaymentDialog::uri(), util::buildPaymentUri(kZ, 2.0, "", "thanks"));
     EXPECT_NE(ui::RequestPaymentDialog::texture(), ImTextureID_Invalid);
     ui::RequestPaymentDialog::close();
+}
+
+// Z with no shielded address: no QR and no address, an offer to make one.
+TEST_F(ReceiveScreenshot, TheZFilterWithoutAShieldedAddress) {
+    test::setAddresses(app, {}, {test::makeAddress(kT, "transparent", 3.25)});
+    ui::receiveSelectionState().filter = ui::receive::FilterShielded;
+    shoot("receive_z_none.png");
+    EXPECT_TRUE(ui::lastReceiveLayout().noAddressShown);
+    EXPECT_TRUE(ui::paymentRequestState().qrPayload.empty());
+    EXPECT_GT(ui::lastReceiveLayout().offerMax.x, ui::lastReceiveLayout().offerMin.x);
 }
 
 }  // namespace

@@ -115,6 +115,7 @@ TEST(ReceiveRules, Payload) {
         {"transparent: no memo", kT, false, 1.5, "hi", "qrvx:" + kT + "?amount=1.50000000"},
         {"shielded, empty memo", kZ, true, 2.0, "", "qrvx:" + kZ + "?amount=2.00000000"},
         {"memo is encoded", kZ, true, 1.0, "a b&c", "qrvx:" + kZ + "?amount=1.00000000&memo=a%20b%26c"},
+        {"no address: nothing, with or without an amount", "", true, 1.0, "hi", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(rr::receivePayload(c.address, c.shielded, c.amount, c.memo), c.expected) << c.what;
 }
@@ -190,9 +191,9 @@ TEST(ReceiveRules, MemoCounterAndGeneratingDots) {
 }
 
 TEST(ReceiveRules, RecentRows) {
-    std::vector<TransactionInfo> txs;
+    std::vector<TransactionRow> txs;
     for (const char* type : {"send", "receive", "mined", "generate", "receive", "receive", "receive", "mined"}) {
-        TransactionInfo t;
+        TransactionRow t;
         t.type = type;
         txs.push_back(t);
     }
@@ -425,6 +426,40 @@ TEST_F(ReceivePage, TheFilterChoosesTheKindOfANewAddressAndNothingElse) {
     EXPECT_EQ(receiveSelectionState().filter, receive::FilterShielded);
     imgui.click(test::filterSegment(0), ui);
     EXPECT_EQ(receiveSelectionState().filter, receive::FilterAll);
+}
+
+// Z with no shielded address: the picker says none matches, and the card
+// follows it: no QR of the transparent address, no address to copy, share
+// or look up, but an offer to make a shielded address.
+TEST_F(ReceivePage, TheZFilterWithoutAShieldedAddressShowsNoneAndOffersOne) {
+    app.walletState.connected = true;
+    test::setAddresses(app, {}, {test::makeAddress(kT, "transparent", 4.0)});
+    imgui.runFrames(3, ui);
+    ASSERT_EQ(paymentRequestState().qrPayload, kT);
+    EXPECT_FALSE(lastReceiveLayout().noAddressShown);
+
+    imgui.click(test::filterSegment(1), ui);
+    imgui.runFrames(2, ui);
+    EXPECT_EQ(receiveSelectionState().previewText, "No addresses match filter");
+    EXPECT_TRUE(lastReceiveLayout().noAddressShown);
+    EXPECT_EQ(paymentRequestState().qrPayload, "") << "not the transparent address's QR";
+    EXPECT_TRUE(test::CountingGpu::instance().live.empty()) << "its texture was given back";
+
+    ImGui::SetClipboardText("untouched");
+    imgui.click(test::centreOf(lastReceiveLayout().copyMin, lastReceiveLayout().copyMax), ui);
+    EXPECT_STREQ(ImGui::GetClipboardText(), "untouched") << "Copy has nothing to copy";
+
+    const ReceiveLayout& r = lastReceiveLayout();
+    ASSERT_GT(r.offerMax.x, r.offerMin.x) << "the offer is drawn";
+    imgui.click(test::centreOf(r.offerMin, r.offerMax), ui);
+    EXPECT_TRUE(receiveSelectionState().generating) << "a shielded address is asked for";
+
+    // Back to All: the transparent address again.
+    receiveSelectionState().generating = false;
+    imgui.click(test::filterSegment(0), ui);
+    imgui.runFrames(2, ui);
+    EXPECT_EQ(paymentRequestState().qrPayload, kT);
+    EXPECT_FALSE(lastReceiveLayout().noAddressShown);
 }
 
 TEST_F(ReceivePage, ReopeningThePopupForAnotherAddressReleasesTheFirstTexture) {

@@ -56,7 +56,7 @@ TEST(SendConfirmScreenshot, PopupAndErrorCard) {
     const std::string source = "zs1qv8exampleshieldedpaymentaddress0f3k9xw7m2d5c8hq4tn6yl0ra3se9vu2jkp7";
     const std::string to = test::saplingLike("zs", 3);
     w.addresses = {entry(source, "shielded", 1040.0), entry("t1Ku9ZqexampleTransparentAddr7wd", "transparent", 242.25)};
-    w.transactions = {sent("send", to, -125.5, 300), sent("shield", source, -40.0, 7200),
+    w.transactions = {sent("send", to, -125.5, 300), sent("send", test::saplingLike("zs", 5), -40.0, 7200),
                       sent("send", "t1Ku9ZqexampleTransparentAddr7wd", -2.25, 90000)};
 
     ui::SendFormState& form = ui::sendForm();

@@ -380,14 +380,24 @@ TEST(UndoClear, OfferedForEightSecondsFadingOut) {
     }
 }
 
-TEST(RecentSends, SendsAndShieldsInListOrderAtLeastFourRows) {
-    const std::vector<TransactionInfo> list = {tx("receive", "a", 1.0), tx("send", "b", -1.0),
-                                               tx("shield", "c", -2.0), tx("mined", "d", 3.0),
-                                               tx("send", "e", -4.0),   tx("send", "f", -5.0),
-                                               tx("send", "g", -6.0)};
-    EXPECT_EQ(sr::recentSendIndices(list, 4), (std::vector<std::size_t>{1, 2, 4, 5}));
-    EXPECT_EQ(sr::recentSendIndices(list, 10), (std::vector<std::size_t>{1, 2, 4, 5, 6}));
-    EXPECT_TRUE(sr::recentSendIndices({tx("receive", "a", 1.0)}, 4).empty());
+// Rows of the History model: what the user sent, not the moves between the
+// wallet's own addresses (shieldings among them).
+TEST(RecentSends, OnlyWhatWasSentInRowOrderAtLeastFourRows) {
+    const auto row = [](const char* type, const char* txid, double amount, bool ownMove = false) {
+        TransactionRow r;
+        r.type = type;
+        r.txid = txid;
+        r.amount = amount;
+        r.ownMove = ownMove;
+        return r;
+    };
+    const std::vector<TransactionRow> rows = {row("receive", "a", 1.0),     row("send", "b", -1.0),
+                                              row("shield", "c", 2.0, true), row("mined", "d", 3.0),
+                                              row("send", "e", -4.0),       row("move", "f", 5.0, true),
+                                              row("send", "g", -6.0),       row("send", "h", -7.0)};
+    EXPECT_EQ(sr::recentSendIndices(rows, 3), (std::vector<std::size_t>{1, 4, 6}));
+    EXPECT_EQ(sr::recentSendIndices(rows, 10), (std::vector<std::size_t>{1, 4, 6, 7}));
+    EXPECT_TRUE(sr::recentSendIndices({row("receive", "a", 1.0)}, 4).empty());
     EXPECT_EQ(sr::recentRowLimit(10.0f, 22.0f), 4u) << "at least four";
     EXPECT_EQ(sr::recentRowLimit(-50.0f, 22.0f), 4u);
     EXPECT_EQ(sr::recentRowLimit(220.0f, 22.0f), 10u);
@@ -802,16 +812,29 @@ TEST_F(SendConfirm, CancelAsksOnlyForContentAndUndoRestoresWithinEightSeconds) {
     EXPECT_EQ(sendForm().undoTime, 0.0);
 }
 
-TEST_F(SendConfirm, RecentSendsListSendsAndShieldsAndLeadToHistory) {
+TEST_F(SendConfirm, RecentSendsListWhatWasSentAndLeadToHistory) {
     // Tall enough for the list below the form card.
     imgui.setDisplaySize(ImVec2(1280, 1400));
     pageHeight = 1350.0f;
     imgui.runFrames(2, ui);
     EXPECT_EQ(lastSendPage().recentRows, 0u) << "the empty state";
-    app.walletState.transactions = {tx("send", kOther, -1.0), tx("receive", kSource, 2.0),
-                                    tx("shield", kSource, -0.5)};
+    const auto entry = [](const char* txid, const char* type, const std::string& to, double amount) {
+        TransactionInfo t = tx(type, to, amount);
+        t.txid = txid;
+        t.timestamp = 1'700'000'000;
+        t.confirmations = 3;
+        return t;
+    };
+    // A payment out, a receipt, and a shielding into the wallet's own address
+    // (the node lists its send and its receipt): only the payment was sent.
+    app.walletState.zAddresses = {address(kSource, "shielded", 10.0)};
+    app.walletState.transactions = {entry("p", "send", kOther, -1.0), entry("r", "receive", kSource, 2.0),
+                                    entry("s", "send", kSource, -0.5), entry("s", "receive", kSource, 0.5)};
+    app.walletState.lastTransactionUpdate += 1;
     imgui.runFrames(2, ui);
-    EXPECT_EQ(lastSendPage().recentRows, 2u);
+    EXPECT_EQ(lastSendPage().recentRows, 1u);
+    EXPECT_EQ(lastSendPage().recentAddresses, std::vector<std::string>{kOther});
+    EXPECT_EQ(lastSendPage().recentAmounts, std::vector<std::string>{"-1.0000 QRVX"});
     ImGuiWindow* rows = test::drawnWindow("RecentSendRows");
     ASSERT_NE(rows, nullptr);
     imgui.click(ImVec2(rows->InnerRect.Min.x + 60.0f, rows->InnerRect.Min.y + 5.0f), ui);

@@ -7,6 +7,7 @@
 
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <ctime>
 #include <iostream>
 #include <memory>
@@ -22,6 +23,8 @@
 #include "tx_fixture.h"
 #include "ui/pages/history/transaction_details_dialog.h"
 #include "ui/pages/history/transactions_page.h"
+#include "ui/pages/history/tx_model.h"
+#include "ui/pages/history/tx_rows.h"
 #include "ui/widgets/scroll_fade.h"
 #include "util/settings.h"
 
@@ -57,7 +60,7 @@ protected:
             makeTransaction("5e1d9a", "send", -40.0, now - 600, 4, kOwn, "moving to savings",
                             "t1Ku9ZqexampleTransparentAddr7wd"),
             makeTransaction("5e1d9a", "receive", 40.0, now - 600, 4, kOwn, "moving to savings"),
-            // A move into an own transparent address stays a send.
+            // A move into an own transparent address: one row that sent nothing.
             makeTransaction("6a2e77", "send", -5.0, now - 1200, 1, "t1OwnSpareTransparentAddr9q2", "", kOwn),
             makeTransaction("6a2e77", "receive", 5.0, now - 1200, 1, "t1OwnSpareTransparentAddr9q2"),
             // A chat message received on the own reply address.
@@ -109,9 +112,9 @@ TEST_F(TransactionsScreenshot, HistoryWithAnExpandedRow) {
     // Open the merged row.
     const auto& rows = ui::transactionModelCache().cachedRows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].merged) ui::transactionsPageState().expandedRow = static_cast<int>(i);
+        if (rows[i].merged) ui::transactionsPageState().expandedRow = ui::transactionRowIdentity(rows[i]);
     }
-    ASSERT_GE(ui::transactionsPageState().expandedRow, 0);
+    ASSERT_FALSE(ui::transactionsPageState().expandedRow.empty());
     for (int i = 0; i < 8; ++i) window.render([&] { frame(); });
     save("history.png");
 
@@ -128,9 +131,9 @@ TEST_F(TransactionsScreenshot, AChatRowShowsItsSenderOnlyAsAClaim) {
     window.render([&] { frame(); });
     const auto& rows = ui::transactionModelCache().cachedRows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].txid == "d7c3e1") ui::transactionsPageState().expandedRow = static_cast<int>(i);
+        if (rows[i].txid == "d7c3e1") ui::transactionsPageState().expandedRow = ui::transactionRowIdentity(rows[i]);
     }
-    ASSERT_GE(ui::transactionsPageState().expandedRow, 0);
+    ASSERT_FALSE(ui::transactionsPageState().expandedRow.empty());
     for (int i = 0; i < 8; ++i) window.render([&] { frame(); });
     save("history_chat_claim.png");
     EXPECT_TRUE(test::textDrawn(ImGui::GetDrawData(), "unverified sender"));
@@ -139,9 +142,18 @@ TEST_F(TransactionsScreenshot, AChatRowShowsItsSenderOnlyAsAClaim) {
 }
 
 TEST_F(TransactionsScreenshot, DetailsDialog) {
-    ui::TransactionDetailsDialog::show(app.walletState.transactions[2]);
+    // The move into our own savings address, as its row shows it: one amount
+    // without a sign, and the fee it cost.
+    app.walletState.transactions[1].fee = 0.0001;
+    const std::vector<ui::TransactionRow> rows = ui::buildTransactionRows(app.walletState.transactions, 0);
+    const auto shield =
+        std::find_if(rows.begin(), rows.end(), [](const ui::TransactionRow& r) { return r.txid == "5e1d9a"; });
+    ASSERT_NE(shield, rows.end());
+    ui::openTransactionDetails(*shield);
     for (int i = 0; i < 10; ++i) window.render([&] { frame(); });
     save("tx_details.png");
+    EXPECT_EQ(ui::TransactionDetailsDialog::lastLayout().amountText, "40.00000000 QRVX");
+    EXPECT_EQ(ui::TransactionDetailsDialog::lastLayout().feeText, "0.00010000 QRVX");
     EXPECT_TRUE(ui::TransactionDetailsDialog::lastLayout().addressMultiline);
     EXPECT_TRUE(ui::TransactionDetailsDialog::lastLayout().explorerEnabled);
 }

@@ -49,6 +49,7 @@ TransactionRow row(const char* type, double amount, int confirmations, bool merg
     r.confirmations = confirmations;
     r.address = "zs1own";
     r.merged = merged;
+    r.ownMove = std::string(type) == "shield" || std::string(type) == "move";
     return r;
 }
 
@@ -94,10 +95,12 @@ TEST(RowView, StatusBadgeAndMoney) {
          nullptr, "-1.50000000", ""},
         {"9 still counts", row("receive", 1.0, 9), false, 0.0, "recv_type", TxTone::Success, "receive", "9 conf",
          TxTone::Warning, nullptr, "+1.00000000", ""},
-        {"merged: send glyph, Shielded", row("shield", 2.0, 12, true), false, 0.0, "sent_type", TxTone::Error, "send",
-         "Confirmed", TxTone::Success, "shielded_type", "+2.00000000", ""},
-        {"a chat row that is also merged shows only Message", row("shield", 2.0, 12, true), true, 0.0, "sent_type",
-         TxTone::Error, "send", "Confirmed", TxTone::Success, "tx_chat_badge", "+2.00000000", ""},
+        {"a shielding is no send: its own label, glyph and no sign", row("shield", 2.0, 12, true), false, 0.0,
+         "shielded_type", TxTone::Primary, "shield", "Confirmed", TxTone::Success, nullptr, "2.00000000", ""},
+        {"a move into a transparent address likewise", row("move", 0.25, 12, true), false, 0.5, "moved_type",
+         TxTone::Primary, "move", "Confirmed", TxTone::Success, nullptr, "0.25000000", "$0.1250"},
+        {"a chat row that is also merged shows Message", row("shield", 2.0, 12, true), true, 0.0, "shielded_type",
+         TxTone::Primary, "shield", "Confirmed", TxTone::Success, "tx_chat_badge", "2.00000000", ""},
         {"no price, no dollar line", row("receive", 4.0, 12), false, 0.0, "recv_type", TxTone::Success, "receive",
          "Confirmed", TxTone::Success, nullptr, "+4.00000000", ""},
         {"amount 0 still shows dollars", row("receive", 0.0, 12), false, 0.25, "recv_type", TxTone::Success,
@@ -120,7 +123,10 @@ TEST(RowView, StatusBadgeAndMoney) {
             EXPECT_EQ(v.badgeKey, nullptr) << c.what;
         }
         EXPECT_EQ(v.amountText, c.amount) << c.what;
-        EXPECT_EQ(v.amountNonNegative, c.amount[0] == '+') << c.what;
+        EXPECT_EQ(v.amountNeutral, c.row.ownMove) << c.what;
+        if (!c.row.ownMove) {
+            EXPECT_EQ(v.amountNonNegative, c.amount[0] == '+') << c.what;
+        }
         EXPECT_EQ(v.dollarText, c.dollars) << c.what;
     }
 }
@@ -132,6 +138,7 @@ TEST(DetailsRules, HeaderAndConfirmationColours) {
     const ImVec4 yellow(0.8f, 0.8f, 0.3f, 1.0f);
     const ImVec4 grey(0.7f, 0.7f, 0.7f, 1.0f);
     const ImVec4 orange(0.8f, 0.6f, 0.0f, 1.0f);
+    const ImVec4 moveBlue(0.4f, 0.6f, 0.95f, 1.0f);
     const auto same = [](const ImVec4& a, const ImVec4& b) {
         return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
     };
@@ -142,8 +149,8 @@ TEST(DetailsRules, HeaderAndConfirmationColours) {
     };
     for (const Header& c : {Header{"receive", "RECEIVED", green}, Header{"send", "SENT", red},
                             Header{"generate", "MINED", blue}, Header{"mined", "MINED", blue},
-                            Header{"immature", "IMMATURE", yellow}, Header{"shield", "shield", grey},
-                            Header{"weird", "weird", grey}}) {
+                            Header{"immature", "IMMATURE", yellow}, Header{"shield", "SHIELDED", moveBlue},
+                            Header{"move", "MOVED", moveBlue}, Header{"weird", "weird", grey}}) {
         const TxDetailsLine line = transactionDetailsHeader(c.type);
         EXPECT_EQ(line.text, c.text) << c.type;
         EXPECT_TRUE(same(line.colour, c.colour)) << c.type;
@@ -164,6 +171,12 @@ TEST(DetailsRules, HeaderAndConfirmationColours) {
     EXPECT_TRUE(same(transactionDetailsAmount(0.0).colour, green));
     EXPECT_EQ(transactionDetailsAmount(-2.5).text, "-2.50000000 QRVX");
     EXPECT_TRUE(same(transactionDetailsAmount(-2.5).colour, red));
+    // A move between own addresses reads as the list reads it: no sign.
+    EXPECT_EQ(transactionDetailsAmount(2.9999, "shield").text, "2.99990000 QRVX");
+    EXPECT_TRUE(same(transactionDetailsAmount(2.9999, "shield").colour, moveBlue));
+    EXPECT_EQ(transactionDetailsAmount(0.25, "move").text, "0.25000000 QRVX");
+    EXPECT_EQ(transactionDetailsFee(0.0001), "0.00010000 QRVX");
+    EXPECT_EQ(transactionDetailsFee(0.0), "") << "no fee known, no line";
     EXPECT_EQ(transactionDetailsUsdNote(-2.0, 0.5), "(~$1.00 USD)") << "of the absolute amount";
     EXPECT_EQ(transactionDetailsUsdNote(2.0, 0.0), "") << "no price, no note";
 }
@@ -199,9 +212,14 @@ TEST(PageRules, ListStatesFooterCardsAndDots) {
                            State{"rows", true, 5, false, 3, TxListState::Rows}}) {
         EXPECT_EQ(transactionListState(c.connected, c.raw, c.loading, c.filtered), c.want) << c.what;
     }
-    EXPECT_EQ(transactionsFooterText(4, 0, 4, 5), "Showing 1\xE2\x80\x93" "4 of 4 transactions (total: 5)");
-    EXPECT_EQ(transactionsFooterText(0, 0, 0, 5), "Showing 0\xE2\x80\x93" "0 of 0 transactions (total: 5)");
-    EXPECT_EQ(transactionsFooterText(120, 50, 100, 130), "Showing 51\xE2\x80\x93" "100 of 120 transactions (total: 130)");
+    // One count over all rows, or the matching ones and all of them, said so.
+    EXPECT_EQ(transactionsFooterText(4, 0, 4, 4, false, 0), "Showing 1\xE2\x80\x93" "4 of 4 transactions");
+    EXPECT_EQ(transactionsFooterText(0, 0, 0, 5, true, 0),
+              "Showing 0\xE2\x80\x93" "0 of 0 matching transactions (5 in all)");
+    EXPECT_EQ(transactionsFooterText(120, 50, 100, 130, true, 0),
+              "Showing 51\xE2\x80\x93" "100 of 120 matching transactions (130 in all)");
+    EXPECT_EQ(transactionsFooterText(4, 0, 4, 4, false, 2),
+              "Showing 1\xE2\x80\x93" "4 of 4 transactions \xC2\xB7 2 left out: impossible amounts");
 
     EXPECT_EQ(toggledTypeFilter(TransactionFilterAll, TransactionFilterSent), TransactionFilterSent);
     EXPECT_EQ(toggledTypeFilter(TransactionFilterSent, TransactionFilterSent), TransactionFilterAll);
@@ -211,9 +229,9 @@ TEST(PageRules, ListStatesFooterCardsAndDots) {
     EXPECT_EQ(summaryCardForFilter(TransactionFilterMined), 2);
     EXPECT_EQ(summaryCardForFilter(TransactionFilterChat), -1);
     EXPECT_EQ(summaryCardForFilter(TransactionFilterAll), -1);
-    EXPECT_EQ(expandedRowAfterClick(-1, 3), 3);
-    EXPECT_EQ(expandedRowAfterClick(3, 3), -1);
-    EXPECT_EQ(expandedRowAfterClick(3, 5), 5);
+    EXPECT_EQ(expandedRowAfterClick("", "tx3"), "tx3");
+    EXPECT_EQ(expandedRowAfterClick("tx3", "tx3"), "");
+    EXPECT_EQ(expandedRowAfterClick("tx3", "tx5"), "tx5");
 
     struct Dots {
         double t;
@@ -282,6 +300,11 @@ protected:
         for (int i : layout().visibleRows) out.push_back(rows[static_cast<std::size_t>(i)].txid);
         return out;
     }
+    // The identity of the k-th row on screen.
+    std::string identityOf(std::size_t k) const {
+        const auto& rows = transactionModelCache().cachedRows();
+        return transactionRowIdentity(rows[static_cast<std::size_t>(layout().visibleRows[k])]);
+    }
     void addReceives(int n) {
         for (int i = 0; i < n; ++i) {
             app.walletState.transactions.push_back(
@@ -298,6 +321,12 @@ protected:
 TEST_F(TransactionsPage, SentCardSelectsSentWithItsBarAndASecondClickReturnsToAll) {
     imgui.runFrames(2, ui);
     EXPECT_EQ(layout().accentCard, -1);
+    // The move into our own shielded address sent nothing (no fee known): the
+    // card holds the pending send alone, and RECEIVED not the move's receipt.
+    EXPECT_EQ(layout().cardCount[1], "2 txs");
+    EXPECT_EQ(layout().cardTotal[1], "-1.5000 QRVX");
+    EXPECT_EQ(layout().cardTotal[0], "+5.0000 QRVX");
+    EXPECT_EQ(layout().cardTotal[2], "+3.0000 QRVX");
     imgui.click(test::centreOf(layout().cardMin[1], layout().cardMax[1]), ui);
     imgui.runFrame(ui);
     EXPECT_EQ(transactionsPageState().typeFilter, TransactionFilterSent);
@@ -343,13 +372,19 @@ TEST_F(TransactionsPage, TypeFilterSortAndSearchPickTheRows) {
 TEST_F(TransactionsPage, FooterForOnePageAndForNothingMatching) {
     imgui.runFrames(2, ui);
     EXPECT_FALSE(layout().pageControls) << "one page: no controls";
-    EXPECT_EQ(layout().footer, "Showing 1\xE2\x80\x93" "4 of 4 transactions (total: 5)")
-        << "four rows from five raw entries";
+    EXPECT_EQ(layout().footer, "Showing 1\xE2\x80\x93" "4 of 4 transactions")
+        << "four rows from five entries: one count";
 
     std::snprintf(transactionsPageState().searchText, 128, "%s", "nothing-like-this");
     imgui.runFrame(ui);
     EXPECT_EQ(layout().listState, TxListState::NoMatching);
-    EXPECT_EQ(layout().footer, "Showing 0\xE2\x80\x93" "0 of 0 transactions (total: 5)");
+    EXPECT_EQ(layout().footer, "Showing 0\xE2\x80\x93" "0 of 0 matching transactions (4 in all)");
+
+    // Rows the node listed with impossible amounts are counted after it.
+    transactionsPageState().searchText[0] = '\0';
+    app.walletState.transactionsLeftOut = 2;
+    imgui.runFrame(ui);
+    EXPECT_EQ(layout().footer, "Showing 1\xE2\x80\x93" "4 of 4 transactions \xC2\xB7 2 left out: impossible amounts");
 }
 
 TEST_F(TransactionsPage, PagingAndTheNextPageButtonCollapsesAnExpandedRow) {
@@ -360,14 +395,13 @@ TEST_F(TransactionsPage, PagingAndTheNextPageButtonCollapsesAnExpandedRow) {
     ASSERT_EQ(layout().visibleRows.size(), 50u);
 
     imgui.click(rowCentre(0), ui);
-    const int first = layout().visibleRows[0];
-    EXPECT_EQ(transactionsPageState().expandedRow, first);
+    EXPECT_EQ(transactionsPageState().expandedRow, identityOf(0));
 
     imgui.click(test::centreOf(layout().pageButtonMin[2], layout().pageButtonMax[2]), ui);
     EXPECT_EQ(transactionsPageState().page, 1);
-    EXPECT_EQ(transactionsPageState().expandedRow, -1) << "a page change collapses the row";
+    EXPECT_EQ(transactionsPageState().expandedRow, "") << "a page change collapses the row";
     imgui.runFrame(ui);
-    EXPECT_EQ(layout().footer, "Showing 51\xE2\x80\x93" "100 of 124 transactions (total: 125)");
+    EXPECT_EQ(layout().footer, "Showing 51\xE2\x80\x93" "100 of 124 transactions");
 
     imgui.click(test::centreOf(layout().pageButtonMin[3], layout().pageButtonMax[3]), ui);
     imgui.runFrame(ui);
@@ -383,24 +417,47 @@ TEST_F(TransactionsPage, PagingAndTheNextPageButtonCollapsesAnExpandedRow) {
 TEST_F(TransactionsPage, ARowClickExpandsAndCollapsesAndTheDetailButtonsAct) {
     imgui.runFrames(2, ui);
     imgui.click(rowCentre(1), ui);  // the merged row
-    const int merged = layout().visibleRows[1];
-    EXPECT_EQ(transactionsPageState().expandedRow, merged);
+    EXPECT_EQ(transactionsPageState().expandedRow, identityOf(1));
     imgui.runFrame(ui);
 
-    // Copy TxID, then Full Details opens the dialog on the send entry.
+    // Copy TxID, then Full Details opens the dialog on the row: the move with
+    // the one amount, without a sign, that the list shows.
     imgui.click(test::centreOf(layout().detailMin[0], layout().detailMax[0]), ui);
     EXPECT_STREQ(ImGui::GetClipboardText(), "aa01");
     imgui.click(test::centreOf(layout().detailMin[3], layout().detailMax[3]), ui);
     ASSERT_TRUE(TransactionDetailsDialog::isOpen());
-    EXPECT_EQ(TransactionDetailsDialog::shown().type, "send") << "the merged row's source entry";
+    EXPECT_EQ(TransactionDetailsDialog::shown().type, "shield") << "the merged row itself";
+    imgui.runFrames(2, ui);
+    EXPECT_EQ(TransactionDetailsDialog::lastLayout().amountText, "2.00000000 QRVX");
+    EXPECT_EQ(transactionRowView(transactionModelCache().cachedRows()[layout().visibleRows[1]], false, 0.0).amountText,
+              "2.00000000") << "the list's amount: the same figure, the same (absent) sign";
     TransactionDetailsDialog::close();
     imgui.runFrames(3, ui);
 
     imgui.click(rowCentre(2), ui);
-    EXPECT_EQ(transactionsPageState().expandedRow, layout().visibleRows[2]) << "the expansion moves";
+    EXPECT_EQ(transactionsPageState().expandedRow, identityOf(2)) << "the expansion moves";
     imgui.runFrame(ui);
     imgui.click(rowCentre(2), ui);
-    EXPECT_EQ(transactionsPageState().expandedRow, -1) << "a second click collapses";
+    EXPECT_EQ(transactionsPageState().expandedRow, "") << "a second click collapses";
+}
+
+// New rows arriving above an open row leave its detail with its transaction.
+TEST_F(TransactionsPage, AnOpenDetailStaysWithItsTransactionWhenNewRowsArrive) {
+    imgui.runFrames(2, ui);
+    imgui.click(rowCentre(3), ui);  // dd04, the receive with a memo
+    ASSERT_EQ(shownTxids()[3], "dd04");
+    imgui.runFrame(ui);
+    ASSERT_TRUE(layout().detailMax[3].y > 0.0f);
+
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    app.walletState.transactions.insert(app.walletState.transactions.begin(),
+                                        makeTransaction("ee05", "receive", 1.0, now, 1, "zs1new"));
+    app.walletState.lastTransactionUpdate += 1;
+    imgui.runFrames(2, ui);
+    ASSERT_EQ(shownTxids()[4], "dd04") << "the new row came in above";
+    imgui.click(test::centreOf(layout().detailMin[0], layout().detailMax[0]), ui);
+    EXPECT_STREQ(ImGui::GetClipboardText(), "dd04") << "the open detail is still dd04's";
+    EXPECT_EQ(transactionsPageState().expandedRow, identityOf(4));
 }
 
 TEST_F(TransactionsPage, TheContextMenuOpensOnRightReleaseAndCopiesOrOpensDetails) {
@@ -526,7 +583,7 @@ TEST_F(ChatClaimRows, TheRowKeepsTheNodesAddressAndMarksAnUnprovenSender) {
 
     // Without the key pinned nothing is proven: both rows carry the mark.
     app.chat.context.pins.forget(kContact);
-    transactionsPageState().expandedRow = -1;
+    transactionsPageState().expandedRow.clear();
     imgui.runFrames(2, ui);
     EXPECT_EQ(marksDrawn(), 2u);
 }
@@ -552,7 +609,7 @@ TEST_F(TransactionsPage, AnEmptyWalletShowsTheLoadingLineOrNoTransactions) {
     imgui.runFrames(2, ui);
     EXPECT_EQ(layout().listState, TxListState::Loading);
     EXPECT_EQ(layout().loadingText.rfind("Queued transaction refresh", 0), 0u) << layout().loadingText;
-    EXPECT_EQ(layout().footer, "Showing 0\xE2\x80\x93" "0 of 0 transactions (total: 0)");
+    EXPECT_EQ(layout().footer, "Showing 0\xE2\x80\x93" "0 of 0 transactions");
 }
 
 TEST_F(TransactionsPage, RefreshAsksForEverythingAndExportOpensTheDialog) {

@@ -79,6 +79,7 @@ TEST(TxModelFingerprint, CoversTheKeyFieldsOnly) {
         {"change time", [](auto&, auto& at) { at = 51; }, true},
         {"an entry more", [](auto& l, auto&) { l.push_back(l[1]); }, true},
         {"text split elsewhere", [](auto& l, auto&) { l[0].type = "sen"; l[0].address = "dzsA"; }, true},
+        {"a fee learnt", [](auto& l, auto&) { l[0].fee = 0.0001; }, true},
     };
     for (const Case& c : cases) {
         std::vector<TransactionInfo> list = base;
@@ -117,32 +118,39 @@ TEST(TxModelRows, MergeAndSummary) {
         std::vector<TransactionInfo> list;
         std::vector<RowShape> rows;
         TransactionSummary summary;
+        OwnAddressSet own = {};
     };
+    // Summary fields: received, sent and mined counts, then their totals. A
+    // move between own addresses counts only its fee (none known here) as sent.
     const std::vector<Case> cases = {
         {"empty list", {}, {}, {}},
-        {"send + z-receive: one shield row, counted as one send of the receive's amount",
+        {"send + z-receive: one shield row, a move that sent nothing",
          {tx("a", "send", -2.5, 100, 1, "zsFrom"), tx("a", "receive", 2.0, 90, 3, "zsTo")},
          {{"shield", 0, 0, 1}},
-         {0, 1, 0, 0.0, 2.0, 0.0}},
+         {0, 1, 0, 0.0, 0.0, 0.0}},
         {"send + t-receive: two plain rows",
          {tx("a", "send", -2.5, 100, 1, "zsFrom"), tx("a", "receive", 2.0, 90, 3, "t1To")},
          {{"send", 0, -1, -1}, {"receive", 1, -1, -1}},
          {1, 1, 0, 2.0, 2.5, 0.0}},
-        {"send / t-receive / z-receive: the summary pairs with the second, the rows stay plain",
+        {"send to the transparent address a receive is at: one move row",
+         {tx("a", "send", -0.25, 100, 1, "t1Own"), tx("a", "receive", 0.25, 100, 1, "t1Own")},
+         {{"move", 0, 0, 1}},
+         {0, 1, 0, 0.0, 0.0, 0.0}},
+        {"send / t-receive / z-receive: the rows stay plain and the cards add them up",
          {tx("a", "send", -3.0, 100, 1, "zsFrom"), tx("a", "receive", 1.0, 100, 1, "t1To"),
           tx("a", "receive", 2.0, 100, 1, "zsTo")},
          {{"send", 0, -1, -1}, {"receive", 1, -1, -1}, {"receive", 2, -1, -1}},
-         {1, 1, 0, 1.0, 2.0, 0.0}},
+         {2, 1, 0, 3.0, 3.0, 0.0}},
         {"t-receive / send / z-receive: the first receive plain, the rest merged",
          {tx("a", "receive", 1.0, 100, 1, "t1To"), tx("a", "send", -3.0, 100, 1, "zsFrom"),
           tx("a", "receive", 2.0, 100, 1, "zsTo")},
          {{"receive", 0, -1, -1}, {"shield", 1, 1, 2}},
-         {1, 1, 0, 1.0, 2.0, 0.0}},
+         {1, 1, 0, 1.0, 0.0, 0.0}},
         {"a generate entry before a pair keeps its own row",
          {tx("a", "generate", 5.0, 100, 1, "t1M"), tx("a", "send", -3.0, 100, 1, "zsFrom"),
           tx("a", "receive", 2.0, 100, 1, "zsTo")},
          {{"generate", 0, -1, -1}, {"shield", 1, 1, 2}},
-         {0, 1, 1, 0.0, 2.0, 5.0}},
+         {0, 1, 1, 0.0, 0.0, 5.0}},
         {"single entries of every kind; other types get a row but count nowhere",
          {tx("a", "send", -1.0, 1, 1, "zs1"), tx("b", "receive", 2.0, 2, 1, "zs2"),
           tx("c", "generate", 3.0, 3, 1, "t1"), tx("d", "immature", 4.0, 4, 1, "t1"),
@@ -158,17 +166,84 @@ TEST(TxModelRows, MergeAndSummary) {
          {tx("a", "send", -1.0, 1, 1, "zs1"), tx("a", "receive", 1.0, 1, 1, "")},
          {{"send", 0, -1, -1}, {"receive", 1, -1, -1}},
          {1, 1, 0, 1.0, 1.0, 0.0}},
-        {"two pairs of one txid: two shield rows, while the summary pairs only once",
+        {"two pairs of one txid: two shield rows",
          {tx("a", "send", -1.0, 1, 1, "zs1"), tx("a", "receive", 1.0, 1, 1, "zs2"),
           tx("a", "send", -2.0, 1, 1, "zs1"), tx("a", "receive", 2.0, 1, 1, "zs3")},
          {{"shield", 0, 0, 1}, {"shield", 2, 2, 3}},
-         {1, 2, 0, 2.0, 3.0, 0.0}},
+         {0, 2, 0, 0.0, 0.0, 0.0}},
+        {"a lone send to an own address is a move (the node lists no transparent receipt)",
+         {tx("a", "send", -0.2, 1, 1, "t1Own")},
+         {{"move", 0, -1, -1}},
+         {0, 1, 0, 0.0, 0.0, 0.0},
+         {"t1Own", "zsOwn"}},
+        {"a payment elsewhere beside an own receipt stays a payment",
+         {tx("a", "send", -1.0, 1, 1, "zsElsewhere"), tx("a", "receive", 0.5, 1, 1, "zsOwn")},
+         {{"send", 0, -1, -1}, {"receive", 1, -1, -1}},
+         {1, 1, 0, 0.5, 1.0, 0.0},
+         {"zsOwn"}},
     };
     for (const Case& c : cases) {
+        const OwnAddressSet* own = c.own.empty() ? nullptr : &c.own;
         for (int order = 0; order < 4; ++order)
-            EXPECT_EQ(shapes(buildTransactionRows(c.list, order)), c.rows) << c.what << ", order " << order;
-        EXPECT_EQ(computeTransactionSummary(c.list), c.summary) << c.what;
+            EXPECT_EQ(shapes(buildTransactionRows(c.list, order, own)), c.rows) << c.what << ", order " << order;
+        EXPECT_EQ(computeTransactionSummary(c.list, own), c.summary) << c.what;
     }
+}
+
+// What each kind of row adds to the three cards, from the entries the node
+// lists for it: a move between own addresses only its fee, to SENT.
+TEST(TxModelRows, WhatEachKindOfRowAddsToTheCards) {
+    const auto withFee = [](TransactionInfo t, double fee) {
+        t.fee = fee;
+        return t;
+    };
+    struct Case {
+        const char* kind;
+        std::vector<TransactionInfo> entries;
+        RowContribution want;
+    };
+    const OwnAddressSet own = {"zsOwn", "zsOther", "R1own", "R2own"};
+    const std::vector<Case> cases = {
+        {"send out",
+         {withFee(tx("s", "send", -25.0, 9, 1, "zsPayee"), 0.0001)},
+         {2500010000, 0, 0, true, false, false}},
+        {"own move between shielded addresses",
+         {withFee(tx("m", "send", -0.5, 9, 1, "zsOther", "", "zsOwn"), 0.0001),
+          tx("m", "receive", 0.5, 9, 1, "zsOther")},
+         {10000, 0, 0, true, false, false}},
+        {"own move into a transparent address",
+         {withFee(tx("t", "send", -0.25, 9, 1, "R2own", "", "zsOwn"), 0.0001), tx("t", "receive", 0.25, 9, 1, "R2own")},
+         {10000, 0, 0, true, false, false}},
+        {"own move between transparent addresses (no receipt listed)",
+         {withFee(tx("u", "send", -0.2, 9, 1, "R2own", "", "R1own"), 0.0001)},
+         {10000, 0, 0, true, false, false}},
+        {"shield of the dialog",
+         {withFee(tx("d", "send", -2.9999, 9, 1, "zsOther"), 0.0001),
+          withFee(tx("d", "receive", 2.9999, 9, 1, "zsOther"), 0.0001)},
+         {10000, 0, 0, true, false, false}},
+        {"auto-shield (the listing's send completed with its receipt)",
+         {withFee(tx("a", "send", -5.9999, 9, 1, "zsOwn"), 0.0001),
+          withFee(tx("a", "receive", 5.9999, 9, 1, "zsOwn"), 0.0001)},
+         {10000, 0, 0, true, false, false}},
+        {"receive", {tx("r", "receive", 2.0, 9, 1, "R1own")}, {0, 200000000, 0, false, true, false}},
+        {"mined", {tx("g", "generate", 3.0001, 9, 1, "R1own")}, {0, 0, 300010000, false, false, true}},
+    };
+    TransactionSummary all;
+    std::vector<TransactionInfo> everything;
+    for (const Case& c : cases) {
+        const std::vector<TransactionRow> rows = buildTransactionRows(c.entries, TransactionSortDateNewest, &own);
+        ASSERT_EQ(rows.size(), 1u) << c.kind << ": one row";
+        EXPECT_EQ(rowContribution(rows[0]), c.want) << c.kind;
+        everything.insert(everything.end(), c.entries.begin(), c.entries.end());
+    }
+    // The cards add the rows up in base units: one payment of 25 and six fees.
+    const TransactionSummary sum = computeTransactionSummary(everything, &own);
+    EXPECT_EQ(sum.sentCount, 6);
+    EXPECT_EQ(sum.sentTotal, 25.0006);
+    EXPECT_EQ(sum.receivedCount, 1);
+    EXPECT_EQ(sum.receivedTotal, 2.0);
+    EXPECT_EQ(sum.minedCount, 1);
+    EXPECT_EQ(sum.minedTotal, 3.0001);
 }
 
 TEST(TxModelRows, MergedRowTakesFieldsFromBothEntries) {
@@ -191,6 +266,7 @@ TEST(TxModelRows, MergedRowTakesFieldsFromBothEntries) {
     want.sendIndex = 0;
     want.receiveIndex = 1;
     want.merged = true;
+    want.ownMove = true;
     EXPECT_EQ(rows[0], want);
 
     // Without a send address and a receive memo the send's others stand in.
@@ -288,6 +364,7 @@ TEST(TxModelOrder, RowsComeSortedForEachOrder) {
 TEST(TxModelFilter, TypeFilterAndSearch) {
     TransactionRow shield = row("aa11", "shield", 2, 1, 1, true);
     shield.address = "zsShieldTo";
+    shield.ownMove = true;
     TransactionRow send = row("bb22", "send", -1, 1, 1);
     send.address = "zsPayee";
     send.memo = "Rent for May";
@@ -313,12 +390,12 @@ TEST(TxModelFilter, TypeFilterAndSearch) {
     };
     const std::vector<Case> cases = {
         {"all", TransactionFilterAll, "", {0, 1, 2, 3, 4, 5, 6}},
-        {"sent takes shield rows too", TransactionFilterSent, "", {0, 1}},
+        {"sent takes moves between own addresses too (their fee left)", TransactionFilterSent, "", {0, 1}},
         {"received", TransactionFilterReceived, "", {2}},
         {"mined takes the three mined kinds", TransactionFilterMined, "", {3, 4, 5}},
         {"chat: txids of chat messages", TransactionFilterChat, "", {1}},
         {"an unknown filter passes all", 42, "", {0, 1, 2, 3, 4, 5, 6}},
-        {"part of shielded in any case finds merged rows", TransactionFilterAll, "HiEl", {0}},
+        {"part of shielded in any case finds shield rows", TransactionFilterAll, "HiEl", {0}},
         {"shielded itself", TransactionFilterAll, "shielded", {0}},
         {"address in any case", TransactionFilterAll, "PAYER", {2}},
         {"txid", TransactionFilterAll, "Ee5", {4}},
@@ -435,6 +512,38 @@ TEST(TxModelCache, RebuildsOnlyWhenItsKeyMoves) {
     std::tie(summary, rows) = frame(TransactionSortAmountHigh);
     EXPECT_TRUE(rows.empty());
     EXPECT_EQ(summary, TransactionSummary{});
+}
+
+// A send to an address the wallet learns is its own becomes a move: the
+// cache follows the wallet's addresses, and only when they change.
+TEST(TxModelCache, TheWalletsOwnAddressesTellMovesFromPayments) {
+    WalletState state;
+    state.transactions = {tx("a", "send", -0.2, 10, 1, "R2")};
+    state.lastTransactionUpdate = 1000;
+    TransactionModelCache cache;
+    const auto frame = [&] {
+        cache.ownAddresses(state);
+        const std::uint64_t fp = cache.fingerprint(state);
+        const TransactionSummary summary = cache.summary(fp, state.transactions);
+        return std::make_pair(summary, cache.rows(fp, TransactionSortDateNewest, state.transactions));
+    };
+    auto [summary, rows] = frame();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].type, "send");
+    EXPECT_EQ(summary.sentTotal, 0.2);
+    frame();
+    EXPECT_EQ(cache.rowBuilds(), 1u);
+
+    state.tAddresses.emplace_back("R2");
+    std::tie(summary, rows) = frame();
+    EXPECT_EQ(cache.rowBuilds(), 2u) << "a new own address";
+    EXPECT_EQ(cache.summaryBuilds(), 2u);
+    EXPECT_EQ(rows[0].type, "move");
+    EXPECT_TRUE(rows[0].ownMove);
+    EXPECT_EQ(rows[0].amount, 0.2) << "what moved, unsigned";
+    EXPECT_EQ(summary.sentTotal, 0.0) << "only its fee (unknown) left the wallet";
+    frame();
+    EXPECT_EQ(cache.rowBuilds(), 2u) << "the same addresses rebuild nothing";
 }
 
 TEST(TxModelCache, FiltersAgainOnlyWhenRowsFilterSearchOrChatChange) {

@@ -123,12 +123,13 @@ void registerControlMethods(Node& node) {
                return json(nullptr);
            });
 
-    n->add("sim_malformed", "Simulator", "sim_malformed \"method\" ( \"kind\" count )\n\nGarbles a method's answer: wrongtypes, null, emptystring, garbage, truncated, empty, otherheight or textdifficulty.",
+    n->add("sim_malformed", "Simulator", "sim_malformed \"method\" ( \"kind\" count )\n\nGarbles a method's answer: wrongtypes, null, emptystring, garbage, truncated, empty, otherheight, textdifficulty, negative, huge, parts or nantext.",
            [n](const json& p) {
                SteerEntry e;
                e.kind = strParam(p, 1, "wrongtypes");
-               static const std::vector<std::string> kinds = {"wrongtypes", "null",  "emptystring", "garbage",
-                                                             "truncated",  "empty", "otherheight", "textdifficulty"};
+               static const std::vector<std::string> kinds = {"wrongtypes", "null",     "emptystring", "garbage",
+                                                             "truncated",  "empty",    "otherheight", "textdifficulty",
+                                                             "negative",   "huge",     "parts",       "nantext"};
                if (std::find(kinds.begin(), kinds.end(), e.kind) == kinds.end())
                    throw RpcError(RPC_INVALID_PARAMETER, "Unknown kind: " + e.kind);
                e.remaining = static_cast<int>(intParam(p, 2, -1));

@@ -33,6 +33,30 @@ json wrongTypes(const json& v) {
     return v;
 }
 
+// Money figures no coin can have, for a wallet's checks: "negative",
+// "huge" (beyond any supply), "parts" (a total that is not the sum of its
+// parts) and "nantext" (a figure that is no number). A balance object gets
+// the figure in place; a list of entries with amounts gets one more entry
+// like its first, under a txid of its own, carrying the figure.
+void garbleMoney(json& result, const std::string& kind) {
+    if (result.is_object() && result.contains("total") && result["total"].is_string()) {
+        if (kind == "negative") result["transparent"] = "-1.50000000";
+        else if (kind == "huge") result["private"] = "1e300";
+        else if (kind == "nantext") result["private"] = "NaN";
+        else if (kind == "parts") result["total"] = "12.50000000";
+        return;
+    }
+    if (!result.is_array() || result.empty() || !result[0].is_object() || !result[0].contains("amount")) return;
+    json extra = result[0];
+    if (kind == "negative") extra["amount"] = -5.0;
+    else if (kind == "huge") extra["amount"] = 1e308;
+    else if (kind == "nantext") extra["amount"] = "NaN";
+    else return;
+    if (extra.contains("amountZat")) extra.erase("amountZat");
+    if (extra.contains("txid")) extra["txid"] = std::string(64, 'e');
+    result.push_back(extra);
+}
+
 } // namespace
 
 struct RpcServer::Impl {
@@ -90,6 +114,8 @@ struct RpcServer::Impl {
             else if (malform == "textdifficulty" && reply["result"].is_object() &&
                      reply["result"].contains("difficulty"))
                 reply["result"]["difficulty"] = reply["result"]["difficulty"].dump();
+            else if (malform == "negative" || malform == "huge" || malform == "parts" || malform == "nantext")
+                garbleMoney(reply["result"], malform);
         }
         return reply;
     }

@@ -247,7 +247,8 @@ void RenderBalanceClassic(App* app) {
         }
         dl->AddText(f.overline, f.overlineSize, ImVec2(c.textX, c.labelY), cs.onSurfaceMedium,
                     util::upperCaseText(util::tr("total_balance_label")).c_str());
-        std::snprintf(buf, sizeof buf, "%.8f", shown.total);
+        std::snprintf(buf, sizeof buf, "%s", shownBalance("%.8f", shown.total).c_str());
+        g_lastLayout.cardValue[0] = buf;
         drawValue(dl, f, c, buf, cs.onSurface, "QRVX", tickerGap);
         const std::string usd = br::formatUsdCaption(w.totalBalance, w.market.usd);
         dl->AddText(f.caption, f.captionSize, ImVec2(c.textX, c.captionY), cs.onSurfaceDisabled, usd.c_str());
@@ -259,7 +260,8 @@ void RenderBalanceClassic(App* app) {
         const Card c = cardAt(1);
         drawAccent(dl, c, withAlpha(schema.resolveColor("var(--accent-shielded)", cs.success), 200), rounding, accentW);
         dl->AddText(f.overline, f.overlineSize, ImVec2(c.textX, c.labelY), cs.onSurfaceMedium, util::tr("shielded"));
-        std::snprintf(buf, sizeof buf, "%.8f", shown.shielded);
+        std::snprintf(buf, sizeof buf, "%s", shownBalance("%.8f", shown.shielded).c_str());
+        g_lastLayout.cardValue[1] = buf;
         drawValue(dl, f, c, buf, cs.success, "QRVX", tickerGap);
         std::snprintf(buf, sizeof buf, util::tr("baltab_pct_of_total_zaddr"), br::shieldedShare(shown.shielded, shown.total),
                       static_cast<int>(w.zAddresses.size()));
@@ -284,7 +286,8 @@ void RenderBalanceClassic(App* app) {
                    accentW);
         dl->AddText(f.overline, f.overlineSize, ImVec2(c.textX, c.labelY), cs.onSurfaceMedium,
                     util::tr("transparent"));
-        std::snprintf(buf, sizeof buf, "%.8f", shown.transparent);
+        std::snprintf(buf, sizeof buf, "%s", shownBalance("%.8f", shown.transparent).c_str());
+        g_lastLayout.cardValue[2] = buf;
         drawValue(dl, f, c, buf, cs.warning, "QRVX", tickerGap);
         const char* countKey = w.tAddresses.size() == 1 ? "baltab_t_addresses_count_one" : "baltab_t_addresses_count";
         std::snprintf(buf, sizeof buf, util::tr(countKey), static_cast<int>(w.tAddresses.size()));

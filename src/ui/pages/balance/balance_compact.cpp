@@ -32,7 +32,7 @@ void drawPoolCard(ImDrawList* dl, const LayoutFrame& f, const ImVec2& min, const
     const float cap = f.captionSize;
     const float dotR = balanceSize(kTwoRow, "indicator-radius", 3.0f) * s;
     dl->AddCircleFilled(ImVec2(min.x + pad + 4.0f * s, textTop + cap * 0.5f), dotR, color);
-    const std::string value = br::miniCardAmount(amount, decimals);
+    const std::string value = DisplayedBalances().known ? br::miniCardAmount(amount, decimals) : br::kUnknownFigure;
     dl->AddText(f.caption, cap, ImVec2(min.x + pad + 12.0f * s, textTop), color, value.c_str());
     const std::string share = br::miniCardShare(amount, total);
     dl->AddText(f.caption, cap, ImVec2(max.x - pad - frameTextWidth(f.caption, cap, share.c_str()), textTop),
@@ -55,7 +55,7 @@ void RenderBalanceMinimal(App* app) {
 
     // Total line, the price at its right end.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.8f %s", shown.total, "QRVX");
+    std::snprintf(buf, sizeof buf, "%s", shownBalance("%.8f QRVX", shown.total).c_str());
     const ImVec2 p = ImGui::GetCursorScreenPos();
     DrawTextWithShadow(f.dl, f.h2, f.h2Size, p, cs.onSurface, buf, 1.0f, 1.0f);
     const ImVec2 totalSize = f.h2 ? f.h2->CalcTextSizeA(f.h2Size, FLT_MAX, 0.0f, buf) : ImVec2(0.0f, 0.0f);
@@ -70,10 +70,10 @@ void RenderBalanceMinimal(App* app) {
     ImGui::Dummy(totalSize);
 
     // Pools and dollar value on one line.
-    std::snprintf(buf, sizeof buf, util::tr("balance_shielded_fmt"), shown.shielded);
+    std::snprintf(buf, sizeof buf, "%s", shownBalance(util::tr("balance_shielded_fmt"), shown.shielded).c_str());
     typo.textColored(TypeStyle::Caption, cs.success, buf);
     ImGui::SameLine(0.0f, f.lg * d);
-    std::snprintf(buf, sizeof buf, util::tr("balance_transparent_fmt"), shown.transparent);
+    std::snprintf(buf, sizeof buf, "%s", shownBalance(util::tr("balance_transparent_fmt"), shown.transparent).c_str());
     typo.textColored(TypeStyle::Caption, cs.warning, buf);
     ImGui::SameLine(0.0f, f.lg * d);
     typo.textColored(TypeStyle::Caption, cs.onSurfaceDisabled, br::formatUsdCaption(w.totalBalance, w.market.usd));
@@ -166,7 +166,8 @@ void RenderBalanceTwoRow(App* app) {
                  decimals, cs.success);
     drawPoolCard(dl, f, cardMin(1), ImVec2(cardMin(1).x + cardW, p.y + M), pad, textTop, shown.transparent,
                  shown.total, decimals, cs.warning);
-    rec.cardTexts = {br::miniCardAmount(shown.shielded, decimals), br::miniCardAmount(shown.transparent, decimals)};
+    rec.cardTexts = {shown.known ? br::miniCardAmount(shown.shielded, decimals) : br::kUnknownFigure,
+                     shown.known ? br::miniCardAmount(shown.transparent, decimals) : br::kUnknownFigure};
 
     const ImVec2 market = cardMin(2);
     const float right = market.x + cardW - pad;

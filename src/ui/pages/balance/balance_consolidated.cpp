@@ -54,7 +54,7 @@ void RenderBalanceConsolidated(App* app) {
     }
     rec.contentLeft = x;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.8f", shown.total);
+    std::snprintf(buf, sizeof buf, "%s", shownBalance("%.8f", shown.total).c_str());
     DrawTextWithShadow(dl, f.h2, f.h2Size, ImVec2(x, y), cs.onSurface, buf, 1.0f, 1.0f);
     const ImVec2 totalSize = f.h2 ? f.h2->CalcTextSizeA(f.h2Size, FLT_MAX, 0.0f, buf) : ImVec2(0.0f, 0.0f);
     dl->AddText(f.caption, f.captionSize, ImVec2(x + totalSize.x + 4.0f * s, y + totalSize.y - f.captionSize),
@@ -103,7 +103,8 @@ void RenderBalanceConsolidated(App* app) {
         dl->AddText(f.overline, f.overlineSize, ImVec2(c.x, yb), c.accent, util::upperCaseText(util::tr(c.key)).c_str());
         const float barTop = yb + 4.0f * s + f.overlineSize;
         drawShareBar(dl, ImVec2(c.x, barTop), colW, hb, c.share, c.accent);
-        std::snprintf(buf, sizeof buf, "%.8f (%.0f%%)", c.amount, c.share * 100.0);
+        if (shown.known) std::snprintf(buf, sizeof buf, "%.8f (%.0f%%)", c.amount, c.share * 100.0);
+        else std::snprintf(buf, sizeof buf, "%s", shownBalance("%.8f", c.amount).c_str());
         dl->AddText(f.caption, f.captionSize, ImVec2(c.x, barTop + hb + 2.0f * s), cs.onSurfaceMedium, buf);
     }
 

@@ -76,8 +76,8 @@ void RenderBalanceDashboard(App* app) {
     rec.tileHeight = tileH;
     rec.reservedHeight = br::tileReservedHeight(grid, tileH, f.gap);
 
-    std::snprintf(g_shieldedText, sizeof g_shieldedText, "%.8f", shown.shielded);
-    std::snprintf(g_transparentText, sizeof g_transparentText, "%.8f", shown.transparent);
+    std::snprintf(g_shieldedText, sizeof g_shieldedText, "%s", shownBalance("%.8f", shown.shielded).c_str());
+    std::snprintf(g_transparentText, sizeof g_transparentText, "%s", shownBalance("%.8f", shown.transparent).c_str());
     const char* clickToOpen = util::tr("tile_click_to_open");
     const Tile tiles[4] = {
         {util::upperCaseText(util::tr("shielded")), g_shieldedText,

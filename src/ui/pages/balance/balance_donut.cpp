@@ -85,11 +85,12 @@ void RenderBalanceDonut(App* app) {
     const float textX = x0 + balanceSize(kDonut, "legend-x-offset", 14.0f) * s;
     const float y1 = P.y + pad;
     f.dl->AddCircleFilled(ImVec2(dotX, y1 + cap * 0.5f), dotR, cs.success);
-    std::snprintf(buf, sizeof buf, util::tr("baltab_shielded_amount"), shown.shielded);
+    std::snprintf(buf, sizeof buf, "%s", shownBalance(util::tr("baltab_shielded_amount"), shown.shielded).c_str());
     f.dl->AddText(f.caption, cap, ImVec2(textX, y1), cs.success, buf);
     const float y2 = y1 + cap + lineGap;
     f.dl->AddCircleFilled(ImVec2(dotX, y2 + cap * 0.5f), dotR, cs.warning);
-    std::snprintf(buf, sizeof buf, util::tr("baltab_transparent_amount"), shown.transparent);
+    std::snprintf(buf, sizeof buf, "%s",
+                  shownBalance(util::tr("baltab_transparent_amount"), shown.transparent).c_str());
     f.dl->AddText(f.caption, cap, ImVec2(textX, y2), cs.warning, buf);
     rec.legendLines = 2;
     rec.legendBottom = y2 + cap;

@@ -3,6 +3,9 @@
 // page through the App. Main thread only, inside the page window.
 #include <imgui.h>
 
+#include <string>
+#include <vector>
+
 namespace quorvex {
 class App;
 }
@@ -20,9 +23,18 @@ struct ClassicLayoutRecord {
     ImVec2 cardMax[4];
     ImVec2 viewAllMin;  // the recent block's View All button
     ImVec2 viewAllMax;
+    // The total, shielded and transparent figures as drawn.
+    std::string cardValue[3];
 };
 const ClassicLayoutRecord& lastClassicLayout();
 void recordViewAllButton(const ImVec2& min, const ImVec2& max);
+
+// The rows the recent block drew in its latest frame (kind and amount texts).
+struct RecentBlockRecord {
+    std::vector<std::string> kinds;
+    std::vector<std::string> amounts;
+};
+const RecentBlockRecord& lastRecentBlock();
 void RenderBalanceClassic(App* app);
 // Layouts on the shared card frame (layout_frame.h).
 void RenderBalanceDonut(App* app);

@@ -7,7 +7,9 @@
 #include "app/app.h"
 #include "i18n/i18n.h"
 #include "services/record_display.h"
+#include "ui/pages/balance/balance_rules.h"
 #include "ui/pages/balance/balance_widgets.h"
+#include "ui/pages/history/tx_model.h"
 #include "ui/theme/color_scheme.h"
 #include "ui/theme/typography.h"
 #include "ui/theme/ui_schema.h"
@@ -18,8 +20,21 @@
 
 namespace quorvex::ui {
 
+namespace {
+
+RecentBlockRecord& recentRecord() {
+    static RecentBlockRecord record;
+    return record;
+}
+
+}  // namespace
+
+const RecentBlockRecord& lastRecentBlock() { return recentRecord(); }
+
 void RenderSharedRecentTransactions(App* app, float heightBudget, float /*width*/, float hScale, float vScale) {
     if (!app) return;
+    RecentBlockRecord& record = recentRecord();
+    record = RecentBlockRecord{};
     const Typography& typo = Typography::instance();
     const ColorScheme& cs = GetColorScheme();
     UISchema& schema = UISchema::instance();
@@ -55,7 +70,13 @@ void RenderSharedRecentTransactions(App* app, float heightBudget, float /*width*
         std::max({ImGui::GetContentRegionAvail().y, heightBudget - headerH, std::max(rowH, rowMin)});
     ImGui::BeginChild("##BalanceSharedRecentRows", ImVec2(ImGui::GetContentRegionAvail().x, childH),
                       ImGuiChildFlags_None, ImGuiWindowFlags_NoBackground);
-    const auto& txs = app->walletState.transactions;
+    // The list's rows, newest first: a move between own addresses is one
+    // row that sent nothing, never a "Sent" and a "Received".
+    const WalletState& state = app->walletState;
+    TransactionModelCache& model = recentRowsModelCache();
+    model.ownAddresses(state);
+    const std::vector<TransactionRow>& txs =
+        model.rows(model.fingerprint(state), TransactionSortDateNewest, state.transactions);
     if (txs.empty()) {
         typo.textColored(TypeStyle::Caption, cs.onSurfaceDisabled, util::tr("no_transactions_yet"));
     } else {
@@ -75,13 +96,15 @@ void RenderSharedRecentTransactions(App* app, float heightBudget, float /*width*
             return cap ? cap->CalcTextSizeA(capSize, FLT_MAX, 0.0f, t.c_str()).x : 0.0f;
         };
         for (int i = 0; i < rows; ++i) {
-            const TransactionInfo& tx = txs[static_cast<std::size_t>(i)];
+            const TransactionRow& tx = txs[static_cast<std::size_t>(i)];
             const ImVec2 p0 = ImGui::GetCursorScreenPos();
             const float w = ImGui::GetContentRegionAvail().x;
-            const std::string kind = transactionCategoryName(tx);
+            const std::string kind = balance_rules::recentKindText(tx.type);
             const std::string addr = util::truncateMiddle(tx.address, trunc);
             const std::string amount = formatSignedAmount(tx.type, tx.amount);
             const std::string when = tx.timestamp > 0 ? util::formatTimeAgoShort(tx.timestamp) : std::string();
+            record.kinds.push_back(kind);
+            record.amounts.push_back(amount);
 
             DrawTxTypeIcon(dl, tx.type, p0.x + md, p0.y + pitch * 0.5f, txTypeColor(tx.type));
             const float kindX = p0.x + md + 2.0f * iconOffset + sm;

@@ -1,5 +1,8 @@
 #include "ui/pages/balance/balance_rules.h"
 
+#include "i18n/i18n.h"
+#include "services/record_display.h"
+
 #include "ui/pages/market/market_rules.h"
 
 #include <algorithm>
@@ -67,8 +70,45 @@ std::string formatUsdValue(double amount, double price) {
 
 std::string formatSignedAmount(const std::string& type, double amount) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%s%.4f %s", type == "send" ? "-" : "+", std::fabs(amount), "QRVX");
+    // A move between own addresses ("shield", "move") came and went nowhere.
+    const bool move = type == "shield" || type == "move";
+    std::snprintf(buf, sizeof buf, "%s%.4f %s", move ? "" : type == "send" ? "-" : "+", std::fabs(amount), "QRVX");
     return buf;
+}
+
+std::string balanceFigureText(const char* format, double value, bool known) {
+    char buf[256];
+    if (known) {
+        std::snprintf(buf, sizeof buf, format, value);
+        return buf;
+    }
+    std::string out;
+    bool replaced = false;
+    for (const char* c = format; *c; ++c) {
+        if (*c != '%') {
+            out.push_back(*c);
+        } else if (c[1] == '%') {
+            out.push_back('%');
+            ++c;
+        } else if (!replaced) {
+            // Skip the conversion's flags, width and precision up to its 'f'.
+            const char* end = c + 1;
+            while (*end && *end != 'f') ++end;
+            if (!*end) break;
+            out += kUnknownFigure;
+            replaced = true;
+            c = end;
+        }
+    }
+    return out;
+}
+
+std::string recentKindText(const std::string& type) {
+    if (type == "shield") return util::tr("shielded_type");
+    if (type == "move") return util::tr("moved_type");
+    TransactionInfo entry;
+    entry.type = type;
+    return transactionCategoryName(entry);
 }
 
 std::string formatUsdCaption(double total, double price) {

@@ -32,7 +32,18 @@ double easeToward(double shown, double target, double k);
 
 // ---- Texts ----
 std::string formatUsdValue(double amount, double price);
+// "-" for a payment out, none for a move between own addresses ("shield",
+// "move"), "+" otherwise, then "%.4f QRVX" of the size.
 std::string formatSignedAmount(const std::string& type, double amount);
+// The recent block's kind text of a row type: "Sent", "Received", "Mined",
+// "Shielded", "Moved", or the type itself.
+std::string recentKindText(const std::string& type);
+// A balance figure by format (its one "%...f" conversion takes value), or,
+// when the figures are not known (the node's were refused and no good ones
+// came), the format with "—" in the figure's place.
+std::string balanceFigureText(const char* format, double value, bool known);
+// What stands in for a figure that is not known.
+inline constexpr const char* kUnknownFigure = "\xE2\x80\x94";
 // "$%.2f USD" of total x price, or "$-.-- USD".
 std::string formatUsdCaption(double total, double price);
 // "$%.4f" / "$%.6f" / "$%.8f" by size, "$--.--" without a price.

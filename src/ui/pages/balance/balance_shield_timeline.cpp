@@ -111,12 +111,12 @@ void RenderBalanceShield(App* app) {
     float y = P.y + pad;
     dl->AddText(f.overline, f.overlineSize, ImVec2(x, y), cs.success, util::upperCaseText(util::tr("shielded")).c_str());
     y += f.overlineSize + 2.0f * s;
-    std::snprintf(buf, sizeof buf, "%.8f", shown.shielded);
+    std::snprintf(buf, sizeof buf, "%s", shownBalance("%.8f", shown.shielded).c_str());
     dl->AddText(f.caption, f.captionSize, ImVec2(x, y), cs.success, buf);
     y += f.captionSize + 6.0f * s;
     dl->AddText(f.overline, f.overlineSize, ImVec2(x, y), cs.warning, util::upperCaseText(util::tr("transparent")).c_str());
     y += 2.0f * s + f.overlineSize;
-    std::snprintf(buf, sizeof buf, "%.8f", shown.transparent);
+    std::snprintf(buf, sizeof buf, "%s", shownBalance("%.8f", shown.transparent).c_str());
     dl->AddText(f.caption, f.captionSize, ImVec2(x, y), cs.warning, buf);
     rec.legendLines = 4;
     if (priceLine) {
@@ -188,8 +188,8 @@ void RenderBalanceTimeline(App* app) {
     const ImVec2 origin = padSetting >= 0.0f ? ImVec2(q, q) : ImVec2(f.sm * d, f.xs * d);
     char shielded[64];
     char transparent[64];
-    std::snprintf(shielded, sizeof shielded, "%.8f", shown.shielded);
-    std::snprintf(transparent, sizeof transparent, "%.8f", shown.transparent);
+    std::snprintf(shielded, sizeof shielded, "%s", shownBalance("%.8f", shown.shielded).c_str());
+    std::snprintf(transparent, sizeof transparent, "%s", shownBalance("%.8f", shown.transparent).c_str());
     const std::string price = br::framePriceText(w.market.usd);
     struct Summary {
         const char* key;

@@ -93,7 +93,7 @@ EntryGeometry drawEntry(App* app, const LayoutFrame& f, const char* section, con
     if (e.kind == EntryKind::Market) {
         std::snprintf(buf, sizeof buf, "%s", br::framePriceText(e.value).c_str());
     } else {
-        std::snprintf(buf, sizeof buf, "%.8f %s", e.value, "QRVX");
+        std::snprintf(buf, sizeof buf, "%s", shownBalance("%.8f QRVX", e.value).c_str());
         if (e.kind == EntryKind::Total) valueColor = cs.onSurface;
     }
     g.valueWidth = frameTextWidth(f.caption, cap, buf);

@@ -58,6 +58,11 @@ void RenderAnimatedBalance(App* app) {
     d.shielded = br::easeToward(d.shielded, w.shieldedBalance, k);
     d.transparent = br::easeToward(d.transparent, w.transparentBalance, k);
     d.unconfirmed = br::easeToward(d.unconfirmed, w.unconfirmedBalance, k);
+    d.known = !w.balanceFiguresRefused;
+}
+
+std::string shownBalance(const char* format, double value) {
+    return br::balanceFigureText(format, value, DisplayedBalances().known);
 }
 
 void RenderAmountWithUsd(App* app, ImDrawList* drawList, float /*width*/, float /*hScale*/, float /*vScale*/,
@@ -78,8 +83,8 @@ void RenderAmountWithUsd(App* app, ImDrawList* drawList, float /*width*/, float 
         ImGui::Dummy(ImVec2(lineH + Layout::densityScale() * LayoutTokens::spacingSm, lineH));
         ImGui::SameLine(0.0f, 0.0f);
     }
-    char amount[64];
-    std::snprintf(amount, sizeof amount, "%.8f", DisplayedBalances().total);
+    const std::string shownTotal = shownBalance("%.8f", DisplayedBalances().total);
+    const char* amount = shownTotal.c_str();
     const ImVec2 top = ImGui::GetCursorScreenPos();
     DrawTextWithShadow(drawList, sub, valueSize, top, cs.onSurface, amount);
     const float amountW = sub ? sub->CalcTextSizeA(valueSize, FLT_MAX, 0.0f, amount).x : 0.0f;
@@ -142,20 +147,24 @@ ImU32 txTypeColor(const std::string& type) {
     const ColorScheme& cs = GetColorScheme();
     if (type == "send") return cs.error;
     if (type == "receive") return cs.success;
+    if (type == "shield" || type == "move") return cs.primary;
     return cs.warning;
 }
 
 ImU32 txAmountColor(const std::string& type) {
     const ColorScheme& cs = GetColorScheme();
+    if (type == "shield" || type == "move") return cs.primary;
     return type == "send" ? cs.error : cs.success;
 }
 
 void DrawTxTypeIcon(ImDrawList* drawList, const std::string& type, float cx, float cy, ImU32 color) {
     if (!drawList) return;
     const Typography& typo = Typography::instance();
-    const char* glyph = type == "send" ? "\xEE\x82\xB2"           // U+E0B2
-                        : type == "receive" ? "\xEE\x82\xB5"      // U+E0B5
-                                            : "\xEE\xA8\xBC";     // U+EA3C
+    const char* glyph = type == "send"      ? "\xEE\x82\xB2"  // U+E0B2 call_made
+                        : type == "receive" ? "\xEE\x82\xB5"  // U+E0B5 call_received
+                        : type == "shield"  ? "\xEE\xA7\xA0"  // U+E9E0 shield
+                        : type == "move"    ? "\xEE\xA3\x94"  // U+E8D4 swap_horiz
+                                            : "\xEE\xA8\xBC"; // U+EA3C
     ImFont* font = typo.iconFont(IconSize::Small);
     if (!font) font = typo.getFont(TypeStyle::Body2);
     if (!font) return;

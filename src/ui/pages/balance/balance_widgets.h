@@ -22,8 +22,14 @@ struct DisplayedBalanceValues {
     double shielded = 0.0;
     double transparent = 0.0;
     double unconfirmed = 0.0;
+    // False while the node's balances were refused and no good ones are
+    // known: the layouts then write "—" for the figures.
+    bool known = true;
 };
 DisplayedBalanceValues& DisplayedBalances();
+// A shown balance in format (one "%...f" conversion), or "—" in its place
+// while the figures are not known.
+std::string shownBalance(const char* format, double value);
 
 // One frame of easing toward the App's balances; draws nothing.
 void RenderAnimatedBalance(App* app);

@@ -79,8 +79,8 @@ void frameHero(App* app, const LayoutFrame& f) {
     typo.textColored(TypeStyle::Overline, cs.onSurfaceMedium, util::tr("total_balance_label"));
     ImGui::Dummy(ImVec2(0.0f, 2.0f * f.sc.s));
 
-    char amount[64];
-    std::snprintf(amount, sizeof amount, "%.8f", DisplayedBalances().total);
+    const std::string shownTotal = shownBalance("%.8f", DisplayedBalances().total);
+    const char* amount = shownTotal.c_str();
     const ImVec2 top = ImGui::GetCursorScreenPos();
     DrawTextWithShadow(f.dl, f.h2, f.h2Size, top, cs.onSurface, amount, 1.0f, 1.0f);
     const ImVec2 size = f.h2 ? f.h2->CalcTextSizeA(f.h2Size, FLT_MAX, 10000.0f, amount) : ImVec2(0.0f, 0.0f);

@@ -135,12 +135,22 @@ void TransactionDetailsDialog::render(App* app) {
 
     ImGui::TextUnformatted(tr("amount_label"));
     ImGui::SameLine(labelPos);
-    const TxDetailsLine amount = transactionDetailsAmount(tx.amount);
+    const TxDetailsLine amount = transactionDetailsAmount(tx.amount, tx.type);
     ImGui::TextColored(amount.colour, "%s", amount.text.c_str());
+    layout.amountText = amount.text;
     const std::string usd = transactionDetailsUsdNote(tx.amount, app ? app->walletState.market.usd : 0.0);
     if (!usd.empty()) {
         ImGui::SameLine();
         ImGui::TextDisabled("%s", usd.c_str());
+    }
+    // What the transaction cost, when the node told it: all that a move
+    // between own addresses took from the wallet.
+    layout.feeText = transactionDetailsFee(tx.fee);
+    if (!layout.feeText.empty()) {
+        ImGui::Spacing();
+        ImGui::TextUnformatted(tr("fee_label"));
+        ImGui::SameLine(labelPos);
+        ImGui::TextUnformatted(layout.feeText.c_str());
     }
 
     ImGui::Spacing();

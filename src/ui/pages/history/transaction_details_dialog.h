@@ -17,6 +17,8 @@ namespace quorvex::ui {
 
 // What the latest drawn frame showed, for tests.
 struct TransactionDetailsLayout {
+    std::string amountText;
+    std::string feeText;  // empty when no fee is known
     std::string addressLabel;
     bool addressMultiline = false;
     std::string dateText;

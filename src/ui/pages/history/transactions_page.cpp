@@ -129,6 +129,8 @@ void renderSummaryStrip(const TransactionSummary& sum, float availX, const Scale
         card.sign = cards[k].sign;
         card.cardFilter = cards[k].filter;
         RenderTransactionSummaryCard(dl, card, typeFilter);
+        layout.cardCount[k] = summaryCardCountText(card.count);
+        layout.cardTotal[k] = summaryCardTotalText(card.sign, card.total);
         layout.cardMin[k] = card.pos;
         layout.cardMax[k] = ImVec2(card.pos.x + w, card.pos.y + h);
     }
@@ -230,7 +232,7 @@ bool renderListHeader(TransactionsPageState& st, const TransactionPageView& view
             ImGui::BeginDisabled(disabled);
             if (GlassButton(label, ImVec2(b, b), icons)) {
                 st.page = target;
-                st.expandedRow = -1;
+                st.expandedRow.clear();
                 clicked = true;
             }
             ImGui::EndDisabled();
@@ -307,14 +309,12 @@ void RenderTransactionSummaryCard(ImDrawList* dl, const TransactionSummaryCardSp
     ImFont* body2 = typo.getFont(TypeStyle::Body2);
     const float labelY = y + md;
     dl->AddText(overline, fontSize(overline), ImVec2(x + p + 3.0f * i, labelY), cs.onSurfaceMedium, tr(card.labelKey));
-    char count[64];
-    std::snprintf(count, sizeof(count), tr("txs_count"), card.count);
+    const std::string count = summaryCardCountText(card.count);
     const float countY = labelY + fontSize(overline) + LayoutTokens::spacingSm * ds;
-    dl->AddText(caption, fontSize(caption), ImVec2(x + p, countY), cs.onSurfaceDisabled, count);
-    char total[96];
-    std::snprintf(total, sizeof(total), "%s%.4f %s", card.sign, card.total, "QRVX");
+    dl->AddText(caption, fontSize(caption), ImVec2(x + p, countY), cs.onSurfaceDisabled, count.c_str());
+    const std::string total = summaryCardTotalText(card.sign, card.total);
     const float totalY = countY + fontSize(caption) + LayoutTokens::spacingXs * ds;
-    dl->AddText(body2, fontSize(body2), ImVec2(x + p, totalY), card.colour, total);
+    dl->AddText(body2, fontSize(body2), ImVec2(x + p, totalY), card.colour, total.c_str());
 
     if (IsMouseHoveringRectUnblocked(card.pos, max)) {
         dl->AddRect(card.pos, max, IM_COL32(255, 255, 255, 0x28), spec.rounding, 0, 1.5f);
@@ -358,6 +358,7 @@ void RenderTransactionsTab(App* app) {
     // 3.-5.
     const WalletState& w = app->walletState;
     TransactionModelCache& cache = transactionModelCache();
+    cache.ownAddresses(w);
     const std::uint64_t fingerprint = cache.fingerprint(w);
     renderSummaryStrip(cache.summary(fingerprint, w.transactions), availX, sc, st.typeFilter, layout);
     renderControls(app, st, loading, availX, sc, layout);
@@ -455,7 +456,9 @@ void RenderTransactionsTab(App* app) {
     ImGui::EndChild();
 
     // 9.
-    layout.footer = transactionsFooterText(filteredCount, view.begin, view.end, w.transactions.size());
+    const bool narrowed = !search.empty() || st.typeFilter != TransactionFilterAll;
+    layout.footer =
+        transactionsFooterText(filteredCount, view.begin, view.end, rows.size(), narrowed, w.transactionsLeftOut);
     typo.textColored(TypeStyle::Caption, cs.onSurfaceDisabled, layout.footer);
 
     // 10.

@@ -25,7 +25,9 @@ struct TransactionsPageState {
     int sortOrder = TransactionSortDateNewest;
     int page = 0;
     int pageSignature = 0;
-    int expandedRow = -1;  // index into the cached rows; -1 none
+    // The row whose detail is open (transactionRowIdentity), "" none: it
+    // stays with its transaction when new rows arrive.
+    std::string expandedRow;
 };
 TransactionsPageState& transactionsPageState();
 
@@ -59,6 +61,9 @@ void RenderTransactionSummaryCard(ImDrawList* drawList, const TransactionSummary
 struct TransactionsPageLayout {
     ImVec2 cardMin[3];
     ImVec2 cardMax[3];
+    // RECEIVED, SENT, MINED as drawn: "%d txs" and the signed total.
+    std::string cardCount[3];
+    std::string cardTotal[3];
     int accentCard = -1;  // card with the accent bar; -1 none
     ImVec2 searchMin;
     ImVec2 searchMax;

@@ -7,6 +7,7 @@
 
 #include "chat/chat_memo.h"
 #include "services/wallet_state.h"
+#include "util/amount_address.h"
 #include "util/fnv1a.h"
 #include "util/time_format.h"
 
@@ -26,7 +27,8 @@ struct Fold {
     }
 };
 
-// The fields a fingerprint covers, of one entry.
+// The fields a fingerprint covers, of one entry. A fee is folded only when
+// known, so a list without fees hashes as it always did.
 void foldEntry(Fold& f, const TransactionInfo& t) {
     f.text(t.txid);
     f.value(std::bit_cast<std::uint64_t>(t.amount));
@@ -34,6 +36,7 @@ void foldEntry(Fold& f, const TransactionInfo& t) {
     f.signedValue(t.timestamp);
     f.text(t.type);
     f.text(t.address);
+    if (t.fee != 0.0) f.value(std::bit_cast<std::uint64_t>(t.fee));
 }
 
 using Groups = std::unordered_map<std::string_view, std::vector<int>>;
@@ -51,7 +54,10 @@ bool toShieldedAddress(const TransactionInfo& t) { return !t.address.empty() && 
 
 bool isMinedType(std::string_view type) { return type == "generate" || type == "immature" || type == "mined"; }
 
-TransactionRow plainRow(const TransactionInfo& t, int index) {
+// The type of a move between own addresses, by where it went.
+const char* moveType(const std::string& to) { return !to.empty() && to.front() == 'z' ? "shield" : "move"; }
+
+TransactionRow plainRow(const TransactionInfo& t, int index, const OwnAddressSet* own) {
     TransactionRow row;
     row.txid = t.txid;
     row.type = t.type;
@@ -61,15 +67,25 @@ TransactionRow plainRow(const TransactionInfo& t, int index) {
     row.address = t.address;
     row.from_address = t.from_address;
     row.memo = t.memo;
+    row.fee = t.fee;
     row.sourceIndex = index;
+    // A send to one of the wallet's own addresses whose receipt is not
+    // listed (the node lists none for a transparent one) is a move too.
+    if (t.type == "send" && own && !t.address.empty() && own->contains(t.address)) {
+        row.type = moveType(t.address);
+        row.amount = std::fabs(t.amount);
+        row.ownMove = true;
+    }
     return row;
 }
 
 TransactionRow mergedRow(const TransactionInfo& s, int sendIndex, const TransactionInfo& r, int receiveIndex) {
     TransactionRow row;
     row.txid = s.txid;
-    row.type = "shield";
-    row.amount = r.amount;
+    row.type = moveType(r.address);
+    row.ownMove = true;
+    row.fee = std::max(s.fee, r.fee);
+    row.amount = std::fabs(r.amount);
     row.timestamp = std::max(s.timestamp, r.timestamp);
     row.confirmations = std::max(s.confirmations, r.confirmations);
     row.address = r.address;
@@ -130,46 +146,30 @@ std::uint64_t transactionRowKey(std::uint64_t fingerprint, int sortOrder) {
 
 // ---- Rows and summary ----
 
-TransactionSummary computeTransactionSummary(const std::vector<TransactionInfo>& transactions) {
-    TransactionSummary out;
-    std::vector<char> consumed(transactions.size(), 0);
-    const Groups groups = groupByTxid(transactions);
-    // Each group once, at its first entry, so the sums add up in list order.
-    for (std::size_t first = 0; first < transactions.size(); ++first) {
-        const std::vector<int>& members = groups.at(transactions[first].txid);
-        if (members.size() < 2 || members.front() != static_cast<int>(first)) continue;
-        int s = -1;
-        int r = -1;
-        for (const int i : members) {
-            const TransactionInfo& t = transactions[static_cast<std::size_t>(i)];
-            if (s < 0 && t.type == "send") s = i;
-            if (r < 0 && t.type == "receive" && toShieldedAddress(t)) r = i;
-        }
-        if (s < 0 || r < 0) continue;
-        out.sentCount += 1;
-        out.sentTotal += std::fabs(transactions[static_cast<std::size_t>(r)].amount);
-        consumed[static_cast<std::size_t>(s)] = 1;
-        consumed[static_cast<std::size_t>(r)] = 1;
+namespace {
+
+// The send's partner in its txid: the receive at the address it paid, or,
+// unless the send is known to have gone elsewhere, the first receive still
+// free when that one is at a shielded address (a move whose send row names
+// another address, or none).
+int partnerOf(const std::vector<TransactionInfo>& transactions, const std::vector<int>& members,
+              const std::vector<char>& consumed, int send, const OwnAddressSet* own) {
+    const TransactionInfo& s = transactions[static_cast<std::size_t>(send)];
+    int first = -1;
+    for (const int k : members) {
+        if (consumed[static_cast<std::size_t>(k)]) continue;
+        const TransactionInfo& t = transactions[static_cast<std::size_t>(k)];
+        if (t.type != "receive") continue;
+        if (!s.address.empty() && t.address == s.address) return k;
+        if (first < 0) first = k;
     }
-    for (std::size_t i = 0; i < transactions.size(); ++i) {
-        if (consumed[i]) continue;
-        const TransactionInfo& t = transactions[i];
-        const double amount = std::fabs(t.amount);
-        if (t.type == "receive") {
-            out.receivedCount += 1;
-            out.receivedTotal += amount;
-        } else if (t.type == "send") {
-            out.sentCount += 1;
-            out.sentTotal += amount;
-        } else if (isMinedType(t.type)) {
-            out.minedCount += 1;
-            out.minedTotal += amount;
-        }
-    }
-    return out;
+    const bool paidElsewhere = own && !own->empty() && !s.address.empty() && !own->contains(s.address);
+    if (first < 0 || paidElsewhere || !toShieldedAddress(transactions[static_cast<std::size_t>(first)])) return -1;
+    return first;
 }
 
-std::vector<TransactionRow> buildTransactionRows(const std::vector<TransactionInfo>& transactions, int sortOrder) {
+// The rows in list order (a merged pair at its first entry's turn).
+std::vector<TransactionRow> mergeRows(const std::vector<TransactionInfo>& transactions, const OwnAddressSet* own) {
     std::vector<TransactionRow> rows;
     rows.reserve(transactions.size());
     const Groups groups = groupByTxid(transactions);
@@ -180,14 +180,15 @@ std::vector<TransactionRow> buildTransactionRows(const std::vector<TransactionIn
         const std::vector<int>& members = groups.at(entry.txid);
         if (members.size() > 1) {
             int s = -1;
-            int r = -1;
             for (const int k : members) {
-                if (consumed[static_cast<std::size_t>(k)]) continue;
-                const TransactionInfo& t = transactions[static_cast<std::size_t>(k)];
-                if (s < 0 && t.type == "send") s = k;
-                if (r < 0 && t.type == "receive") r = k;
+                const std::size_t at = static_cast<std::size_t>(k);
+                if (!consumed[at] && transactions[at].type == "send") {
+                    s = k;
+                    break;
+                }
             }
-            if (s >= 0 && r >= 0 && toShieldedAddress(transactions[static_cast<std::size_t>(r)])) {
+            const int r = s >= 0 ? partnerOf(transactions, members, consumed, s, own) : -1;
+            if (r >= 0) {
                 rows.push_back(mergedRow(transactions[static_cast<std::size_t>(s)], s,
                                          transactions[static_cast<std::size_t>(r)], r));
                 consumed[static_cast<std::size_t>(s)] = 1;
@@ -197,11 +198,91 @@ std::vector<TransactionRow> buildTransactionRows(const std::vector<TransactionIn
         // An entry of another kind whose turn made the pair keeps a row of its
         // own, so nothing the node listed drops out of the list.
         if (!consumed[i]) {
-            rows.push_back(plainRow(entry, static_cast<int>(i)));
+            rows.push_back(plainRow(entry, static_cast<int>(i), own));
             consumed[i] = 1;
         }
     }
     for (TransactionRow& row : rows) markChatRow(row);
+    return rows;
+}
+
+}  // namespace
+
+std::string transactionRowIdentity(const TransactionRow& row) {
+    std::string id;
+    id.reserve(row.txid.size() + row.type.size() + row.address.size() + 2);
+    id.append(row.txid).push_back('\x1f');
+    id.append(row.type).push_back('\x1f');
+    id.append(row.address);
+    return id;
+}
+
+RowContribution rowContribution(const TransactionRow& row) {
+    RowContribution c;
+    const std::int64_t amount = util::toBaseUnits(std::fabs(row.amount));
+    const std::int64_t fee = util::toBaseUnits(std::fabs(row.fee));
+    if (row.ownMove) {
+        c.sentRow = true;
+        c.sent = fee;
+    } else if (row.type == "send") {
+        c.sentRow = true;
+        c.sent = amount + fee;
+    } else if (row.type == "receive") {
+        c.receivedRow = true;
+        c.received = amount;
+    } else if (isMinedType(row.type)) {
+        c.minedRow = true;
+        c.mined = amount;
+    }
+    return c;
+}
+
+OwnAddressSet ownAddressSet(const WalletState& state) {
+    OwnAddressSet own;
+    own.reserve(state.zAddresses.size() + state.tAddresses.size());
+    for (const auto* list : {&state.zAddresses, &state.tAddresses})
+        for (const AddressInfo& a : *list)
+            if (!a.address.empty()) own.insert(a.address);
+    return own;
+}
+
+std::uint64_t ownAddressKey(const WalletState& state) {
+    Fold f;
+    for (const auto* list : {&state.zAddresses, &state.tAddresses}) {
+        f.value(list->size());
+        for (const AddressInfo& a : *list) f.text(a.address);
+    }
+    return f.h;
+}
+
+TransactionSummary summarizeTransactionRows(const std::vector<TransactionRow>& rows) {
+    TransactionSummary out;
+    std::int64_t sent = 0;
+    std::int64_t received = 0;
+    std::int64_t mined = 0;
+    for (const TransactionRow& row : rows) {
+        const RowContribution c = rowContribution(row);
+        out.sentCount += c.sentRow ? 1 : 0;
+        out.receivedCount += c.receivedRow ? 1 : 0;
+        out.minedCount += c.minedRow ? 1 : 0;
+        sent += c.sent;
+        received += c.received;
+        mined += c.mined;
+    }
+    out.sentTotal = util::fromBaseUnits(sent);
+    out.receivedTotal = util::fromBaseUnits(received);
+    out.minedTotal = util::fromBaseUnits(mined);
+    return out;
+}
+
+TransactionSummary computeTransactionSummary(const std::vector<TransactionInfo>& transactions,
+                                             const OwnAddressSet* own) {
+    return summarizeTransactionRows(mergeRows(transactions, own));
+}
+
+std::vector<TransactionRow> buildTransactionRows(const std::vector<TransactionInfo>& transactions, int sortOrder,
+                                                 const OwnAddressSet* own) {
+    std::vector<TransactionRow> rows = mergeRows(transactions, own);
     std::sort(rows.begin(), rows.end(),
               [sortOrder](const TransactionRow& a, const TransactionRow& b) {
                   return compareTransactionRows(sortOrder, a, b);
@@ -237,7 +318,7 @@ bool isChatRow(const TransactionRow& row, const ChatTxidSet& chat) {
 bool transactionRowPasses(const TransactionRow& row, int typeFilter, std::string_view search, const ChatTxidSet& chat) {
     switch (typeFilter) {
     case TransactionFilterSent:
-        if (row.type != "send" && row.type != "shield") return false;
+        if (row.type != "send" && !row.ownMove) return false;
         break;
     case TransactionFilterReceived:
         if (row.type != "receive") return false;
@@ -253,7 +334,8 @@ bool transactionRowPasses(const TransactionRow& row, int typeFilter, std::string
     }
     if (search.empty()) return true;
     return util::containsIgnoreCase(row.address, search) || util::containsIgnoreCase(row.txid, search) ||
-           util::containsIgnoreCase(row.memo, search) || (row.merged && util::containsIgnoreCase("shielded", search));
+           util::containsIgnoreCase(row.memo, search) ||
+           (row.type == "shield" && util::containsIgnoreCase("shielded", search));
 }
 
 std::vector<int> filterTransactionRows(const std::vector<TransactionRow>& rows, int typeFilter,
@@ -340,11 +422,20 @@ std::uint64_t TransactionModelCache::fingerprint(const WalletState& state) {
     return fingerprint(state.transactions, state.lastTransactionUpdate);
 }
 
+void TransactionModelCache::ownAddresses(const WalletState& state) {
+    const std::uint64_t key = ownAddressKey(state);
+    if (ownKnown_ && key == ownKey_) return;
+    own_ = ownAddressSet(state);
+    ownKey_ = key;
+    ownKnown_ = true;
+}
+
 const TransactionSummary& TransactionModelCache::summary(std::uint64_t fingerprint,
                                                          const std::vector<TransactionInfo>& transactions) {
-    if (!summaryBuilt_ || fingerprint != summaryFingerprint_) {
-        summary_ = computeTransactionSummary(transactions);
+    if (!summaryBuilt_ || fingerprint != summaryFingerprint_ || ownKey_ != summaryOwnKey_) {
+        summary_ = computeTransactionSummary(transactions, &own_);
         summaryFingerprint_ = fingerprint;
+        summaryOwnKey_ = ownKey_;
         summaryBuilt_ = true;
         ++summaryBuilds_;
     }
@@ -353,9 +444,9 @@ const TransactionSummary& TransactionModelCache::summary(std::uint64_t fingerpri
 
 const std::vector<TransactionRow>& TransactionModelCache::rows(std::uint64_t fingerprint, int sortOrder,
                                                                const std::vector<TransactionInfo>& transactions) {
-    const std::uint64_t key = transactionRowKey(fingerprint, sortOrder);
+    const std::uint64_t key = transactionRowKey(fingerprint ^ ownKey_, sortOrder);
     if (!rowsBuilt_ || key != rowKey_) {
-        rows_ = buildTransactionRows(transactions, sortOrder);
+        rows_ = buildTransactionRows(transactions, sortOrder, &own_);
         rowKey_ = key;
         rowsBuilt_ = true;
         ++rowBuilds_;
@@ -379,6 +470,11 @@ const std::vector<int>& TransactionModelCache::filteredRows(int typeFilter, std:
 }
 
 TransactionModelCache& transactionModelCache() {
+    static TransactionModelCache cache;
+    return cache;
+}
+
+TransactionModelCache& recentRowsModelCache() {
     static TransactionModelCache cache;
     return cache;
 }

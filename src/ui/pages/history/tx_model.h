@@ -1,10 +1,13 @@
 #pragma once
 // The transactions page's model: the wallet's entries turned into list rows
-// (a send and its receive into one of our own shielded addresses become one
-// "shield" row), ordered, filtered, searched and paged, plus the figures of
-// the three summary cards. Merging and sorting are cached behind a
-// fingerprint of the list, so a frame only pays for the fingerprint, the
-// filter pass and one page of rows. No drawing; main thread only.
+// (a send and its receive at one of our own addresses become one row of a
+// move between own addresses), ordered, filtered, searched and paged, plus
+// the figures of the three summary cards, which add up the rows the list
+// shows. Money is what moved: a move between own addresses (a shielding, an
+// auto-shield, a transfer) costs the wallet only its fee. Merging and sorting
+// are cached behind a fingerprint of the list, so a frame only pays for the
+// fingerprint, the filter pass and one page of rows. No drawing; main thread
+// only.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,7 +40,9 @@ enum TransactionSortOrder : int {
 // One list row. Indices point into the wallet state's transaction list.
 struct TransactionRow {
     std::string txid;
-    std::string type;  // the entry's type, or "shield" for a merged row
+    // The entry's type; for a move between own addresses "shield" (into a
+    // shielded address) or "move" (into a transparent one).
+    std::string type;
     double amount = 0.0;
     std::int64_t timestamp = 0;
     std::int32_t confirmations = 0;
@@ -52,11 +57,40 @@ struct TransactionRow {
     // the reply address its sender claims; the row's address stays the
     // node's); empty for other rows.
     std::string chatPeer;
+    double fee = 0.0;      // what the transaction paid the network, when known
+    bool ownMove = false;  // between own addresses: amount is what moved, unsigned
 
     bool operator==(const TransactionRow&) const = default;
 };
 
-// Counts and sums of absolute amounts for the RECEIVED, SENT and MINED cards.
+// The row's identity, for what stays with a transaction while rows come and
+// go: txid, type and address.
+std::string transactionRowIdentity(const TransactionRow& row);
+
+// What one row adds to the summary cards, in base units: a payment out its
+// amount and fee to SENT; a move between own addresses only its fee to SENT;
+// a receipt its amount to RECEIVED; mined coins theirs to MINED. Each flag
+// says which card counts the row.
+struct RowContribution {
+    std::int64_t sent = 0;
+    std::int64_t received = 0;
+    std::int64_t mined = 0;
+    bool sentRow = false;
+    bool receivedRow = false;
+    bool minedRow = false;
+
+    bool operator==(const RowContribution&) const = default;
+};
+RowContribution rowContribution(const TransactionRow& row);
+
+// The wallet's own addresses, which tell a move between them from a payment.
+using OwnAddressSet = std::unordered_set<std::string>;
+OwnAddressSet ownAddressSet(const WalletState& state);
+// A hash of the same addresses, cheap enough for every frame.
+std::uint64_t ownAddressKey(const WalletState& state);
+
+// Counts and sums (coins, from whole base units) for the RECEIVED, SENT and
+// MINED cards: the rows' contributions added up.
 struct TransactionSummary {
     int receivedCount = 0;
     int sentCount = 0;
@@ -84,8 +118,8 @@ ChatTxidSet chatTransactionSet(const Messages& messages) {
 // ---- Fingerprint and row key ----
 
 // Over the entry count, the list's change time and, per entry, txid, amount
-// bits, confirmations, timestamp, type and address; memo and from_address
-// are left out, so editing them rebuilds nothing.
+// bits, confirmations, timestamp, type, address and a known fee; memo and
+// from_address are left out, so editing them rebuilds nothing.
 std::uint64_t transactionListFingerprint(const std::vector<TransactionInfo>& transactions, std::int64_t changedAt);
 // The wallet state's list with its change time (lastTransactionUpdate).
 std::uint64_t transactionListFingerprint(const WalletState& state);
@@ -94,17 +128,25 @@ std::uint64_t transactionRowKey(std::uint64_t fingerprint, int sortOrder);
 
 // ---- Rows and summary ----
 
-TransactionSummary computeTransactionSummary(const std::vector<TransactionInfo>& transactions);
+// The rows' contributions added up (the rows as buildTransactionRows makes them).
+TransactionSummary computeTransactionSummary(const std::vector<TransactionInfo>& transactions,
+                                             const OwnAddressSet* own = nullptr);
+TransactionSummary summarizeTransactionRows(const std::vector<TransactionRow>& rows);
 // Every entry gets a row (a merged pair shares one), sorted for the order.
-// A row whose memo is a chat header is a chat row (chatPeer set).
-std::vector<TransactionRow> buildTransactionRows(const std::vector<TransactionInfo>& transactions, int sortOrder);
+// In a txid's entries a send merges with the receive at its own address, or,
+// unless own shows the send went elsewhere, with the txid's first receive
+// when that is at a shielded address. A lone send to an own address is a
+// move too. A row whose memo is a chat header is a chat row (chatPeer set).
+std::vector<TransactionRow> buildTransactionRows(const std::vector<TransactionInfo>& transactions, int sortOrder,
+                                                 const OwnAddressSet* own = nullptr);
 // True when a comes before b. An unknown order sorts as DateNewest.
 bool compareTransactionRows(int sortOrder, const TransactionRow& a, const TransactionRow& b);
 
 // The type filter, then the search (used as typed, ASCII case folded) over
-// address, txid and memo; merged rows also match parts of "shielded". An
-// unknown filter passes every row. Chat passes the chat set's txids and the
-// chat rows.
+// address, txid and memo; shield rows also match parts of "shielded". An
+// unknown filter passes every row. Sent passes payments out and moves between
+// own addresses (their fee left the wallet). Chat passes the chat set's txids
+// and the chat rows.
 bool isChatRow(const TransactionRow& row, const ChatTxidSet& chat);
 bool transactionRowPasses(const TransactionRow& row, int typeFilter, std::string_view search, const ChatTxidSet& chat);
 // Indices of the rows that pass, in row order.
@@ -141,6 +183,10 @@ TransactionPageView pageTransactionRows(int& page, int& signature, int filteredC
 // The summary and the sorted rows, each rebuilt only when its key moved.
 class TransactionModelCache {
 public:
+    // The wallet's own addresses the rows are told apart by; call once a
+    // frame before summary() and rows(). Rebuilt only when they changed.
+    void ownAddresses(const WalletState& state);
+
     // The list's fingerprint, hashed again only when a quick look at the list
     // moved: its buffer, size and change time and its first and last entries
     // (where new, pending and promoted entries sit). Hashing every entry
@@ -165,6 +211,10 @@ public:
     std::uint64_t fingerprintPasses() const { return fingerprintPasses_; }
 
 private:
+    OwnAddressSet own_;
+    std::uint64_t ownKey_ = 0;
+    bool ownKnown_ = false;
+    std::uint64_t summaryOwnKey_ = 0;
     std::uint64_t glance_ = 0;
     bool fingerprintKnown_ = false;
     std::uint64_t fingerprint_ = 0;
@@ -188,5 +238,8 @@ private:
 
 // The transactions page's cache, alive for the whole run.
 TransactionModelCache& transactionModelCache();
+// The same model for the pages that show a few recent rows (home, send,
+// receive), which sort and look at the rows on their own.
+TransactionModelCache& recentRowsModelCache();
 
 }  // namespace quorvex::ui

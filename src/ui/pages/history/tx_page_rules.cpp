@@ -26,6 +26,9 @@ std::string formattedCount(const char* key, int n) {
 
 bool isMinedType(const std::string& type) { return type == "generate" || type == "mined"; }
 
+// A move between own addresses in the details dialog: neither in nor out.
+const ImVec4 kMoveBlue(0.4f, 0.6f, 0.95f, 1.0f);
+
 // An amount that prints as zero is zero: -0.000000001 or -0.0 would read
 // "+-0.00000000".
 double shownAmount(double amount) { return std::fabs(amount) < 0.5e-8 ? 0.0 : amount; }
@@ -35,6 +38,27 @@ double shownAmount(double amount) { return std::fabs(amount) < 0.5e-8 ? 0.0 : am
 std::string transactionAmountText(double amount) {
     const double v = shownAmount(amount);
     return formatted(v >= 0.0 ? "+%.8f" : "%.8f", v);
+}
+
+bool isOwnMoveType(const std::string& type) { return type == "shield" || type == "move"; }
+
+std::string transactionRowAmountText(const TransactionRow& row) {
+    if (row.ownMove) return formatted("%.8f", std::fabs(shownAmount(row.amount)));
+    return transactionAmountText(row.amount);
+}
+
+TransactionInfo transactionRowEntry(const TransactionRow& row) {
+    TransactionInfo t;
+    t.txid = row.txid;
+    t.type = row.type;
+    t.amount = row.amount;
+    t.timestamp = row.timestamp;
+    t.confirmations = row.confirmations;
+    t.address = row.address;
+    t.from_address = row.from_address;
+    t.memo = row.memo;
+    t.fee = row.fee;
+    return t;
 }
 
 const char* confirmationsKey(int confirmations) {
@@ -55,9 +79,15 @@ TransactionRowView transactionRowView(const TransactionRow& row, bool chatTx, do
     if (type == "receive") {
         v.typeLabelKey = "recv_type";
         v.typeTone = TxTone::Success;
-    } else if (type == "send" || type == "shield") {
+    } else if (type == "send") {
         v.typeLabelKey = "sent_type";
         v.typeTone = TxTone::Error;
+    } else if (type == "shield") {
+        v.typeLabelKey = "shielded_type";
+        v.typeTone = TxTone::Primary;
+    } else if (type == "move") {
+        v.typeLabelKey = "moved_type";
+        v.typeTone = TxTone::Primary;
     } else if (type == "immature") {
         v.typeLabelKey = "immature_type";
         v.typeTone = TxTone::Warning;
@@ -65,7 +95,7 @@ TransactionRowView transactionRowView(const TransactionRow& row, bool chatTx, do
         v.typeLabelKey = "mined_type";
         v.typeTone = TxTone::Warning;
     }
-    v.glyphType = type == "shield" ? std::string("send") : type;
+    v.glyphType = type;
 
     const int n = row.confirmations;
     if (type == "orphan") {
@@ -90,17 +120,15 @@ TransactionRowView transactionRowView(const TransactionRow& row, bool chatTx, do
         v.statusTone = TxTone::Success;
     }
 
-    // A chat message is the more telling mark, so it wins over "Shielded".
+    // A move's label says what it was; a chat message gets its mark.
     if (chatTx) {
         v.badgeKey = "tx_chat_badge";
         v.badgeTone = TxTone::Secondary;
-    } else if (type == "shield") {
-        v.badgeKey = "shielded_type";
-        v.badgeTone = TxTone::Primary;
     }
 
     v.amountNonNegative = shownAmount(row.amount) >= 0.0;
-    v.amountText = transactionAmountText(row.amount);
+    v.amountNeutral = row.ownMove;
+    v.amountText = transactionRowAmountText(row);
     v.dollarText = transactionDollarText(row.amount, priceUsd);
     return v;
 }
@@ -118,10 +146,29 @@ TxListState transactionListState(bool connected, std::size_t rawCount, bool load
     return TxListState::Rows;
 }
 
-std::string transactionsFooterText(int filteredCount, int begin, int end, std::size_t rawCount) {
-    char buf[192];
-    std::snprintf(buf, sizeof(buf), tr("showing_transactions"), filteredCount < 1 ? 0 : begin + 1, end,
-                  filteredCount, rawCount);
+std::string transactionsFooterText(int filteredCount, int begin, int end, std::size_t rowCount, bool narrowed,
+                                   std::size_t leftOut) {
+    char buf[256];
+    const int first = filteredCount < 1 ? 0 : begin + 1;
+    if (narrowed) {
+        std::snprintf(buf, sizeof(buf), tr("showing_transactions_matching"), first, end, filteredCount,
+                      static_cast<int>(rowCount));
+    } else {
+        std::snprintf(buf, sizeof(buf), tr("showing_transactions_all"), first, end, filteredCount);
+    }
+    std::string text = buf;
+    if (leftOut > 0) {
+        std::snprintf(buf, sizeof(buf), tr("transactions_left_out"), static_cast<int>(leftOut));
+        text += buf;
+    }
+    return text;
+}
+
+std::string summaryCardCountText(int count) { return formattedCount("txs_count", count); }
+
+std::string summaryCardTotalText(const char* sign, double total) {
+    char buf[96];
+    std::snprintf(buf, sizeof(buf), "%s%.4f %s", sign, total, "QRVX");
     return buf;
 }
 
@@ -138,7 +185,9 @@ int summaryCardForFilter(int typeFilter) {
     }
 }
 
-int expandedRowAfterClick(int expandedRow, int rowIndex) { return expandedRow == rowIndex ? -1 : rowIndex; }
+std::string expandedRowAfterClick(const std::string& expanded, const std::string& row) {
+    return expanded == row ? std::string() : row;
+}
 
 std::string transactionExplorerUrl(std::string_view prefix, std::string_view txid) {
     std::string url(prefix);
@@ -155,6 +204,8 @@ bool explorerSettingBlank(std::string_view prefix) {
 TxDetailsLine transactionDetailsHeader(const std::string& type) {
     if (type == "receive") return {tr("tx_received"), ImVec4(0.3f, 0.8f, 0.3f, 1.0f)};
     if (type == "send") return {tr("tx_sent"), ImVec4(0.8f, 0.3f, 0.3f, 1.0f)};
+    if (type == "shield") return {tr("tx_shielded"), kMoveBlue};
+    if (type == "move") return {tr("tx_moved"), kMoveBlue};
     if (isMinedType(type)) return {tr("tx_mined"), ImVec4(0.3f, 0.6f, 0.9f, 1.0f)};
     if (type == "immature") return {tr("tx_immature"), ImVec4(0.8f, 0.8f, 0.3f, 1.0f)};
     return {type, ImVec4(0.7f, 0.7f, 0.7f, 1.0f)};
@@ -166,10 +217,16 @@ TxDetailsLine transactionDetailsConfirmations(int confirmations) {
     return {formattedCount(confirmationsKey(confirmations), confirmations), colour};
 }
 
-TxDetailsLine transactionDetailsAmount(double amount) {
+TxDetailsLine transactionDetailsAmount(double amount, const std::string& type) {
     const double v = shownAmount(amount);
+    if (isOwnMoveType(type)) return {formatted("%.8f QRVX", std::fabs(v)), kMoveBlue};
     if (v >= 0.0) return {formatted("+%.8f QRVX", v), ImVec4(0.3f, 0.8f, 0.3f, 1.0f)};
     return {formatted("%.8f QRVX", v), ImVec4(0.8f, 0.3f, 0.3f, 1.0f)};
+}
+
+std::string transactionDetailsFee(double fee) {
+    if (!(fee > 0.0)) return {};
+    return formatted("%.8f QRVX", fee);
 }
 
 std::string transactionDetailsUsdNote(double amount, double priceUsd) {

@@ -28,8 +28,9 @@ struct TransactionRowView {
     TxTone statusTone = TxTone::Warning;
     const char* badgeKey = nullptr;  // null: no badge
     TxTone badgeTone = TxTone::Primary;
-    std::string amountText;          // "+%.8f" from 0 up, else "%.8f"
+    std::string amountText;          // "+%.8f" from 0 up, else "%.8f"; unsigned for a move
     bool amountNonNegative = true;
+    bool amountNeutral = false;      // a move between own addresses: neither in nor out
     std::string dollarText;          // empty while no price is known
 };
 
@@ -38,6 +39,12 @@ TransactionRowView transactionRowView(const TransactionRow& row, bool chatTx, do
 // "+%.8f" for 0 and up, "%.8f" below; an amount that prints as zero is 0
 // (one sign, never "+-0.00000000").
 std::string transactionAmountText(double amount);
+// A row's amount: a move between own addresses shows what moved, "%.8f"
+// without a sign (no money came or went but its fee); others as above.
+std::string transactionRowAmountText(const TransactionRow& row);
+// The wallet entry the details dialog shows for a row: the row itself, so
+// the dialog and the list tell one amount with one sign.
+TransactionInfo transactionRowEntry(const TransactionRow& row);
 // The confirmations text's key: the singular one for 1.
 const char* confirmationsKey(int confirmations);
 // |amount| x price as "$%.2f" from 1, "$%.4f" from 0.01, else "$%.6f";
@@ -52,8 +59,16 @@ const char* loadingDots(double seconds);
 enum class TxListState { NotConnected, Loading, NoTransactions, NoMatching, Rows };
 TxListState transactionListState(bool connected, std::size_t rawCount, bool loadingTextShown, int filteredCount);
 
-// "Showing a–b of n transactions (total: raw)"; 0–0 when nothing passes.
-std::string transactionsFooterText(int filteredCount, int begin, int end, std::size_t rawCount);
+// "Showing a–b of n transactions" over all rows, or "Showing a–b of n
+// matching transactions (m in all)" while a filter or search narrows them;
+// 0–0 when nothing passes. Rows left out for impossible amounts are told
+// after it.
+std::string transactionsFooterText(int filteredCount, int begin, int end, std::size_t rowCount, bool narrowed,
+                                   std::size_t leftOut);
+
+// A summary card's count line and total: "%d txs" and "%s%.4f QRVX".
+std::string summaryCardCountText(int count);
+std::string summaryCardTotalText(const char* sign, double total);
 
 // A summary card's click: its filter, or All when that filter is already on.
 int toggledTypeFilter(int current, int cardFilter);
@@ -61,8 +76,10 @@ int toggledTypeFilter(int current, int cardFilter);
 // -1 for All, Chat and anything else.
 int summaryCardForFilter(int typeFilter);
 
-// A row click: collapses the expanded row, else expands this one.
-int expandedRowAfterClick(int expandedRow, int rowIndex);
+// A row click: collapses the expanded row, else expands this one. Rows are
+// known by their identity (transactionRowIdentity), so an open detail stays
+// with its transaction when new rows arrive; "" is none.
+std::string expandedRowAfterClick(const std::string& expanded, const std::string& row);
 
 // The explorer page of a transaction: the setting's prefix and the txid.
 std::string transactionExplorerUrl(std::string_view prefix, std::string_view txid);
@@ -75,13 +92,19 @@ struct TxDetailsLine {
     std::string text;
     ImVec4 colour;
 };
-// "RECEIVED", "SENT", "MINED", "IMMATURE" or the type itself, in their colours.
+// "RECEIVED", "SENT", "SHIELDED", "MOVED", "MINED", "IMMATURE" or the type
+// itself, in their colours.
 TxDetailsLine transactionDetailsHeader(const std::string& type);
 // "Pending" (orange) at 0; "%d confirmations" in yellow below 10 (and for a
 // negative count), in green from 10.
 TxDetailsLine transactionDetailsConfirmations(int confirmations);
-// "+%.8f QRVX" in green from 0, "%.8f QRVX" in red below.
-TxDetailsLine transactionDetailsAmount(double amount);
+// "+%.8f QRVX" in green from 0, "%.8f QRVX" in red below; for a move
+// between own addresses ("shield", "move") "%.8f QRVX" unsigned in blue.
+TxDetailsLine transactionDetailsAmount(double amount, const std::string& type = {});
+// "%.8f QRVX" of a known fee; empty when none is known.
+std::string transactionDetailsFee(double fee);
+// The moves between own addresses.
+bool isOwnMoveType(const std::string& type);
 // "(~$%.2f USD)" of |amount| x price; empty when no price is known.
 std::string transactionDetailsUsdNote(double amount, double priceUsd);
 

@@ -64,7 +64,7 @@ void renderContextMenu(App* app, const TransactionRow& row) {
     if (ImGui::MenuItem(tr("copy_txid"))) copyText(row.txid);
     ImGui::Separator();
     if (ImGui::MenuItem(tr("view_on_explorer"))) openTransactionInExplorer(app, row.txid);
-    if (ImGui::MenuItem(tr("view_details"))) openTransactionDetails(app, row.sourceIndex);
+    if (ImGui::MenuItem(tr("view_details"))) openTransactionDetails(row);
     ImGui::EndPopup();
 }
 
@@ -98,7 +98,9 @@ void renderDetail(App* app, const TransactionRow& row, const TransactionRowConte
         ImGui::TextUnformatted(row.from_address.c_str());
         ImGui::Dummy(ImVec2(0.0f, sm));
     }
-    overlineLabel(row.type == "send" ? "to_upper" : row.type == "shield" ? "shielded_to" : "address_upper");
+    overlineLabel(row.type == "send" || row.type == "move" ? "to_upper"
+                  : row.type == "shield"                   ? "shielded_to"
+                                                           : "address_upper");
     ImGui::TextUnformatted(row.address.c_str());
     ImGui::Dummy(ImVec2(0.0f, sm));
 
@@ -156,7 +158,7 @@ void renderDetail(App* app, const TransactionRow& row, const TransactionRowConte
     remember(2);
     ImGui::SameLine();
     if (GlassSmallButton(translatedWithId("full_details", "detail").c_str(), buttonFont)) {
-        openTransactionDetails(app, row.sourceIndex);
+        openTransactionDetails(row);
     }
     remember(3);
     ImGui::PopStyleVar();
@@ -190,15 +192,10 @@ void openTransactionInExplorer(App* app, const std::string& txid) {
     (void)util::Platform::openUrl(transactionExplorerUrl(prefix, txid));
 }
 
-void openTransactionDetails(App* app, int sourceIndex) {
-    if (!app) return;
-    const auto& list = app->walletState.transactions;
-    if (sourceIndex < 0 || static_cast<std::size_t>(sourceIndex) >= list.size()) return;
-    TransactionDetailsDialog::show(list[static_cast<std::size_t>(sourceIndex)]);
-}
+void openTransactionDetails(const TransactionRow& row) { TransactionDetailsDialog::show(transactionRowEntry(row)); }
 
 TransactionRowRects RenderTransactionRow(App* app, const TransactionRow& row, const TransactionRowContext& ctx,
-                                         int& expandedRow) {
+                                         std::string& expandedRow) {
     TransactionRowRects rects;
     const Typography& typo = Typography::instance();
     const ColorScheme& cs = GetColorScheme();
@@ -232,7 +229,8 @@ TransactionRowRects RenderTransactionRow(App* app, const TransactionRow& row, co
     rects.rowMax = rowMax;
     ImDrawList* dl = ImGui::GetWindowDrawList();
 
-    const bool expanded = expandedRow == ctx.index;
+    const std::string identity = transactionRowIdentity(row);
+    const bool expanded = expandedRow == identity;
     const float hoverRounding = schemaSize("row-hover-rounding");
     if (expanded) {
         dl->AddRectFilled(P, rowMax, IM_COL32(255, 255, 255, 0x14), hoverRounding);
@@ -270,7 +268,8 @@ TransactionRowRects RenderTransactionRow(App* app, const TransactionRow& row, co
     if (IsWindowTranslucent()) {
         dl->AddText(body2, b, ImVec2(xa + 1.0f, y1 + 1.0f), IM_COL32(0, 0, 0, 0x78), view.amountText.c_str());
     }
-    dl->AddText(body2, b, ImVec2(xa, y1), view.amountNonNegative ? cs.success : cs.error, view.amountText.c_str());
+    const ImU32 amountColour = view.amountNeutral ? cs.primary : view.amountNonNegative ? cs.success : cs.error;
+    dl->AddText(body2, b, ImVec2(xa, y1), amountColour, view.amountText.c_str());
     if (!view.dollarText.empty()) {
         dl->AddText(caption, c, ImVec2(right - textWidth(caption, c, view.dollarText.c_str()), y2),
                     cs.onSurfaceDisabled, view.dollarText.c_str());
@@ -297,14 +296,14 @@ TransactionRowRects RenderTransactionRow(App* app, const TransactionRow& row, co
 
     ImGui::SetCursorScreenPos(P);
     if (ImGui::InvisibleButton("##txRow", ImVec2(std::max(W, 1.0f), h))) {
-        expandedRow = expandedRowAfterClick(expandedRow, ctx.index);
+        expandedRow = expandedRowAfterClick(expandedRow, identity);
     }
     if (ImGui::IsItemHovered()) {
         Tooltip("%s\n%s\n%s", row.address.c_str(), row.txid.c_str(), transactionTimeText(row).c_str());
     }
     renderContextMenu(app, row);
 
-    if (expandedRow == ctx.index) {
+    if (expandedRow == identity) {
         rects.expanded = true;
         renderDetail(app, row, ctx, rects);
     } else if (!ctx.last) {

@@ -38,8 +38,10 @@ struct TransactionRowContext {
     float hScale = 1.0f;     // horizontal factor without the layout scale
 };
 
+// expandedRow: the identity (transactionRowIdentity) of the row whose detail
+// is open, "" for none.
 TransactionRowRects RenderTransactionRow(App* app, const TransactionRow& row, const TransactionRowContext& ctx,
-                                         int& expandedRow);
+                                         std::string& expandedRow);
 
 // The date and time without seconds, or "Pending" while the time is unknown.
 std::string transactionTimeText(const TransactionRow& row);
@@ -48,8 +50,8 @@ std::string transactionTimeText(const TransactionRow& row);
 // tx_explorer_url followed by the txid to the desktop opener (which refuses
 // anything but http and https).
 void openTransactionInExplorer(App* app, const std::string& txid);
-// The details dialog on the wallet entry the row stands for; nothing for an
-// index outside the list.
-void openTransactionDetails(App* app, int sourceIndex);
+// The details dialog on the row: what the list shows, a move between own
+// addresses as one entry with its one amount.
+void openTransactionDetails(const TransactionRow& row);
 
 }  // namespace quorvex::ui

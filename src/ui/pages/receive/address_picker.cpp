@@ -202,12 +202,15 @@ void RenderAddressDropdown(App* app, float width) {
 
     ImFont* buttonFont = UISchema::instance().resolveFont("button");
     ImGui::SameLine(0.0f, sm);
-    const bool canCopy = w.connected && validSelection(sel, list);
+    // Copy follows what the picker shows: nothing when no address passes the filter.
+    const bool canCopy = w.connected && receive::passesFilter(list, sel.selectedIndex, sel.filter);
     ImGui::BeginDisabled(!canCopy);
     if (GlassButton((std::string(util::tr("copy")) + "##recvAddr").c_str(), ImVec2(c, 0.0f), buttonFont)) {
         ImGui::SetClipboardText(list[static_cast<std::size_t>(sel.selectedIndex)].address.c_str());
         NotificationManager::instance().info(util::tr("address_copied"));
     }
+    receiveLayoutRecord().copyMin = ImGui::GetItemRectMin();
+    receiveLayoutRecord().copyMax = ImGui::GetItemRectMax();
     ImGui::EndDisabled();
 
     ImGui::SameLine(0.0f, sm);
@@ -218,14 +221,17 @@ void RenderAddressDropdown(App* app, float width) {
     const bool create = GlassButton(newLabel.c_str(), ImVec2(n, 0.0f), buttonFont);
     receiveLayoutRecord().newMin = ImGui::GetItemRectMin();
     receiveLayoutRecord().newMax = ImGui::GetItemRectMax();
-    if (create) {
-        sel.generating = true;
-        const bool shielded = receive::newAddressShielded(sel.filter);
-        auto done = [shielded](const std::string& address) { onNewAddress(shielded, address); };
-        if (shielded) app->createNewShieldedAddress(done);
-        else app->createNewTransparentAddress(done);
-    }
+    if (create) requestNewReceiveAddress(app, receive::newAddressShielded(sel.filter));
     ImGui::EndDisabled();
+}
+
+void requestNewReceiveAddress(App* app, bool shielded) {
+    ReceiveSelectionState& sel = receiveSelectionState();
+    if (!app || sel.generating) return;
+    sel.generating = true;
+    auto done = [shielded](const std::string& address) { onNewAddress(shielded, address); };
+    if (shielded) app->createNewShieldedAddress(done);
+    else app->createNewTransparentAddress(done);
 }
 
 }  // namespace quorvex::ui

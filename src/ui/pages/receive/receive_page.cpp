@@ -286,7 +286,32 @@ void drawUriPreview(const PaymentRequestState& req, float K, const Metrics& m) {
 
 // ---- QR column ----
 
-float drawQrColumn(const PaymentRequestState& req, const ImVec2& top, float Q, float leftBottom, const Metrics& m) {
+// The QR column without an address: what the picker says, and an offer to
+// make an address of the kind the filter asks for.
+void drawNoAddressOffer(App* app, const ImVec2& c0, const ImVec2& c1, int filter, const Metrics& m) {
+    ImFont* cap = Typography::instance().getFont(TypeStyle::Caption);
+    const char* text = util::tr("no_addresses_match");
+    const float width = c1.x - c0.x;
+    const ImVec2 ts = CalcTextSizeIn(cap, text, nullptr, width - 2.0f * m.md);
+    const float buttonH = ImGui::GetFrameHeight();
+    const float top = (c0.y + c1.y - (ts.y + m.md + buttonH)) * 0.5f;
+    ImGui::GetWindowDrawList()->AddText(cap, FontDrawSize(cap), ImVec2(c0.x + (width - ts.x) * 0.5f, top),
+                                        GetColorScheme().onSurfaceDisabled, text, nullptr, width - 2.0f * m.md);
+    const bool shielded = receive::newAddressShielded(filter);
+    const std::string label = std::string(util::tr(shielded ? "new_z_address" : "new_t_address")) + "##recvOffer";
+    ImFont* bf = buttonFont();
+    const float buttonW = std::min(width - 2.0f * m.md, CalcTextSizeIn(bf, label.c_str()).x + 4.0f * m.md);
+    ImGui::SetCursorScreenPos(ImVec2(c0.x + (width - buttonW) * 0.5f, top + ts.y + m.md));
+    const ReceiveSelectionState& sel = receiveSelectionState();
+    ImGui::BeginDisabled(sel.generating || !app->walletState.connected);
+    if (GlassButton(label.c_str(), ImVec2(buttonW, buttonH), bf)) requestNewReceiveAddress(app, shielded);
+    ImGui::EndDisabled();
+    layoutRecord().offerMin = ImGui::GetItemRectMin();
+    layoutRecord().offerMax = ImGui::GetItemRectMax();
+}
+
+float drawQrColumn(App* app, const PaymentRequestState& req, const ImVec2& top, float Q, float leftBottom,
+                   const Metrics& m, int filter) {
     const float qpad = m.md;
     const float r0 = std::max(Q - 2.0f * qpad, 0.0f);
     const float room = leftBottom - top.y - 2.0f * qpad;
@@ -300,6 +325,10 @@ float drawQrColumn(const PaymentRequestState& req, const ImVec2& top, float Q, f
     spec.borderAlpha = static_cast<int>(rs("qr-glass-border-alpha"));
     ImDrawList* dl = ImGui::GetWindowDrawList();
     DrawGlassPanel(dl, c0, c1, spec);
+    if (req.qrPayload.empty()) {
+        drawNoAddressOffer(app, c0, c1, filter, m);
+        return c1.y;
+    }
     if (req.qrTexture != ImTextureID_Invalid) {
         ImGui::SetCursorScreenPos(ImVec2(c0.x + qpad, c0.y + qpad));
         DrawQRCode(req.qrTexture, R);
@@ -344,6 +373,8 @@ void drawActionRow(App* app, PaymentRequestState& req, const std::string& addres
     const ColorScheme& cs = GetColorScheme();
     const float h = std::max(rs("action-btn-height") * m.s * m.vs, rs("action-btn-min-height"));
     const bool request = req.amount > 0.0;
+    // Without an address shown there is nothing to copy, share or look up.
+    ImGui::BeginDisabled(address.empty());
     const float w = request ? std::max((I - 3.0f * m.md) / 4.0f, rs("action-btn-min-width"))
                             : std::max((I - m.md) / 2.0f, rs("action-btn-min-width"));
     const int hover = static_cast<int>(rs("btn-hover-alpha"));
@@ -360,6 +391,7 @@ void drawActionRow(App* app, PaymentRequestState& req, const std::string& addres
         ImGui::SameLine(0.0f, m.md);
     }
     const bool clearable = request || req.memo[0] != '\0';
+    ImGui::EndDisabled();
     ImGui::BeginDisabled(!clearable);
     if (styledButton("clear_request", w, h, clearable ? cs.onSurfaceMedium : cs.onSurfaceDisabled,
                      static_cast<int>(rs("clear-btn-hover-alpha")))) {
@@ -369,8 +401,10 @@ void drawActionRow(App* app, PaymentRequestState& req, const std::string& addres
     }
     ImGui::EndDisabled();
     ImGui::SameLine(0.0f, m.md);
+    ImGui::BeginDisabled(address.empty());
     const bool explorer =
         styledButton("explorer", w, h, cs.primaryLight, hover, rs("explorer-btn-border-size"), cs.onSurfaceDisabled);
+    ImGui::EndDisabled();
     layoutRecord().explorerMin = ImGui::GetItemRectMin();
     layoutRecord().explorerMax = ImGui::GetItemRectMax();
     if (explorer) {
@@ -388,7 +422,11 @@ void drawRecentReceived(App* app, float pageWidth, const Metrics& m) {
     const float vsr = receiveVScale(std::max(remaining, 1.0f));
     const float r = std::max(vsr * m.s * sized("tabs.balance", "recent-tx-row-height", 22.0f), 18.0f * m.s);
     const int limit = receive::recentRowLimit(remaining, r);
-    const auto& txs = app->walletState.transactions;
+    const WalletState& state = app->walletState;
+    TransactionModelCache& model = recentRowsModelCache();
+    model.ownAddresses(state);
+    const std::vector<TransactionRow>& txs =
+        model.rows(model.fingerprint(state), TransactionSortDateNewest, state.transactions);
     const std::vector<std::size_t> rows = receive::recentReceivedRows(txs, limit);
 
     ImGui::BeginChild("##RecentReceivedRows", ImVec2(ImGui::GetContentRegionAvail().x, std::max(remaining, r)),
@@ -423,7 +461,7 @@ void drawRecentReceived(App* app, float pageWidth, const Metrics& m) {
                                         sized("tabs.balance", "amount-right-min-margin", 50.0f));
     const float hoverRounding = sized("tabs.balance", "row-hover-rounding", 4.0f);
     for (std::size_t index : rows) {
-        const TransactionInfo& tx = txs[index];
+        const TransactionRow& tx = txs[index];
         const ImVec2 o = ImGui::GetCursorScreenPos();
         const float width = ImGui::GetContentRegionAvail().x;
         const float x = o.x + m.md;
@@ -496,7 +534,13 @@ void drawMainCard(App* app, float budget, Metrics m) {
     RenderAddressDropdown(app, K);
     // The picker may have moved the selection this frame.
     if (sel.selectedIndex < 0 || sel.selectedIndex >= static_cast<int>(list.size())) sel.selectedIndex = 0;
-    const AddressInfo& entry = list[static_cast<std::size_t>(sel.selectedIndex)];
+    // The card shows what the picker shows: with no address of the filter's
+    // kind, none (not the selection the filter hides).
+    AddressInfo none;
+    none.type = sel.filter == receive::FilterShielded ? "shielded" : "transparent";
+    const bool shown = receive::passesFilter(list, sel.selectedIndex, sel.filter);
+    layoutRecord().noAddressShown = !shown;
+    const AddressInfo& entry = shown ? list[static_cast<std::size_t>(sel.selectedIndex)] : none;
     updatePayload(req, entry);
     ImGui::Dummy(ImVec2(0.0f, m.md));
     Typography::instance().textColored(TypeStyle::Overline, GetColorScheme().onSurfaceMedium,
@@ -512,7 +556,8 @@ void drawMainCard(App* app, float budget, Metrics m) {
     ImGui::EndGroup();
     const float leftBottom = ImGui::GetItemRectMax().y;
 
-    const float qrBottom = drawQrColumn(req, ImVec2(top.x + p + K + m.lg, top.y + p), Q, leftBottom, m);
+    const float qrBottom =
+        drawQrColumn(app, req, ImVec2(top.x + p + K + m.lg, top.y + p), Q, leftBottom, m, sel.filter);
     ImGui::SetCursorScreenPos(ImVec2(top.x + p, std::max(leftBottom, qrBottom)));
 
     const float E = std::max(100.0f * m.s, std::min(280.0f * m.s, std::max(0.0f, 0.35f * (W - 2.0f * p) - 2.0f * m.md)));

@@ -40,7 +40,12 @@ struct ReceiveLayout {
     int view = Nothing;
     ImVec2 filterMin, filterMax;  // the three filter segments
     ImVec2 newMin, newMax;
+    ImVec2 copyMin, copyMax;  // the picker's Copy
     ImVec2 explorerMin, explorerMax;
+    // No address passes the picker's filter: the card shows none, and offers
+    // to make one of that kind instead of a QR code.
+    bool noAddressShown = false;
+    ImVec2 offerMin, offerMax;
 };
 const ReceiveLayout& lastReceiveLayout();
 ReceiveLayout& receiveLayoutRecord();
@@ -53,6 +58,9 @@ void resetReceivePage();
 void RenderReceiveTab(App* app);
 // The picker rows of the left column, width pixels wide.
 void RenderAddressDropdown(App* app, float width);
+// Asks the App for a new address of the kind (once at a time); the picker
+// selects it when the lists show it.
+void requestNewReceiveAddress(App* app, bool shielded);
 
 // The width- and height-following factors without the UI scale.
 float receiveHScale(float availWidth);

@@ -62,7 +62,7 @@ int schemaModuleCount(float size, int fallback) {
 }
 
 std::string receivePayload(const std::string& address, bool shielded, double amount, const std::string& memo) {
-    if (!(amount > 0.0)) return address;
+    if (address.empty() || !(amount > 0.0)) return address;
     return util::buildPaymentUri(address, amount, "", shielded ? memo : std::string());
 }
 
@@ -117,7 +117,7 @@ std::string generatingLabel(const std::string& word, double time) {
     return word + std::string(static_cast<std::size_t>(dots), '.');
 }
 
-std::vector<std::size_t> recentReceivedRows(const std::vector<TransactionInfo>& transactions, int limit) {
+std::vector<std::size_t> recentReceivedRows(const std::vector<TransactionRow>& transactions, int limit) {
     std::vector<std::size_t> rows;
     for (std::size_t i = 0; i < transactions.size() && static_cast<int>(rows.size()) < limit; ++i) {
         const std::string& t = transactions[i].type;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "services/wallet_records.h"
+#include "ui/pages/history/tx_model.h"
 #include "ui/pages/dialogs/shield_rules.h"
 
 namespace quorvex::ui::receive {
@@ -38,7 +39,8 @@ int schemaModuleCount(float size, int fallback);
 // ---- Payment request ----
 
 // The text the receive page encodes: the bare address while amount is 0,
-// else the payment URI (memo only for a shielded address).
+// else the payment URI (memo only for a shielded address); nothing without
+// an address.
 std::string receivePayload(const std::string& address, bool shielded, double amount, const std::string& memo);
 
 // USD mode holds only with a known price.
@@ -76,9 +78,10 @@ std::string shareText(const std::string& title, const std::string& amountWord, d
 // "Generating" and 0..3 dots, three steps a second.
 std::string generatingLabel(const std::string& word, double time);
 
-// Rows of the recent-received list: receive or mined entries in list order,
-// at most limit.
-std::vector<std::size_t> recentReceivedRows(const std::vector<TransactionInfo>& transactions, int limit);
+// Rows of the recent-received list: receive or mined rows in row order, at
+// most limit. Rows, not entries: what arrived at an own address by a move
+// between own addresses is in a move's row, not received.
+std::vector<std::size_t> recentReceivedRows(const std::vector<TransactionRow>& transactions, int limit);
 int recentRowLimit(float remainingHeight, float rowHeight);
 
 // ---- Address picker ----

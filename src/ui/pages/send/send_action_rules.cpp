@@ -160,13 +160,12 @@ std::size_t recentRowLimit(float height, float rowHeight) {
     return std::max<std::size_t>(4, static_cast<std::size_t>(fits));
 }
 
-std::vector<std::size_t> recentSendIndices(const std::vector<TransactionInfo>& transactions, std::size_t limit) {
-    std::vector<std::size_t> rows;
-    for (std::size_t i = 0; i < transactions.size() && rows.size() < limit; ++i) {
-        const std::string& type = transactions[i].type;
-        if (type == "send" || type == "shield") rows.push_back(i);
+std::vector<std::size_t> recentSendIndices(const std::vector<TransactionRow>& rows, std::size_t limit) {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < rows.size() && out.size() < limit; ++i) {
+        if (rows[i].type == "send" && !rows[i].ownMove) out.push_back(i);
     }
-    return rows;
+    return out;
 }
 
 }  // namespace quorvex::ui::send_rules

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "services/wallet_records.h"
+#include "ui/pages/history/tx_model.h"
 #include "ui/pages/send/send_rules.h"
 
 namespace quorvex::ui::send_rules {
@@ -112,7 +113,8 @@ std::string shortTxid(std::string_view id, std::size_t threshold, std::size_t ke
 // ---- Recent sends ----
 // Rows that fit in height at rowHeight each, at least four.
 std::size_t recentRowLimit(float height, float rowHeight);
-// Indices of "send" and "shield" entries, in list order, at most limit.
-std::vector<std::size_t> recentSendIndices(const std::vector<TransactionInfo>& transactions, std::size_t limit);
+// Indices of the rows that paid someone else ("send"), in row order, at
+// most limit: a move between own addresses (a shielding too) is no send.
+std::vector<std::size_t> recentSendIndices(const std::vector<TransactionRow>& rows, std::size_t limit);
 
 }  // namespace quorvex::ui::send_rules

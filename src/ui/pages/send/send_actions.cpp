@@ -366,10 +366,17 @@ void RenderRecentSends(const WalletState& state, float width, ImFont* caption, A
     const float v = Layout::vScale(std::max(avail.y, 1.0f));
     const float rowHeight = std::max(v * balanceSize("tabs.balance", "recent-tx-row-height", 22.0f), 18.0f * s);
     const float childHeight = std::max(avail.y, rowHeight);
-    const std::vector<std::size_t> rows =
-        sr::recentSendIndices(state.transactions, sr::recentRowLimit(avail.y, rowHeight));
+    // The list's rows, newest first: what the user sent, not the moves
+    // between the wallet's own addresses.
+    TransactionModelCache& model = recentRowsModelCache();
+    model.ownAddresses(state);
+    const std::vector<TransactionRow>& sends =
+        model.rows(model.fingerprint(state), TransactionSortDateNewest, state.transactions);
+    const std::vector<std::size_t> rows = sr::recentSendIndices(sends, sr::recentRowLimit(avail.y, rowHeight));
     SendPageRecord& rec = record();
     rec.recentRows = rows.size();
+    rec.recentAddresses.clear();
+    rec.recentAmounts.clear();
 
     ImGui::BeginChild("##RecentSendRows", ImVec2(width, childHeight), ImGuiChildFlags_None,
                       ImGuiWindowFlags_NoBackground);
@@ -396,7 +403,7 @@ void RenderRecentSends(const WalletState& state, float width, ImFont* caption, A
     const char* sentText = tr("sent_type");
     ImDrawList* dl = ImGui::GetWindowDrawList();
     for (const std::size_t index : rows) {
-        const TransactionInfo& tx = state.transactions[index];
+        const TransactionRow& tx = sends[index];
         const ImVec2 p0 = ImGui::GetCursorScreenPos();
         const float rw = ImGui::GetContentRegionAvail().x;
         const ImVec2 p1(p0.x + rw, p0.y + rowHeight);
@@ -420,6 +427,8 @@ void RenderRecentSends(const WalletState& state, float width, ImFont* caption, A
         dl->AddText(caption, captionSize, ImVec2(x0 + addrOffset, textY), cs.onSurfaceDisabled, addr.c_str());
         char amount[64];
         std::snprintf(amount, sizeof amount, "-%.4f %s", tx.amount < 0.0 ? -tx.amount : tx.amount, kTicker);
+        rec.recentAddresses.push_back(tx.address);
+        rec.recentAmounts.push_back(amount);
         dl->AddText(caption, captionSize,
                     ImVec2(p0.x + rw - amountMargin - measure(caption, captionSize, amount).x, textY), cs.error, amount);
         const std::string age = util::formatTimeAgoShort(static_cast<std::time_t>(tx.timestamp));

@@ -5,6 +5,7 @@
 // thread only, inside the page window.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include <imgui.h>
 
@@ -85,6 +86,9 @@ struct SendPageRecord {
     ImVec2 copyErrorMin, copyErrorMax;
     ImVec2 dismissMin, dismissMax;
     std::size_t recentRows = 0;
+    // The recent sends as drawn: recipient and amount texts, newest first.
+    std::vector<std::string> recentAddresses;
+    std::vector<std::string> recentAmounts;
 };
 const SendPageRecord& lastSendPage();
 

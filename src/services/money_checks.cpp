@@ -1,0 +1,83 @@
+#include "services/money_checks.h"
+
+#include "util/amount_address.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvex::services {
+
+namespace {
+
+constexpr std::int64_t kSupply = util::kMaxMoneyTandrels;
+
+bool isMined(const std::string& type) { return type == "generate" || type == "immature" || type == "mined"; }
+
+std::optional<std::int64_t> unitsOf(double coins) {
+    if (!withinSupply(coins)) return std::nullopt;
+    return util::toBaseUnits(coins);
+}
+
+}  // namespace
+
+const char* figureFaultText(FigureFault fault) {
+    switch (fault) {
+    case FigureFault::Unreadable: return "a figure that is no number";
+    case FigureFault::Negative: return "a negative balance";
+    case FigureFault::BeyondSupply: return "a figure beyond the coin's supply";
+    case FigureFault::TotalNotParts: return "a total that is not the sum of its parts";
+    default: return "none";
+    }
+}
+
+FigureFault checkBalanceReading(const BalanceReading& r) {
+    if (r.unreadable) return FigureFault::Unreadable;
+    for (const auto* part : {&r.shielded, &r.transparent, &r.total}) {
+        if (*part && **part < 0) return FigureFault::Negative;
+    }
+    for (const auto* part : {&r.shielded, &r.transparent, &r.total}) {
+        if (*part && **part > kSupply) return FigureFault::BeyondSupply;
+    }
+    if (r.shielded && r.transparent && r.total && *r.shielded + *r.transparent != *r.total) {
+        return FigureFault::TotalNotParts;
+    }
+    return FigureFault::None;
+}
+
+bool withinSupply(double coins) {
+    // Compared in coins first: a double far beyond the supply has no base units.
+    if (!std::isfinite(coins) || std::fabs(coins) > 21'000'001.0) return false;
+    const std::int64_t units = util::toBaseUnits(coins);
+    return units >= -kSupply && units <= kSupply;
+}
+
+bool plausibleTransaction(const TransactionInfo& row) {
+    const std::optional<std::int64_t> amount = unitsOf(row.amount);
+    const std::optional<std::int64_t> fee = unitsOf(row.fee);
+    if (!amount || !fee || *fee < 0) return false;
+    if (row.type == "send") return *amount <= 0;
+    if (row.type == "receive" || isMined(row.type)) return *amount >= 0;
+    return true;
+}
+
+std::size_t dropImplausibleTransactions(std::vector<TransactionInfo>& rows, std::unordered_set<std::string>* leftOut) {
+    const auto first = std::stable_partition(rows.begin(), rows.end(), plausibleTransaction);
+    const std::size_t dropped = static_cast<std::size_t>(rows.end() - first);
+    if (leftOut) {
+        for (auto it = first; it != rows.end(); ++it) leftOut->insert(it->txid + '\x1f' + it->type);
+    }
+    rows.erase(first, rows.end());
+    return dropped;
+}
+
+bool plausibleUnspent(double coins) {
+    const std::optional<std::int64_t> units = unitsOf(coins);
+    return units && *units >= 0;
+}
+
+bool figureNoticeDue(const FigureNotice& n, std::int64_t now) {
+    if (n.raised || n.troubleSince == 0) return false;
+    return n.historyChecked || now - n.troubleSince >= kFigureNoticeWaitSeconds;
+}
+
+}  // namespace quorvex::services

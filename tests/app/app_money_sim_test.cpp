@@ -1,0 +1,321 @@
+// Money the wallet shows is money that moved, against a simulated node and
+// read back against the node's own lists: after mining, auto-shield and one
+// send to another wallet, History's SENT card, the home page's recent block
+// and Recent Sends tell the one send plus fees; and a node that answers with
+// money figures no coin can have (negative, beyond the supply, a total not
+// the sum of its parts, "NaN") shows nothing absurd on the cards or in
+// History, with one notice.
+#include "app_sim_fixture.h"
+
+#include "harness/imgui_harness.h"
+#include "rpc/rpc_client.h"
+#include "services/money_checks.h"
+#include "ui/pages/balance/balance_page.h"
+#include "ui/pages/history/transaction_details_dialog.h"
+#include "ui/pages/history/transactions_page.h"
+#include "ui/pages/history/tx_model.h"
+#include "ui/pages/history/tx_page_rules.h"
+#include "ui/pages/history/tx_rows.h"
+#include "ui/pages/send/send_page.h"
+#include "ui/theme/builtin_ui_schema.h"
+#include "ui/theme/ui_schema.h"
+#include "ui/widgets/layout_tokens.h"
+#include "ui/widgets/overlay_dialog.h"
+#include "util/amount_address.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace quorvex {
+namespace {
+
+using json = nlohmann::json;
+using test::AppSim;
+
+std::int64_t units(double coins) { return util::toBaseUnits(coins); }
+
+// A shielded address of a wallet that is not the App's.
+std::string outsideAddress(const std::filesystem::path& dir) {
+    std::filesystem::create_directories(dir);
+    test::simnode::SimNode other(dir);
+    if (!other.start()) return {};
+    const std::string address = other.call("z_getnewaddress").get<std::string>();
+    other.stop();
+    return address;
+}
+
+std::string cardTotal(const char* sign, std::int64_t total) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%s%.4f QRVX", sign, util::fromBaseUnits(total));
+    return buf;
+}
+
+class MoneyOnSimNode : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(ui::UISchema::instance().loadFromString(ui::builtinUiSchemaText(), "embedded"));
+        ui::Layout::resetTokens();
+        ui::Layout::refreshTokens(ui::UISchema::instance(), 1.0f, 1.0f);
+        ui::detail::ResetOverlayState();
+        ui::transactionsPageState() = ui::TransactionsPageState{};
+        ui::TransactionDetailsDialog::close();
+        sim.app.settings->balance_layout = "classic";
+    }
+    void TearDown() override { ui::TransactionDetailsDialog::close(); }
+
+    // One frame of a page in a 1000 x 700 window.
+    void draw(const std::function<void()>& page) {
+        imgui.runFrame([&] {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(1000, 700));
+            ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
+            page();
+            ImGui::End();
+        });
+    }
+    void drawHistory() { draw([&] { ui::RenderTransactionsTab(&sim.app); }); }
+    void drawHome() { draw([&] { ui::RenderBalanceTab(&sim.app); }); }
+    void drawSend() { draw([&] { ui::RenderSendTab(&sim.app); }); }
+
+    // Refresh everything and wait until no transaction job is running or asked for.
+    bool settle() {
+        sim.app.refreshAllNow();
+        return sim.pumpUntil(
+            [&] {
+                return !sim.app.fullTransactionRefreshRequested && !sim.app.addressRefreshRequested &&
+                       !sim.app.refreshService.isInFlight(services::NetworkRefreshService::Job::Transactions);
+            },
+            90);
+    }
+
+    AppSim sim;
+    test::ImGuiHarness imgui;
+};
+
+TEST_F(MoneyOnSimNode, AfterAutoShieldAndOneSendTheCardsTellTheSendPlusFees) {
+    sim.app.settings->auto_shield = true;
+    sim.node().env["QUORVEX_SIM_COINBASE_MATURITY"] = "1";
+    sim.node().env["QUORVEX_SIM_OP_MS"] = "300";
+    ASSERT_TRUE(sim.startNode());
+    test::simnode::SimNode& node = sim.node();
+    const std::string z = node.call("z_getnewaddress").get<std::string>();
+    const std::string t = node.call("getnewaddress").get<std::string>();
+    const std::string outside = outsideAddress(AppSim::nodeDir().parent_path() / "other-node");
+    ASSERT_FALSE(outside.empty());
+    sim.app.setCurrentPage(NavPage::History);
+    sim.app.tryConnect();
+    ASSERT_TRUE(sim.pumpUntil([&] { return sim.app.walletState.connected && !sim.app.walletState.zAddresses.empty(); }));
+
+    // Mine; auto-shield moves the mined coins into the shielded address.
+    node.call("sim_mine", json::array({2, t}));
+    const auto shieldedNotes = [&] { return node.call("z_listreceivedbyaddress", json::array({z, 0})).size(); };
+    ASSERT_TRUE(sim.pumpUntil([&] { return shieldedNotes() >= 1; }, 90));
+    node.call("sim_mine", json::array({1, t}));
+    ASSERT_TRUE(sim.pumpUntil([&] { return shieldedNotes() >= 2; }, 90));
+    // No more shielding from here: the figures below are then final.
+    sim.app.settings->auto_shield = false;
+    ASSERT_TRUE(sim.pumpUntil([&] { return sim.app.autoShieldOperationId.empty() && !sim.app.autoShieldPending; }, 60));
+    node.call("sim_mine", json::array({1}));
+    ASSERT_TRUE(settle());
+
+    // One send to another wallet.
+    bool done = false;
+    bool ok = false;
+    std::string sendTxid;
+    sim.app.sendTransaction(z, outside, 2.5, 0.0001, "", [&](bool succeeded, const std::string& text) {
+        done = true;
+        ok = succeeded;
+        sendTxid = text;
+    });
+    ASSERT_TRUE(sim.pumpUntil([&] { return done; }, 60));
+    ASSERT_TRUE(ok) << sendTxid;
+    node.call("sim_mine", json::array({1}));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(sim.pumpUntil(
+        [&] {
+            return std::any_of(sim.app.walletState.transactions.begin(), sim.app.walletState.transactions.end(),
+                               [&](const TransactionInfo& r) {
+                                   return r.txid == sendTxid && r.type == "send" && r.confirmations > 0;
+                               });
+        },
+        90));
+    ASSERT_TRUE(settle());
+
+    // The node's own lists: the fees of everything the wallet paid for (its
+    // shieldings are the listing's sends), the one send, the balance.
+    std::int64_t fees = 0;
+    std::set<std::string> shieldings;
+    for (const json& e : node.call("listtransactions", json::array({"", 1000, 0}))) {
+        if (e.value("category", std::string()) != "send") continue;
+        shieldings.insert(e.value("txid", std::string()));
+        fees += units(std::fabs(e.value("fee", 0.0)));
+    }
+    ASSERT_GE(shieldings.size(), 2u) << "two auto-shields at least";
+    ASSERT_EQ(shieldings.count(sendTxid), 0u) << "a shielded send: the transparent listing knows nothing of it";
+    const json sent = node.call("gettransaction", json::array({sendTxid}));
+    fees += units(std::fabs(sent.value("fee", 0.0)));
+    const std::int64_t nodeTotal = *util::parseCoinText(node.call("z_gettotalbalance", json::array({0}))["total"].get<std::string>());
+
+    // History's cards, drawn.
+    drawHistory();
+    drawHistory();
+    const ui::TransactionsPageLayout& history = ui::lastTransactionsPageLayout();
+    EXPECT_EQ(history.cardTotal[1], cardTotal("-", units(2.5) + fees)) << "the one send plus fees";
+    EXPECT_EQ(history.cardCount[1], ui::summaryCardCountText(static_cast<int>(1 + shieldings.size())))
+        << "the send and the shieldings, which paid fees";
+    // In whole base units what came and went is the node's balance.
+    ui::TransactionModelCache& model = ui::transactionModelCache();
+    const ui::TransactionSummary sum = model.summary(model.fingerprint(sim.app.walletState), sim.app.walletState.transactions);
+    EXPECT_EQ(units(sum.sentTotal), units(2.5) + fees);
+    EXPECT_EQ(units(sum.minedTotal) + units(sum.receivedTotal) - units(sum.sentTotal), nodeTotal);
+    EXPECT_EQ(sum.receivedCount, 0) << "a shielding's receipt is not money received";
+
+    // A shield row reads one amount with one sign in the list and in its details.
+    int shieldRows = 0;
+    for (const ui::TransactionRow& row : model.cachedRows()) {
+        if (!shieldings.count(row.txid)) continue;
+        ++shieldRows;
+        EXPECT_EQ(row.type, "shield") << row.txid;
+        const std::string listed = ui::transactionRowView(row, false, 0.0).amountText;
+        ui::openTransactionDetails(row);
+        draw([&] { ui::TransactionDetailsDialog::render(&sim.app); });
+        draw([&] { ui::TransactionDetailsDialog::render(&sim.app); });
+        EXPECT_EQ(ui::TransactionDetailsDialog::lastLayout().amountText, listed + " QRVX") << row.txid;
+        EXPECT_EQ(ui::TransactionDetailsDialog::lastLayout().feeText, "0.00010000 QRVX") << row.txid;
+        ui::TransactionDetailsDialog::close();
+    }
+    EXPECT_EQ(shieldRows, static_cast<int>(shieldings.size()));
+
+    // The home page's recent block: the one send is the one "Sent", and a
+    // shielding is neither sent nor received.
+    drawHome();
+    drawHome();
+    const ui::RecentBlockRecord& recent = ui::lastRecentBlock();
+    ASSERT_FALSE(recent.kinds.empty());
+    for (std::size_t i = 0; i < recent.kinds.size(); ++i) {
+        EXPECT_NE(recent.kinds[i], "Received") << i;
+        if (recent.kinds[i] == "Sent") {
+            EXPECT_EQ(recent.amounts[i], "-2.5000 QRVX") << i;
+        }
+        if (recent.kinds[i] == "Shielded") {
+            EXPECT_NE(recent.amounts[i].front(), '-') << "no sign: " << i;
+        }
+    }
+    EXPECT_EQ(std::count(recent.kinds.begin(), recent.kinds.end(), "Sent"), 1) << "the send is among the newest";
+
+    // Recent Sends on the send page: the one send.
+    drawSend();
+    drawSend();
+    EXPECT_EQ(ui::lastSendPage().recentAddresses, std::vector<std::string>{outside});
+    EXPECT_EQ(ui::lastSendPage().recentAmounts, std::vector<std::string>{"-2.5000 QRVX"});
+}
+
+// A node answering money figures no coin can have, in its balances and in its
+// lists of notes: the cards show none, History leaves the rows out and counts
+// them, and one notice says so.
+TEST_F(MoneyOnSimNode, ImpossibleFiguresAreNeverShownAsMoney) {
+    struct Case {
+        const char* kind;
+        bool rows;  // the kind garbles lists of notes too
+    };
+    const Case cases[] = {{"negative", true}, {"huge", true}, {"parts", false}, {"nantext", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        AppSim run;
+        run.app.settings->balance_layout = "classic";
+        ui::NotificationManager::instance().clearHistory();
+        ui::transactionsPageState() = ui::TransactionsPageState{};
+        const std::string kind = c.kind;
+        run.node().env["QUORVEX_SIM_MALFORMED"] =
+            "z_gettotalbalance:" + kind + ";z_listreceivedbyaddress:" + kind + ";z_listunspent:" + kind;
+        ASSERT_TRUE(run.startNode());
+        const std::string z = run.node().call("z_getnewaddress").get<std::string>();
+        const std::string credit = run.node().call("sim_credit", json::array({z, 1.0})).get<std::string>();
+        run.app.setCurrentPage(NavPage::History);
+        run.app.tryConnect();
+        ASSERT_TRUE(run.pumpUntil(
+            [&] {
+                return std::any_of(run.app.walletState.transactions.begin(), run.app.walletState.transactions.end(),
+                                   [&](const TransactionInfo& r) { return r.txid == credit; });
+            },
+            90));
+        // The notice, once the history was checked; then more rounds of refresh.
+        const auto notices = [] {
+            const auto& h = ui::NotificationManager::instance().history();
+            return std::count_if(h.begin(), h.end(), [](const auto& e) {
+                return e.type == ui::NotificationType::Warning &&
+                       e.message.rfind("The node's money figures are inconsistent", 0) == 0;
+            });
+        };
+        ASSERT_TRUE(run.pumpUntil([&] { return notices() >= 1; }, 60));
+        for (int i = 0; i < 2; ++i) {
+            run.app.refreshAllNow();
+            ASSERT_TRUE(run.pumpUntil(
+                [&] {
+                    return !run.app.fullTransactionRefreshRequested &&
+                           !run.app.refreshService.isInFlight(services::NetworkRefreshService::Job::Transactions);
+                },
+                90));
+        }
+        EXPECT_EQ(notices(), 1) << "one notice";
+        const auto& h = ui::NotificationManager::instance().history();
+        const auto notice = std::find_if(h.begin(), h.end(), [](const auto& e) {
+            return e.message.rfind("The node's money figures are inconsistent", 0) == 0;
+        });
+        ASSERT_NE(notice, h.end());
+        if (c.rows) {
+            EXPECT_EQ(notice->message,
+                      "The node's money figures are inconsistent; 2 entries with impossible amounts were left out.")
+                << "the note in History and the unspent note";
+        } else {
+            EXPECT_EQ(notice->message, "The node's money figures are inconsistent; they are not shown as money.");
+        }
+
+        // The cards: never a good balance, so none.
+        std::function<void()> home = [&] {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(1000, 700));
+            ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
+            ui::RenderBalanceTab(&run.app);
+            ImGui::End();
+        };
+        imgui.runFrames(2, home);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(ui::lastClassicLayout().cardValue[k], "\xE2\x80\x94") << k;
+        // History: the one real receipt; nothing absurd on a card or a row.
+        std::function<void()> history = [&] {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(1000, 700));
+            ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
+            ui::RenderTransactionsTab(&run.app);
+            ImGui::End();
+        };
+        imgui.runFrames(2, history);
+        const ui::TransactionsPageLayout& page = ui::lastTransactionsPageLayout();
+        EXPECT_EQ(page.cardTotal[0], "+1.0000 QRVX");
+        EXPECT_EQ(page.cardCount[0], ui::summaryCardCountText(1));
+        EXPECT_EQ(page.visibleRows.size(), 1u);
+        for (const TransactionInfo& r : run.app.walletState.transactions) {
+            EXPECT_TRUE(services::plausibleTransaction(r)) << r.txid << " " << r.amount;
+            EXPECT_NE(r.txid, std::string(64, 'e')) << "the node's impossible note";
+        }
+        const std::string leftOut = c.rows ? " \xC2\xB7 1 left out: impossible amounts" : "";
+        EXPECT_EQ(page.footer, "Showing 1\xE2\x80\x93" "1 of 1 transactions" + leftOut);
+        // The address list's balances hold the real note only.
+        for (const AddressInfo& a : run.app.walletState.zAddresses) {
+            if (a.address == z) {
+                EXPECT_EQ(a.balance, 1.0);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorvex
