@@ -311,6 +311,18 @@ protected:
         return !app_.refreshService.isInFlight(Job::Addresses);
     }
 
+    // A history of one row ("t1") with a shielded scan under way, stored in
+    // the wallet's cache.
+    void storeOneRowHistory() {
+        TransactionInfo row;
+        row.txid = "t1";
+        app_.walletState.transactions = {row};
+        app_.shieldedScanHeights = {{"zs1a", 10}, {"zs1b", 11}};
+        app_.shieldedScanCursor = 1;
+        app_.shieldedHistoryLoaded = true;
+        app_.storeTransactionHistoryCache();
+    }
+
     int validateCalls() const {
         const auto methods = node_.methods();
         return static_cast<int>(std::count(methods.begin(), methods.end(), "z_validateaddress"));
@@ -351,13 +363,7 @@ TEST_F(AddressJob, OneFailedListKeepsTheIdentityScanAndHistoryCache) {
     ASSERT_EQ(app_.walletState.zAddresses.size(), 2u);
     const std::string identity = app_.collectWalletAddresses();
     const std::string hash = app_.walletHash();
-    TransactionInfo row;
-    row.txid = "t1";
-    app_.walletState.transactions = {row};
-    app_.shieldedScanHeights = {{"zs1a", 10}, {"zs1b", 11}};
-    app_.shieldedScanCursor = 1;
-    app_.shieldedHistoryLoaded = true;
-    app_.storeTransactionHistoryCache();
+    storeOneRowHistory();
     const auto cacheFile = std::filesystem::path(util::Platform::getConfigDir()) / "transaction_history.sqlite";
     ASSERT_TRUE(std::filesystem::exists(cacheFile));
 
@@ -396,13 +402,7 @@ TEST_F(AddressJob, ACoinHolderOutsideTheListsLeavesTheIdentityAlone) {
     const std::string identity = app_.collectWalletAddresses();
     const std::string hash = app_.walletHash();
     ASSERT_FALSE(hash.empty());
-    TransactionInfo row;
-    row.txid = "t1";
-    app_.walletState.transactions = {row};
-    app_.shieldedScanHeights = {{"zs1a", 10}, {"zs1b", 11}};
-    app_.shieldedScanCursor = 1;
-    app_.shieldedHistoryLoaded = true;
-    app_.storeTransactionHistoryCache();
+    storeOneRowHistory();
     app_.fullTransactionRefreshRequested = false;
 
     const auto holderListed = [&] {

@@ -91,6 +91,22 @@ protected:
         if (app_.rpcWorker) app_.rpcWorker->drainResults();
         BootstrapDialog::render(&app_);
     }
+    // A chain of `blocks` mined on a node of its own, zipped and served as
+    // the bootstrap snapshot; its height, or -1 when that node did not start.
+    int serveSnapshot(int blocks) {
+        qt::simnode::SimNode source(home_.path() / "source");
+        if (!source.start()) return -1;
+        source.call("sim_mine", {blocks});
+        const int height = source.call("getblockcount").get<int>();
+        source.stop();
+        std::vector<ZipEntry> entries;
+        addTree(source.dir(), "blocks", entries);
+        addTree(source.dir(), "chainstate", entries);
+        const fs::path zip = home_.path() / "QUORVEX.zip";
+        qt::bootstrap::writeZip(zip, entries);
+        web_.serveBootstrap(zip.string());
+        return height;
+    }
     void frames(int n) { imgui_.runFrames(n, [this] { frame(); }); }
     void press(const char* name) {
         frames(2);
@@ -109,20 +125,7 @@ protected:
 
 TEST_F(BootstrapDialogNode, DownloadStopsTheNodeAndRestartBringsItBackOnTheSnapshot) {
     // The snapshot: a chain mined on a node of its own.
-    int height = 0;
-    {
-        qt::simnode::SimNode source(home_.path() / "source");
-        ASSERT_TRUE(source.start());
-        source.call("sim_mine", {12});
-        height = source.call("getblockcount").get<int>();
-        source.stop();
-        std::vector<ZipEntry> entries;
-        addTree(source.dir(), "blocks", entries);
-        addTree(source.dir(), "chainstate", entries);
-        const fs::path zip = home_.path() / "QUORVEX.zip";
-        qt::bootstrap::writeZip(zip, entries);
-        web_.serveBootstrap(zip.string());
-    }
+    const int height = serveSnapshot(12);
     ASSERT_GE(height, 12);
 
     // The App's own node, on a shorter chain, with the main lane open. It
@@ -189,20 +192,7 @@ TEST_F(BootstrapDialogNode, TheWalletsStartUndoesACutSwapBeforeItsNodeReadsTheFo
     }
     const std::string oldChain = qt::readFile(dataDir / "blocks" / "simchain.json");
     // The snapshot: a longer chain.
-    int newHeight = 0;
-    {
-        qt::simnode::SimNode source(home_.path() / "source");
-        ASSERT_TRUE(source.start());
-        source.call("sim_mine", {12});
-        newHeight = source.call("getblockcount").get<int>();
-        source.stop();
-        std::vector<ZipEntry> entries;
-        addTree(source.dir(), "blocks", entries);
-        addTree(source.dir(), "chainstate", entries);
-        const fs::path zip = home_.path() / "QUORVEX.zip";
-        qt::bootstrap::writeZip(zip, entries);
-        web_.serveBootstrap(zip.string());
-    }
+    const int newHeight = serveSnapshot(12);
     ASSERT_GT(newHeight, oldHeight);
 
     // The swap is cut once the new blocks are in and the old chain state is

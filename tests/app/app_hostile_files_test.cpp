@@ -33,19 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The working folder for the lifetime of the object.
-class ScopedCwd {
-public:
-    explicit ScopedCwd(const fs::path& dir) : old_(fs::current_path()) { fs::current_path(dir); }
-    ~ScopedCwd() {
-        std::error_code ec;
-        fs::current_path(old_, ec);
-    }
-
-private:
-    fs::path old_;
-};
-
 // One start's world: a home with the program data folder, a program folder
 // (res/themes, res/lang) and a working folder of its own.
 class World {
@@ -84,7 +71,7 @@ public:
 
     // One start of the wallet on this world.
     std::unique_ptr<App> start() {
-        ScopedCwd cwd(work());
+        test::ScopedCwd cwd(work());
         auto app = std::make_unique<App>();
         app->textures.loadFromMemory = [](const void*, std::size_t, ImTextureID& t, int& w, int& h) {
             t = 7;

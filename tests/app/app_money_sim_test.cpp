@@ -42,16 +42,6 @@ using test::AppSim;
 
 std::int64_t units(double coins) { return util::toBaseUnits(coins); }
 
-// A shielded address of a wallet that is not the App's.
-std::string outsideAddress(const std::filesystem::path& dir) {
-    std::filesystem::create_directories(dir);
-    test::simnode::SimNode other(dir);
-    if (!other.start()) return {};
-    const std::string address = other.call("z_getnewaddress").get<std::string>();
-    other.stop();
-    return address;
-}
-
 std::string cardTotal(const char* sign, std::int64_t total) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%s%.4f QRVX", sign, util::fromBaseUnits(total));
@@ -108,7 +98,7 @@ TEST_F(MoneyOnSimNode, AfterAutoShieldAndOneSendTheCardsTellTheSendPlusFees) {
     test::simnode::SimNode& node = sim.node();
     const std::string z = node.call("z_getnewaddress").get<std::string>();
     const std::string t = node.call("getnewaddress").get<std::string>();
-    const std::string outside = outsideAddress(AppSim::nodeDir().parent_path() / "other-node");
+    const std::string outside = test::outsideAddress(AppSim::nodeDir().parent_path() / "other-node");
     ASSERT_FALSE(outside.empty());
     sim.app.setCurrentPage(NavPage::History);
     sim.app.tryConnect();

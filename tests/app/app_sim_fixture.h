@@ -55,6 +55,17 @@ inline int toastCount(ui::NotificationType type, const std::string& message) {
     }));
 }
 
+// A shielded address of a wallet that is not the App's: a node of its own in
+// dir, started for the address and stopped again; empty when it did not start.
+inline std::string outsideAddress(const std::filesystem::path& dir) {
+    std::filesystem::create_directories(dir);
+    simnode::SimNode other(dir);
+    if (!other.start()) return {};
+    const std::string address = other.call("z_getnewaddress").get<std::string>();
+    other.stop();
+    return address;
+}
+
 class AppSim {
 public:
     AppSim() {

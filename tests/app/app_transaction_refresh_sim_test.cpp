@@ -25,23 +25,13 @@ const TransactionInfo* findRow(const App& app, const std::string& txid, const st
     return nullptr;
 }
 
-// A shielded address of a wallet that is not the App's.
-std::string outsideAddress(const std::filesystem::path& dir) {
-    std::filesystem::create_directories(dir);
-    test::simnode::SimNode other(dir);
-    if (!other.start()) return {};
-    const std::string address = other.call("z_getnewaddress").get<std::string>();
-    other.stop();
-    return address;
-}
-
 TEST(TransactionRefreshSim, ReceiptsMinedBlockAndSendBecomeRows) {
     AppSim sim;
     ASSERT_TRUE(sim.startNode());
     test::simnode::SimNode& node = sim.node();
     const std::string z = node.call("z_getnewaddress").get<std::string>();
     const std::string t = node.call("getnewaddress").get<std::string>();
-    const std::string outside = outsideAddress(AppSim::nodeDir().parent_path() / "other-node");
+    const std::string outside = test::outsideAddress(AppSim::nodeDir().parent_path() / "other-node");
     ASSERT_FALSE(outside.empty());
 
     const std::string tReceipt = node.call("sim_credit", json::array({t, 1.25})).get<std::string>();

@@ -2,6 +2,7 @@
 // Shared helpers for the tests: scratch folders and small file utilities.
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace quorvex::test {
 
@@ -45,6 +46,23 @@ public:
 private:
     std::string name_, old_;
     bool had_ = false;
+};
+
+// Sets the working folder for the lifetime of the object.
+class ScopedCwd {
+public:
+    explicit ScopedCwd(const std::filesystem::path& dir) : old_(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir);
+    }
+    ~ScopedCwd() {
+        std::error_code ec;
+        std::filesystem::current_path(old_, ec);
+    }
+    ScopedCwd(const ScopedCwd&) = delete;
+    ScopedCwd& operator=(const ScopedCwd&) = delete;
+
+private:
+    std::filesystem::path old_;
 };
 
 std::string readFile(const std::filesystem::path& p);

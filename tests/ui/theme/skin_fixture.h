@@ -46,19 +46,6 @@ inline int fakeExtract(const std::string& folder) {
     return 9;
 }
 
-// Sets the working folder for the lifetime of the object.
-class ScopedCwd {
-public:
-    explicit ScopedCwd(const fs::path& dir) : old_(fs::current_path()) { fs::current_path(dir); }
-    ~ScopedCwd() {
-        std::error_code ec;
-        fs::current_path(old_, ec);
-    }
-
-private:
-    fs::path old_;
-};
-
 // A theme file with the required keys and optional extras.
 inline std::string themeText(const std::string& name, bool dark = true, const std::string& images = "",
                              const std::string& primary = "#112233", const std::string& extra = "") {

@@ -92,6 +92,17 @@ protected:
         EXPECT_GE(i, 0) << cid;
         return st.conversations.at(static_cast<std::size_t>(std::max(i, 0)));
     }
+    // An authenticated answer in a conversation, under its sender's key.
+    void addAnswerFrom(const ChatConversationSummary& peer) {
+        chat::ChatMessage answer;
+        answer.txid = "demo:b2";
+        answer.cid = peer.cid;
+        answer.peerAddress = peer.peerAddress;
+        answer.peerKey = peer.peerKey;
+        answer.body = "yes, it's me";
+        answer.timestamp = peer.lastTime + 100;
+        app.chat.context.messages.add(answer);
+    }
     void openDelete(const std::string& cid) {
         ChatPageState& st = chatPageState();
         st.deleteCid = cid;
@@ -308,14 +319,7 @@ TEST_F(ChatPage, AnUnprovenSenderIsNotNamedAfterTheContact) {
     EXPECT_EQ(shown.peerKey, bob.peerKey) << "the key's fingerprint stays";
 
     // An authenticated message under that key, then the user's trust.
-    chat::ChatMessage answer;
-    answer.txid = "demo:b2";
-    answer.cid = "demo-2";
-    answer.peerAddress = bob.peerAddress;
-    answer.peerKey = bob.peerKey;
-    answer.body = "yes, it's me";
-    answer.timestamp = bob.lastTime + 100;
-    app.chat.context.messages.add(answer);
+    addAnswerFrom(bob);
     imgui.runFrames(2, ui);
     EXPECT_TRUE(summaryOf("demo-2").authenticated);
     EXPECT_EQ(summaryOf("demo-2").trust, chat::ChatSenderTrust::Unverified);
@@ -548,14 +552,7 @@ TEST_F(ChatPage, TrustingAKeyOverAnotherOneAsksFirst) {
 TEST_F(ChatPage, TrustingTheOnlyKeyForAnAddressNeedsNoQuestion) {
     imgui.runFrames(2, ui);
     const ChatConversationSummary bob = summaryOf("demo-2");
-    chat::ChatMessage answer;
-    answer.txid = "demo:b2";
-    answer.cid = "demo-2";
-    answer.peerAddress = bob.peerAddress;
-    answer.peerKey = bob.peerKey;
-    answer.body = "yes, it's me";
-    answer.timestamp = bob.lastTime + 100;
-    app.chat.context.messages.add(answer);
+    addAnswerFrom(bob);
     imgui.runFrames(2, ui);
     ASSERT_FALSE(summaryOf("demo-2").keyConflict);
     chatAskTrustSenderKey(&app, summaryOf("demo-2"));
