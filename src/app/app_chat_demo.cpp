@@ -47,8 +47,8 @@ std::string demoPeerAddress(int peer) {
 
 std::string demoPeerKey(int peer) {
     switch (peer) {
-    case 0: return std::string(64, 'a');
-    case 1: return std::string(64, 'b');
+    case 0: return sweep_demo::txid("alice chat key");
+    case 1: return sweep_demo::txid("bob chat key");
     default: return {};  // no reply yet, so no key
     }
 }

@@ -141,6 +141,9 @@ public:
     char inputBuffer[kInputSize] = {};
     bool stopConfirmPending = false;
     bool inputFocusRequest = false;
+    // A submitted line disables the field while it runs (or waits for the
+    // PIN check); the field takes the keys back once it is enabled again.
+    bool refocusWhenIdle = false;
     // A command for the page to run at its next frame (the reference popup).
     std::string pendingRun;
 

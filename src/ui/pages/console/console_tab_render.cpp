@@ -358,7 +358,12 @@ void ConsoleTab::renderInput(ConsoleCommandExecutor& executor) {
     ImGui::PushStyleColor(ImGuiCol_FrameBgActive, light ? 0x10000000u : 0x12ffffffu);
 
     const bool busy = executor.isBusy();
-    if (busy) inputFocusRequest = false;
+    if (busy) {
+        inputFocusRequest = false;
+    } else if (refocusWhenIdle) {
+        inputFocusRequest = true;
+        refocusWhenIdle = false;
+    }
     ImGui::BeginDisabled(busy);
     const ImGuiInputTextFlags flags =
         ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackCompletion | ImGuiInputTextFlags_CallbackHistory;
@@ -371,6 +376,7 @@ void ConsoleTab::renderInput(ConsoleCommandExecutor& executor) {
     const ImVec2 fieldMax = ImGui::GetItemRectMax();
     bool submitted = false;
     if (entered && !busy) submitted = submitTypedLine(executor);
+    if (submitted) refocusWhenIdle = true;
     if (submitted || inputFocusRequest) ImGui::SetKeyboardFocusHere(-1);
     inputFocusRequest = false;
     ImGui::EndDisabled();

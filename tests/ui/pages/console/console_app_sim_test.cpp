@@ -200,11 +200,11 @@ protected:
         return 0;
     }
 
-    // The command line takes the keys again (it lets them go while a
-    // command waits).
-    void focusInput() {
-        ImGui::ActivateItemByID(containerItem("##ConsoleInput"));
-        h_.runFrames(2, ui_);
+    // The command line has the keys back once the command no longer waits:
+    // the user types on without clicking into it.
+    void expectInputFocused() {
+        h_.runFrames(3, ui_);
+        EXPECT_EQ(ImGui::GetActiveID(), containerItem("##ConsoleInput")) << "the command line has the keys";
     }
 
     bool storeHasText(const std::string& text) const {
@@ -248,6 +248,8 @@ TEST_F(ConsolePageOnApp, TypedCommandsAndSavedZoom) {
         });
     })) << storeText();
     EXPECT_TRUE(storeHasText("> walletpassphrase ****"));
+    h_.runFrames(2, ui_);
+    EXPECT_EQ(ImGui::GetActiveID(), containerItem("##ConsoleInput")) << "the keys are back after the answer";
 
     // A zoom click and an accent toggle reach settings.json at once.
     ImGui::ActivateItemByID(containerItem("\xee\x85\x85##zoomin"));
@@ -362,7 +364,7 @@ TEST_F(ConsolePageOnApp, ASecretCommandAsksForThePinFirst) {
     EXPECT_FALSE(app_.secretGate.open);
 
     // Given up: the gate closes and the command stays unrun.
-    focusInput();
+    expectInputFocused();
     h_.typeText("z_exportmnemonic", ui_);
     h_.pressKey(ImGuiKey_Enter, ui_);
     h_.runFrames(3, ui_);
@@ -377,7 +379,7 @@ TEST_F(ConsolePageOnApp, ASecretCommandAsksForThePinFirst) {
     // Unencrypted: no check, as before.
     app_.walletState.encrypted = false;
     ASSERT_TRUE(app_.vault->remove());
-    focusInput();
+    expectInputFocused();
     h_.typeText("z_exportmnemonic", ui_);
     h_.pressKey(ImGuiKey_Enter, ui_);
     ASSERT_TRUE(qt::waitUntil([&] {
