@@ -192,7 +192,9 @@ TEST_F(ChatApp, DemoConversations) {
     const std::vector<chat::ChatMessage> first = app.chat.context.messages.conversation("demo-1");
     ASSERT_EQ(first.size(), 3u);
     EXPECT_EQ(first[1].direction, chat::ChatDirection::Outgoing);
-    EXPECT_EQ(first[0].peerKey, std::string(64, 'a'));
+    // A key of the real form: 64 hex digits, one per peer.
+    EXPECT_TRUE(std::regex_match(first[0].peerKey, std::regex("[0-9a-f]{64}"))) << first[0].peerKey;
+    EXPECT_NE(first[0].peerKey, app.chat.context.messages.conversation("demo-2").at(0).peerKey);
     EXPECT_EQ(first[0].peerAddress.size(), 78u);
     EXPECT_EQ(first[0].peerAddress.rfind("zs1", 0), 0u);
     const chat::ChatMessage waiting = app.chat.context.messages.conversation("demo-3").at(0);
