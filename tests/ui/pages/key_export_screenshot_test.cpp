@@ -89,7 +89,8 @@ TEST_F(KeyExportScreenshot, ExportAllKeysAfterACompleteExport) {
     outcome.exported = 5;
     outcome.total = 5;
     outcome.written = true;
-    outcome.path = util::Platform::getConfigDir() + ui::ExportAllKeysDialog::fileName();
+    // A path of fixed length, so the card's width does not follow the test's scratch home.
+    outcome.path = std::string("/media/alice/backup-drive/Corvalune/") + ui::ExportAllKeysDialog::fileName();
     ui::ExportAllKeysDialog::applyOutcome(outcome);
     ui::NotificationManager::instance().clearHistory();
     const std::vector<std::uint8_t> rgba = shoot("export-all-keys.png");
