@@ -47,6 +47,19 @@ protected:
         return test::spawnProcess(args, env);
     }
 
+    // A start that never presents its first frame fails with the log and
+    // what each thread was waiting on, and the child is ended.
+    ::testing::AssertionResult presentsFirstFrame(pid_t pid) {
+        if (test::waitForText(debugLog(), "[Main] First frame presented", 60s, pid))
+            return ::testing::AssertionSuccess();
+        const std::string stacks = kill(pid, 0) == 0 ? test::stacksOf(pid) : "(the program had ended)\n";
+        kill(pid, SIGKILL);
+        test::waitForExit(pid, 5s);
+        return ::testing::AssertionFailure() << "no first frame; log:\n"
+                                             << test::readWholeFile(debugLog()) << "stacks:\n"
+                                             << stacks;
+    }
+
     // The wait status; kills the child and fails on time-out.
     int finish(pid_t pid, std::chrono::milliseconds timeout) {
         const std::optional<int> status = test::waitForExit(pid, timeout);
@@ -221,8 +234,7 @@ TEST_F(Program, SigtermTakesTheNormalClosePath) {
     }
     const pid_t pid = start(env);
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(test::waitForText(debugLog(), "[Main] First frame presented", 60s, pid))
-        << test::readWholeFile(debugLog());
+    ASSERT_TRUE(presentsFirstFrame(pid));
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     const int status = finish(pid, 30s);
     EXPECT_TRUE(exitedWith(status, 0)) << status;
@@ -251,8 +263,7 @@ TEST_F(Program, RunsWithCoreDumpsOff) {
     if (env.empty()) GTEST_SKIP() << "no X display and no Xvfb";
     const pid_t pid = start(env);
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(test::waitForText(debugLog(), "[Main] First frame presented", 60s, pid))
-        << test::readWholeFile(debugLog());
+    ASSERT_TRUE(presentsFirstFrame(pid));
     const std::string limits = test::readWholeFile("/proc/" + std::to_string(pid) + "/limits");
     std::string coreLine;
     for (std::size_t at = 0; at < limits.size();) {
@@ -296,8 +307,7 @@ TEST_F(Program, SavedWindowSizesBeyondTheDisplayAreClampedAtStart) {
                                                           std::to_string(c.h) + ", \"theme\": \"kept\"}");
         const pid_t pid = start(env);
         ASSERT_GT(pid, 0);
-        ASSERT_TRUE(test::waitForText(debugLog(), "[Main] First frame presented", 60s, pid))
-            << test::readWholeFile(debugLog());
+        ASSERT_TRUE(presentsFirstFrame(pid));
         const std::string log = test::readWholeFile(debugLog());
         EXPECT_EQ(log.find("Saved window size " + std::to_string(c.w) + "x" + std::to_string(c.h) +
                            " does not fit the display (") != std::string::npos,

@@ -74,6 +74,32 @@ inline std::string readWholeFile(const std::filesystem::path& p) {
     return ss.str();
 }
 
+// Every thread's stack of a running process, read by gdb where it is
+// installed: what a start that never ended was waiting on.
+inline std::string stacksOf(pid_t pid) {
+    const char* gdb = "/usr/bin/gdb";
+    if (access(gdb, X_OK) != 0) return "(no gdb to read the stacks with)\n";
+    char path[] = "/tmp/quorvex-stacks-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) return "(no file for the stacks)\n";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fd, 1);
+    posix_spawn_file_actions_adddup2(&actions, fd, 2);
+    const pid_t reader = spawnProcess(
+        {gdb, "-nx", "-batch", "-p", std::to_string(pid), "-ex", "thread apply all bt 30"}, {}, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fd);
+    if (reader > 0 && !waitForExit(reader, std::chrono::seconds(60))) {
+        kill(reader, SIGKILL);
+        waitForExit(reader, std::chrono::seconds(5));
+    }
+    const std::string stacks = readWholeFile(path);
+    unlink(path);
+    return stacks;
+}
+
 // Polls until the file contains `needle` or the time is up.
 inline bool waitForText(const std::filesystem::path& p, const std::string& needle, std::chrono::milliseconds timeout,
                         pid_t aliveChild = -1) {
@@ -109,6 +135,8 @@ public:
 private:
     XDisplay() {
         // A private server: known screen size and depth, nobody else's windows.
+        // No reset when its last client leaves: a program that connects while
+        // the server resets is accepted and then never answered.
         const char* xvfb = "/usr/bin/Xvfb";
         if (access(xvfb, X_OK) != 0) {
             if (const char* d = std::getenv("DISPLAY"); d && *d) name_ = d;
@@ -122,7 +150,7 @@ private:
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         pid_ = spawnProcess({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten",
-                             "tcp"},
+                             "tcp", "-noreset"},
                             {}, &actions);
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
