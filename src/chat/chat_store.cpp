@@ -8,13 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <sodium.h>
 #include <sqlite3.h>
-#include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <cstring>
-#include <ctime>
 #include <limits>
 #include <utility>
 
@@ -99,11 +94,6 @@ bool readText(const json& doc, const char* key, std::string& out) {
     return true;
 }
 
-bool damagedCode(int rc) {
-    const int primary = rc & 0xFF;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
-}
-
 }  // namespace
 
 std::string chatDatabasePath() { return util::Platform::getConfigDir() + "chat_messages.sqlite"; }
@@ -143,7 +133,7 @@ bool ChatStore::exec(const char* sql) {
 bool ChatStore::createTables() { return exec(kMessagesTable) && exec(kDeletedTable) && exec(kPinsTable); }
 
 int ChatStore::noteResult(int rc) {
-    if (damagedCode(rc) && !damaged_) {
+    if (util::isDamagedDatabaseCode(rc) && !damaged_) {
         damaged_ = true;
         damageText_ = sqlite3_errstr(rc);
     }

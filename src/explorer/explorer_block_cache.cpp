@@ -64,12 +64,6 @@ bool storable(const ExplorerCachedBlock& b) { return b.height >= 0 && !b.hash.em
 // SQLite's name for a database that lives in memory only (no file).
 bool isMemoryPath(const std::string& path) { return path == ":memory:"; }
 
-// What SQLite says of a file that is no database or a broken one.
-bool isDamageCode(int code) {
-    const int primary = code & 0xff;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
-}
-
 // The columns every statement relies on, table by table: a table of another
 // shape fails to prepare here.
 constexpr const char* kShapeChecks[] = {
@@ -221,7 +215,7 @@ bool ExplorerBlockCache::prepareFile(std::string& damage) {
         util::SqliteStatement check(db_, "SELECT COUNT(*) FROM sqlite_master");
         const int rc = check ? check.step() : sqlite3_errcode(db_);
         if (rc != SQLITE_ROW) {
-            if (isDamageCode(rc)) {
+            if (util::isDamagedDatabaseCode(rc)) {
                 damage = sqlite3_errmsg(db_);
             } else {
                 logOpenFailure("Failed to open explorer block cache: %s\n", sqlite3_errmsg(db_));
@@ -257,7 +251,7 @@ bool ExplorerBlockCache::openInMemory() {
 }
 
 void ExplorerBlockCache::noteFailure(int code) {
-    if (db_ && !inMemory_ && !isMemoryPath(dbPath_) && damageSeen_.empty() && isDamageCode(code)) {
+    if (db_ && !inMemory_ && !isMemoryPath(dbPath_) && damageSeen_.empty() && util::isDamagedDatabaseCode(code)) {
         damageSeen_ = sqlite3_errmsg(db_);
     }
 }

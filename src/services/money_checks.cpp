@@ -3,7 +3,6 @@
 #include "util/amount_address.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace quorvex::services {
 
@@ -13,9 +12,11 @@ constexpr std::int64_t kSupply = util::kMaxMoneyTandrels;
 
 bool isMined(const std::string& type) { return type == "generate" || type == "immature" || type == "mined"; }
 
+// Whole base units of an amount of at most the supply in size.
 std::optional<std::int64_t> unitsOf(double coins) {
-    if (!withinSupply(coins)) return std::nullopt;
-    return util::toBaseUnits(coins);
+    const std::optional<std::int64_t> units = util::coinsToTandrels(coins);
+    if (!units || *units < -kSupply || *units > kSupply) return std::nullopt;
+    return units;
 }
 
 }  // namespace
@@ -44,12 +45,7 @@ FigureFault checkBalanceReading(const BalanceReading& r) {
     return FigureFault::None;
 }
 
-bool withinSupply(double coins) {
-    // Compared in coins first: a double far beyond the supply has no base units.
-    if (!std::isfinite(coins) || std::fabs(coins) > 21'000'001.0) return false;
-    const std::int64_t units = util::toBaseUnits(coins);
-    return units >= -kSupply && units <= kSupply;
-}
+bool withinSupply(double coins) { return unitsOf(coins).has_value(); }
 
 bool plausibleTransaction(const TransactionInfo& row) {
     const std::optional<std::int64_t> amount = unitsOf(row.amount);

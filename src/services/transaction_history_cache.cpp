@@ -33,12 +33,6 @@ constexpr std::size_t kArgonMemory = 64ull * 1024 * 1024;
 
 using Statement = util::SqliteStatement;
 
-// What SQLite says of a file that is no database or a broken one.
-bool isDamageCode(int code) {
-    const int primary = code & 0xff;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
-}
-
 // The columns every statement relies on; a table of another shape fails to
 // prepare here.
 constexpr const char* kShapeChecks[] = {
@@ -190,7 +184,7 @@ std::string TransactionHistoryCache::damageOfOpenFile() {
     {
         Statement check(db_, "SELECT COUNT(*) FROM sqlite_master");
         const int rc = check ? check.step() : sqlite3_errcode(db_);
-        if (rc != SQLITE_ROW) return isDamageCode(rc) ? sqlite3_errmsg(db_) : std::string();
+        if (rc != SQLITE_ROW) return util::isDamagedDatabaseCode(rc) ? sqlite3_errmsg(db_) : std::string();
     }
     for (std::size_t i = 0; i < std::size(kShapeChecks); ++i) {
         Statement exists(db_, "SELECT 1 FROM sqlite_master WHERE name = ?");
@@ -202,7 +196,8 @@ std::string TransactionHistoryCache::damageOfOpenFile() {
 }
 
 void TransactionHistoryCache::noteFailure() {
-    if (db_ && damageSeen_.empty() && isDamageCode(sqlite3_errcode(db_))) damageSeen_ = sqlite3_errmsg(db_);
+    if (db_ && damageSeen_.empty() && util::isDamagedDatabaseCode(sqlite3_errcode(db_)))
+        damageSeen_ = sqlite3_errmsg(db_);
 }
 
 bool TransactionHistoryCache::replaceDamaged(const std::string& reason) {

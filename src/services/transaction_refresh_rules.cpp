@@ -1,9 +1,10 @@
 #include "services/transaction_refresh_rules.h"
 
+#include "util/amount_address.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <string_view>
 #include <unordered_map>
 
 namespace quorvex::services {
@@ -15,6 +16,26 @@ constexpr int kSettledConfirmations = 6;
 
 bool contains(const std::vector<std::string>& list, const std::string& value) {
     return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+// Two rows tell the same amount, whatever its sign: compared in base units.
+bool sameSize(double a, double b) { return util::toBaseUnits(std::fabs(a)) == util::toBaseUnits(std::fabs(b)); }
+
+// Rows without a fee take the largest one a row of their txid in source knows.
+void fillFees(std::vector<TransactionInfo>& rows, const std::vector<TransactionInfo>& source) {
+    if (std::none_of(rows.begin(), rows.end(), [](const TransactionInfo& r) { return r.fee == 0.0; })) return;
+    std::unordered_map<std::string, double> fees;
+    for (const TransactionInfo& r : source) {
+        if (r.fee > 0.0 && !r.txid.empty()) {
+            double& fee = fees[r.txid];
+            fee = std::max(fee, r.fee);
+        }
+    }
+    if (fees.empty()) return;
+    for (TransactionInfo& r : rows) {
+        if (r.fee != 0.0) continue;
+        if (const auto it = fees.find(r.txid); it != fees.end()) r.fee = it->second;
+    }
 }
 
 }  // namespace
@@ -123,7 +144,7 @@ void completeSendRows(std::vector<TransactionInfo>& rows, const ConfirmedSends& 
             for (std::size_t p : group) {
                 const TransactionInfo& send = rows[p];
                 if (&send != target && send.type == "send" && send.address.empty() &&
-                    std::fabs(std::fabs(send.amount) - std::fabs(target->amount)) < 0.5e-8) {
+                    sameSize(send.amount, target->amount)) {
                     drop[p] = 1;
                 }
             }
@@ -136,8 +157,7 @@ void completeSendRows(std::vector<TransactionInfo>& rows, const ConfirmedSends& 
             // tells with its recipient: the same move, not a second one.
             if (std::any_of(group.begin(), group.end(), [&](std::size_t q) {
                     const TransactionInfo& other = rows[q];
-                    return other.type == "send" && !other.address.empty() &&
-                           std::fabs(std::fabs(other.amount) - std::fabs(send.amount)) < 0.5e-8;
+                    return other.type == "send" && !other.address.empty() && sameSize(other.amount, send.amount);
                 })) {
                 drop[p] = 1;
                 continue;
@@ -162,32 +182,10 @@ void completeSendRows(std::vector<TransactionInfo>& rows, const ConfirmedSends& 
     spreadFees(rows);
 }
 
-void spreadFees(std::vector<TransactionInfo>& rows) {
-    std::unordered_map<std::string_view, double> fees;
-    for (const TransactionInfo& r : rows) {
-        if (r.fee > 0.0 && !r.txid.empty()) {
-            double& fee = fees[r.txid];
-            fee = std::max(fee, r.fee);
-        }
-    }
-    if (fees.empty()) return;
-    for (TransactionInfo& r : rows) {
-        if (r.fee != 0.0) continue;
-        if (const auto it = fees.find(r.txid); it != fees.end()) r.fee = it->second;
-    }
-}
+void spreadFees(std::vector<TransactionInfo>& rows) { fillFees(rows, rows); }
 
 void keepKnownFees(std::vector<TransactionInfo>& rows, const std::vector<TransactionInfo>& previous) {
-    if (std::none_of(rows.begin(), rows.end(), [](const TransactionInfo& r) { return r.fee == 0.0; })) return;
-    std::unordered_map<std::string_view, double> known;
-    for (const TransactionInfo& r : previous) {
-        if (r.fee > 0.0 && !r.txid.empty()) known.emplace(r.txid, r.fee);
-    }
-    if (known.empty()) return;
-    for (TransactionInfo& r : rows) {
-        if (r.fee != 0.0) continue;
-        if (const auto it = known.find(r.txid); it != known.end()) r.fee = it->second;
-    }
+    fillFees(rows, previous);
 }
 
 void keepKnownTimes(std::vector<TransactionInfo>& rows, const std::vector<TransactionInfo>& previous) {

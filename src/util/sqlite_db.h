@@ -43,6 +43,13 @@ inline sqlite3* openPrivateDatabase(const std::string& path, const char* what) {
     return db;
 }
 
+// SQLite's result code for a file that is no database or a broken one (the
+// extended codes included).
+inline bool isDamagedDatabaseCode(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
 // One statement without parameters; a failure is logged as "<label> SQL
 // error: <SQLite's message>". False without a database.
 inline bool execLogged(sqlite3* db, const char* sql, const char* label) {

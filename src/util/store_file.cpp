@@ -24,6 +24,18 @@ namespace {
 // Far above any address book or wallet index a person keeps.
 constexpr std::size_t kStoreFileCap = 64 * kMiB;
 
+// Renames from onto to, never replacing what is there (errno EEXIST then).
+// A file system without no-replace renames is checked by hand instead.
+bool renameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL) return false;
+    if (pathExists(to)) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
 }  // namespace
 
 bool pathExists(const std::string& path) {
@@ -36,13 +48,8 @@ bool setAsideUnreadable(const std::string& path, std::string* keptAs, std::strin
     const std::string base = path + ".corrupt-" + std::to_string(static_cast<long long>(std::time(nullptr)));
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string target = attempt == 0 ? base : base + "-" + std::to_string(attempt);
-        // renameat2 with RENAME_NOREPLACE never replaces an earlier kept copy.
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-            if (keptAs) *keptAs = target;
-            return true;
-        }
-        if (errno == EINVAL && !pathExists(target) && ::rename(path.c_str(), target.c_str()) == 0) {
-            // File system without no-replace renames: checked by hand instead.
+        // Never over an earlier kept copy.
+        if (renameNoReplace(path, target)) {
             if (keptAs) *keptAs = target;
             return true;
         }
@@ -63,7 +70,7 @@ bool setAsideDatabase(const std::string& path, std::string* keptAs, std::string*
     for (const char* suffix : {"-wal", "-shm"}) {
         const std::string from = path + suffix;
         if (!pathExists(from)) continue;
-        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, (target + suffix).c_str(), RENAME_NOREPLACE) != 0) {
+        if (!renameNoReplace(from, target + suffix)) {
             if (error) *error = std::string("cannot move ") + from + ": " + std::strerror(errno);
             return false;
         }

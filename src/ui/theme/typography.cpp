@@ -116,15 +116,11 @@ bool takesEmoji(const char* displayName) {
     return false;
 }
 
-// Type sizes and the type scale a font can be built at.
-constexpr float kMaxFontSize = 200.0f;
-constexpr float kMaxFontsScale = 4.0f;
-
 // A size from [fonts], or the default when the schema has none (or one no
 // font can be built at: negative, 0, not a number, far too large).
 float fontSize(UISchema& schema, const char* key, float fallback) {
     const float v = schema.get("fonts", key).size;
-    return v > 0.0f && v <= kMaxFontSize ? v : fallback;
+    return v > 0.0f && v <= UISchema::kMaxFontSize ? v : fallback;
 }
 
 // Hands the atlas a config whose data it copies and then owns; never called
@@ -254,7 +250,7 @@ bool Typography::build(ImGuiIO& io, float scale) {
         builtFontSizes_[i] = schema.get("fonts", kWatchedFontSizes[i]).size;
 
     float fontsScale = schema.get("fonts", "scale").size;
-    if (!(fontsScale > 0.0f && fontsScale <= kMaxFontsScale)) fontsScale = 1.0f;
+    if (!(fontsScale > 0.0f && fontsScale <= UISchema::kMaxFontScale)) fontsScale = 1.0f;
     const float combined = fontsScale * dpiScale * userFontScale;
     QLOG("Typography: Loading Material Design type scale (DPI: %.2f, fontScale: %.2f, userFontScale: %.2f, "
          "combined: %.2f)\n",

@@ -122,12 +122,10 @@ std::string dottedName(std::string_view section, std::string_view key) {
 // display has. The type sizes and the type scale have tighter bounds: the
 // font atlas is built from them, and a size of 0 makes no font at all.
 constexpr double kMaxSchemaNumber = 100000.0;
-constexpr double kMaxFontSize = 200.0;
-constexpr double kMaxFontScale = 4.0;
 
 bool unusableNumber(std::string_view section, std::string_view key, double v) {
     if (!std::isfinite(v)) return true;
-    if (section == "fonts") return v == 0.0 || v > (key == "scale" ? kMaxFontScale : kMaxFontSize);
+    if (section == "fonts") return v == 0.0 || v > (key == "scale" ? UISchema::kMaxFontScale : UISchema::kMaxFontSize);
     return std::fabs(v) > kMaxSchemaNumber;
 }
 

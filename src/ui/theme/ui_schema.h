@@ -169,6 +169,10 @@ public:
     static void parseElementStyle(const toml::table& table, ElementStyle& style);
 
     // Reading order of the flat sections.
+    // The largest type size and type scale a font is built at; a theme's
+    // larger ones are left out at load.
+    static constexpr float kMaxFontSize = 200.0f;
+    static constexpr float kMaxFontScale = 4.0f;
     static const char* const kNestedSections[5];
     static const char* const kFlatSections[23];
 

@@ -2,6 +2,7 @@
 
 #include "i18n/i18n.h"
 #include "services/record_display.h"
+#include "ui/pages/history/tx_page_rules.h"
 
 #include "ui/pages/market/market_rules.h"
 
@@ -71,7 +72,7 @@ std::string formatUsdValue(double amount, double price) {
 std::string formatSignedAmount(const std::string& type, double amount) {
     char buf[32];
     // A move between own addresses ("shield", "move") came and went nowhere.
-    const bool move = type == "shield" || type == "move";
+    const bool move = isOwnMoveType(type);
     std::snprintf(buf, sizeof buf, "%s%.4f %s", move ? "" : type == "send" ? "-" : "+", std::fabs(amount), "QRVX");
     return buf;
 }

@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "i18n/i18n.h"
 #include "ui/pages/balance/layout_frame.h"
+#include "ui/pages/history/tx_page_rules.h"
 #include "ui/theme/color_scheme.h"
 #include "ui/theme/typography.h"
 #include "ui/theme/ui_schema.h"
@@ -147,13 +148,13 @@ ImU32 txTypeColor(const std::string& type) {
     const ColorScheme& cs = GetColorScheme();
     if (type == "send") return cs.error;
     if (type == "receive") return cs.success;
-    if (type == "shield" || type == "move") return cs.primary;
+    if (isOwnMoveType(type)) return cs.primary;
     return cs.warning;
 }
 
 ImU32 txAmountColor(const std::string& type) {
     const ColorScheme& cs = GetColorScheme();
-    if (type == "shield" || type == "move") return cs.primary;
+    if (isOwnMoveType(type)) return cs.primary;
     return type == "send" ? cs.error : cs.success;
 }
 

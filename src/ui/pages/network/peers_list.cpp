@@ -62,7 +62,7 @@ bool beginRowMenu(const char* id) {
     return ImGuiAcrylic::BeginAcrylicPopupContextItem(id, ImGuiPopupFlags_MouseButtonRight, GetThemeMaterials()[3]);
 }
 
-void peerTooltip(const Frame& f, const PeerInfo& p) {
+void peerTooltip(const Frame& f, const PeerInfo& p, const pr::PeerRowFigures& figures) {
     ImVec4 background = ImGui::GetStyle().Colors[ImGuiCol_PopupBg];
     background.w = 0.85f;
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8.0f * f.s, 4.0f * f.s));
@@ -83,7 +83,6 @@ void peerTooltip(const Frame& f, const PeerInfo& p) {
             row("peers_tt_services", p.services.c_str());
             std::snprintf(text, sizeof(text), "%d", p.startingheight);
             row("peers_tt_start_height", text);
-            const pr::PeerRowFigures figures = pr::peerRowFigures(p);
             row("peers_tt_sent", figures.bytesSent.c_str());
             row("peers_tt_received", figures.bytesReceived.c_str());
             std::snprintf(text, sizeof(text), "%d / %d", p.synced_headers, p.synced_blocks);
@@ -113,10 +112,9 @@ void peerMenu(const Frame& f, const PeerInfo& p, const std::string& host) {
 }
 
 // Line 1 of a peer row: ping dot, address, seed badge, direction pill, ping.
-void drawPeerLine1(const Frame& f, const PeerInfo& p, const std::string& host, float tx, float y1, float right,
-                   bool& seed) {
+void drawPeerLine1(const Frame& f, const PeerInfo& p, const pr::PeerRowFigures& figures, const std::string& host,
+                   float tx, float y1, float right, bool& seed) {
     const ColorScheme& cs = *f.cs;
-    const pr::PeerRowFigures figures = pr::peerRowFigures(p);
     const ImU32 pingColour = toneColour(cs, figures.pingTone);
     const float dotR = schemaSize("ping-dot-radius-base", 2.5f) + f.w * schemaSize("ping-dot-radius-scale", 1.0f);
     f.dl->AddCircleFilled(ImVec2(tx + f.s * schemaSize("ping-dot-x-offset", 4.0f), y1 + f.body2Size * 0.5f), dotR,
@@ -152,10 +150,10 @@ void drawPeerLine1(const Frame& f, const PeerInfo& p, const std::string& host, f
 }
 
 // Line 2, laid out from the right: ban score, TLS mark, the peer's version.
-void drawPeerLine2(const Frame& f, const PeerInfo& p, float tx, float y2, float right, bool& tls) {
+void drawPeerLine2(const Frame& f, const PeerInfo& p, const pr::PeerRowFigures& figures, float tx, float y2,
+                   float right, bool& tls) {
     const ColorScheme& cs = *f.cs;
     float R = right - f.lg;
-    const pr::PeerRowFigures figures = pr::peerRowFigures(p);
     char score[96] = {};
     float scoreX = 0.0f;
     const bool showScore = !figures.banScore.empty();
@@ -214,8 +212,9 @@ void drawPeerRow(const Frame& f, const PeerInfo& p, int index, bool last, float 
     const std::string host = peerAddressHost(p.addr);
     bool seed = false;
     bool tls = false;
-    drawPeerLine1(f, p, host, tx, y1, rowMax.x, seed);
-    drawPeerLine2(f, p, tx, y2, rowMax.x, tls);
+    const pr::PeerRowFigures figures = pr::peerRowFigures(p);
+    drawPeerLine1(f, p, figures, host, tx, y1, rowMax.x, seed);
+    drawPeerLine2(f, p, figures, tx, y2, rowMax.x, tls);
 
     // The click area covers the row as drawn.
     ImGui::SetCursorScreenPos(rowMin);
@@ -227,7 +226,7 @@ void drawPeerRow(const Frame& f, const PeerInfo& p, int index, bool last, float 
     layout.seedBadge.push_back(seed);
     layout.tlsBadge.push_back(tls);
     peerMenu(f, p, host);
-    if (hovered) peerTooltip(f, p);
+    if (hovered) peerTooltip(f, p, figures);
 
     if (!last) {
         const float y = ImGui::GetCursorScreenPos().y;
