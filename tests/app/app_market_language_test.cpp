@@ -130,7 +130,8 @@ TEST_F(MarketInTheWindow, AFailedFetchKeepsClearOfTheRangeChipsInEveryLanguage) 
 // still keeps clear of the chips.
 TEST_F(MarketInTheWindow, AFailureTooLongForItsLineIsShortenedOnIt) {
     app.walletState.market = MarketInfo{};
-    const std::string longError = std::string(kOffline) + std::string(20, ' ') + std::string(200, 'x');
+    std::string longError = kOffline;
+    for (int i = 0; i < 40; ++i) longError += " and then some";
     app.walletState.setPriceError(longError, "2025-03-01 09:30:00");
     ASSERT_TRUE(util::I18n::instance().loadLanguage("de"));
     const std::vector<test::DrawnTextBox> boxes = draw(NavPage::Market);
@@ -140,7 +141,7 @@ TEST_F(MarketInTheWindow, AFailureTooLongForItsLineIsShortenedOnIt) {
     }
     ASSERT_NE(error, nullptr);
     EXPECT_LT(error->text.size(), longError.size());
-    EXPECT_EQ(error->text.substr(error->text.size() - 3), "...");
+    EXPECT_TRUE(error->text.ends_with(ui::kEllipsis)) << error->text;
     EXPECT_LE(error->max.x, 1280.0f);
     ImVec2 min, max;
     ASSERT_TRUE(harness.itemRect("market-interval0", min, max));
