@@ -7,6 +7,18 @@
 
 namespace quorvex::services {
 
+PriceRefreshResult priceOfAnswer(std::optional<MarketInfo> parsed) {
+    PriceRefreshResult result;
+    if (!parsed) {
+        result.error = kPriceUnrecognized;
+    } else if (!isSanePrice(parsed->usd)) {
+        result.error = kPriceMissing;
+    } else {
+        result.value = std::move(parsed);
+    }
+    return result;
+}
+
 bool isMarketDataFresh(std::int64_t fetchedAt, std::int64_t now) { return now - fetchedAt < kMarketDataFreshNs; }
 
 bool wantsMarketChart(const MarketInfo& market, std::int64_t now) {

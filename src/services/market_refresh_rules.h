@@ -15,6 +15,16 @@
 
 namespace quorvex::services {
 
+// What a price answer holds, as the price job reads it. An answer that names
+// the coin but carries no usable US dollar price (absent, zero, negative,
+// text, not finite, beyond any sane bound) is a failed fetch like any other:
+// the last good price, its time and its history stay.
+inline constexpr const char* kPriceUnrecognized = "Price fetch returned an unrecognized response";
+inline constexpr const char* kPriceMissing = "Price fetch returned no usable price";
+// parsed: the coin's fields as read from a 200 answer, nullopt when the
+// answer was not an object naming the coin.
+PriceRefreshResult priceOfAnswer(std::optional<MarketInfo> parsed);
+
 // Market data fetched less than 30 minutes ago is not asked for again.
 inline constexpr std::int64_t kMarketDataFreshNs = 1'800'000'000'000;
 // A store into a cache holding more pair keys than this empties it first.

@@ -308,6 +308,7 @@ public:
     // time now (Unix seconds). A price is logged; a failure only described,
     // for the caller to log. Never throws.
     static PriceRefreshResult fetchPrice(const WebTransfer& transfer, std::int64_t now);
+    // A price only from a 200 answer that holds one (priceOfAnswer).
     static PriceRefreshResult parsePriceResponse(const PriceFetchResponse& response, std::int64_t fetchTime);
     // The coin's price fields; nullopt for anything but an object holding it.
     static std::optional<MarketInfo> parsePriceJson(const std::string& body, std::int64_t fetchTime);

@@ -3,6 +3,7 @@
 // but the records they build.
 #include "services/network_refresh_service.h"
 
+#include "services/market_refresh_rules.h"
 #include "util/bounded_json.h"
 #include "util/exchange_data.h"
 #include "util/http.h"
@@ -23,8 +24,6 @@ namespace {
 using json = nlohmann::json;
 using util::hosts::kMarketCoinId;
 using util::hosts::kMarketPriceBase;
-
-constexpr const char* kUnrecognized = "Price fetch returned an unrecognized response";
 
 std::string marketApi(std::string_view pathAndQuery) {
     return util::outsideUrl(std::string(kMarketPriceBase) + std::string(pathAndQuery));
@@ -111,11 +110,7 @@ PriceRefreshResult NetworkRefreshService::fetchPrice(const WebTransfer& transfer
 PriceRefreshResult NetworkRefreshService::parsePriceResponse(const PriceFetchResponse& response,
                                                              std::int64_t fetchTime) {
     PriceRefreshResult result;
-    if (response.ok && response.status == 200) {
-        result.value = parsePriceJson(response.body, fetchTime);
-        if (!result.value) result.error = kUnrecognized;
-        return result;
-    }
+    if (response.ok && response.status == 200) return priceOfAnswer(parsePriceJson(response.body, fetchTime));
     result.error = "Price fetch failed: " + (response.ok ? std::string("OK") : response.transferError) + " (HTTP " +
                    std::to_string(response.status) + ")";
     return result;

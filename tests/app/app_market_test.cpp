@@ -173,8 +173,15 @@ TEST_F(MarketOnSimWeb, FailedPriceKeepsThePreviousOne) {
         {"rate limited", {{"status", 429}, {"body", R"({"status":{"error_code":429}})"}},
          "Price fetch failed: OK (HTTP 429)"},
         {"another coin", {{"body", R"({"bitcoin":{"usd":68000}})"}}, "Price fetch returned an unrecognized response"},
+        // A 200 answer without a usable price is a failed fetch too.
+        {"empty coin object", {{"body", R"({"quorvex-2":{}})"}}, "Price fetch returned no usable price"},
+        {"zero", {{"body", R"({"quorvex-2":{"usd":0,"usd_24h_change":0}})"}}, "Price fetch returned no usable price"},
+        {"negative", {{"body", R"({"quorvex-2":{"usd":-0.0421}})"}}, "Price fetch returned no usable price"},
+        {"NaN as text", {{"body", R"({"quorvex-2":{"usd":"NaN"}})"}}, "Price fetch returned no usable price"},
+        {"a number as text", {{"body", R"({"quorvex-2":{"usd":"0.0421"}})"}}, "Price fetch returned no usable price"},
         {"no network", nullptr, "Price fetch failed: Couldn't connect to server (HTTP 0)"},
     };
+    std::string previousError;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.route.is_null()) {
@@ -189,8 +196,11 @@ TEST_F(MarketOnSimWeb, FailedPriceKeepsThePreviousOne) {
         settle();
         EXPECT_FALSE(market().priceLoading);
         EXPECT_EQ(market().priceError, c.error);
-        EXPECT_TRUE(log.has(c.error + "\n"));
+        // A run of the same failure is logged once.
+        EXPECT_EQ(log.has(c.error + "\n"), c.error != previousError);
+        previousError = c.error;
         EXPECT_DOUBLE_EQ(market().usd, 0.0421);
+        EXPECT_DOUBLE_EQ(market().change24h, 3.25);
         EXPECT_EQ(market().priceHistory, (std::vector<double>{0.0421}));
         // When the last good price came stays; when the failed fetch was is kept beside it.
         EXPECT_EQ(market().lastUpdated, good);

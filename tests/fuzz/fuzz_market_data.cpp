@@ -58,6 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             !std::isfinite(price->volume24h) || !std::isfinite(price->marketCap))
             __builtin_trap();
     }
+    // A price answer is a price only with a usable one.
+    const auto answer = NRS::parsePriceResponse(PriceFetchResponse{true, 200, body, ""}, 1700000000);
+    if (answer.value.has_value() == !answer.error.empty() || (answer.value && !isSanePrice(answer.value->usd)))
+        __builtin_trap();
     for (const PricePoint& p : NRS::parseMarketChart(body)) {
         if (!isSanePrice(p.price)) __builtin_trap();
     }

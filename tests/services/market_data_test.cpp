@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ctime>
 #include <optional>
 #include <stdexcept>
@@ -54,19 +55,30 @@ TEST(PriceReplies, ParseIntoPriceOrErrorText) {
     full.lastUpdated = localText(kFetchTime);
     MarketInfo zeros;
     zeros.lastUpdated = localText(kFetchTime);
-    MarketInfo partly = zeros;
-    partly.btc = 1e-6;  // the text and null members count as absent
+    MarketInfo withUsd = zeros;
+    withUsd.usd = 0.05;
+    MarketInfo partly = withUsd;  // the text and null members count as absent
 
     const std::string unrecognized = "Price fetch returned an unrecognized response";
+    const std::string noPrice = "Price fetch returned no usable price";
     const Case cases[] = {
         {"every field", reply(200, kFullPrice), full, ""},
-        {"empty coin object gives zeros", reply(200, R"({"quorvex-2":{}})"), zeros, ""},
-        {"members of another kind count as absent", reply(200, R"({"quorvex-2":{"usd":"0.05","btc":1e-6,"usd_24h_vol":null}})"),
+        {"members of another kind count as absent", reply(200, R"({"quorvex-2":{"usd":0.05,"btc":"1e-6","usd_24h_vol":null}})"),
          partly, ""},
-        // Figures that are not finite or absurd read as unknown.
-        {"absurd figures read as unknown",
-         reply(200, R"({"quorvex-2":{"usd":1e308,"btc":-5,"usd_24h_change":1e308,"usd_24h_vol":-1,"usd_market_cap":1e300}})"),
-         zeros, ""},
+        // Figures beside the price that are not finite or absurd read as unknown.
+        {"absurd figures beside a price read as unknown",
+         reply(200, R"({"quorvex-2":{"usd":0.05,"btc":-5,"usd_24h_change":1e308,"usd_24h_vol":-1,"usd_market_cap":1e300}})"),
+         withUsd, ""},
+        // An answer without a usable price is no price.
+        {"empty coin object", reply(200, R"({"quorvex-2":{}})"), std::nullopt, noPrice},
+        {"zero", reply(200, R"({"quorvex-2":{"usd":0,"btc":1e-6}})"), std::nullopt, noPrice},
+        {"negative", reply(200, R"({"quorvex-2":{"usd":-0.04}})"), std::nullopt, noPrice},
+        {"NaN as text", reply(200, R"({"quorvex-2":{"usd":"NaN"}})"), std::nullopt, noPrice},
+        {"Infinity as text", reply(200, R"({"quorvex-2":{"usd":"Infinity"}})"), std::nullopt, noPrice},
+        {"a number as text", reply(200, R"({"quorvex-2":{"usd":"0.05"}})"), std::nullopt, noPrice},
+        {"null", reply(200, R"({"quorvex-2":{"usd":null}})"), std::nullopt, noPrice},
+        {"absurdly large", reply(200, R"({"quorvex-2":{"usd":1e308}})"), std::nullopt, noPrice},
+        {"bare NaN is no JSON", reply(200, R"({"quorvex-2":{"usd":NaN}})"), std::nullopt, unrecognized},
         {"a number beyond the double range", reply(200, R"({"quorvex-2":{"usd":1e999}})"), std::nullopt, unrecognized},
         {"another coin", reply(200, R"({"bitcoin":{"usd":68000}})"), std::nullopt, unrecognized},
         {"coin member not an object", reply(200, R"({"quorvex-2":0.05})"), std::nullopt, unrecognized},
@@ -89,15 +101,76 @@ TEST(PriceReplies, ParseIntoPriceOrErrorText) {
     }
 }
 
-TEST(PriceReplies, EmptyCoinObjectPutsAZeroSampleInTheHistory) {
+// The decision over the parsed answer: only a usable US dollar price is a
+// price; the other figures never decide.
+TEST(PriceReplies, OnlyAUsablePriceIsAPrice) {
+    struct Case {
+        const char* name;
+        std::optional<double> usd;  // nullopt: the answer named no coin
+        bool price;
+        std::string error;
+    };
+    const std::string noPrice = "Price fetch returned no usable price";
+    const Case cases[] = {
+        {"no coin", std::nullopt, false, "Price fetch returned an unrecognized response"},
+        {"zero", 0.0, false, noPrice},
+        {"negative zero", -0.0, false, noPrice},
+        {"negative", -0.0421, false, noPrice},
+        {"NaN", std::nan(""), false, noPrice},
+        {"infinite", INFINITY, false, noPrice},
+        {"beyond any sane bound", 1e12, false, noPrice},
+        {"the smallest price", 1e-12, true, ""},
+        {"a price", 0.0421, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<MarketInfo> parsed;
+        if (c.usd) {
+            parsed.emplace();
+            parsed->usd = *c.usd;
+            parsed->btc = 6.2e-07;
+            parsed->change24h = 3.25;
+            parsed->lastUpdated = localText(kFetchTime);
+        }
+        const PriceRefreshResult result = priceOfAnswer(parsed);
+        EXPECT_EQ(result.value.has_value(), c.price);
+        if (c.price) {
+            EXPECT_EQ(result.value, parsed);
+        }
+        EXPECT_EQ(result.error, c.error);
+    }
+}
+
+// A run of answers without a price between good ones: the price, its time
+// and its history are those of the last good answer throughout.
+TEST(PriceReplies, AnswersWithoutAPriceLeaveTheLastGoodOne) {
     WalletState state;
-    state.market.priceHistory = {0.04};
-    const PriceRefreshResult result = NRS::parsePriceResponse(reply(200, R"({"quorvex-2":{}})"), kFetchTime);
-    ASSERT_TRUE(result.value);
-    state.applyPrice(*result.value, 5);
-    EXPECT_EQ(state.market.priceHistory, (std::vector<double>{0.04, 0.0}));
-    EXPECT_EQ(state.market.usd, 0.0);
-    EXPECT_TRUE(state.market.priceError.empty());
+    const auto answer = [&state](const std::string& body, std::int64_t at) {
+        const PriceRefreshResult result =
+            NRS::fetchPrice([&body] { return std::optional<PriceFetchResponse>(reply(200, body)); }, at);
+        if (result.value) {
+            state.applyPrice(*result.value, at);
+        } else {
+            state.setPriceError(result.error, result.failedAt);
+        }
+    };
+    answer(kFullPrice, kFetchTime);
+    for (const char* body : {R"({"quorvex-2":{}})", R"({"quorvex-2":{"usd":0}})", R"({"quorvex-2":{"usd":-1}})",
+                             R"({"quorvex-2":{"usd":"NaN"}})", R"({"quorvex-2":{"usd":"0.05"}})"}) {
+        SCOPED_TRACE(body);
+        answer(body, kFetchTime + 60);
+        EXPECT_EQ(state.market.usd, 0.0421);
+        EXPECT_EQ(state.market.priceHistory, (std::vector<double>{0.0421}));
+        EXPECT_EQ(state.market.lastUpdated, localText(kFetchTime));
+        EXPECT_EQ(state.market.priceError, "Price fetch returned no usable price");
+        EXPECT_EQ(state.market.priceFailedAt, localText(kFetchTime + 60));
+    }
+    answer(R"({"quorvex-2":{"usd":0.05}})", kFetchTime + 120);
+    EXPECT_EQ(state.market.usd, 0.05);
+    EXPECT_EQ(state.market.priceHistory, (std::vector<double>{0.0421, 0.05}));
+    EXPECT_EQ(state.market.lastUpdated, localText(kFetchTime + 120));
+    EXPECT_EQ(state.market.priceError, "");
+    EXPECT_EQ(state.market.priceFailedAt, "");
 }
 
 TEST(PriceJob, TransferOutcomesAndTheirLogLines) {

@@ -217,7 +217,7 @@ std::string withoutSpaces(const std::string& text) {
 
 }  // namespace
 
-std::vector<std::string> drawnTextRuns(const ImDrawData* data) {
+std::vector<DrawnTextBox> drawnTextBoxes(const ImDrawData* data) {
     // Every baked glyph, with its font's size, by the corner of its place in the atlas.
     struct Baked {
         const ImFontGlyph* glyph;
@@ -234,7 +234,7 @@ std::vector<std::string> drawnTextRuns(const ImDrawData* data) {
             }
         }
     }
-    std::vector<std::string> runs;
+    std::vector<DrawnTextBox> runs;
     if (!data) return runs;
     for (const ImDrawList* list : data->CmdLists) {
         const ImVector<ImDrawVert>& v = list->VtxBuffer;
@@ -250,12 +250,16 @@ std::vector<std::string> drawnTextRuns(const ImDrawData* data) {
             const float originY = v[i].pos.y - g.Y0 * scale;
             const bool sameLine = open && std::fabs(originY - baseY) < 0.5f;
             const float gap = originX - penX;
+            const ImVec2 min = v[i].pos, max = v[i + 2].pos;
             if (sameLine && gap > 0.5f && gap < 2.0f * fontPx) {
-                runs.back() += ' ';  // a blank draws nothing: only its advance shows
+                runs.back().text += ' ';  // a blank draws nothing: only its advance shows
             } else if (!sameLine || std::fabs(gap) > 0.5f) {
-                runs.emplace_back();
+                runs.push_back(DrawnTextBox{{}, min, max});
             }
-            appendUtf8(runs.back(), g.Codepoint);
+            DrawnTextBox& run = runs.back();
+            appendUtf8(run.text, g.Codepoint);
+            run.min = ImVec2(std::min(run.min.x, min.x), std::min(run.min.y, min.y));
+            run.max = ImVec2(std::max(run.max.x, max.x), std::max(run.max.y, max.y));
             open = true;
             penX = originX + g.AdvanceX * scale;
             baseY = originY;
@@ -263,6 +267,12 @@ std::vector<std::string> drawnTextRuns(const ImDrawData* data) {
             i += 3;
         }
     }
+    return runs;
+}
+
+std::vector<std::string> drawnTextRuns(const ImDrawData* data) {
+    std::vector<std::string> runs;
+    for (DrawnTextBox& box : drawnTextBoxes(data)) runs.push_back(std::move(box.text));
     return runs;
 }
 

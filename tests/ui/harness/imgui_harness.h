@@ -62,6 +62,13 @@ ImGuiWindow* drawnWindow(const char* part);
 // frame or two first so that every glyph is baked; glyphs cut by a clip
 // rectangle are left out, so only what reached the screen counts.
 std::vector<std::string> drawnTextRuns(const ImDrawData* data = ImGui::GetDrawData());
+// The same runs with the screen rectangle their glyphs cover.
+struct DrawnTextBox {
+    std::string text;
+    ImVec2 min;
+    ImVec2 max;
+};
+std::vector<DrawnTextBox> drawnTextBoxes(const ImDrawData* data = ImGui::GetDrawData());
 // The same text as one string without blanks (blanks draw nothing).
 std::string drawnText(const ImDrawData* data);
 // The text, its spaces left out, is part of what the frame drew.

@@ -132,6 +132,38 @@ TEST(ImGuiHarnessDrawnText, ReadsBackWhatTheFrameDrew) {
     EXPECT_NE(quorvex::test::drawnText(h.drawData()).find("Hellodrawnworld"), std::string::npos);
 }
 
+// Each run comes with the rectangle its glyphs cover on screen.
+TEST(ImGuiHarnessDrawnText, RunsComeWithTheirPlaceOnScreen) {
+    ImGuiHarness h;
+    const auto ui = [&] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(400, 300));
+        ImGui::Begin("w", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImGui::GetWindowDrawList()->AddText(ImVec2(40, 100), IM_COL32_WHITE, "left text");
+        ImGui::GetWindowDrawList()->AddText(ImVec2(200, 180), IM_COL32_WHITE, "lower");
+        ImGui::End();
+    };
+    h.runFrames(2, ui);
+    const float size = ImGui::GetFontSize();
+    const ImVec2 width = ImGui::CalcTextSize("left text");
+    int found = 0;
+    for (const quorvex::test::DrawnTextBox& box : quorvex::test::drawnTextBoxes(h.drawData())) {
+        if (box.text == "left text") {
+            ++found;
+            EXPECT_GE(box.min.x, 40.0f);
+            EXPECT_LE(box.max.x, 40.0f + width.x);
+            EXPECT_GE(box.min.y, 100.0f);
+            EXPECT_LE(box.max.y, 100.0f + size);
+        } else if (box.text == "lower") {
+            ++found;
+            EXPECT_GE(box.min.x, 200.0f);
+            EXPECT_GE(box.min.y, 180.0f);
+            EXPECT_LE(box.max.y, 180.0f + size);
+        }
+    }
+    EXPECT_EQ(found, 2);
+}
+
 }  // namespace
 
 // A misuse ImGui can recover from (the red box of the shipped build) fails

@@ -82,6 +82,7 @@ float drawIntervalButtons(const MarketPageContext& c, float x, float ty, float b
                 saveSettings(c.app);
             }
         }
+        ProbePickerItem("market-interval", i);
         if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
         ImGui::PopID();
         lastRight = bx + w;

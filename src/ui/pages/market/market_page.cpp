@@ -234,16 +234,27 @@ void RenderMarketHeader(const MarketPageContext& c) {
 
         if (c.pair) drawTradeButton(c, x, y, W);
     } else {
+        // The status stands on the price's line, inside the header and clear
+        // of the chart's interval chips below it; a failure follows on the
+        // same line, shortened to the room left and then whole in a tooltip.
+        ImFont* h3 = typo.getFont(TypeStyle::H3);
         ImFont* sub1 = typo.getFont(TypeStyle::Subtitle1);
+        const float baseline = top + fontPx(h3);
         const std::string text = tr(market.priceLoading ? "market_price_loading" : "market_price_unavailable");
-        DrawTextWithShadow(dl, sub1, fontPx(sub1), ImVec2(left, top + 10.0f * s), cs.onSurfaceDisabled, text.c_str(),
-                           1.0f, 1.0f);
+        DrawTextWithShadow(dl, sub1, fontPx(sub1), ImVec2(left, baseline - fontPx(sub1)), cs.onSurfaceDisabled,
+                           text.c_str(), 1.0f, 1.0f);
         if (!market.priceLoading && !market.priceError.empty()) {
             ImFont* caption = typo.getFont(TypeStyle::Caption);
+            const float capSize = fontPx(caption);
+            const float ex = left + textWidthIn(sub1, text) + m.md;
             // A text of four characters or fewer stays whole however narrow.
-            const std::string error =
-                fitTextFromEnd(market.priceError, caption, fontPx(caption), x + W - left - m.lg, 4);
-            drawText(dl, caption, ImVec2(left, top + 10.0f * s + fontPx(sub1) + m.xs), cs.warning, error);
+            const std::string error = fitTextFromEnd(market.priceError, caption, capSize, x + W - m.lg - ex, 4);
+            const ImVec2 emin(ex, baseline - capSize);
+            drawText(dl, caption, emin, cs.warning, error);
+            if (error != market.priceError &&
+                IsMouseHoveringRectUnblocked(emin, ImVec2(ex + textWidthIn(caption, error), baseline))) {
+                Tooltip("%s", market.priceError.c_str());
+            }
         }
     }
     ImGui::SetCursorScreenPos(ImVec2(x, y + c.headerHeight));

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <imgui_internal.h>
+
 #include "app/app.h"
 #include "i18n/i18n.h"
 #include "services/market_series.h"
@@ -107,7 +109,7 @@ void drawMasterRow(ManagerFrame& f, int index, int& pending, int& deleteRequest,
                   "QRVX", static_cast<int>(entry.addresses.size()));
     drawText(dl, caption, ImVec2(x, p.y + 0.56f * r), cs.onSurfaceMedium, line);
 
-    if (selected || hovered) {
+    if (pr::deleteGlyphShown(selected, hovered, ImGui::GetActiveID() == ImGui::GetID("##pfdel"))) {
         ImFont* icon = IconFont(IconSize::Medium);
         const float g = fontPx(icon);
         const ImVec2 c(right - f.m.md - g * 0.5f, p.y + r * 0.5f);

@@ -249,6 +249,8 @@ int indexAfterDelete(int editing, int deleted, int newCount) {
     return editing;
 }
 
+bool deleteGlyphShown(bool selected, bool hovered, bool glyphHeld) { return selected || hovered || glyphHeld; }
+
 Entry newEntry(const std::string& label, const std::string& scope) {
     Entry e;
     e.label = label;

@@ -120,6 +120,10 @@ void loadEditor(PortfolioEditorState& editor, const std::vector<Entry>& entries,
 bool saveEditor(PortfolioEditorState& editor, std::vector<Entry>& entries, const std::string& walletHash);
 // The entry the editor shows after deleting entry deleted.
 int indexAfterDelete(int editing, int deleted, int newCount);
+// A master-list row carries its delete glyph while selected, while hovered,
+// and while its glyph is held down: a press blocks the row's own hover until
+// the release, and a glyph gone by then never reports its click.
+bool deleteGlyphShown(bool selected, bool hovered, bool glyphHeld);
 // A new entry as the Add button makes it.
 Entry newEntry(const std::string& label, const std::string& scope);
 

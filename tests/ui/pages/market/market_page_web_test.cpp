@@ -181,6 +181,50 @@ TEST_F(MarketPageOnSimWeb, AFailingServiceIsNotAskedEveryFrame) {
     ASSERT_TRUE(pumpUntil([&] { return requests(kGecko, "/api/v3/coins/quorvex-2/tickers") == 2 && idle(); }));
 }
 
+// A 200 answer without a price after a good one is a failed update: the
+// price, the Live chart and the time of the last good answer stay, and the
+// line under the chips says the update failed.
+TEST_F(MarketPageOnSimWeb, AnAnswerWithoutAPriceIsAFailedUpdate) {
+    app.settings->chart_interval = 0;  // Live: the price history
+    // A failed fetch holds the next one back: the clock moves past each wait.
+    std::int64_t steady = 1'000'000'000'000;
+    app.setSteadyClockForTesting([&steady] { return steady; });
+    app.refreshPrice();
+    ASSERT_TRUE(pumpUntil([&] { return market().usd > 0.0 && !market().priceLoading; }));
+    const std::string good = market().lastUpdated;
+    ASSERT_FALSE(good.empty());
+    imgui.runFrames(2, ui);
+    ASSERT_TRUE(test::textDrawn(imgui.drawData(), good));
+
+    for (const char* body : {R"({"quorvex-2":{}})", R"({"quorvex-2":{"usd":0}})", R"({"quorvex-2":{"usd":-1}})",
+                             R"({"quorvex-2":{"usd":"NaN"}})", R"({"quorvex-2":{"usd":"0.0421"}})"}) {
+        SCOPED_TRACE(body);
+        web.route("/" + kGecko + "/api/v3/simple/price", {{"body", body}});
+        steady += 900'000'000'000;
+        app.refreshPrice();
+        ASSERT_TRUE(pumpUntil([&] { return !market().priceLoading && !market().priceFailedAt.empty(); }));
+        imgui.runFrames(2, ui);
+        EXPECT_DOUBLE_EQ(market().usd, 0.0421);
+        EXPECT_EQ(market().priceHistory, (std::vector<double>{0.0421}));
+        EXPECT_EQ(marketPageState().chart.values, (std::vector<double>{0.0421})) << "the Live chart";
+        EXPECT_EQ(market().lastUpdated, good);
+        EXPECT_EQ(market().priceError, "Price fetch returned no usable price");
+        // "· Updated <good> · the update at <failed> failed"
+        EXPECT_NE(marketPageState().drawnUpdated.find("Updated " + good), std::string::npos)
+            << marketPageState().drawnUpdated;
+        EXPECT_TRUE(test::textDrawn(imgui.drawData(), good + "\xC2\xB7theupdateat" + market().priceFailedAt + "failed"))
+            << test::drawnText(imgui.drawData());
+        EXPECT_FALSE(test::textDrawn(imgui.drawData(), "$0.00000000"));
+    }
+    // A good answer after them.
+    web.control("clear", {{"path", "/" + kGecko + "/api/v3/simple/price"}});
+    steady += 900'000'000'000;
+    app.refreshPrice();
+    ASSERT_TRUE(pumpUntil([&] { return !market().priceLoading && market().priceHistory.size() == 2; }));
+    EXPECT_EQ(market().priceError, "");
+    EXPECT_EQ(market().priceFailedAt, "");
+}
+
 // Hostile answers cost only what is bad in them: one malformed ticker, a
 // link that is no https link, candles that are no prices, an absurd change.
 TEST_F(MarketPageOnSimWeb, HostileAnswersCostOnlyTheirBadEntries) {

@@ -14,6 +14,7 @@
 #include "../../../main/gl_shot_save.h"
 #include "../../../main/gl_wallet_look.h"
 #include "../dialog_shot_support.h"
+#include "i18n/i18n.h"
 #include "market_fixture.h"
 #include "ui/pages/market/market_chart.h"
 #include "ui/pages/market/market_page.h"
@@ -190,6 +191,19 @@ TEST_F(MarketPageScreenshot, WideInDarkAndLightWithEveryStyle) {
         lightSum += light[i];
     }
     EXPECT_GT(lightSum, darkSum);
+}
+
+// An offline start at the page's size in a 1280 x 800 window: no price
+// ever came, and the failure stands beside the status above the range chips.
+TEST_F(MarketPageScreenshot, OfflineInEnglishAndGerman) {
+    openPage(1100, 740);
+    app.walletState.market = MarketInfo{};
+    app.walletState.setPriceError("Price fetch failed: Couldn't resolve host name (HTTP 0)", "2025-03-01 09:30:00");
+    const auto english = page("market_page_offline.png", 0, false);
+    ASSERT_TRUE(util::I18n::instance().loadLanguage("de"));
+    const auto german = page("market_page_offline_de.png", 0, false);
+    util::I18n::instance().loadLanguage("en");
+    EXPECT_NE(english, german);
 }
 
 TEST_F(MarketPageScreenshot, NarrowInDarkAndLightWithTheManager) {

@@ -168,6 +168,42 @@ TEST_F(PortfolioManager, HoveringAnotherRowsGlyphDisarms) {
     EXPECT_EQ(entries().size(), 5u);
 }
 
+// The bin of a row that is not the selected one: the first click arms that
+// row, the second deletes it, and the selection stays where it was.
+TEST_F(PortfolioManager, TwoClicksOnTheBinOfARowNotSelectedDeleteThatRow) {
+    entries() = fx::entries();
+    const std::vector<Settings::PortfolioEntry> before = entries();
+    imgui.runFrames(2, ui);
+    openPortfolioManager(&app, 0);
+    imgui.runFrames(2, ui);
+    imgui.moveMouse(at("pf-master2"), ui);
+    imgui.runFrames(1, ui);
+    click("pf-delete2");
+    EXPECT_EQ(entries(), before) << "the first click only arms";
+    EXPECT_EQ(portfolioEditorState().armedDelete, 2);
+    EXPECT_EQ(portfolioEditorState().editingIndex, 0) << "a click on the bin selects nothing";
+    click("pf-delete2");
+    std::vector<Settings::PortfolioEntry> expected = before;
+    expected.erase(expected.begin() + 2);
+    EXPECT_EQ(entries(), expected) << "the row clicked is gone, the others stay";
+    EXPECT_EQ(reread().portfolio_entries, expected) << "saved to the file";
+    EXPECT_EQ(portfolioEditorState().editingIndex, 0);
+    EXPECT_EQ(portfolioEditorState().armedDelete, -1);
+
+    // A row behind the selected one: the selection follows its entry.
+    openPortfolioManager(&app, 3);
+    imgui.runFrames(2, ui);
+    ASSERT_EQ(entries()[3].label, "Spare change");
+    imgui.moveMouse(at("pf-master1"), ui);
+    imgui.runFrames(1, ui);
+    click("pf-delete1");
+    click("pf-delete1");
+    expected.erase(expected.begin() + 1);
+    EXPECT_EQ(entries(), expected);
+    EXPECT_EQ(portfolioEditorState().editingIndex, 2);
+    EXPECT_EQ(entries()[2].label, "Spare change");
+}
+
 TEST_F(PortfolioManager, SwitchingEntriesSavesAValidEditAndDropsAnInvalidOne) {
     entries() = fx::entries();
     imgui.runFrames(2, ui);

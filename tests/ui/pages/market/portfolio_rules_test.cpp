@@ -362,6 +362,21 @@ TEST(PortfolioEditor, IndexAfterDelete) {
     for (const Case& c : cases) EXPECT_EQ(pr::indexAfterDelete(c.editing, c.deleted, c.newCount), c.next) << c.name;
 }
 
+TEST(PortfolioEditor, TheDeleteGlyphStaysWhileItIsHeld) {
+    struct Case {
+        const char* name;
+        bool selected, hovered, held, shown;
+    };
+    const Case cases[] = {
+        {"a row at rest", false, false, false, false},
+        {"the selected row", true, false, false, true},
+        {"a hovered row", false, true, false, true},
+        {"a press on another row's glyph: its hover is blocked", false, false, true, true},
+        {"the selected row's glyph held", true, false, true, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pr::deleteGlyphShown(c.selected, c.hovered, c.held), c.shown) << c.name;
+}
+
 TEST(PortfolioEditor, TextCutsEndBetweenCharacters) {
     char label[64];
     const std::string longLabel = std::string(62, 'a') + "\xE8\xB3\x87";  // 65 bytes, the last character straddles 63
