@@ -141,7 +141,7 @@ TEST(PoolMiningEndToEnd, TheMinersReadingOfThePoolIsDrawnUnderPoolHashrate) {
     app.settings->savesHeld = true;
     app.settings->pool_mode = true;
     app.settings->pool_url = util::builtinPoolUrl();
-    app.settings->pool_worker = kPayout;
+    app.settings->pool_worker = "x";  // the wallet's own address
     app.settings->pool_hugepages = false;
     app.rpcWorker = std::make_unique<rpc::RPCWorker>();
     app.rpcWorker->start();

@@ -252,6 +252,18 @@ void stopPoolMining(App& app) {
 
 bool isMiningBenchmarkRunning() { return miningPageState().benchmark.isRunning(); }
 
+void resumeSoloMining(App& app, int threads) {
+    // The node takes one solo request at a time: while the run's own stop is
+    // still on its way, a start now would be dropped without a word.
+    if (app.soloRequestInFlight.load()) {
+        QLOG("[Mining] Solo mining stopped by the benchmark was not started again: a request was in flight\n");
+        NotificationManager::instance().push(util::tr("mining_benchmark_solo_still_stopped"), NotificationType::Warning,
+                                             std::max(notificationDuration("duration-warning", 3.5f), 6.0f));
+        return;
+    }
+    startSoloMining(app, threads);
+}
+
 BenchmarkAfterRun finishMiningBenchmark(App& app, MiningBenchmark& bench, bool announceRestart) {
     if (!bench.isRunning()) return {};
     const BenchmarkAfterRun after = benchmarkAfterRun(bench.wasPoolMining, bench.wasSoloMining, bench.savedThreads);
@@ -260,7 +272,7 @@ BenchmarkAfterRun finishMiningBenchmark(App& app, MiningBenchmark& bench, bool a
     // not come back.
     stopPoolMining(app);
     if (after.poolThreads > 0) startPoolMining(app, after.poolThreads, announceRestart);
-    if (after.soloThreads > 0) startSoloMining(app, after.soloThreads);
+    if (after.soloThreads > 0) resumeSoloMining(app, after.soloThreads);
     QLOG("[Mining] Benchmark ended before its result\n");
     return after;
 }

@@ -106,6 +106,10 @@ void stopPoolMining(App& app);
 
 // The page's benchmark runs; idle mining and the pool choice hold off meanwhile.
 bool isMiningBenchmarkRunning();
+// Solo mining a run stopped starts again with threads; when the node still
+// has a solo request of ours on its way (which would drop the start), a
+// notice says that solo mining stays stopped instead.
+void resumeSoloMining(App& app, int threads);
 // Ends a running benchmark (the cancel button): its miner stops and goes
 // back to Idle; the mining from before the run comes back with the count
 // from before it (benchmarkAfterRun). announceRestart false leaves out the

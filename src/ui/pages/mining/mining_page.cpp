@@ -232,7 +232,7 @@ void applyMiningBenchmarkAction(App& app, MiningPageState& state, const MiningBe
                                              std::max(notificationDuration("duration-success", 2.5f), 6.0f));
     }
     if (action.startMiner) startPoolMining(app, action.startThreads, !action.saveBest);
-    if (action.resumeSolo) startSoloMining(app, action.soloThreads);
+    if (action.resumeSolo) resumeSoloMining(app, action.soloThreads);
     if (action.inconclusive) {
         QLOG("[Mining] Benchmark inconclusive: no hashrate samples\n");
         NotificationManager::instance().push(util::tr("grpc_benchmark_inconclusive"), NotificationType::Warning,

@@ -247,6 +247,38 @@ TEST_F(MiningControls, CancelOfARunThatWasMiningRestartsTheSavedCount) {
     EXPECT_EQ(calls, (Calls{"stopPool", "startPool 5"}));
 }
 
+// A run that stopped solo mining starts it again when cancelled, with the
+// count from before; while a solo request of ours is still on its way to
+// the node (which would drop the start), a notice says it stays stopped.
+TEST_F(MiningControls, CancelOfARunThatStoppedSoloMiningStartsItAgain) {
+    const std::string still =
+        "Solo mining was stopped for the benchmark and could not be started again yet: start it on the Mining page.";
+    struct Case {
+        bool inFlight;
+        Calls want;
+        bool notice;
+    } cases[] = {
+        {false, {"stopPool", "startSolo 5"}, false},
+        {true, {"stopPool"}, true},
+    };
+    for (const Case& c : cases) {
+        page.poolMode = true;
+        page.benchmark.start(12);
+        page.benchmark.phase = MiningBenchmark::Stabilize;
+        page.benchmark.savedThreads = 5;
+        page.benchmark.wasSoloMining = true;
+        app.soloRequestInFlight = c.inFlight;
+        calls.clear();
+        NotificationManager::instance().clearHistory();
+        imgui.runFrames(2, ui);
+        click(centre(layout().benchButtonMin, layout().benchButtonMax));
+        EXPECT_EQ(calls, c.want) << c.inFlight;
+        const auto& h = NotificationManager::instance().history();
+        EXPECT_EQ(!h.empty() && h.back().message == still, c.notice) << c.inFlight;
+    }
+    app.soloRequestInFlight = false;
+}
+
 TEST_F(MiningControls, LeavingThePageOnlyStopsAMinerTheUserNeverStarted) {
     MiningBenchmark& bench = miningPageState().benchmark;
     cancelMiningBenchmark(app);
