@@ -148,7 +148,8 @@ TEST_F(MiningBenchmarkOnThePage, APressAfterMiningStartedWarnsAgainAndStartsNoth
         pid_t minerPid = 0;
         if (c.pool) {
             click(centre(controls().blockMin, controls().blockMax));  // Start, in the big block
-            ASSERT_TRUE(runUntil([&] { return app().walletState.poolMining; }));
+            // Running, and the start's outcome (its notice) arrived.
+            ASSERT_TRUE(runUntil([&] { return app().walletState.poolMining && app().mining.poolMinerAwaitingHash; }));
             minerPid = app().xmrigManager()->processIdForTesting();
         } else {
             app().startMining(1);
@@ -267,7 +268,10 @@ TEST_F(MiningBenchmarkOnThePage, SoloMiningStoppedByARunComesBackAfterIt) {
         ASSERT_TRUE(settled());
         EXPECT_EQ(trace.count(kStopLabel, "setgenerate"), stops + 1) << "the run stopped solo mining";
         EXPECT_FALSE(miningInfo()["generate"].get<bool>());
-        ASSERT_TRUE(runUntil([&] { return app().isPoolMinerRunning(); })) << "the run's own miner";
+        // The run's own miner, and the outcome of its start (its notice), so
+        // that what the end says is the newest thing shown.
+        ASSERT_TRUE(runUntil([&] { return app().isPoolMinerRunning() && app().mining.poolMinerAwaitingHash; }))
+            << "the run's own miner";
 
         c.end();
         EXPECT_FALSE(ui::isMiningBenchmarkRunning());
