@@ -213,6 +213,8 @@ inline constexpr Formatted kFormatted[] = {
     {2450, "showing_transactions_all", "Showing %d–%d of %d transactions", "iii"},
     {2451, "showing_transactions_matching", "Showing %d–%d of %d matching transactions (%d in all)", "iiii"},
     {2452, "transactions_left_out", " · %d left out: impossible amounts", "i"},
+    {2454, "mining_benchmark_done_solo", "Benchmark done: %d threads are fastest on this computer (%s). Solo mining goes on with them.", "ip"},
+    {2455, "mining_benchmark_cancelled_solo", "Benchmark cancelled \xE2\x80\x94" " you left the Mining page. Solo mining goes on with %d threads.", "i"},
 };
 
 struct Position { std::size_t position; const char* key; };

@@ -10,6 +10,7 @@
 #include "ui/pages/mining/mining_page_state.h"
 #include "ui/pages/mining/mining_texts.h"
 #include "ui/widgets/notifications.h"
+#include "util/logger.h"
 
 namespace quorvex::ui {
 
@@ -129,12 +130,18 @@ MiningBenchmark::Action MiningBenchmark::tick(float dt, double hashrate) {
         if (bestThreads >= 1) {
             a.saveBest = true;
             a.bestThreads = bestThreads;
-            if (wasPoolMining) {
-                a.startMiner = true;
-                a.startThreads = bestThreads;
-            }
+            const BenchmarkAfterRun after = benchmarkAfterRun(wasPoolMining, wasSoloMining, bestThreads);
+            a.startMiner = after.poolThreads > 0;
+            a.startThreads = after.poolThreads;
+            a.resumeSolo = after.soloThreads > 0;
+            a.soloThreads = after.soloThreads;
         } else {
+            // Without a reading the pool may be at fault: the pool miner
+            // stays off; solo mining on the node does not depend on it.
             a.inconclusive = true;
+            const BenchmarkAfterRun after = benchmarkAfterRun(false, wasSoloMining && !wasPoolMining, savedThreads);
+            a.resumeSolo = after.soloThreads > 0;
+            a.soloThreads = after.soloThreads;
         }
         break;
     case CoolDown:
@@ -209,6 +216,17 @@ int benchmarkEstimateRounded(const MiningBenchmark& bench) {
     return static_cast<int>(std::lround(bench.totalEstimateSeconds()));
 }
 
+BenchmarkAfterRun benchmarkAfterRun(bool wasPoolMining, bool wasSoloMining, int threads) {
+    BenchmarkAfterRun after;
+    if (threads <= 0) return after;
+    if (wasPoolMining) {
+        after.poolThreads = threads;
+    } else if (wasSoloMining) {
+        after.soloThreads = threads;
+    }
+    return after;
+}
+
 void setMiningActionsForTesting(MiningActions replacement) { actions() = std::move(replacement); }
 
 void startSoloMining(App& app, int threads) {
@@ -234,23 +252,32 @@ void stopPoolMining(App& app) {
 
 bool isMiningBenchmarkRunning() { return miningPageState().benchmark.isRunning(); }
 
-namespace {
+void resumeSoloMining(App& app, int threads) {
+    // The node takes one solo request at a time: while the run's own stop is
+    // still on its way, a start now would be dropped without a word.
+    if (app.soloRequestInFlight.load()) {
+        QLOG("[Mining] Solo mining stopped by the benchmark was not started again: a request was in flight\n");
+        NotificationManager::instance().push(util::tr("mining_benchmark_solo_still_stopped"), NotificationType::Warning,
+                                             std::max(notificationDuration("duration-warning", 3.5f), 6.0f));
+        return;
+    }
+    startSoloMining(app, threads);
+}
 
-// Ends a running benchmark; the pool miner's start count when it is started
-// again, else 0; -1 when nothing ran.
-int finishRun(App& app, bool announceRestart) {
-    MiningBenchmark& bench = miningPageState().benchmark;
-    if (!bench.isRunning()) return -1;
-    const bool restart = bench.wasPoolMining;
-    const int saved = bench.savedThreads;
+BenchmarkAfterRun finishMiningBenchmark(App& app, MiningBenchmark& bench, bool announceRestart) {
+    if (!bench.isRunning()) return {};
+    const BenchmarkAfterRun after = benchmarkAfterRun(bench.wasPoolMining, bench.wasSoloMining, bench.savedThreads);
     bench.reset();
     // The benchmark's own miner goes; mining the user never started does
     // not come back.
     stopPoolMining(app);
-    if (!restart || saved <= 0) return 0;
-    startPoolMining(app, saved, announceRestart);
-    return saved;
+    if (after.poolThreads > 0) startPoolMining(app, after.poolThreads, announceRestart);
+    if (after.soloThreads > 0) resumeSoloMining(app, after.soloThreads);
+    QLOG("[Mining] Benchmark ended before its result\n");
+    return after;
 }
+
+namespace {
 
 std::string formatted(const char* key, int number) {
     char text[320];
@@ -260,33 +287,43 @@ std::string formatted(const char* key, int number) {
 
 }  // namespace
 
-bool endMiningBenchmark(App& app) { return finishRun(app, true) >= 0; }
+bool endMiningBenchmark(App& app) {
+    MiningPageState& page = miningPageState();
+    page.benchmarkArm = {};
+    if (!page.benchmark.isRunning()) return false;
+    (void)finishMiningBenchmark(app, page.benchmark, true);
+    return true;
+}
 
 void cancelMiningBenchmark(App& app) {
+    MiningPageState& page = miningPageState();
+    // A press made before leaving confirms nothing seen after coming back.
+    page.benchmarkArm = {};
+    if (!page.benchmark.isRunning()) return;
     // A run of a quarter of an hour is not lost without a word, and the
     // restart that follows does not cover that word a second later.
-    const int restarted = finishRun(app, false);
-    if (restarted < 0) return;
-    NotificationManager::instance().push(benchmarkCancelledText(restarted), NotificationType::Warning,
+    const BenchmarkAfterRun after = finishMiningBenchmark(app, page.benchmark, false);
+    NotificationManager::instance().push(benchmarkCancelledText(after), NotificationType::Warning,
                                          std::max(notificationDuration("duration-warning", 3.5f), 6.0f));
 }
 
-std::string benchmarkArmText(const MiningBenchmark& bench, bool somethingMining) {
-    return formatted(somethingMining ? "grpc_benchmark_takes_secs" : "mining_benchmark_takes_secs_idle",
-                     benchmarkEstimateRounded(bench));
+std::string benchmarkArmText(const MiningBenchmark& bench, const char* warningKey) {
+    return formatted(warningKey, benchmarkEstimateRounded(bench));
 }
 
-std::string benchmarkDoneText(int bestThreads, double bestHashrate, bool restarting) {
+std::string benchmarkDoneText(int bestThreads, double bestHashrate, const BenchmarkAfterRun& after) {
+    const char* key = after.poolThreads > 0   ? "mining_benchmark_done_restarting"
+                      : after.soloThreads > 0 ? "mining_benchmark_done_solo"
+                                              : "mining_benchmark_done";
     char text[320];
-    std::snprintf(text, sizeof(text),
-                  util::tr(restarting ? "mining_benchmark_done_restarting" : "mining_benchmark_done"), bestThreads,
-                  formatHashrate(bestHashrate).c_str());
+    std::snprintf(text, sizeof(text), util::tr(key), bestThreads, formatHashrate(bestHashrate).c_str());
     return text;
 }
 
-std::string benchmarkCancelledText(int restartThreads) {
-    if (restartThreads <= 0) return util::tr("mining_benchmark_cancelled_left_page");
-    return formatted("mining_benchmark_cancelled_restarting", restartThreads);
+std::string benchmarkCancelledText(const BenchmarkAfterRun& after) {
+    if (after.poolThreads > 0) return formatted("mining_benchmark_cancelled_restarting", after.poolThreads);
+    if (after.soloThreads > 0) return formatted("mining_benchmark_cancelled_solo", after.soloThreads);
+    return util::tr("mining_benchmark_cancelled_left_page");
 }
 
 }  // namespace quorvex::ui

@@ -22,7 +22,7 @@ struct MiningBenchmark {
     };
 
     // What the page does after a tick, in this order: stop, save, start,
-    // inconclusive toast.
+    // solo resume, inconclusive toast.
     struct Action {
         bool stopMiner = false;
         bool startMiner = false;
@@ -30,6 +30,8 @@ struct MiningBenchmark {
         bool saveBest = false;
         int bestThreads = 0;
         bool inconclusive = false;
+        bool resumeSolo = false;  // solo mining the run stopped goes on
+        int soloThreads = 0;
     };
 
     int phase = Idle;
@@ -49,6 +51,7 @@ struct MiningBenchmark {
     bool wasPoolMining = false;
     int savedThreads = 0;
     float totalStabilizeSeconds = 0.0f;
+    bool wasSoloMining = false;  // the run stopped solo mining at its start
 
     void reset();
     // Candidates n/2 .. n (1 .. n below four threads).
@@ -74,6 +77,15 @@ std::string benchmarkProgressText(const MiningBenchmark& bench, const char* labe
 // The arming toast's seconds: the whole run's estimate, rounded.
 int benchmarkEstimateRounded(const MiningBenchmark& bench);
 
+// What mining comes back when a run ends, with threads (the best count, or
+// the count from before the run): the pool miner when it ran before, else
+// solo mining when the run stopped it. 0: that kind stays off.
+struct BenchmarkAfterRun {
+    int poolThreads = 0;
+    int soloThreads = 0;
+};
+BenchmarkAfterRun benchmarkAfterRun(bool wasPoolMining, bool wasSoloMining, int threads);
+
 // The four App mining actions the mining page uses. Tests replace them to see
 // what the page asked for; an empty set restores the App's own methods.
 struct MiningActions {
@@ -94,22 +106,29 @@ void stopPoolMining(App& app);
 
 // The page's benchmark runs; idle mining and the pool choice hold off meanwhile.
 bool isMiningBenchmarkRunning();
-// Switching to solo: a running benchmark stops its miner and goes back to
-// Idle; the pool miner is started again with the count from before the run
-// only when it was mining then. True when a run was ended.
+// Solo mining a run stopped starts again with threads; when the node still
+// has a solo request of ours on its way (which would drop the start), a
+// notice says that solo mining stays stopped instead.
+void resumeSoloMining(App& app, int threads);
+// Ends a running benchmark (the cancel button): its miner stops and goes
+// back to Idle; the mining from before the run comes back with the count
+// from before it (benchmarkAfterRun). announceRestart false leaves out the
+// pool start's own notice. Nothing when no run is going on.
+BenchmarkAfterRun finishMiningBenchmark(App& app, MiningBenchmark& bench, bool announceRestart);
+// Switching to solo: finishMiningBenchmark on the page's benchmark. True
+// when a run was ended. Also drops an armed benchmark button.
 bool endMiningBenchmark(App& app);
 // Leaving the page: the same, and a warning toast says the run was cancelled
-// and, when the pool miner starts again, with how many threads; that start
-// adds no notice of its own, so this one stays the newest.
+// and what mining goes on with how many threads; the pool restart adds no
+// notice of its own, so this one stays the newest.
 void cancelMiningBenchmark(App& app);
 
-// The first press's warning: "interrupts mining" only while something mines.
-std::string benchmarkArmText(const MiningBenchmark& bench, bool somethingMining);
-// The notice at the end of a run with a result; restarting: pool mining goes
-// on with the best count.
-std::string benchmarkDoneText(int bestThreads, double bestHashrate, bool restarting);
-// The notice when leaving the page ends a run; restartThreads above 0: the
-// pool miner starts again with that many threads.
-std::string benchmarkCancelledText(int restartThreads);
+// The first press's warning, by its key (controls_rules::benchmarkWarningKey).
+std::string benchmarkArmText(const MiningBenchmark& bench, const char* warningKey);
+// The notice at the end of a run with a result and what goes on mining with
+// the best count (benchmarkAfterRun; none: it is now the thread count).
+std::string benchmarkDoneText(int bestThreads, double bestHashrate, const BenchmarkAfterRun& after);
+// The notice when leaving the page ends a run, with what mining comes back.
+std::string benchmarkCancelledText(const BenchmarkAfterRun& after);
 
 }  // namespace quorvex::ui

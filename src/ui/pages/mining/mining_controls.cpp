@@ -25,6 +25,7 @@
 #include "ui/widgets/overlay_dialog.h"
 #include "ui/widgets/small_widgets.h"
 #include "ui/widgets/widget_fonts.h"
+#include "util/logger.h"
 #include "util/settings.h"
 
 namespace quorvex::ui {
@@ -231,6 +232,21 @@ Hit benchButton(const Ctx& c, const char* id, float right, float side, const cha
     return h;
 }
 
+// What the benchmark button's press is decided on, this frame.
+cr::BenchmarkPressFacts benchmarkPressFacts(App& app, const MiningControlsView& v) {
+    cr::BenchmarkPressFacts f;
+    f.poolMode = v.poolMode;
+    f.payoutAccepted = cr::payoutAccepted(v.payout);
+    // The process as well as the picture: a miner just started counts before
+    // its first figures arrive.
+    f.now = cr::miningNow(app.walletState.poolMining || app.isPoolMinerRunning(), app.walletState.generate);
+    const cr::BenchmarkArm& arm = *v.benchmarkArm;
+    f.armed = arm.armed;
+    f.armedWith = arm.armedWith;
+    f.armedAgeSeconds = app.uiTime() - arm.armedAt;
+    return f;
+}
+
 // The benchmark item, right-aligned at right; leftLimit is where the row's
 // left part ends. Returns its left edge.
 float drawBenchmarkItem(Ctx& c, float right, float leftLimit) {
@@ -238,6 +254,11 @@ float drawBenchmarkItem(Ctx& c, float right, float leftLimit) {
     MiningBenchmark& bench = *v.benchmark;
     App& app = *c.app;
     const float s = v.s;
+    cr::BenchmarkArm& arm = *v.benchmarkArm;
+    const cr::BenchmarkPressFacts press = benchmarkPressFacts(app, v);
+    // Seen every frame: a start or stop of mining, or the few seconds gone,
+    // and the next press warns again.
+    if (arm.armed && !cr::benchmarkArmHolds(press)) arm = {};
 
     if (bench.isRunning()) {
         // The cancel button sits left of the bar, inside the same free width.
@@ -268,13 +289,7 @@ float drawBenchmarkItem(Ctx& c, float right, float leftLimit) {
         layoutRecord().benchText = text;
         const Hit h = benchButton(c, "##BenchCancel", itemX - 4.0f * s, side, mining_draw::kIconClose, c.cs->onSurfaceMedium,
                                   "mining_benchmark_cancel");
-        if (h.clicked) {
-            const bool restart = bench.wasPoolMining;
-            const int saved = bench.savedThreads;
-            stopPoolMining(app);
-            if (restart) startPoolMining(app, saved);
-            bench.reset();
-        }
+        if (h.clicked) (void)finishMiningBenchmark(app, bench, true);
         return itemX - 4.0f * s - side;
     }
 
@@ -295,26 +310,41 @@ float drawBenchmarkItem(Ctx& c, float right, float leftLimit) {
 
     if (!v.poolMode) return right;
     const float side = c.iconSmallSize + 8.0f * s;
-    const Hit h = benchButton(c, "##BenchStart", right, side, kGlyphSpeed, c.cs->onSurfaceMedium,
-                              "mining_benchmark_tooltip", true);
-    if (h.clicked && !v.payout.empty()) {
-        bool& armed = *v.benchmarkArmed;
-        if (!armed) {
-            bench.reset();
-            bench.start(v.hardwareThreads);
-            armed = true;
-            // The run stops solo mining and restarts the pool miner: that
-            // interrupts mining only when something mines now.
-            const bool mining = app.walletState.poolMining || app.walletState.generate;
-            NotificationManager::instance().push(benchmarkArmText(bench, mining), NotificationType::Warning,
-                                                 notificationDuration("duration-warning", 3.5f));
-        } else {
-            armed = false;
-            bench.wasPoolMining = app.walletState.poolMining;
-            bench.phase = MiningBenchmark::StartStep;
-            bench.savedThreads = *v.selectedThreads;
-            if (app.walletState.generate) stopSoloMining(app);
-        }
+    // Without a payout the button says why it cannot run, on hover and on a press.
+    const bool payout = press.payoutAccepted;
+    const Hit h = benchButton(c, "##BenchStart", right, side, kGlyphSpeed,
+                              payout ? c.cs->onSurfaceMedium : c.cs->onSurfaceDisabled,
+                              payout ? "mining_benchmark_tooltip" : "mining_benchmark_needs_payout", payout);
+    if (!h.clicked) return right - side;
+    const cr::BenchmarkPressStep step = cr::benchmarkPress(press);
+    switch (step.action) {
+    case cr::BenchmarkPress::NeedsPayout:
+        arm = {};
+        NotificationManager::instance().push(tr(step.textKey), NotificationType::Warning,
+                                             notificationDuration("duration-warning", 3.5f));
+        break;
+    case cr::BenchmarkPress::Arm:
+        bench.reset();
+        bench.start(v.hardwareThreads);
+        arm.armed = true;
+        arm.armedAt = app.uiTime();
+        arm.armedWith = press.now;
+        // Shown for as long as the next press would start the run.
+        NotificationManager::instance().push(benchmarkArmText(bench, step.textKey), NotificationType::Warning,
+                                             static_cast<float>(cr::kBenchmarkArmSeconds));
+        break;
+    case cr::BenchmarkPress::Start:
+        arm = {};
+        bench.wasPoolMining = press.now == cr::MiningNow::Pool;
+        bench.wasSoloMining = app.walletState.generate && !bench.wasPoolMining;
+        bench.phase = MiningBenchmark::StartStep;
+        bench.savedThreads = *v.selectedThreads;
+        QLOG("[Mining] Benchmark started: %zu thread counts from %d, %s\n", bench.candidates.size(),
+             bench.candidates.empty() ? 0 : bench.candidates.front(),
+             bench.wasPoolMining ? "pool mining resumes after it"
+                                 : (bench.wasSoloMining ? "solo mining paused until it ends" : "nothing was mining"));
+        if (app.walletState.generate) stopSoloMining(app);
+        break;
     }
     return right - side;
 }
@@ -708,7 +738,7 @@ MiningControlsView miningControlsView(MiningPageState& page, const MiningPanelLa
     v.benchmark = &page.benchmark;
     v.selectedThreads = &page.selectedThreads;
     v.gridDragActive = &page.gridDragActive;
-    v.benchmarkArmed = &page.benchmarkArmed;
+    v.benchmarkArm = &page.benchmarkArm;
     return v;
 }
 
@@ -739,7 +769,7 @@ void forgetReportedMinerVersion() { g_reportedMinerVersion.clear(); }
 const MiningControlsLayout& lastMiningControlsLayout() { return layoutRecord(); }
 
 void renderMiningControls(App& app, const MiningControlsView& v) {
-    if (!v.benchmark || !v.selectedThreads || !v.gridDragActive || !v.benchmarkArmed || !app.settings) return;
+    if (!v.benchmark || !v.selectedThreads || !v.gridDragActive || !v.benchmarkArm || !app.settings) return;
     Ctx c;
     c.app = &app;
     c.v = &v;

@@ -9,6 +9,7 @@
 
 #include <imgui.h>
 
+#include "ui/pages/mining/mining_controls_rules.h"
 #include "ui/widgets/glass.h"
 
 namespace quorvex {
@@ -45,7 +46,7 @@ struct MiningControlsView {
     MiningBenchmark* benchmark = nullptr;
     int* selectedThreads = nullptr;
     bool* gridDragActive = nullptr;
-    bool* benchmarkArmed = nullptr;
+    controls_rules::BenchmarkArm* benchmarkArm = nullptr;
 };
 
 // Where the last frame drew the card's parts (tests and the screenshot

@@ -133,5 +133,26 @@ StartStopAction startStopAction(const StartStopFacts& f) {
     return f.soloOn ? StartStopAction::StopSolo : StartStopAction::StartSolo;
 }
 
+MiningNow miningNow(bool poolMinerRunning, bool soloOn) {
+    if (poolMinerRunning) return MiningNow::Pool;
+    return soloOn ? MiningNow::Solo : MiningNow::Idle;
+}
+
+bool benchmarkArmHolds(const BenchmarkPressFacts& f) {
+    // A clock that went backwards is no proof of "moments ago".
+    return f.armed && f.poolMode && f.payoutAccepted && f.now == f.armedWith && f.armedAgeSeconds >= 0.0 &&
+           f.armedAgeSeconds < kBenchmarkArmSeconds;
+}
+
+BenchmarkPressStep benchmarkPress(const BenchmarkPressFacts& f) {
+    if (!f.payoutAccepted) return {BenchmarkPress::NeedsPayout, "mining_benchmark_needs_payout"};
+    if (benchmarkArmHolds(f)) return {BenchmarkPress::Start, nullptr};
+    return {BenchmarkPress::Arm, benchmarkWarningKey(f.now)};
+}
+
+const char* benchmarkWarningKey(MiningNow now) {
+    return now == MiningNow::Idle ? "mining_benchmark_takes_secs_idle" : "grpc_benchmark_takes_secs";
+}
+
 }  // namespace controls_rules
 }  // namespace quorvex::ui

@@ -84,5 +84,51 @@ const char* startStopTooltipKey(const StartStopFacts& f, bool active);
 enum class StartStopAction { StopPool, StartPool, StopSolo, StartSolo };
 StartStopAction startStopAction(const StartStopFacts& f);
 
+// The benchmark button. Its first press arms and shows a warning chosen by
+// what mines at that moment; only a second press soon after, with the same
+// mining going on, starts the run, so the run always follows the warning
+// that fits it.
+
+// What mines now. The pool miner counts when both run: its start stops
+// solo mining anyway.
+enum class MiningNow { Idle, Solo, Pool };
+MiningNow miningNow(bool poolMinerRunning, bool soloOn);
+
+// How long an armed button waits for the second press; the warning shows as long.
+inline constexpr double kBenchmarkArmSeconds = 8.0;
+
+// The first press: when (App::uiTime) and what mined then.
+struct BenchmarkArm {
+    bool armed = false;
+    double armedAt = 0.0;
+    MiningNow armedWith = MiningNow::Idle;
+};
+
+struct BenchmarkPressFacts {
+    bool poolMode = false;  // the button is shown
+    bool payoutAccepted = false;
+    MiningNow now = MiningNow::Idle;
+    bool armed = false;
+    MiningNow armedWith = MiningNow::Idle;
+    double armedAgeSeconds = 0.0;
+};
+
+// The armed state still stands: the button is shown, the press was less
+// than kBenchmarkArmSeconds ago, and mining has neither started nor stopped
+// since (checked every frame, so a start and stop in between is seen too).
+bool benchmarkArmHolds(const BenchmarkPressFacts& f);
+
+enum class BenchmarkPress { NeedsPayout, Arm, Start };
+struct BenchmarkPressStep {
+    BenchmarkPress action = BenchmarkPress::Arm;
+    // NeedsPayout: the reason; Arm: the warning (a format taking the
+    // run's seconds); Start: null.
+    const char* textKey = nullptr;
+};
+BenchmarkPressStep benchmarkPress(const BenchmarkPressFacts& f);
+// The arming warning for what mines: idle says the pool miner runs all the
+// time, solo and pool say that mining is interrupted.
+const char* benchmarkWarningKey(MiningNow now);
+
 }  // namespace controls_rules
 }  // namespace quorvex::ui

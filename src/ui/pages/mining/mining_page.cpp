@@ -214,22 +214,30 @@ void renderMiningTabContent(App& app) {
 
 void applyMiningBenchmarkAction(App& app, MiningPageState& state, const MiningBenchmark::Action& action) {
     if (action.stopMiner) stopPoolMining(app);
+    BenchmarkAfterRun after;
+    after.poolThreads = action.startMiner ? action.startThreads : 0;
+    after.soloThreads = action.resumeSolo ? action.soloThreads : 0;
     if (action.saveBest) {
         state.selectedThreads = action.bestThreads;
         if (app.settings) {
             app.settings->pool_threads = action.bestThreads;
             (void)app.settings->save();
         }
+        QLOG("[Mining] Benchmark done: %d threads best (%.1f H/s)\n", action.bestThreads,
+             state.benchmark.bestHashrate);
         // The run's result, with what becomes of the miner in the same line,
         // so that the restart's own notice does not cover it.
-        NotificationManager::instance().push(benchmarkDoneText(action.bestThreads, state.benchmark.bestHashrate, action.startMiner),
+        NotificationManager::instance().push(benchmarkDoneText(action.bestThreads, state.benchmark.bestHashrate, after),
                                              NotificationType::Success,
                                              std::max(notificationDuration("duration-success", 2.5f), 6.0f));
     }
     if (action.startMiner) startPoolMining(app, action.startThreads, !action.saveBest);
-    if (action.inconclusive)
+    if (action.resumeSolo) resumeSoloMining(app, action.soloThreads);
+    if (action.inconclusive) {
+        QLOG("[Mining] Benchmark inconclusive: no hashrate samples\n");
         NotificationManager::instance().push(util::tr("grpc_benchmark_inconclusive"), NotificationType::Warning,
                                              notificationDuration("duration-warning", 3.5f));
+    }
 }
 
 void setMiningPageHookForTesting(std::function<void(App&)> hook) { pageHook() = std::move(hook); }

@@ -10,6 +10,7 @@
 #include <imgui.h>
 
 #include "ui/pages/mining/mining_benchmark.h"
+#include "ui/pages/mining/mining_controls_rules.h"
 #include "ui/pages/mining/mining_panel_rules.h"
 #include "ui/pages/mining/mining_texts.h"
 #include "ui/widgets/glass.h"
@@ -47,8 +48,9 @@ struct MiningPageState {
     int selectedThreads = 0;
     bool gridDragActive = false;
     MiningBenchmark benchmark;
-    // The benchmark button was pressed once and waits for the confirming press.
-    bool benchmarkArmed = false;
+    // The benchmark button was pressed once and waits, for a few seconds, for
+    // the confirming press.
+    controls_rules::BenchmarkArm benchmarkArm;
 };
 
 // The process's one instance.

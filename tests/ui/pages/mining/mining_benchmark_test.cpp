@@ -71,7 +71,7 @@ struct RunLog {
 };
 
 bool empty(const Bench::Action& a) {
-    return !a.stopMiner && !a.startMiner && !a.saveBest && !a.inconclusive;
+    return !a.stopMiner && !a.startMiner && !a.saveBest && !a.inconclusive && !a.resumeSolo;
 }
 
 // Runs a whole benchmark with a feed that knows the running thread count.
@@ -157,6 +157,48 @@ TEST(MiningBenchmark, NoPositiveSampleEndsInconclusive) {
     EXPECT_EQ(b.phase, Bench::Done);
     // Without samples the stabilisation runs its full 300 s per candidate.
     EXPECT_FLOAT_EQ(b.totalStabilizeSeconds, 600.0f);
+}
+
+// What comes back at the end of a run: the pool miner with the best count
+// when it ran before; else solo mining the run stopped, with the best count
+// (or the count from before, when no count won); else nothing.
+TEST(MiningBenchmark, TheMiningFromBeforeComesBackAtTheEnd) {
+    struct Case {
+        const char* name;
+        bool pool, solo;
+        double rate;  // 0: no sample, inconclusive
+        int poolThreads, soloThreads;
+    } cases[] = {
+        {"nothing was mining", false, false, 80.0, 0, 0},
+        {"pool", true, false, 80.0, 2, 0},
+        {"solo", false, true, 80.0, 0, 2},
+        {"pool and solo: the pool start stops solo anyway", true, true, 80.0, 2, 0},
+        {"solo, inconclusive: the count from before", false, true, 0.0, 0, 5},
+        {"pool, inconclusive: stays off", true, false, 0.0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Bench b;
+        b.start(2);
+        b.wasPoolMining = c.pool;
+        b.wasSoloMining = c.solo;
+        b.savedThreads = 5;
+        b.phase = Bench::StartStep;
+        const RunLog log = runAll(b, [&](int threads) { return c.rate * threads; });
+        ASSERT_FALSE(log.actions.empty()) << c.name;
+        const Bench::Action& last = log.actions.back();
+        EXPECT_EQ(b.phase, Bench::Done) << c.name;
+        EXPECT_TRUE(last.stopMiner) << c.name;
+        EXPECT_EQ(last.startMiner, c.poolThreads > 0) << c.name;
+        EXPECT_EQ(last.startMiner ? last.startThreads : 0, c.poolThreads) << c.name;
+        EXPECT_EQ(last.resumeSolo, c.soloThreads > 0) << c.name;
+        EXPECT_EQ(last.soloThreads, c.soloThreads) << c.name;
+        EXPECT_EQ(last.inconclusive, c.rate <= 0.0) << c.name;
+        // The same rule when a run is ended early: the count from before.
+        const BenchmarkAfterRun early = benchmarkAfterRun(c.pool, c.solo, 5);
+        EXPECT_EQ(early.poolThreads, c.pool ? 5 : 0) << c.name;
+        EXPECT_EQ(early.soloThreads, !c.pool && c.solo ? 5 : 0) << c.name;
+    }
+    EXPECT_EQ(benchmarkAfterRun(true, false, 0).poolThreads, 0) << "no count, nothing to start";
 }
 
 TEST(MiningBenchmark, CandidateLists) {

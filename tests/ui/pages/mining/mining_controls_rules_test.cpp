@@ -180,5 +180,77 @@ TEST(MiningControlsRules, StartStopTooltipAndClick) {
     EXPECT_EQ(cr::startStopAction(f), A::StopPool);
 }
 
+// The benchmark button: the press that starts a run follows the warning
+// that fits it. Armed while idle, a start of mining (pool or solo) makes the
+// next press warn again; so does a stop, the few seconds passing, or the
+// mode's switch hiding the button. Without a payout a press says why.
+TEST(MiningControlsRules, BenchmarkPressFollowsTheWarningThatFits) {
+    using N = cr::MiningNow;
+    using P = cr::BenchmarkPress;
+    const char* idle = "mining_benchmark_takes_secs_idle";
+    const char* interrupts = "grpc_benchmark_takes_secs";
+    const char* needsPayout = "mining_benchmark_needs_payout";
+    struct Case {
+        const char* name;
+        bool payout;
+        N now;
+        bool armed;
+        N armedWith;
+        double age;
+        bool poolMode;
+        P want;
+        const char* key;
+    } cases[] = {
+        {"first press, idle", true, N::Idle, false, N::Idle, 0.0, true, P::Arm, idle},
+        {"first press, solo", true, N::Solo, false, N::Idle, 0.0, true, P::Arm, interrupts},
+        {"first press, pool", true, N::Pool, false, N::Idle, 0.0, true, P::Arm, interrupts},
+        {"armed idle, still idle", true, N::Idle, true, N::Idle, 2.0, true, P::Start, nullptr},
+        {"armed solo, still solo", true, N::Solo, true, N::Solo, 7.9, true, P::Start, nullptr},
+        {"armed pool, still pool", true, N::Pool, true, N::Pool, 0.5, true, P::Start, nullptr},
+        {"armed idle, pool started since", true, N::Pool, true, N::Idle, 2.0, true, P::Arm, interrupts},
+        {"armed idle, solo started since", true, N::Solo, true, N::Idle, 2.0, true, P::Arm, interrupts},
+        {"armed pool, pool stopped since", true, N::Idle, true, N::Pool, 2.0, true, P::Arm, idle},
+        {"armed solo, solo stopped since", true, N::Idle, true, N::Solo, 2.0, true, P::Arm, idle},
+        {"armed solo, pool started since", true, N::Pool, true, N::Solo, 2.0, true, P::Arm, interrupts},
+        {"armed idle, seconds gone", true, N::Idle, true, N::Idle, 8.0, true, P::Arm, idle},
+        {"armed pool, long ago", true, N::Pool, true, N::Pool, 600.0, true, P::Arm, interrupts},
+        {"armed, clock went back", true, N::Idle, true, N::Idle, -1.0, true, P::Arm, idle},
+        {"no payout, first press", false, N::Idle, false, N::Idle, 0.0, true, P::NeedsPayout, needsPayout},
+        {"no payout, armed before", false, N::Pool, true, N::Pool, 1.0, true, P::NeedsPayout, needsPayout},
+    };
+    for (const Case& c : cases) {
+        cr::BenchmarkPressFacts f;
+        f.poolMode = c.poolMode;
+        f.payoutAccepted = c.payout;
+        f.now = c.now;
+        f.armed = c.armed;
+        f.armedWith = c.armedWith;
+        f.armedAgeSeconds = c.age;
+        const cr::BenchmarkPressStep step = cr::benchmarkPress(f);
+        EXPECT_EQ(step.action, c.want) << c.name;
+        if (c.key) {
+            EXPECT_STREQ(step.textKey, c.key) << c.name;
+        } else {
+            EXPECT_EQ(step.textKey, nullptr) << c.name;
+        }
+        // What the frame keeps: an arm holds exactly when a press would start.
+        EXPECT_EQ(cr::benchmarkArmHolds(f), c.want == P::Start) << c.name;
+    }
+
+    // Solo mode hides the button: an arm made in pool mode does not wait there.
+    cr::BenchmarkPressFacts hidden;
+    hidden.payoutAccepted = true;
+    hidden.armed = true;
+    hidden.armedAgeSeconds = 1.0;
+    EXPECT_FALSE(cr::benchmarkArmHolds(hidden));
+    hidden.poolMode = true;
+    EXPECT_TRUE(cr::benchmarkArmHolds(hidden));
+
+    EXPECT_EQ(cr::miningNow(false, false), N::Idle);
+    EXPECT_EQ(cr::miningNow(false, true), N::Solo);
+    EXPECT_EQ(cr::miningNow(true, false), N::Pool);
+    EXPECT_EQ(cr::miningNow(true, true), N::Pool) << "the pool start stops solo mining anyway";
+}
+
 }  // namespace
 }  // namespace quorvex::ui

@@ -132,6 +132,42 @@ TEST(MiningControlsScreenshot, PoolUpdateAndSolo) {
     EXPECT_GT(detail(soloShot, 1280, l.cellMin[5], l.cellMax[5]), 20) << "a heated cell";
 }
 
+// Pool mode without a payout: the benchmark button is drawn dimmed and its
+// tooltip says why it cannot run. Saved as mining_controls_no_payout.png.
+TEST(MiningControlsScreenshot, BenchmarkWithoutAPayout) {
+    test::GlTestWindow window;
+    if (!window.open(1280, 180, "mining controls")) GTEST_SKIP() << "no OpenGL 3.3 core context: " << window.error();
+    ASSERT_TRUE(test::loadWalletLook(window));
+    App app;
+    app.settings = std::make_unique<Settings>();
+    app.settings->savesHeld = true;
+    app.walletState.connected = true;
+    app.walletState.minerVersion = "6.25.3";
+    app.setUiClockForTesting([] { return 3.0; });
+    ui::MiningPageState page;
+    page.poolMode = true;
+    page.selectedThreads = 6;
+    page.payoutBuffer[0] = '\0';
+    page.latestMinerVersion = "v6.25.3";
+    const auto frame = [&] {
+        ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(1280, 180),
+                                                      ui::GetColorScheme().background | IM_COL32_A_MASK);
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(1280, 180));
+        ImGui::Begin("##PageContent", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+        const ImVec2 avail(ImGui::GetContentRegionAvail().x, 700.0f);
+        ui::MiningControlsView v = ui::miningControlsView(app, page, avail, 12);
+        ui::renderMiningControls(app, v);
+        ImGui::End();
+    };
+    for (int i = 0; i < 3; ++i) window.render(frame);
+    const ui::MiningControlsLayout& l = ui::lastMiningControlsLayout();
+    const ImVec2 at((l.benchButtonMin.x + l.benchButtonMax.x) * 0.5f, (l.benchButtonMin.y + l.benchButtonMax.y) * 0.5f);
+    ImGui::GetIO().AddMousePosEvent(at.x, at.y);
+    const auto rgba = test::renderAndSaveShot(window, 60, "mining_controls_no_payout.png", frame);
+    EXPECT_GT(detail(rgba, 1280, l.benchButtonMin, l.benchButtonMax), 5) << "the dimmed glyph";
+}
+
 TEST(MiningControlsScreenshot, Earnings) {
     test::GlTestWindow window;
     if (!window.open(1000, 420, "mining earnings")) GTEST_SKIP() << "no OpenGL 3.3 core context: " << window.error();

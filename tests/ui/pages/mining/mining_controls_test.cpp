@@ -247,6 +247,38 @@ TEST_F(MiningControls, CancelOfARunThatWasMiningRestartsTheSavedCount) {
     EXPECT_EQ(calls, (Calls{"stopPool", "startPool 5"}));
 }
 
+// A run that stopped solo mining starts it again when cancelled, with the
+// count from before; while a solo request of ours is still on its way to
+// the node (which would drop the start), a notice says it stays stopped.
+TEST_F(MiningControls, CancelOfARunThatStoppedSoloMiningStartsItAgain) {
+    const std::string still =
+        "Solo mining was stopped for the benchmark and could not be started again yet: start it on the Mining page.";
+    struct Case {
+        bool inFlight;
+        Calls want;
+        bool notice;
+    } cases[] = {
+        {false, {"stopPool", "startSolo 5"}, false},
+        {true, {"stopPool"}, true},
+    };
+    for (const Case& c : cases) {
+        page.poolMode = true;
+        page.benchmark.start(12);
+        page.benchmark.phase = MiningBenchmark::Stabilize;
+        page.benchmark.savedThreads = 5;
+        page.benchmark.wasSoloMining = true;
+        app.soloRequestInFlight = c.inFlight;
+        calls.clear();
+        NotificationManager::instance().clearHistory();
+        imgui.runFrames(2, ui);
+        click(centre(layout().benchButtonMin, layout().benchButtonMax));
+        EXPECT_EQ(calls, c.want) << c.inFlight;
+        const auto& h = NotificationManager::instance().history();
+        EXPECT_EQ(!h.empty() && h.back().message == still, c.notice) << c.inFlight;
+    }
+    app.soloRequestInFlight = false;
+}
+
 TEST_F(MiningControls, LeavingThePageOnlyStopsAMinerTheUserNeverStarted) {
     MiningBenchmark& bench = miningPageState().benchmark;
     cancelMiningBenchmark(app);
@@ -319,20 +351,25 @@ TEST_F(MiningControls, TheBenchmarkArmsWithAToastAndStartsOnTheNextPress) {
     imgui.runFrames(2, ui);
     const ImVec2 at = centre(layout().benchButtonMin, layout().benchButtonMax);
     click(at);
-    EXPECT_TRUE(page.benchmarkArmed);
+    EXPECT_TRUE(page.benchmarkArm.armed);
     EXPECT_FALSE(page.benchmark.isRunning());
     EXPECT_EQ(page.benchmark.candidates.size(), 9u);
     ASSERT_FALSE(NotificationManager::instance().history().empty());
     EXPECT_EQ(NotificationManager::instance().history().back().message,
               "Benchmark takes ~2065s and interrupts mining. Click again to start.");
     EXPECT_EQ(NotificationManager::instance().history().back().type, NotificationType::Warning);
+    ASSERT_FALSE(NotificationManager::instance().toasts().empty());
+    EXPECT_FLOAT_EQ(NotificationManager::instance().toasts().back().durationSec,
+                    static_cast<float>(controls_rules::kBenchmarkArmSeconds))
+        << "the warning shows for as long as the next press starts";
     EXPECT_TRUE(calls.empty());
 
     click(at);
-    EXPECT_FALSE(page.benchmarkArmed);
+    EXPECT_FALSE(page.benchmarkArm.armed);
     EXPECT_EQ(page.benchmark.phase, MiningBenchmark::StartStep);
     EXPECT_EQ(page.benchmark.savedThreads, 10);
     EXPECT_FALSE(page.benchmark.wasPoolMining);
+    EXPECT_TRUE(page.benchmark.wasSoloMining) << "so that solo mining comes back after the run";
     EXPECT_EQ(calls, (Calls{"stopSolo"}));
 }
 
@@ -350,25 +387,93 @@ TEST_F(MiningControls, TheArmingWarningSaysInterruptsOnlyWhileSomethingMines) {
         {false, true, "Benchmark takes ~2065s and interrupts mining. Click again to start."},
     };
     for (const Case& c : cases) {
-        page.benchmarkArmed = false;
+        page.benchmarkArm = {};
         page.benchmark.reset();
         app.walletState.poolMining = c.pool;
         app.walletState.generate = c.solo;
         imgui.runFrames(2, ui);
         click(centre(layout().benchButtonMin, layout().benchButtonMax));
-        ASSERT_TRUE(page.benchmarkArmed) << c.want;
+        ASSERT_TRUE(page.benchmarkArm.armed) << c.want;
         ASSERT_FALSE(NotificationManager::instance().history().empty());
         EXPECT_EQ(NotificationManager::instance().history().back().message, c.want);
     }
 }
 
-TEST_F(MiningControls, TheBenchmarkButtonDoesNothingWithoutAPayout) {
+// Armed while idle, the press after a change of mining or after the few
+// seconds warns again with the warning that fits
+// now and starts nothing; the press after that starts the run.
+TEST_F(MiningControls, AnArmedButtonLapsesWhenMiningChangesOrTimePasses) {
+    hardwareThreads = 16;
+    page.poolMode = true;
+    double now = 100.0;
+    app.setUiClockForTesting([&] { return now; });
+    const std::string idle = "Benchmark takes ~2065s and runs the pool miner all that time. Click again to start.";
+    const std::string interrupts = "Benchmark takes ~2065s and interrupts mining. Click again to start.";
+    struct Case {
+        const char* name;
+        std::function<void()> between;
+        const char* warning;
+    };
+    const std::vector<Case> cases = {
+        {"pool mining started", [&] { app.walletState.poolMining = true; }, interrupts.c_str()},
+        {"solo mining started", [&] { app.walletState.generate = true; }, interrupts.c_str()},
+        {"pool mining started and stopped again",
+         [&] {
+             app.walletState.poolMining = true;
+             imgui.runFrame(ui);
+             app.walletState.poolMining = false;
+         },
+         idle.c_str()},
+        {"the seconds passed", [&] { now += controls_rules::kBenchmarkArmSeconds; }, idle.c_str()},
+    };
+    for (const Case& c : cases) {
+        page.benchmarkArm = {};
+        page.benchmark.reset();
+        app.walletState.poolMining = false;
+        app.walletState.generate = false;
+        calls.clear();
+        imgui.runFrames(2, ui);
+        const ImVec2 at = centre(layout().benchButtonMin, layout().benchButtonMax);
+        click(at);
+        ASSERT_TRUE(page.benchmarkArm.armed) << c.name;
+        EXPECT_EQ(NotificationManager::instance().history().back().message, idle) << c.name;
+
+        c.between();
+        imgui.runFrames(2, ui);
+        const std::size_t before = NotificationManager::instance().history().size();
+        click(at);
+        EXPECT_FALSE(page.benchmark.isRunning()) << c.name;
+        EXPECT_TRUE(calls.empty()) << c.name;
+        ASSERT_EQ(NotificationManager::instance().history().size(), before + 1) << c.name;
+        EXPECT_EQ(NotificationManager::instance().history().back().message, c.warning) << c.name;
+        EXPECT_TRUE(page.benchmarkArm.armed) << c.name << ": armed again, by the warning that fits";
+
+        click(at);
+        EXPECT_TRUE(page.benchmark.isRunning()) << c.name << ": the press after the fitting warning starts";
+    }
+    app.setUiClockForTesting({});
+}
+
+// Without a payout the button says why it cannot run: its tooltip and, on a
+// press, a warning; nothing arms and nothing starts, however often pressed.
+TEST_F(MiningControls, TheBenchmarkButtonSaysWhyWithoutAPayout) {
+    const std::string why = "The benchmark runs the pool miner: enter a payout address first (generate a Z address)";
     page.poolMode = true;
     page.payoutBuffer[0] = '\0';
     imgui.runFrames(2, ui);
-    click(centre(layout().benchButtonMin, layout().benchButtonMax));
-    EXPECT_FALSE(page.benchmarkArmed);
-    EXPECT_TRUE(NotificationManager::instance().history().empty());
+    const ImVec2 at = centre(layout().benchButtonMin, layout().benchButtonMax);
+    for (int press = 0; press < 2; ++press) {
+        click(at);
+        EXPECT_FALSE(page.benchmarkArm.armed);
+        EXPECT_FALSE(page.benchmark.isRunning());
+        ASSERT_EQ(NotificationManager::instance().history().size(), static_cast<std::size_t>(press + 1));
+        EXPECT_EQ(NotificationManager::instance().history().back().message, why);
+        EXPECT_EQ(NotificationManager::instance().history().back().type, NotificationType::Warning);
+    }
+    imgui.moveMouse(at, ui);
+    imgui.runFrames(40, ui);  // past the tooltip's delay
+    EXPECT_TRUE(test::textDrawn(imgui.drawData(), why)) << "the tooltip names the reason";
+    EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(MiningControls, TheResultIsShownUntilDismissed) {
