@@ -213,6 +213,8 @@ inline constexpr Formatted kFormatted[] = {
     {2450, "showing_transactions_all", "Showing %d–%d of %d transactions", "iii"},
     {2451, "showing_transactions_matching", "Showing %d–%d of %d matching transactions (%d in all)", "iiii"},
     {2452, "transactions_left_out", " · %d left out: impossible amounts", "i"},
+    {2454, "sec_send_waits_for_unlock", "A send of %s waits for the unlock and goes out after it.", "p"},
+    {2455, "sec_sends_wait_for_unlock", "%d sends of %s in all wait for the unlock and go out after it.", "ip"},
 };
 
 struct Position { std::size_t position; const char* key; };
