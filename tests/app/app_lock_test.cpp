@@ -3,6 +3,7 @@
 // retry against a stand-in node, and the lock screen in a headless ImGui
 // (gating, modes, and that nothing typed stays in a buffer).
 #include "app/app.h"
+#include "app/send_rules.h"
 #include "app/unlock_tasks.h"
 
 #include "../rpc/test_node.h"
@@ -520,6 +521,46 @@ TEST_F(LockApp, AnUnlockFirstAnswerOfAnyCallLocksTheWallet) {
         ASSERT_TRUE(pump([&] { return app.rpcWorker->pendingTaskCount() == 0 && !app.rpcWorker->hasPendingResults(); }));
     }
     EXPECT_TRUE(log.has("[App] The node asked for the wallet passphrase: the wallet is locked"));
+}
+
+// A send the node turns away because its wallet locked waits for the unlock,
+// told by the code -13 whatever its words, or by the words under another
+// code; another refusal ends it. Cancel ends a waiting one, unsent.
+TEST_F(LockApp, ASendTurnedAwayForTheLockWaitsWhateverTheWords) {
+    connect(true);
+    struct Case {
+        const char* what;
+        int code;
+        const char* message;
+        bool waits;
+    };
+    const Case cases[] = {
+        {"-13 with other words", -13, "Error: Wallet is locked.", true},
+        {"the words under another code", -4, "Error: Please enter the wallet passphrase with walletpassphrase first.",
+         true},
+        {"another refusal", -6, "Insufficient funds", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app.walletState.locked = false;
+        node.fail("z_sendmany", c.code, c.message);
+        bool answered = false;
+        std::string text;
+        app.sendTransaction("t1SourceOfTheSend", "t1Recipient", 1.0, 0.0001, "", [&](bool, const std::string& t) {
+            answered = true;
+            text = t;
+        });
+        ASSERT_TRUE(pump([&] { return answered || !app.sendsAwaitingUnlock.empty(); }));
+        EXPECT_EQ(app.sendsAwaitingUnlock.size(), c.waits ? 1u : 0u);
+        EXPECT_EQ(answered, !c.waits) << text;
+        EXPECT_EQ(app.isSendSubmitting(), c.waits);
+        app.cancelSendsAwaitingUnlock();
+        EXPECT_TRUE(answered);
+        if (c.waits) EXPECT_EQ(text, send_rules::kSendCancelled);
+        EXPECT_FALSE(app.isSendSubmitting());
+        EXPECT_TRUE(app.sendsAwaitingUnlock.empty());
+    }
+    EXPECT_EQ(node.count("z_sendmany"), 3) << "nothing more went out";
 }
 
 // Whichever way the wallet locks, what the console revealed of a secret is

@@ -296,22 +296,22 @@ void FullNodeConsoleExecutor::run(const std::string& line) {
     worker->post([client, call = std::move(call), weak, secret, locks]() mutable -> rpc::RPCWorker::MainThreadCallback {
         auto [text, isError] = runCall(*client, *call);
         call.reset();
-        return [weak, text = std::move(text), isError = isError, secret, locks]() mutable {
+        return [weak, text = std::move(text), isError = isError, isSecret = secret, locks]() mutable {
             const std::shared_ptr<Results> queue = weak.lock();
             if (!queue) {
-                if (secret) rpc::wipeString(text);
+                if (isSecret) rpc::wipeString(text);
                 return;
             }
             queue->inFlight.fetch_sub(1);
             // The wallet locked while the answer was on its way.
-            if (secret && locks != queue->locks) {
+            if (isSecret && locks != queue->locks) {
                 rpc::wipeString(text);
                 text = secretGoneNotice();
                 isError = false;
-                secret = false;
+                isSecret = false;
             }
             std::lock_guard<std::mutex> lock(queue->resultsMutex);
-            queue->results.push_back(ConsoleResult{std::move(text), isError, secret});
+            queue->results.push_back(ConsoleResult{std::move(text), isError, isSecret});
         };
     });
 }
