@@ -150,15 +150,13 @@ TEST_F(LockNode, ASeedPhraseTheConsoleRevealedLeavesWithTheLockAndItsCopyIsClear
     ASSERT_NE(qt::drawnText(harness.drawData()).find(withoutBlanks(phrase)), std::string::npos)
         << "the phrase is on the screen before the lock";
 
-    // The toolbar's Copy takes every line, the phrase with them.
-    ImGuiID copy = 0;
-    for (ImGuiWindow* window : GImGui->Windows) {
-        if (std::strstr(window->Name, "/ConsoleContainer_")) copy = ImHashStr("Copy", 0, window->ID);
-    }
-    ASSERT_NE(copy, 0u);
-    ImGui::ActivateItemByID(copy);
+    // Copied as a user does: a click into the output, Ctrl+A, Ctrl+C.
+    const ui::ConsoleOutputFrame& out = app.console.outputFrame;
+    harness.click(ImVec2((out.viewMinX + out.viewMaxX) * 0.5f, (out.viewMinY + out.viewMaxY) * 0.5f), ui);
+    harness.pressKey(ImGuiKey_A, ui, ImGuiMod_Ctrl);
+    harness.pressKey(ImGuiKey_C, ui, ImGuiMod_Ctrl);
     harness.runFrames(2, ui);
-    ASSERT_NE(clipboard().find(phrase), std::string::npos);
+    ASSERT_NE(clipboard().find(phrase), std::string::npos) << clipboard().substr(0, 200);
 
     // Lock Now, then the PIN again.
     app.lockWallet();
