@@ -582,6 +582,22 @@ TEST_F(LockApp, EveryLockTakesTheConsolesSecrets) {
         {"the node asked for the passphrase", [&] { app.noteWalletLockedByNode(); }},
     };
     const std::string words = "abandon ability able about above absent absorb abstract absurd abuse access accident";
+    // A lock with nothing secret shown leaves every line as it was.
+    app.console.appendCommandResult("4211", false);
+    app.console.syncVisibleLines();
+    app.console.appendCommandResult("still on its way", false);
+    const auto texts = [&] {
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < app.console.output.lineCount(); ++i) out.push_back(app.console.output.lineAt(i).text);
+        return out;
+    };
+    app.walletState.locked = false;
+    app.applyLockResult(true);
+    app.console.syncVisibleLines();
+    std::vector<std::string> before = texts();
+    ASSERT_GE(before.size(), 2u);
+    EXPECT_EQ(before[before.size() - 2], "4211");
+    EXPECT_EQ(before.back(), "still on its way");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         app.walletState.locked = false;
@@ -597,6 +613,11 @@ TEST_F(LockApp, EveryLockTakesTheConsolesSecrets) {
         }
         EXPECT_EQ(app.console.output.lineAt(app.console.output.lineCount() - 1).text,
                   "A secret shown here was removed when the wallet locked.");
+        // Every line before the secret's stays as it was.
+        const std::vector<std::string> after = texts();
+        ASSERT_GE(after.size(), before.size());
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
+        before = after;
     }
 }
 

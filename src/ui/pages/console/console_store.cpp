@@ -23,6 +23,7 @@ bool containsIgnoringAsciiCase(std::string_view haystack, std::string_view needl
 
 // Secret lines out of lines, wiped; a notice where each run of them stood.
 std::size_t dropSecretRuns(std::deque<ConsoleLine>& lines, const std::string& notice) {
+    if (std::none_of(lines.begin(), lines.end(), [](const ConsoleLine& line) { return line.secret; })) return 0;
     std::size_t runs = 0;
     std::deque<ConsoleLine> kept;
     bool inRun = false;
@@ -38,7 +39,7 @@ std::size_t dropSecretRuns(std::deque<ConsoleLine>& lines, const std::string& no
         ++runs;
         kept.push_back(ConsoleLine{notice, ConsoleChannel::Info, 0, false, false});
     }
-    if (runs > 0) lines.swap(kept);
+    lines.swap(kept);
     return runs;
 }
 

@@ -270,10 +270,16 @@ TEST(ConsoleStore, SecretsGoWithTheLockAndLeaveANotice) {
     EXPECT_EQ(store.lineAt(2).foldSpan, 2);
     for (std::size_t i = 0; i < store.lineCount(); ++i) EXPECT_FALSE(store.lineAt(i).secret) << i;
 
-    // Nothing secret left: nothing changes.
+    // Nothing secret left: nothing changes, no line loses its text.
     const std::uint64_t after = store.generation;
     EXPECT_EQ(store.forgetSecrets("gone"), 0u);
     EXPECT_EQ(store.generation, after);
+    store.push("pending, no secret", ConsoleChannel::Plain);
+    EXPECT_EQ(store.forgetSecrets("gone"), 0u);
+    store.drainPending();
+    std::vector<std::pair<std::string, ConsoleChannel>> withPending = expected;
+    withPending.emplace_back("pending, no secret", ConsoleChannel::Plain);
+    EXPECT_EQ(storedLines(store), withPending);
 }
 
 // A result marked secret arrives as secret lines in one piece; the tab
