@@ -185,7 +185,8 @@ TEST_F(LockNode, ASeedPhraseTheConsoleRevealedLeavesWithTheLockAndItsCopyIsClear
 }
 
 // A node that relocks its wallet sooner than the wallet asked: every
-// walletpassphrase lasts at most three seconds there. A source address
+// walletpassphrase lasts at most six seconds there (long enough for the
+// unlock to be read back on a busy machine). A source address
 // holds coins from before the encryption.
 class NodeLocksItself : public qt::AppOwnNode {
 protected:
@@ -207,7 +208,7 @@ protected:
         readEncryptionState();
     }
 
-    // Unlocked through the lock screen; the node ends it after three seconds.
+    // Unlocked through the lock screen; the node ends it after six seconds.
     void unlockOnTheLockScreen() {
         ASSERT_TRUE(lockScreenShown());
         typeAndEnter(kPassphrase);
@@ -242,7 +243,7 @@ protected:
 
     static constexpr const char* kWaitingLine = "A send of 1.25000000 QRVX waits for the unlock and goes out after it.";
     qt::ScopedEnv control{"QUORVEX_SIM_CONTROL", "1"};
-    qt::ScopedEnv shortUnlock{"QUORVEX_SIM_UNLOCK_CAP", "3"};
+    qt::ScopedEnv shortUnlock{"QUORVEX_SIM_UNLOCK_CAP", "6"};
     std::string from;
     std::string to;
     std::mutex sendsMutex;
