@@ -60,6 +60,8 @@ App::App() {
     std::random_device seed("default");
     rng.seed(seed());
     sweepStalePlaintextExports();
+    // A copy of a secret the console shows clears itself like the dialogs' copies.
+    console.secretClipboard = [this](const std::string& text) { copyToClipboardWithAutoClear(text); };
 }
 
 App::~App() {

@@ -819,6 +819,9 @@ public:
     bool holdSendUntilUnlock(ZSendManyRequest& request);
     // After an unlock: the sends that waited go out as they were asked.
     void resumeSendsAwaitingUnlock();
+    // The lock screen's Cancel: the sends that waited go nowhere; each
+    // completion hears send_rules::kSendCancelled.
+    void cancelSendsAwaitingUnlock();
     // A failure of "Insufficient shielded funds" where the amount alone fits:
     // resubmitted once with the fee paid back to the source, the completion
     // moved along. True when the failure was taken over.
@@ -933,6 +936,7 @@ public:
         ImVec2 inputMin, inputMax;
         ImVec2 buttonMin, buttonMax;
         ImVec2 modeLinkMin, modeLinkMax;  // zero without a PIN vault
+        ImVec2 cancelSendMin, cancelSendMax;  // zero without a send waiting for the unlock
     };
     // walletpassphrase for timeoutSeconds on the security lane. Does nothing
     // without a connected main client and a main worker.
@@ -970,7 +974,8 @@ public:
     void onWalletUnlocked(int timeoutSeconds, const std::string& passphrase);
     // Counts a failed attempt, shows message and starts the lockout when due.
     void recordUnlockFailure(const std::string& message);
-    // After a lock, or when the node reports the wallet locked.
+    // After a lock, or when the node reports the wallet locked: the history
+    // cache's key and what the console revealed go.
     void forgetUnlockSecrets();
     // The node answered that its wallet must be unlocked first: an encrypted
     // wallet is locked from now on (the lock screen shows); on a wallet not
@@ -1113,6 +1118,8 @@ public:
     // Writes the console's accents, text colours and zoom into the settings
     // and saves them when any differs.
     void storeConsoleDisplaySettings();
+    // The wallet locked: secrets the console showed, or has yet to show, go.
+    void forgetConsoleSecrets();
     // ---- Screenshot sweep (app_sweep.cpp, app_sweep_catalog.cpp, app_sweep_demo.cpp) ----
     // Every surface of the catalogue in every valid theme to
     // <program data>/screenshots (tabs) or screenshots-full (full, with

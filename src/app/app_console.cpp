@@ -26,6 +26,11 @@ void App::renderConsolePage() {
     storeConsoleDisplaySettings();
 }
 
+void App::forgetConsoleSecrets() {
+    console.forgetSecrets();
+    if (consoleExecutor) consoleExecutor->forgetSecrets();
+}
+
 void App::applyConsoleDisplaySettings() {
     if (!settings) return;
     ui::consoleScanlines = settings->scanline_enabled;

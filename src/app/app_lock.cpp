@@ -270,6 +270,8 @@ void App::forgetUnlockSecrets() {
     // The history cache's key, loaded flag and scan marks go with the
     // waiting passphrase.
     lockDownTransactionHistoryCache();
+    // A seed phrase or key revealed in the console leaves with the lock.
+    forgetConsoleSecrets();
 }
 
 void App::wipeCachedPassphrase() {

@@ -4,6 +4,7 @@
 // counting and the lockout.
 #include "app/app.h"
 
+#include "app/lock_rules.h"
 #include "i18n/i18n.h"
 #include "rpc/wipe.h"
 #include "ui/theme/color_scheme.h"
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace quorvex {
 
@@ -53,6 +55,30 @@ ImVec2 textCentred(ImDrawList* dl, ImFont* font, float y, ImU32 colour, const ch
     const ImVec2 pos(ImGui::GetWindowPos().x + (ImGui::GetWindowWidth() - size.x) * 0.5f, y);
     dl->AddText(font, ui::FontDrawSize(font), pos, colour, text);
     return size;
+}
+
+// Text wrapped to wrap, each line centred across the window from height y;
+// returns the height taken. With draw false it only measures.
+float wrappedCentred(ImDrawList* dl, ImFont* font, float y, ImU32 colour, const std::string& text, float wrap,
+                     bool draw) {
+    const float size = ui::FontDrawSize(font);
+    const float lineHeight = ui::CalcTextSizeIn(font, "Ag").y;
+    const char* p = text.c_str();
+    const char* const end = p + text.size();
+    float height = 0.0f;
+    while (p < end) {
+        const char* lineEnd = font->CalcWordWrapPosition(size, p, end, wrap);
+        if (lineEnd <= p) lineEnd = p + 1;  // one byte at least: the loop always moves on
+        if (draw) {
+            const ImVec2 lineSize = ui::CalcTextSizeIn(font, p, lineEnd);
+            dl->AddText(font, size, ImVec2(ImGui::GetWindowPos().x + (ImGui::GetWindowWidth() - lineSize.x) * 0.5f, y + height),
+                        colour, p, lineEnd);
+        }
+        height += lineHeight;
+        p = lineEnd;
+        while (p < end && (*p == ' ' || *p == '\n')) ++p;
+    }
+    return height;
 }
 
 // Only digits reach the PIN field.
@@ -103,10 +129,24 @@ void App::renderLockScreen() {
     // 2. Backdrop: opaque, blurred once the back end has a capture.
     ui::DrawModalBackdrop(dl, "##LockScreen");
 
-    // 3. Card.
+    // 3. Card, taller by the lines about sends that wait for the unlock.
     const ui::ElementStyle& card = schema.get(kSection, "card");
     const float cardW = positiveOr(extraNumber(card, "width"), 400.0f) * s;
-    const float cardH = positiveOr(card.height, 320.0f) * s;
+    ImFont* smallFont = labelFont("error-text", ui::TypeStyle::Caption);
+    const float smallSize = ui::FontDrawSize(smallFont);
+    std::vector<double> waitingAmounts;
+    waitingAmounts.reserve(sendsAwaitingUnlock.size());
+    for (const ZSendManyRequest& request : sendsAwaitingUnlock) waitingAmounts.push_back(request.amount);
+    const std::string waiting = lock_rules::waitingSendsText(
+        lock_rules::waitingSends(waitingAmounts), tr("sec_send_waits_for_unlock"), tr("sec_sends_wait_for_unlock"));
+    const char* cancelLabel = tr(waitingAmounts.size() > 1 ? "sec_cancel_waiting_sends" : "sec_cancel_waiting_send");
+    const float waitingWrap = cardW - 48.0f * s;
+    float waitingHeight = 0.0f;
+    if (!waiting.empty()) {
+        waitingHeight = wrappedCentred(dl, smallFont, 0.0f, 0, waiting, waitingWrap, false) + 8.0f * s +
+                        ui::CalcTextSizeIn(smallFont, cancelLabel).y + 16.0f * s;
+    }
+    const float cardH = positiveOr(card.height, 320.0f) * s + waitingHeight;
     const ImVec2 cardMin(winPos.x + (winSize.x - cardW) * 0.5f, winPos.y + (winSize.y - cardH) * 0.5f);
     ui::GlassPanelSpec panel;
     panel.rounding = 16.0f * s;
@@ -134,9 +174,26 @@ void App::renderLockScreen() {
     ImFont* titleFont = labelFont("title", ui::TypeStyle::H5);
     y += textCentred(dl, titleFont, y, scheme.onSurface, tr("sec_wallet_locked_title")).y + 20.0f * s;
 
+    // The user's send that the node turned away while locked goes out after
+    // the unlock: said here, with a way to drop it instead.
+    lockScreenHitAreas.cancelSendMin = lockScreenHitAreas.cancelSendMax = ImVec2(0.0f, 0.0f);
+    if (!waiting.empty()) {
+        y += wrappedCentred(dl, smallFont, y, scheme.warning, waiting, waitingWrap, true) + 8.0f * s;
+        const ImVec2 linkSize = ui::CalcTextSizeIn(smallFont, cancelLabel);
+        const ImVec2 linkPos(winPos.x + (winSize.x - linkSize.x) * 0.5f, y);
+        dl->AddText(smallFont, smallSize, linkPos, scheme.error, cancelLabel);
+        ImGui::SetCursorScreenPos(linkPos);
+        if (ImGui::InvisibleButton("##cancel_waiting_send",
+                                   ImVec2(std::max(linkSize.x, 1.0f), std::max(linkSize.y, 1.0f)))) {
+            cancelSendsAwaitingUnlock();
+        }
+        if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+        lockScreenHitAreas.cancelSendMin = ImGui::GetItemRectMin();
+        lockScreenHitAreas.cancelSendMax = ImGui::GetItemRectMax();
+        y += linkSize.y + 16.0f * s;
+    }
+
     // 6. Lockout countdown, running only while the screen is drawn.
-    ImFont* smallFont = labelFont("error-text", ui::TypeStyle::Caption);
-    const float smallSize = ui::FontDrawSize(smallFont);
     if (unlockLockoutRemaining > 0.0f) {
         unlockLockoutRemaining = std::max(0.0f, unlockLockoutRemaining - dt);
         char line[128];

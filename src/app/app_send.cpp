@@ -36,6 +36,7 @@ void report(const App::SendCompletion& completion, bool ok, std::string_view tex
 struct SubmitOutcome {
     bool ok = false;
     std::string text;  // the operation id, or the error
+    int code = 0;      // the node's error code, 0 when it gave none
 };
 
 SubmitOutcome callSendMany(rpc::RPCClient* client, const std::string& label, const json& params) {
@@ -43,6 +44,8 @@ SubmitOutcome callSendMany(rpc::RPCClient* client, const std::string& label, con
         rpc::ScopedCallSource source(label);
         // Anything but a string fails with the JSON library's type error.
         return {true, client->call("z_sendmany", params).get<std::string>()};
+    } catch (const rpc::RpcError& e) {
+        return {false, e.what(), e.code()};
     } catch (const std::exception& e) {
         return {false, e.what()};
     } catch (...) {
@@ -132,7 +135,7 @@ void App::postZSendMany(ZSendManyRequest request) {
             if (!outcome.ok) {
                 // Locked by the node meanwhile: the send waits for the unlock
                 // instead of failing.
-                if (rpc::RPCClient::isUnlockNeeded(0, outcome.text) && holdSendUntilUnlock(request)) return;
+                if (rpc::RPCClient::isUnlockNeeded(outcome.code, outcome.text) && holdSendUntilUnlock(request)) return;
                 if (pendingOperations > 0) --pendingOperations;
                 if (!request.background) sendSubmitting = false;
                 report(request.completion, false, outcome.text);
@@ -178,6 +181,16 @@ void App::resumeSendsAwaitingUnlock() {
     for (ZSendManyRequest& request : std::exchange(sendsAwaitingUnlock, {})) {
         QLOG("[send] Wallet unlocked: sending what waited\n");
         postZSendMany(std::move(request));
+    }
+}
+
+void App::cancelSendsAwaitingUnlock() {
+    // Taken out first: a completion may start another send.
+    for (ZSendManyRequest& request : std::exchange(sendsAwaitingUnlock, {})) {
+        QLOG("[send] A send that waited for the unlock was cancelled: nothing was sent\n");
+        if (pendingOperations > 0) --pendingOperations;
+        if (!request.background) sendSubmitting = false;
+        report(request.completion, false, rules::kSendCancelled);
     }
 }
 

@@ -1,7 +1,10 @@
 #include "app/lock_rules.h"
 
+#include "util/amount_address.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace quorvex::lock_rules {
@@ -81,6 +84,30 @@ const char* unlockingDots(double seconds) {
     static const char* const kDots[4] = {"", ".", "..", "..."};
     const double step = std::floor(std::max(0.0, seconds) * 3.0);
     return kDots[static_cast<long long>(std::fmod(step, 4.0))];
+}
+
+WaitingSends waitingSends(const std::vector<double>& amounts) {
+    WaitingSends sends;
+    for (const double amount : amounts) {
+        ++sends.count;
+        // Amounts are kept positive; a sum beyond the money range stops there.
+        sends.units = std::min(sends.units + std::min(util::toBaseUnits(std::fabs(amount)), util::kMaxMoneyTandrels),
+                               std::numeric_limits<std::int64_t>::max() / 2);
+    }
+    return sends;
+}
+
+std::string waitingSendsText(const WaitingSends& sends, const char* oneFormat, const char* manyFormat) {
+    if (sends.count == 0 || !oneFormat || !manyFormat) return {};
+    const std::string amount = util::formatBaseUnits(sends.units) + " QRVX";
+    char text[512];
+    if (sends.count == 1) {
+        std::snprintf(text, sizeof(text), oneFormat, amount.c_str());
+    } else {
+        std::snprintf(text, sizeof(text), manyFormat, static_cast<int>(std::min<std::size_t>(sends.count, 1000000)),
+                      amount.c_str());
+    }
+    return text;
 }
 
 }  // namespace quorvex::lock_rules

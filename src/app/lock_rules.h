@@ -6,6 +6,8 @@
 // state so each can be checked on its own.
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace quorvex::lock_rules {
 
@@ -135,5 +137,21 @@ LockSubmit decideLockSubmit(const SubmitFacts& facts);
 // The busy line's dots: "", ".", ".." or "..." by the whole part of
 // (seconds x 3) modulo 4.
 const char* unlockingDots(double seconds);
+
+// ---- Sends waiting for the unlock ----
+
+// The user's sends the node turned away while it was locked, as the lock
+// screen tells them: how many, and their amounts (coins each) added up in
+// whole base units.
+struct WaitingSends {
+    std::size_t count = 0;
+    std::int64_t units = 0;
+};
+WaitingSends waitingSends(const std::vector<double>& amounts);
+
+// The lock screen's line about them: nothing without a waiting send; one
+// fills oneFormat's %s with the amount ("1.25000000 QRVX"), more fill
+// manyFormat's %d with the count and its %s with the sum.
+std::string waitingSendsText(const WaitingSends& sends, const char* oneFormat, const char* manyFormat);
 
 }  // namespace quorvex::lock_rules

@@ -21,6 +21,8 @@ inline constexpr std::string_view kViewOnlySource =
     "This is a view-only address (no spending key). Import the spending key to send from this address.";
 inline constexpr std::string_view kNoWorker = "RPC worker unavailable";
 inline constexpr std::string_view kUnknownSendFailure = "Send failed (unknown error)";
+// A send that waited for the unlock and was cancelled: the node never got it.
+inline constexpr std::string_view kSendCancelled = "Cancelled before it went out: nothing was sent.";
 
 // What decides whether a user's send may start.
 struct SendFacts {

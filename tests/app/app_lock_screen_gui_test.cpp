@@ -142,5 +142,27 @@ TEST_F(LockScreenGui, PinModeWithALockout) {
               10);
 }
 
+// A send the node turned away while locked waits for the unlock: the card
+// grows to tell of it, in the warning colour, with its Cancel in the error
+// colour above the input; the rest stays in place and centred.
+TEST_F(LockScreenGui, AWaitingSendAndItsCancel) {
+    qt::writeFile(app_.vault->vaultPath(), "vault bytes");
+    App::ZSendManyRequest waiting;
+    waiting.amount = 1.25;
+    app_.sendsAwaitingUnlock.push_back(waiting);
+    const std::vector<std::uint8_t> rgba = shoot("lock-screen-waiting-send.png");
+    checkCommonParts(rgba);
+    const App::LockScreenHitAreas& areas = app_.lockScreenHitAreas;
+    ASSERT_GT(areas.cancelSendMax.x, areas.cancelSendMin.x);
+    EXPECT_NEAR((areas.cancelSendMin.x + areas.cancelSendMax.x) * 0.5f, kWidth * 0.5f, 1.0f);
+    EXPECT_LT(areas.cancelSendMax.y, areas.modeLinkMin.y);
+    EXPECT_GT(countNear(rgba, areas.cancelSendMin, areas.cancelSendMax, rgb(ui::GetColorScheme().error), 60), 10);
+    // The line about the send, above its Cancel, in the warning colour.
+    EXPECT_GT(countNear(rgba, ImVec2(0, areas.cancelSendMin.y - 40), ImVec2(kWidth, areas.cancelSendMin.y),
+                        rgb(ui::GetColorScheme().warning), 60),
+              10);
+    app_.sendsAwaitingUnlock.clear();
+}
+
 }  // namespace
 }  // namespace quorvex

@@ -3,6 +3,7 @@
 // retry against a stand-in node, and the lock screen in a headless ImGui
 // (gating, modes, and that nothing typed stays in a buffer).
 #include "app/app.h"
+#include "app/send_rules.h"
 #include "app/unlock_tasks.h"
 
 #include "../rpc/test_node.h"
@@ -474,32 +475,150 @@ TEST_F(LockApp, EncryptionStateReadings) {
 }
 
 // Any call the node refuses for a locked wallet tells the App: the wallet
-// shows locked from the next frame, and its secrets are forgotten.
+// shows locked from the next frame, and its secrets are forgotten. The
+// node's code -13 says so whatever its words, and so do its words ("enter
+// the wallet passphrase") under another code; other refusals say nothing of
+// the lock.
 TEST_F(LockApp, AnUnlockFirstAnswerOfAnyCallLocksTheWallet) {
     connect(true);
-    app.walletState.locked = false;
-    app.walletState.unlockedUntil = 1900000000;
-    app.cachedPassphrase = std::string(64, 'k');
-    node.fail("z_getnewaddress", -13, "Error: Please enter the wallet passphrase with walletpassphrase first.");
-    bool answered = false;
-    app.createNewAddress(true, [&](const std::string&) { answered = true; });
-    ASSERT_TRUE(pump([&] { return answered; }));
-    EXPECT_FALSE(app.walletState.locked) << "nothing is decided before the frame looks";
+    struct Case {
+        const char* what;
+        int code;
+        const char* message;
+        bool locks;
+    };
+    const Case cases[] = {
+        {"-13 with the usual words", -13, "Error: Please enter the wallet passphrase with walletpassphrase first.", true},
+        {"-13 with other words", -13, "Error: Wallet is locked.", true},
+        {"-13 with no words", -13, "", true},
+        {"the words under another code", -4, "Error: Please enter the wallet passphrase with walletpassphrase first.",
+         true},
+        {"a wrong passphrase (-14)", -14, "Error: The wallet passphrase entered was incorrect.", false},
+        {"another refusal (-4)", -4, "Error: Wallet is not encrypted", false},
+    };
     qt::ImGuiHarness harness;
-    harness.runFrame([&] { app.update(); });
-    EXPECT_TRUE(app.walletState.locked);
-    EXPECT_EQ(app.walletState.unlockedUntil, 0);
-    EXPECT_TRUE(app.cachedPassphrase.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app.walletState.locked = false;
+        app.walletState.unlockedUntil = 1900000000;
+        app.cachedPassphrase = std::string(64, 'k');
+        node.fail("z_getnewaddress", c.code, c.message);
+        bool answered = false;
+        app.createNewAddress(true, [&](const std::string&) { answered = true; });
+        ASSERT_TRUE(pump([&] { return answered; }));
+        EXPECT_FALSE(app.walletState.locked) << "nothing is decided before the frame looks";
+        // The first through a whole frame; the rest through the frame's look
+        // alone, so no refresh the frame starts can answer in between.
+        if (&c == &cases[0]) {
+            harness.runFrame([&] { app.update(); });
+        } else {
+            app.walletState.encrypted = true;  // whatever a refresh of the first frame read
+            app.followNodeLockAnswers();
+        }
+        EXPECT_EQ(app.walletState.locked, c.locks);
+        EXPECT_EQ(app.walletState.unlockedUntil, c.locks ? 0 : 1900000000);
+        EXPECT_EQ(app.cachedPassphrase.empty(), c.locks);
+        ASSERT_TRUE(pump([&] { return app.rpcWorker->pendingTaskCount() == 0 && !app.rpcWorker->hasPendingResults(); }));
+    }
     EXPECT_TRUE(log.has("[App] The node asked for the wallet passphrase: the wallet is locked"));
+}
 
-    // Other refusals say nothing of the lock.
+// A send the node turns away because its wallet locked waits for the unlock,
+// told by the code -13 whatever its words, or by the words under another
+// code; another refusal ends it. Cancel ends a waiting one, unsent.
+TEST_F(LockApp, ASendTurnedAwayForTheLockWaitsWhateverTheWords) {
+    connect(true);
+    struct Case {
+        const char* what;
+        int code;
+        const char* message;
+        bool waits;
+    };
+    const Case cases[] = {
+        {"-13 with other words", -13, "Error: Wallet is locked.", true},
+        {"the words under another code", -4, "Error: Please enter the wallet passphrase with walletpassphrase first.",
+         true},
+        {"another refusal", -6, "Insufficient funds", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app.walletState.locked = false;
+        node.fail("z_sendmany", c.code, c.message);
+        bool answered = false;
+        std::string text;
+        app.sendTransaction("t1SourceOfTheSend", "t1Recipient", 1.0, 0.0001, "", [&](bool, const std::string& t) {
+            answered = true;
+            text = t;
+        });
+        ASSERT_TRUE(pump([&] { return answered || !app.sendsAwaitingUnlock.empty(); }));
+        EXPECT_EQ(app.sendsAwaitingUnlock.size(), c.waits ? 1u : 0u);
+        EXPECT_EQ(answered, !c.waits) << text;
+        EXPECT_EQ(app.isSendSubmitting(), c.waits);
+        app.cancelSendsAwaitingUnlock();
+        EXPECT_TRUE(answered);
+        if (c.waits) EXPECT_EQ(text, send_rules::kSendCancelled);
+        EXPECT_FALSE(app.isSendSubmitting());
+        EXPECT_TRUE(app.sendsAwaitingUnlock.empty());
+    }
+    EXPECT_EQ(node.count("z_sendmany"), 3) << "nothing more went out";
+}
+
+// Whichever way the wallet locks, what the console revealed of a secret is
+// gone from it, the lines still on their way to the console included.
+TEST_F(LockApp, EveryLockTakesTheConsolesSecrets) {
+    struct Case {
+        const char* what;
+        std::function<void()> lock;
+    };
+    const std::vector<Case> cases = {
+        {"Lock Now or the idle lock: walletlock succeeded", [&] { app.applyLockResult(true); }},
+        {"the node's own lock, read",
+         [&] {
+             EncryptionInfo locked;
+             locked.known = true;
+             locked.encrypted = true;
+             app.applyWalletEncryptionState(locked);
+         }},
+        {"the node asked for the passphrase", [&] { app.noteWalletLockedByNode(); }},
+    };
+    const std::string words = "abandon ability able about above absent absorb abstract absurd abuse access accident";
+    // A lock with nothing secret shown leaves every line as it was.
+    app.console.appendCommandResult("4211", false);
+    app.console.syncVisibleLines();
+    app.console.appendCommandResult("still on its way", false);
+    const auto texts = [&] {
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < app.console.output.lineCount(); ++i) out.push_back(app.console.output.lineAt(i).text);
+        return out;
+    };
     app.walletState.locked = false;
-    node.fail("z_getnewaddress", -14, "Error: The wallet passphrase entered was incorrect.");
-    answered = false;
-    app.createNewAddress(true, [&](const std::string&) { answered = true; });
-    ASSERT_TRUE(pump([&] { return answered; }));
-    harness.runFrame([&] { app.update(); });
-    EXPECT_FALSE(app.walletState.locked);
+    app.applyLockResult(true);
+    app.console.syncVisibleLines();
+    std::vector<std::string> before = texts();
+    ASSERT_GE(before.size(), 2u);
+    EXPECT_EQ(before[before.size() - 2], "4211");
+    EXPECT_EQ(before.back(), "still on its way");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app.walletState.locked = false;
+        app.console.appendCommandResult("{\n  \"mnemonic\": \"" + words + "\"\n}", false, true);
+        app.console.syncVisibleLines();
+        app.console.appendCommandResult("\"" + words + "\"", false, true);  // not drained yet
+        c.lock();
+        EXPECT_TRUE(app.walletState.locked);
+        app.console.syncVisibleLines();
+        for (std::size_t i = 0; i < app.console.output.lineCount(); ++i) {
+            EXPECT_EQ(app.console.output.lineAt(i).text.find("abandon"), std::string::npos) << i;
+            EXPECT_FALSE(app.console.output.lineAt(i).secret) << i;
+        }
+        EXPECT_EQ(app.console.output.lineAt(app.console.output.lineCount() - 1).text,
+                  "A secret shown here was removed when the wallet locked.");
+        // Every line before the secret's stays as it was.
+        const std::vector<std::string> after = texts();
+        ASSERT_GE(after.size(), before.size());
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
+        before = after;
+    }
 }
 
 // The core refresh reads the lock of an encrypted wallet, and a relock the

@@ -10,6 +10,7 @@
 #include <climits>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quorvex {
 namespace {
@@ -228,6 +229,34 @@ TEST(LockRules, LockScreenAndSubmission) {
 
     const std::string dots[] = {"", ".", "..", "...", ""};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(unlockingDots(i / 3.0 + 0.01), dots[i]) << i;
+}
+
+// What the lock screen says of the sends that wait for the unlock: their
+// number and their amounts added in whole base units, nothing without one.
+TEST(LockRules, WaitingSendsAreToldByCountAndSum) {
+    const char* one = "A send of %s waits.";
+    const char* many = "%d sends of %s wait.";
+    struct Case {
+        std::vector<double> amounts;
+        std::size_t count;
+        std::int64_t units;
+        std::string text;
+    };
+    const Case cases[] = {
+        {{}, 0, 0, ""},
+        {{1.25}, 1, 125000000, "A send of 1.25000000 QRVX waits."},
+        {{0.00000001}, 1, 1, "A send of 0.00000001 QRVX waits."},
+        {{-2.5}, 1, 250000000, "A send of 2.50000000 QRVX waits."},
+        // 0.1 + 0.2 is not 0.3 in doubles: the sum is taken in base units.
+        {{0.1, 0.2}, 2, 30000000, "2 sends of 0.30000000 QRVX wait."},
+        {{21000000.0, 21000000.0, 1e300}, 3, 6300000000000000, "3 sends of 63000000.00000000 QRVX wait."},
+    };
+    for (const Case& c : cases) {
+        const WaitingSends sends = waitingSends(c.amounts);
+        EXPECT_EQ(sends.count, c.count) << c.text;
+        EXPECT_EQ(sends.units, c.units) << c.text;
+        EXPECT_EQ(waitingSendsText(sends, one, many), c.text);
+    }
 }
 
 }  // namespace

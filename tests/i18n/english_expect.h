@@ -215,6 +215,8 @@ inline constexpr Formatted kFormatted[] = {
     {2452, "transactions_left_out", " · %d left out: impossible amounts", "i"},
     {2454, "mining_benchmark_done_solo", "Benchmark done: %d threads are fastest on this computer (%s). Solo mining goes on with them.", "ip"},
     {2455, "mining_benchmark_cancelled_solo", "Benchmark cancelled \xE2\x80\x94" " you left the Mining page. Solo mining goes on with %d threads.", "i"},
+    {2458, "sec_send_waits_for_unlock", "A send of %s waits for the unlock and goes out after it.", "p"},
+    {2459, "sec_sends_wait_for_unlock", "%d sends of %s in all wait for the unlock and go out after it.", "ip"},
 };
 
 struct Position { std::size_t position; const char* key; };

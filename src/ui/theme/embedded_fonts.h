@@ -14,6 +14,7 @@ enum class EmbeddedFont {
     Cjk,         // Noto Sans CJK SC, GB2312 and our translations
     EmojiMono,   // Symbola
     EmojiColor,  // Noto Color Emoji (colour bitmap strikes)
+    Symbols,     // Symbola: punctuation, symbols and dingbats, merged into every face
     Icons,       // Material Icons
     Pickaxe,     // one glyph at U+E001, drawn by our build
 };

@@ -36,10 +36,11 @@ namespace {
 // source has) still draws exactly these from each source.
 const ImWchar kTextRanges[] = {0x0020, 0x00FF, 0x0100, 0x024F, 0x0370, 0x03FF, 0x0400, 0x04FF,
                                0x0500, 0x052F, 0x2000, 0x206F, 0x20A0, 0x20CF, 0x2190, 0x21FF,
-                               0x2200, 0x22FF, 0x25A0, 0x25FF, 0x2600, 0x26FF, 0};
+                               0x2200, 0x22FF, 0x25A0, 0x25FF, 0x2600, 0x26FF, 0xFFFD, 0xFFFD, 0};
 const ImWchar kCjkRanges[] = {0x2E80, 0x2FDF, 0x3000, 0x30FF, 0x3100, 0x312F, 0x31F0, 0x31FF, 0x3400,
                               0x4DBF, 0x4E00, 0x9FFF, 0xAC00, 0xD7AF, 0xFF00, 0xFFEF, 0};
 const ImWchar kEmojiRanges[] = {0x2600, 0x27BF, 0x2B00, 0x2BFF, 0x1F000, 0x1FAFF, 0};
+const ImWchar kSymbolRanges[] = {0x2000, 0x206F, 0x2600, 0x27BF, 0x2B00, 0x2BFF, 0};
 const ImWchar kIconRanges[] = {0xE000, 0xF8FF, 0};
 const ImWchar kPickaxeRanges[] = {0xE001, 0xE001, 0};
 
@@ -358,6 +359,17 @@ ImFont* Typography::loadStyleFont(int weight, float pixelSize, const char* displ
             } else {
                 QLOG("Typography: WARNING \xE2\x80\x94 emoji merge FAILED for %s (size=%u)\n", displayName, bytes);
             }
+        }
+    }
+
+    // Last: the symbols and dingbats people type (a check mark, a star) that
+    // neither the face nor its emoji draw, in every style and the mono face.
+    const auto symbols = embeddedFontData(EmbeddedFont::Symbols);
+    if (!symbols.empty()) {
+        ImFontConfig merge = mergeFontConfig("Symbols", pixelSize, kSymbolRanges);
+        if (!addFont(atlas_, merge, symbols)) {
+            QLOG("Typography: WARNING \xE2\x80\x94 symbol merge FAILED for %s (size=%u)\n", displayName,
+                 static_cast<unsigned>(symbols.size()));
         }
     }
     return font;

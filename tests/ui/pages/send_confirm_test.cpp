@@ -8,16 +8,20 @@
 #include <imgui_internal.h>
 
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "../../util/text_rules_support.h"
 #include "app/app.h"
+#include "app/send_rules.h"
 #include "harness/imgui_harness.h"
 #include "ui/pages/balance/address_transfer_dialog.h"
 #include "ui/pages/send/send_action_rules.h"
+#include "ui/pages/history/transactions_page.h"
 #include "ui/pages/send/send_page.h"
+#include "ui/theme/typography.h"
 #include "ui/theme/builtin_ui_schema.h"
 #include "ui/theme/ui_schema.h"
 #include "ui/widgets/layout_tokens.h"
@@ -741,6 +745,98 @@ TEST_F(SendConfirm, ARefusedSendShowsTheErrorCardUntilDismissed) {
     imgui.runFrames(1, ui);
     EXPECT_EQ(lastSendPage().statusCard, sr::StatusCard::None);
     EXPECT_TRUE(sendForm().statusText.empty());
+}
+
+// A send that waited for the unlock and was cancelled on the lock screen:
+// the card says so, in no error's words, and the form keeps the payment.
+TEST_F(SendConfirm, ASendCancelledOnTheLockScreenSaysSoOnItsCard) {
+    fill(2.0);
+    openPopup();
+    sr::beginSubmission(sendForm(), clock, "Sending transaction");
+    sendForm().showConfirm = false;
+    sr::ResultTexts texts;
+    texts.sent = "Transaction sent!";
+    texts.errorPrefix = "Error: %s";
+    texts.failed = "Transaction failed";
+    texts.cancelled = "Send cancelled: nothing was sent.";
+    const sr::ResultToast toast =
+        sr::applySendResult(sendForm(), false, std::string(::quorvex::send_rules::kSendCancelled), clock, texts);
+    EXPECT_TRUE(toast.info);
+    EXPECT_FALSE(toast.success);
+    EXPECT_EQ(toast.message, "Send cancelled: nothing was sent.");
+    EXPECT_EQ(sendForm().statusText, "Send cancelled: nothing was sent.");
+    EXPECT_TRUE(sendForm().lastCancelled);
+    EXPECT_EQ(std::string(sendForm().toAddress), kOther) << "the payment stays for another try";
+    EXPECT_EQ(sendForm().amount, 2.0);
+
+    imgui.runFrames(3, ui);
+    EXPECT_EQ(lastSendPage().statusCard, sr::StatusCard::Error);
+    EXPECT_TRUE(test::textDrawn(imgui.drawData(), "Send cancelled: nothing was sent."));
+    EXPECT_FALSE(test::textDrawn(imgui.drawData(), "Error: Send cancelled"));
+
+    // Any other failure is an error again.
+    sr::applySendResult(sendForm(), false, "Insufficient funds", clock, texts);
+    EXPECT_FALSE(sendForm().lastCancelled);
+    EXPECT_EQ(sendForm().statusText, "Error: Insufficient funds");
+}
+
+// A memo of the symbols people type is drawn as typed in the memo field, the
+// confirmation and History's open row, under either font loader: the glyphs
+// drawn are the memo's own, none a "?" or the replacement character.
+TEST_F(SendConfirm, AMemoOfCommonSymbolsIsDrawnAsTypedEverywhere) {
+    const std::string memo = "\u2713 paid \u2192 Ana \u2022 rent \u2026";
+    const std::string drawnMemo = "\u2713paid\u2192Ana\u2022rent\u2026";  // what is drawn, blanks aside
+    const auto expectDrawnAsTyped = [&](const char* where) {
+        EXPECT_NE(test::drawnText(imgui.drawData()).find(drawnMemo), std::string::npos)
+            << where << ": " << test::drawnText(imgui.drawData());
+        for (const std::string& run : test::drawnTextRuns(imgui.drawData())) {
+            if (run.find("paid") == std::string::npos) continue;
+            EXPECT_EQ(run.find('?'), std::string::npos) << where << ": " << run;
+            EXPECT_EQ(run.find("\uFFFD"), std::string::npos) << where << ": " << run;
+        }
+    };
+    Typography& type = Typography::instance();
+    for (const bool colour : {false, true}) {
+        SCOPED_TRACE(colour ? "FreeType" : "stb_truetype");
+        type.colorEmoji = colour;
+        ASSERT_TRUE(type.reload(imgui.io(), 1.0f));
+        sendForm() = SendFormState{};
+        fill(2.0, kOther, memo.c_str());
+        imgui.runFrames(2, ui);
+        expectDrawnAsTyped("memo field");
+        openPopup();
+        ASSERT_TRUE(lastSendConfirm().memoShown);
+        imgui.runFrames(2, ui);
+        expectDrawnAsTyped("confirmation");
+        sendForm().showConfirm = false;
+
+        transactionsPageState() = TransactionsPageState{};
+        TransactionInfo received;
+        received.txid = "ab01";
+        received.type = "receive";
+        received.amount = 2.0;
+        received.timestamp = static_cast<std::int64_t>(std::time(nullptr)) - 100;
+        received.confirmations = 3;
+        received.address = kSource;
+        received.memo = memo;
+        app.walletState.transactions = {received};
+        app.walletState.lastTransactionUpdate += 1;
+        const std::function<void()> history = [this] {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(1000, 700));
+            ImGui::Begin("history", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
+            RenderTransactionsTab(&app);
+            ImGui::End();
+        };
+        imgui.runFrames(2, history);
+        ASSERT_FALSE(lastTransactionsPageLayout().rowMin.empty());
+        imgui.click(test::centreOf(lastTransactionsPageLayout().rowMin[0], lastTransactionsPageLayout().rowMax[0]),
+                    history);
+        imgui.runFrames(2, history);
+        expectDrawnAsTyped("History");
+        app.walletState.transactions.clear();
+    }
+    type.colorEmoji = false;
 }
 
 TEST_F(SendConfirm, ProgressAndSuccessCardsWithTheShortenedIdHiddenAfterTheTimeout) {

@@ -150,19 +150,22 @@ TEST_F(TypographyTest, PickaxeBuckets) {
 TEST_F(TypographyTest, MergedSourcesPerRole) {
     ASSERT_TRUE(typo_.load(harness_.io(), 1.0f));
     ImFont* body1 = font(TypeStyle::Body1);
-    ASSERT_EQ(body1->Sources.Size, 3);
+    ASSERT_EQ(body1->Sources.Size, 4);
     EXPECT_STREQ(body1->Sources[1]->Name, "NotoSansCJK 14px (merge)");
     EXPECT_STREQ(body1->Sources[2]->Name, "Symbola 14px (merge)");
     EXPECT_TRUE(body1->Sources[2]->MergeMode);
-    // Headings and the large button carry CJK but no emoji.
+    EXPECT_STREQ(body1->Sources[3]->Name, "Symbols 14px (merge)");
+    EXPECT_TRUE(body1->Sources[3]->MergeMode);
+    // Headings and the large button carry CJK and the symbols but no emoji.
     for (TypeStyle s : {TypeStyle::H1, TypeStyle::H6, TypeStyle::ButtonLg}) {
-        ASSERT_EQ(font(s)->Sources.Size, 2) << static_cast<int>(s);
+        ASSERT_EQ(font(s)->Sources.Size, 3) << static_cast<int>(s);
+        EXPECT_STREQ(font(s)->Sources[2]->Name, (std::string("Symbols ") + std::to_string(static_cast<int>(font(s)->LegacySize)) + "px (merge)").c_str());
     }
-    EXPECT_EQ(typo_.monoFont()->Sources.Size, 2);
+    EXPECT_EQ(typo_.monoFont()->Sources.Size, 3);
     EXPECT_EQ(typo_.iconFont(IconSize::Small)->Sources.Size, 1);
     for (TypeStyle s : {TypeStyle::Subtitle1, TypeStyle::Subtitle2, TypeStyle::Body2, TypeStyle::Button,
                         TypeStyle::Caption, TypeStyle::Overline, TypeStyle::ButtonSm})
-        EXPECT_EQ(font(s)->Sources.Size, 3) << static_cast<int>(s);
+        EXPECT_EQ(font(s)->Sources.Size, 4) << static_cast<int>(s);
 }
 
 TEST_F(TypographyTest, GlyphCoverageFollowsTheRanges) {
@@ -242,6 +245,42 @@ TEST_F(TypographyTest, CurrencySignsAndLatinLettersHaveGlyphsInEveryFontSet) {
     }
 }
 
+// The symbols people type in memos and chats (check marks, arrows, bullets,
+// stars, dingbats, punctuation) are drawn in every style and the mono face
+// under either font loader: the glyph itself, never the fallback. What no
+// source has draws as the replacement character everywhere, not as "?".
+TEST_F(TypographyTest, SymbolsPeopleTypeAreDrawnInEveryFontAndTheRestAsTheReplacement) {
+    const ImWchar typed[] = {0x2713 /* ✓ */, 0x2714 /* ✔ */, 0x2717 /* ✗ */, 0x2192 /* → */, 0x21D2 /* ⇒ */,
+                             0x2022 /* • */, 0x2026 /* … */, 0x2605 /* ★ */, 0x2606 /* ☆ */, 0x2764 /* ❤ */,
+                             0x27A4 /* ➤ */, 0x2B50 /* ⭐ */, 0x203C /* ‼ */, 0x2030 /* ‰ */, 0x2661 /* ♡ */,
+                             0x2610 /* ☐ */, 0x2611 /* ☑ */, 0x261B /* ☛ */, 0x2702 /* ✂ */};
+    for (const bool colour : {false, true}) {
+        SCOPED_TRACE(colour ? "colour emoji (FreeType)" : "monochrome emoji (stb_truetype)");
+        typo_.colorEmoji = colour;
+        ASSERT_TRUE(typo_.reload(harness_.io(), 1.0f));
+        std::vector<std::pair<std::string, ImFont*>> fonts;
+        for (int i = 0; i < kTypeStyleCount; ++i) fonts.push_back({"style " + std::to_string(i), font(static_cast<TypeStyle>(i))});
+        fonts.push_back({"mono", typo_.monoFont()});
+        for (const auto& [name, f] : fonts) {
+            ASSERT_NE(f, nullptr) << name;
+            EXPECT_EQ(static_cast<unsigned>(f->FallbackChar), 0xFFFDu) << name << ": the replacement character, not '?'";
+            ImFontBaked* baked = f->GetFontBaked(f->LegacySize);
+            for (ImWchar cp : typed) {
+                const ImFontGlyph* g = baked->FindGlyphNoFallback(cp);
+                ASSERT_NE(g, nullptr) << name << " U+" << std::hex << cp;
+                EXPECT_TRUE(g->Visible) << name << " U+" << std::hex << cp;
+                EXPECT_GT(g->AdvanceX, 0.0f) << name << " U+" << std::hex << cp;
+            }
+            // Nothing carries this one: the replacement is what is drawn.
+            const ImFontGlyph* missing = baked->FindGlyph(0x1E00);
+            ASSERT_NE(missing, nullptr) << name;
+            EXPECT_EQ(static_cast<unsigned>(missing->Codepoint), 0xFFFDu) << name;
+            EXPECT_TRUE(missing->Visible) << name;
+        }
+    }
+    typo_.colorEmoji = false;
+}
+
 // No translation shows a missing-glyph box: every character of every
 // carried language file is in the text fonts (Latin and Cyrillic faces, the
 // CJK face cut from these same files).
@@ -314,7 +353,7 @@ TEST_F(TypographyTest, ColourEmojiAboveBmpIsAColouredGlyph) {
     EXPECT_TRUE(log.has("Typography: Merged color emoji (" + std::to_string(colour.size()) +
                              " bytes) into Body1 OK\n"));
     ImFont* body1 = font(TypeStyle::Body1);
-    ASSERT_EQ(body1->Sources.Size, 3);
+    ASSERT_EQ(body1->Sources.Size, 4);
     EXPECT_STREQ(body1->Sources[2]->Name, "NotoColorEmoji 14px (merge)");
     EXPECT_TRUE(body1->IsGlyphInFont(0x1F680));  // rocket
 

@@ -91,7 +91,20 @@ std::pair<std::string, bool> runCall(rpc::RPCClient& client, const ConsoleCall& 
     }
 }
 
+// What stands where a secret was, once the wallet locked.
+const char* secretGoneNotice() { return tr("console_secret_removed_on_lock"); }
+
 }  // namespace
+
+bool ConsoleCommandExecutor::takeResult(ConsoleResult& result) {
+    std::string text;
+    bool isError = false;
+    if (!pollResult(text, isError)) return false;
+    result.text = std::move(text);
+    result.isError = isError;
+    result.secret = false;
+    return true;
+}
 
 std::optional<bool> FullNodeConsoleSource::clientConnected() {
     const rpc::RPCClient* c = client();
@@ -212,9 +225,9 @@ bool FullNodeConsoleExecutor::isConnected() const { return source_->clientConnec
 
 bool FullNodeConsoleExecutor::isBusy() const { return queue_->inFlight.load() > 0 || secretCheck_->waiting; }
 
-void FullNodeConsoleExecutor::pushResult(std::string text, bool isError) {
+void FullNodeConsoleExecutor::pushResult(std::string text, bool isError, bool secret) {
     std::lock_guard<std::mutex> lock(queue_->resultsMutex);
-    queue_->results.emplace_back(std::move(text), isError);
+    queue_->results.push_back(ConsoleResult{std::move(text), isError, secret});
 }
 
 void FullNodeConsoleExecutor::submit(const std::string& line) {
@@ -269,34 +282,64 @@ void FullNodeConsoleExecutor::run(const std::string& line) {
         return;
     }
 
+    // Whatever the node answers to such a command is kept as a secret.
+    const bool secret = revealsConsoleSecret(line);
     rpc::RPCWorker* worker = source_->worker();
     if (!worker) {
         auto [text, isError] = runCall(*client, *call);
-        pushResult(std::move(text), isError);
+        pushResult(std::move(text), isError, secret);
         return;
     }
     queue_->inFlight.fetch_add(1);
     std::weak_ptr<Results> weak = queue_;
-    worker->post([client, call = std::move(call), weak]() mutable -> rpc::RPCWorker::MainThreadCallback {
+    const std::uint64_t locks = queue_->locks;
+    worker->post([client, call = std::move(call), weak, secret, locks]() mutable -> rpc::RPCWorker::MainThreadCallback {
         auto [text, isError] = runCall(*client, *call);
         call.reset();
-        return [weak, text = std::move(text), isError = isError]() mutable {
+        return [weak, text = std::move(text), isError = isError, isSecret = secret, locks]() mutable {
             const std::shared_ptr<Results> queue = weak.lock();
-            if (!queue) return;
+            if (!queue) {
+                if (isSecret) rpc::wipeString(text);
+                return;
+            }
             queue->inFlight.fetch_sub(1);
+            // The wallet locked while the answer was on its way.
+            if (isSecret && locks != queue->locks) {
+                rpc::wipeString(text);
+                text = secretGoneNotice();
+                isError = false;
+                isSecret = false;
+            }
             std::lock_guard<std::mutex> lock(queue->resultsMutex);
-            queue->results.emplace_back(std::move(text), isError);
+            queue->results.push_back(ConsoleResult{std::move(text), isError, isSecret});
         };
     });
 }
 
-bool FullNodeConsoleExecutor::pollResult(std::string& text, bool& isError) {
+bool FullNodeConsoleExecutor::takeResult(ConsoleResult& result) {
     std::lock_guard<std::mutex> lock(queue_->resultsMutex);
     if (queue_->results.empty()) return false;
-    text = std::move(queue_->results.front().first);
-    isError = queue_->results.front().second;
+    result = std::move(queue_->results.front());
     queue_->results.pop_front();
     return true;
+}
+
+bool FullNodeConsoleExecutor::pollResult(std::string& text, bool& isError) {
+    ConsoleResult result;
+    if (!takeResult(result)) return false;
+    text = std::move(result.text);
+    isError = result.isError;
+    return true;
+}
+
+void FullNodeConsoleExecutor::forgetSecrets() {
+    ++queue_->locks;
+    std::lock_guard<std::mutex> lock(queue_->resultsMutex);
+    for (ConsoleResult& result : queue_->results) {
+        if (!result.secret) continue;
+        rpc::wipeString(result.text);
+        result = ConsoleResult{secretGoneNotice(), false, false};
+    }
 }
 
 void FullNodeConsoleExecutor::drainOutput(const ConsoleEmit& emit) {

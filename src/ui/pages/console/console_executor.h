@@ -48,6 +48,14 @@ struct ConsoleStatusLine {
 
 using ConsoleEmit = std::function<void(const std::string& text, ConsoleChannel channel)>;
 
+// One finished result as the page takes it.
+struct ConsoleResult {
+    std::string text;
+    bool isError = false;
+    // The node's answer to a command that reveals a secret of the wallet.
+    bool secret = false;
+};
+
 class ConsoleCommandExecutor {
 public:
     virtual ~ConsoleCommandExecutor() = default;
@@ -56,6 +64,11 @@ public:
     virtual void submit(const std::string& line) = 0;
     // Takes the oldest finished result; false (arguments untouched) when none.
     virtual bool pollResult(std::string& text, bool& isError) = 0;
+    // The same with its secret mark; an executor that marks none reveals none.
+    virtual bool takeResult(ConsoleResult& result);
+    // The wallet locked: a secret still waiting to be taken, or on its way
+    // from the node, is never shown; a line of notice takes its place.
+    virtual void forgetSecrets() {}
     virtual void drainOutput(const ConsoleEmit& emit) = 0;
     virtual bool isFullNode() const = 0;
     // Null when the executor offers no catalog.
@@ -144,6 +157,8 @@ public:
     bool isBusy() const override;
     void submit(const std::string& line) override;
     bool pollResult(std::string& text, bool& isError) override;
+    bool takeResult(ConsoleResult& result) override;
+    void forgetSecrets() override;
     void drainOutput(const ConsoleEmit& emit) override;
     bool isFullNode() const override { return true; }
     const std::vector<ConsoleCommandCategory>* commandCatalog() const override;
@@ -170,10 +185,13 @@ private:
     struct Results {
         std::atomic<std::int32_t> inFlight{0};
         std::mutex resultsMutex;
-        std::deque<std::pair<std::string, bool>> results;
+        std::deque<ConsoleResult> results;
+        // Raised by every forgetSecrets (main thread): a secret answer to a
+        // call posted before the last rise is not shown.
+        std::uint64_t locks = 0;
     };
 
-    void pushResult(std::string text, bool isError);
+    void pushResult(std::string text, bool isError, bool secret = false);
 
     std::unique_ptr<FullNodeConsoleSource> source_;
     std::shared_ptr<Results> queue_;

@@ -6,6 +6,7 @@
 #include "ui/pages/console/console_tab.h"
 
 #include "i18n/i18n.h"
+#include "rpc/wipe.h"
 #include "ui/pages/console/console_colors.h"
 #include "ui/pages/console/console_output_layout.h"
 #include "ui/theme/color_scheme.h"
@@ -151,10 +152,12 @@ void ConsoleTab::renderOutput() {
 
     if (hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Right)) {
         const ConsoleTextPos pos = screenToTextPos(mouse.x, mouse.y, measure);
-        contextWord.clear();
+        rpc::wipeString(contextWord);
+        contextWordSecret = false;
         if (!visibleLines.empty() && static_cast<std::size_t>(pos.line) < output.lineCount()) {
-            contextWord = consoleContextWord(output.lineAt(static_cast<std::size_t>(pos.line)).text,
-                                             static_cast<std::size_t>(pos.column));
+            const ConsoleLine& line = output.lineAt(static_cast<std::size_t>(pos.line));
+            contextWord = consoleContextWord(line.text, static_cast<std::size_t>(pos.column));
+            contextWordSecret = line.secret;
         }
         ImGui::OpenPopup(kContextMenu);
     }
@@ -190,8 +193,10 @@ void ConsoleTab::handleOutputMouse(bool hovered) {
     }
     if (io.KeyCtrl && (hovered || selection.active)) {
         if (ImGui::IsKeyPressed(ImGuiKey_C, true)) {
-            const std::string text = selectedText();
-            if (!text.empty()) ImGui::SetClipboardText(text.c_str());
+            std::string text = selectedText();
+            const bool secret = selectionHoldsSecret();
+            copyOut(text, secret);
+            if (secret) rpc::wipeString(text);
         }
         if (ImGui::IsKeyPressed(ImGuiKey_A, false)) selectAll();
     }
@@ -319,12 +324,14 @@ void ConsoleTab::renderContextMenu() {
     if (!ImGui::BeginPopup(kContextMenu)) return;
     if (!contextWord.empty()) {
         const std::string label = std::string(tr("console_copy_value")) + " \"" + consoleContextWordShown(contextWord) + "\"";
-        if (ImGui::MenuItem(label.c_str())) ImGui::SetClipboardText(contextWord.c_str());
+        if (ImGui::MenuItem(label.c_str())) copyOut(contextWord, contextWordSecret);
         ImGui::Separator();
     }
     if (ImGui::MenuItem(tr("copy"), "Ctrl+C", false, selection.active)) {
-        const std::string text = selectedText();
-        if (!text.empty()) ImGui::SetClipboardText(text.c_str());
+        std::string text = selectedText();
+        const bool secret = selectionHoldsSecret();
+        copyOut(text, secret);
+        if (secret) rpc::wipeString(text);
     }
     if (ImGui::MenuItem(tr("console_select_all"), "Ctrl+A")) selectAll();
     ImGui::Separator();

@@ -1,5 +1,7 @@
 #include "ui/pages/console/console_store.h"
 
+#include "rpc/wipe.h"
+
 #include <algorithm>
 #include <iterator>
 #include <string_view>
@@ -17,6 +19,28 @@ bool containsIgnoringAsciiCase(std::string_view haystack, std::string_view needl
         return asciiLower(static_cast<unsigned char>(a)) == asciiLower(static_cast<unsigned char>(b));
     });
     return it != haystack.end();
+}
+
+// Secret lines out of lines, wiped; a notice where each run of them stood.
+std::size_t dropSecretRuns(std::deque<ConsoleLine>& lines, const std::string& notice) {
+    if (std::none_of(lines.begin(), lines.end(), [](const ConsoleLine& line) { return line.secret; })) return 0;
+    std::size_t runs = 0;
+    std::deque<ConsoleLine> kept;
+    bool inRun = false;
+    for (ConsoleLine& line : lines) {
+        if (!line.secret) {
+            kept.push_back(std::move(line));
+            inRun = false;
+            continue;
+        }
+        rpc::wipeString(line.text);
+        if (inRun) continue;
+        inRun = true;
+        ++runs;
+        kept.push_back(ConsoleLine{notice, ConsoleChannel::Info, 0, false, false});
+    }
+    lines.swap(kept);
+    return runs;
 }
 
 }  // namespace
@@ -43,10 +67,21 @@ ConsoleChannel consoleChannelFor(LogChannel channel) {
     return ConsoleChannel::App;
 }
 
-void ConsoleOutputBuffer::push(std::string text, ConsoleChannel channel, std::int32_t foldSpan) {
+void ConsoleOutputBuffer::push(std::string text, ConsoleChannel channel, std::int32_t foldSpan, bool secret) {
     std::lock_guard<std::mutex> lock(mutex);
-    pending.push_back(ConsoleLine{std::move(text), channel, foldSpan, false});
-    if (pending.size() > kMaxPending) {
+    pending.push_back(ConsoleLine{std::move(text), channel, foldSpan, false, secret});
+    trimPending();
+}
+
+void ConsoleOutputBuffer::pushLines(std::vector<ConsoleLine> batch) {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (ConsoleLine& line : batch) pending.push_back(std::move(line));
+    trimPending();
+}
+
+void ConsoleOutputBuffer::trimPending() {
+    while (pending.size() > kMaxPending) {
+        if (pending.front().secret) rpc::wipeString(pending.front().text);
         pending.pop_front();
         ++pendingDropped;
     }
@@ -66,6 +101,7 @@ ConsoleDrainCounts ConsoleOutputBuffer::drainPending() {
     counts.dropped = lost;
     lines.insert(lines.end(), std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end()));
     while (lines.size() > maxLines) {
+        if (lines.front().secret) rpc::wipeString(lines.front().text);
         lines.pop_front();
         ++counts.dropped;
     }
@@ -74,8 +110,19 @@ ConsoleDrainCounts ConsoleOutputBuffer::drainPending() {
 }
 
 void ConsoleOutputBuffer::clear() {
+    for (ConsoleLine& line : lines) {
+        if (line.secret) rpc::wipeString(line.text);
+    }
     lines.clear();
     ++generation;
+}
+
+std::size_t ConsoleOutputBuffer::forgetSecrets(const std::string& notice) {
+    std::size_t runs = dropSecretRuns(lines, notice);
+    if (runs > 0) ++generation;
+    std::lock_guard<std::mutex> lock(mutex);
+    runs += dropSecretRuns(pending, notice);
+    return runs;
 }
 
 bool ConsoleOutputBuffer::passesFilter(const ConsoleLine& line, const ConsoleLineFilter& filter) {

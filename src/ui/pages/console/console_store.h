@@ -10,6 +10,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace quorvex::ui {
 
@@ -38,6 +39,9 @@ struct ConsoleLine {
     // the line that closes it; 0 for a line that cannot fold.
     std::int32_t foldSpan = 0;
     bool collapsed = false;
+    // What the node revealed of a secret (a seed phrase, a key): the line
+    // goes when the wallet locks, and a copy of it leaves the clipboard.
+    bool secret = false;
 };
 
 // What a line is tested against; the page builds it for each rebuild of the
@@ -84,13 +88,19 @@ public:
     ConsoleOutputBuffer& operator=(const ConsoleOutputBuffer&) = delete;
 
     // Any thread; one short critical section, never touches the stored lines.
-    void push(std::string text, ConsoleChannel channel, std::int32_t foldSpan = 0);
+    void push(std::string text, ConsoleChannel channel, std::int32_t foldSpan = 0, bool secret = false);
+    // Any thread: the lines arrive together, nothing between them.
+    void pushLines(std::vector<ConsoleLine> batch);
 
     // Main thread: moves the pending lines in and trims to maxLines.
     ConsoleDrainCounts drainPending();
     // Main thread: empties the stored lines; pending lines arrive with the
     // next drain.
     void clear();
+    // Main thread: every secret line, stored or pending, is wiped and goes;
+    // each run of them leaves one line of notice (on Info) in its place.
+    // Returns the number of runs replaced.
+    std::size_t forgetSecrets(const std::string& notice);
 
     static bool passesFilter(const ConsoleLine& line, const ConsoleLineFilter& filter);
 
@@ -110,6 +120,9 @@ public:
     std::uint64_t generation = 0;
 
 private:
+    // Under mutex: lets the oldest pending lines go beyond kMaxPending.
+    void trimPending();
+
     mutable std::mutex mutex;  // guards pending and pendingDropped only
     std::deque<ConsoleLine> pending;
     std::size_t pendingDropped = 0;

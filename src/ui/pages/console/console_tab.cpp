@@ -2,10 +2,13 @@
 
 #include "i18n/i18n.h"
 #include "rpc/rpc_client.h"
+#include "rpc/wipe.h"
 #include "ui/pages/console/console_colors.h"
 #include "ui/pages/console/console_command_line.h"
 #include "ui/pages/console/console_executor.h"
 #include "ui/pages/console/console_input.h"
+
+#include <imgui.h>
 
 #include <algorithm>
 #include <cstring>
@@ -144,12 +147,28 @@ bool ConsoleTab::submitConsoleCommand(ConsoleCommandExecutor& executor, const st
     return true;
 }
 
-void ConsoleTab::appendCommandResult(const std::string& text, bool isError) {
-    const std::vector<ConsoleResultLine> lines = formatConsoleResult(text, isError);
+void ConsoleTab::appendCommandResult(const std::string& text, bool isError, bool secret) {
+    std::vector<ConsoleResultLine> lines = formatConsoleResult(text, isError);
     const std::vector<std::int32_t> spans = computeJsonFoldSpans(lines);
+    // One batch: nothing from another thread lands inside a result.
+    std::vector<ConsoleLine> batch;
+    batch.reserve(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        output.push(lines[i].text, consoleChannelFor(lines[i].kind), spans[i]);
+        batch.push_back(ConsoleLine{std::move(lines[i].text), consoleChannelFor(lines[i].kind), spans[i], false, secret});
     }
+    output.pushLines(std::move(batch));
+}
+
+void ConsoleTab::forgetSecrets() {
+    rpc::wipeString(contextWord);
+    contextWordSecret = false;
+    if (output.forgetSecrets(tr("console_secret_removed_on_lock")) == 0) return;
+    // Line indices moved: nothing may point into the old order.
+    selection = ConsoleSelection{};
+    visibleLines.clear();
+    ++visibleVersion;
+    filterKey = -1;
+    layoutKey = -1;
 }
 
 void ConsoleTab::syncVisibleLines() {
@@ -233,6 +252,35 @@ std::string ConsoleTab::selectedText() const {
         if (to > from) text.append(line, from, to - from);
     }
     return text;
+}
+
+bool ConsoleTab::selectionHoldsSecret() const {
+    if (!selection.active) return false;
+    ConsoleTextPos a;
+    ConsoleTextPos b;
+    orderConsoleSelection(selection, a, b);
+    const auto count = static_cast<std::int32_t>(output.lineCount());
+    for (std::int32_t i = std::max(a.line, 0); i <= b.line && i < count; ++i) {
+        if (output.lineAt(static_cast<std::size_t>(i)).secret) return true;
+    }
+    return false;
+}
+
+bool ConsoleTab::copyTextHoldsSecret() const {
+    if (selection.active) return selectionHoldsSecret();
+    for (std::size_t i = 0; i < output.lineCount(); ++i) {
+        if (output.lineAt(i).secret) return true;
+    }
+    return false;
+}
+
+void ConsoleTab::copyOut(const std::string& text, bool secret) {
+    if (text.empty()) return;
+    if (secret && secretClipboard) {
+        secretClipboard(text);
+        return;
+    }
+    ImGui::SetClipboardText(text.c_str());
 }
 
 std::string ConsoleTab::copyText() const {

@@ -103,8 +103,12 @@ public:
     // Echo (redacted), history, built-ins, the stop question, else the
     // executor. False only for an empty line.
     bool submitConsoleCommand(ConsoleCommandExecutor& executor, const std::string& line);
-    // A finished result as classified, foldable lines.
-    void appendCommandResult(const std::string& text, bool isError);
+    // A finished result as classified, foldable lines; a secret's lines
+    // arrive marked as such.
+    void appendCommandResult(const std::string& text, bool isError, bool secret = false);
+    // The wallet locked: every line that holds a secret goes, a line of
+    // notice in its place; the selection and the right-clicked word go too.
+    void forgetSecrets();
     // Drains the store: shifts the selection by the dropped lines and counts
     // the new lines that pass the filter while not following.
     void syncVisibleLines();
@@ -117,6 +121,10 @@ public:
     // The text Copy puts on the clipboard: the selection, else every stored
     // line followed by "\n".
     std::string copyText() const;
+    // What copyText takes holds part of a secret line.
+    bool copyTextHoldsSecret() const;
+    // The selection runs over a secret line.
+    bool selectionHoldsSecret() const;
     // From (0, 0) to the end of the last stored line; nothing when the store
     // is empty.
     void selectAll();
@@ -126,6 +134,9 @@ public:
     ConsoleTextPos screenToTextPos(float x, float y, const ConsoleTextMeasure& measure) const;
     // Set by the App when the page opens with focus-on-open on.
     void requestInputFocus() { inputFocusRequest = true; }
+    // Where a copy that holds a secret goes: the App's clipboard that clears
+    // itself. Without one, such a copy goes to the clipboard as any other.
+    std::function<void(const std::string&)> secretClipboard;
 
     // The live tab that trace lines go to, under instanceMutex. Lock order:
     // instanceMutex, then the store's mutex.
@@ -163,6 +174,7 @@ public:
     std::int64_t layoutKey = -1;
     ConsoleLayoutCache layout;
     std::string contextWord;  // under the last right click
+    bool contextWordSecret = false;  // taken from a secret line
     std::vector<ConsoleStripeRow> stripeRows;
     ConsoleOutputFrame outputFrame;
 
@@ -200,6 +212,8 @@ private:
     // Zeroes the whole input buffer and pendingRun after a line that carried
     // a secret.
     void wipeInput();
+    // A copy to the clipboard, through secretClipboard when it holds a secret.
+    void copyOut(const std::string& text, bool secret);
     static int inputCallback(ImGuiInputTextCallbackData* data);
     int onInputCallback(ImGuiInputTextCallbackData* data);
 

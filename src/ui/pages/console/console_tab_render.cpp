@@ -123,9 +123,11 @@ void ConsoleTab::render(ConsoleCommandExecutor& executor) {
     }
 
     executor.drainOutput([this](const std::string& text, ConsoleChannel channel) { output.push(text, channel); });
-    std::string result;
-    bool isError = false;
-    while (executor.pollResult(result, isError)) appendCommandResult(result, isError);
+    ConsoleResult result;
+    while (executor.takeResult(result)) {
+        appendCommandResult(result.text, result.isError, result.secret);
+        if (result.secret) rpc::wipeString(result.text);
+    }
 
     syncVisibleLines();
     rebuildVisibleLines();
@@ -253,8 +255,10 @@ void ConsoleTab::renderToolbar(ConsoleCommandExecutor& executor) {
 
     ImGui::SameLine(0.0f, gap);
     if (GlassButton(tr("copy"))) {
-        const std::string text = copyText();
-        if (!text.empty()) ImGui::SetClipboardText(text.c_str());
+        std::string text = copyText();
+        const bool secret = copyTextHoldsSecret();
+        copyOut(text, secret);
+        if (secret) rpc::wipeString(text);
     }
     if (ImGui::IsItemHovered()) Tooltip("%s", tr(selection.active ? "console_copy_selected" : "console_copy_all"));
 

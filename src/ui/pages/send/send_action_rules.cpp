@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/send_rules.h"
 #include "util/amount_address.h"
 #include "util/error_text.h"
 
@@ -108,6 +109,7 @@ ResultToast applySendResult(SendFormState& form, bool ok, const std::string& tex
     form.resultTime = now;
     ResultToast toast;
     if (ok) {
+        form.lastCancelled = false;
         form.statusText = texts.sent;
         form.lastTxid = text;
         form.lastSucceeded = true;
@@ -117,6 +119,16 @@ ResultToast applySendResult(SendFormState& form, bool ok, const std::string& tex
         form.amountIsMax = false;
         toast.success = true;
         toast.message = texts.success;
+        toast.seconds = 5.0f;
+        return toast;
+    }
+    form.lastCancelled = text == ::quorvex::send_rules::kSendCancelled;
+    if (form.lastCancelled) {
+        form.statusText = texts.cancelled;
+        form.lastTxid.clear();
+        form.lastSucceeded = false;
+        toast.info = true;
+        toast.message = texts.cancelled;
         toast.seconds = 5.0f;
         return toast;
     }

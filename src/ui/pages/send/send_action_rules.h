@@ -86,6 +86,7 @@ void beginSubmission(SendFormState& form, double now, std::string_view sendingTe
 // What the send result asks the page to raise.
 struct ResultToast {
     bool success = false;
+    bool info = false;  // neither success nor failure: a cancelled send
     std::string message;
     float seconds = 0.0f;
 };
@@ -96,9 +97,12 @@ struct ResultTexts {
     std::string errorPrefix;   // "Error: %s"
     std::string failed;        // "Transaction failed"
     float errorSeconds = 4.0f; // the schema's error duration (4 when not above 0)
+    std::string cancelled;     // "Send cancelled: nothing was sent."
 };
 // A success empties recipient, amount, memo and the Max flag and keeps the
-// source and fee; a failure keeps every field.
+// source and fee; a failure keeps every field, and so does a send that
+// waited for the unlock and was cancelled there (the App's cancel text),
+// which the card tells as cancelled, not as an error.
 ResultToast applySendResult(SendFormState& form, bool ok, const std::string& text, double now,
                             const ResultTexts& texts);
 

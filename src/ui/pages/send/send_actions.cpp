@@ -216,14 +216,16 @@ void errorCard(SendFormState& form, float x, float y, float width, ImFont* body,
     if (ImGui::Begin("##ErrOverlayBtns", nullptr, kFlags)) {
         ImDrawList* dl = ImGui::GetWindowDrawList();
         DrawGlassPanel(dl, min, max, panelSpec(rounding));
-        dl->AddRectFilled(min, ImVec2(x + size("error-accent-bar-width") * s, max.y), cs.error, rounding,
+        // A send cancelled on the lock screen is no error: told in the warning colour.
+        const ImU32 tone = form.lastCancelled ? cs.warning : cs.error;
+        dl->AddRectFilled(min, ImVec2(x + size("error-accent-bar-width") * s, max.y), tone, rounding,
                           ImDrawFlags_RoundCornersLeft);
         ImFont* icon = IconFont(IconSize::Medium);
         const float iconSize = fontSize(icon);
         dl->AddText(icon, iconSize,
-                    ImVec2(x + g + size("error-icon-x-offset") * s, top + g + (bodySize - iconSize) * 0.5f), cs.error,
+                    ImVec2(x + g + size("error-icon-x-offset") * s, top + g + (bodySize - iconSize) * 0.5f), tone,
                     kErrorGlyph);
-        dl->AddText(body, bodySize, ImVec2(x + g + size("error-text-x-offset") * s, top + g), cs.error,
+        dl->AddText(body, bodySize, ImVec2(x + g + size("error-text-x-offset") * s, top + g), tone,
                     form.statusText.c_str(), nullptr, wrap);
         ImGui::SetCursorScreenPos(ImVec2(x + g, top + g + textSize.y + md));
         ImGui::PushStyleColor(ImGuiCol_Button, white(alphaOf("error-btn-bg-alpha")));

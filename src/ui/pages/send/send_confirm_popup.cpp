@@ -164,10 +164,13 @@ void onSendResult(App* app, bool ok, const std::string& text) {
     texts.success = tr("send_tx_success");
     texts.errorPrefix = tr("send_error_prefix");
     texts.failed = tr("send_tx_failed");
+    texts.cancelled = tr("send_cancelled_nothing_sent");
     texts.errorSeconds = errorToastSeconds();
     const sr::ResultToast toast = sr::applySendResult(sendForm(), ok, text, app->uiTime(), texts);
     if (toast.success) {
         NotificationManager::instance().success(toast.message, toast.seconds);
+    } else if (toast.info) {
+        NotificationManager::instance().info(toast.message, toast.seconds);
     } else {
         NotificationManager::instance().error(toast.message, toast.seconds);
     }

@@ -43,6 +43,7 @@ struct SendFormState {
     double submitStartTime = 0.0;
     std::string statusText;
     bool lastSucceeded = false;
+    bool lastCancelled = false;  // the send waited for the unlock and was cancelled
     double resultTime = 0.0;
     std::string lastTxid;
 

@@ -21,6 +21,7 @@ std::span<const unsigned char> embeddedFontData(EmbeddedFont font) {
     case EmbeddedFont::Cjk: return bytes(quorvex_font_cjk_sc_otf, quorvex_font_cjk_sc_otf_size);
     case EmbeddedFont::EmojiMono: return bytes(quorvex_font_emoji_mono_ttf, quorvex_font_emoji_mono_ttf_size);
     case EmbeddedFont::EmojiColor: return bytes(quorvex_font_emoji_color_ttf, quorvex_font_emoji_color_ttf_size);
+    case EmbeddedFont::Symbols: return bytes(quorvex_font_symbols_ttf, quorvex_font_symbols_ttf_size);
     case EmbeddedFont::Icons: return bytes(quorvex_font_icons_ttf, quorvex_font_icons_ttf_size);
     case EmbeddedFont::Pickaxe: return bytes(quorvex_font_pickaxe_ttf, quorvex_font_pickaxe_ttf_size);
     }

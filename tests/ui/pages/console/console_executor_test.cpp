@@ -533,6 +533,57 @@ TEST_F(ConsoleExecutorOnSimNode, SecretRevealingCommandsPassTheCheckFirst) {
     rpc::RPCClient::setTraceCallback({});
 }
 
+// The node's answer to a command that reveals a secret comes marked as
+// secret; once the wallet locked, one still waiting to be taken and one
+// still on its way are never handed out: a notice comes instead.
+TEST_F(ConsoleExecutorOnSimNode, ASecretAnswerIsMarkedAndNeverHandedOutAfterALock) {
+    worker.start();
+    const std::string z = node.call("z_getnewaddress").get<std::string>();
+    const std::string key = node.call("z_exportkey", {z}).get<std::string>();
+    const std::string notice = "A secret shown here was removed when the wallet locked.";
+    const auto take = [&] {
+        ConsoleResult r;
+        EXPECT_TRUE(test::waitUntil([&] {
+            worker.drainResults();
+            return exec.takeResult(r);
+        })) << "no result";
+        return r;
+    };
+
+    exec.submit("z_exportkey " + z);
+    ConsoleResult shown = take();
+    EXPECT_EQ(shown.text, key);
+    EXPECT_TRUE(shown.secret);
+    exec.submit("getblockcount");
+    EXPECT_FALSE(take().secret);
+
+    // Answered and queued, then the lock.
+    exec.submit("z_exportkey " + z);
+    ASSERT_TRUE(test::waitUntil([&] {
+        worker.drainResults();
+        return !exec.isBusy();
+    }));
+    exec.forgetSecrets();
+    ConsoleResult queued = take();
+    EXPECT_EQ(queued.text, notice);
+    EXPECT_FALSE(queued.secret);
+    EXPECT_FALSE(queued.isError);
+
+    // On its way back from the node when the wallet locked.
+    exec.submit("z_exportkey " + z);
+    ASSERT_TRUE(test::waitUntil([&] { return worker.hasPendingResults(); }));
+    exec.forgetSecrets();
+    ConsoleResult late = take();
+    EXPECT_EQ(late.text, notice);
+    EXPECT_FALSE(late.secret);
+
+    // A lock before the call was made takes nothing from its answer.
+    exec.submit("z_exportkey " + z);
+    ConsoleResult after = take();
+    EXPECT_EQ(after.text, key);
+    EXPECT_TRUE(after.secret);
+}
+
 // Secrets typed after a sensitive command reach the node but no log, trace,
 // result or error text.
 TEST_F(ConsoleExecutorOnSimNode, SensitiveArgumentsAreNeverLoggedOrShown) {

@@ -241,6 +241,78 @@ TEST_F(ConsoleGlobals, NoTraceOnceTheTabIsGone) {
     rpc::RPCClient::notifyTrace("getinfo");  // no hook, no tab: nothing happens
 }
 
+// The wallet locked: every line of a revealed secret goes, stored or still
+// pending, each run of them leaving one notice; the other lines, their fold
+// spans and their order stay.
+TEST(ConsoleStore, SecretsGoWithTheLockAndLeaveANotice) {
+    ConsoleOutputBuffer store;
+    store.push("> z_exportmnemonic", ConsoleChannel::Command);
+    store.pushLines({{"{", ConsoleChannel::JsonPunct, 3, false, true},
+                     {"  \"mnemonic\": \"abandon ability able\",", ConsoleChannel::JsonKey, 0, false, true},
+                     {"  \"seedfp\": \"00ff\"", ConsoleChannel::JsonKey, 0, false, true},
+                     {"}", ConsoleChannel::JsonPunct, 0, false, true}});
+    store.push("{", ConsoleChannel::JsonPunct, 2);
+    store.push("  \"blocks\": 7", ConsoleChannel::JsonKey);
+    store.push("}", ConsoleChannel::JsonPunct);
+    store.drainPending();
+    store.push("Ky1secretkey", ConsoleChannel::Plain, 0, true);  // still pending
+    const std::uint64_t generation = store.generation;
+
+    EXPECT_EQ(store.forgetSecrets("gone"), 2u);
+    EXPECT_GT(store.generation, generation);
+    store.drainPending();
+    const std::vector<std::pair<std::string, ConsoleChannel>> expected = {
+        {"> z_exportmnemonic", ConsoleChannel::Command}, {"gone", ConsoleChannel::Info},
+        {"{", ConsoleChannel::JsonPunct},                {"  \"blocks\": 7", ConsoleChannel::JsonKey},
+        {"}", ConsoleChannel::JsonPunct},                {"gone", ConsoleChannel::Info},
+    };
+    EXPECT_EQ(storedLines(store), expected);
+    EXPECT_EQ(store.lineAt(2).foldSpan, 2);
+    for (std::size_t i = 0; i < store.lineCount(); ++i) EXPECT_FALSE(store.lineAt(i).secret) << i;
+
+    // Nothing secret left: nothing changes, no line loses its text.
+    const std::uint64_t after = store.generation;
+    EXPECT_EQ(store.forgetSecrets("gone"), 0u);
+    EXPECT_EQ(store.generation, after);
+    store.push("pending, no secret", ConsoleChannel::Plain);
+    EXPECT_EQ(store.forgetSecrets("gone"), 0u);
+    store.drainPending();
+    std::vector<std::pair<std::string, ConsoleChannel>> withPending = expected;
+    withPending.emplace_back("pending, no secret", ConsoleChannel::Plain);
+    EXPECT_EQ(storedLines(store), withPending);
+}
+
+// A result marked secret arrives as secret lines in one piece; the tab
+// forgets them with its selection, and tells whether a copy holds one.
+TEST_F(ConsoleGlobals, TheTabForgetsASecretResultAndItsSelection) {
+    ConsoleTab tab;
+    tab.appendCommandResult("{\n  \"mnemonic\": \"abandon ability able\"\n}", false, true);
+    tab.appendCommandResult("42", false);
+    tab.syncVisibleLines();
+    tab.rebuildVisibleLines();
+    const std::size_t count = tab.output.lineCount();
+    ASSERT_EQ(count, 7u);  // welcome, help, blank, three secret lines, 42
+    EXPECT_TRUE(tab.output.lineAt(4).secret);
+    EXPECT_FALSE(tab.output.lineAt(6).secret);
+    EXPECT_TRUE(tab.copyTextHoldsSecret()) << "Copy without a selection takes every line";
+    tab.selection = {{6, 0}, {6, 2}, true, false};
+    EXPECT_FALSE(tab.copyTextHoldsSecret()) << "the selection holds only 42";
+    tab.selection = {{2, 0}, {6, 2}, true, false};
+    EXPECT_TRUE(tab.selectionHoldsSecret());
+    tab.contextWord = "abandon";
+
+    tab.forgetSecrets();
+    EXPECT_FALSE(tab.selection.active);
+    EXPECT_TRUE(tab.contextWord.empty());
+    tab.syncVisibleLines();
+    tab.rebuildVisibleLines();
+    ASSERT_EQ(tab.output.lineCount(), 5u);
+    EXPECT_EQ(tab.output.lineAt(3).text, "A secret shown here was removed when the wallet locked.");
+    EXPECT_EQ(tab.output.lineAt(4).text, "42");
+    EXPECT_EQ(tab.visibleLines.size(), 5u);
+    EXPECT_FALSE(tab.copyTextHoldsSecret());
+}
+
 TEST(ConsoleStore, LogChannelsMapOntoConsoleChannels) {
     EXPECT_EQ(consoleChannelFor(LogChannel::App), ConsoleChannel::App);
     EXPECT_EQ(consoleChannelFor(LogChannel::Warning), ConsoleChannel::Warning);
