@@ -59,6 +59,17 @@ bool renameNoReplace(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+// The first JSON value of text; whatever follows it is not read. Parsed
+// from memory rather than through a stream: a 60 MB address book is read in
+// a fraction of the time.
+nlohmann::json parseFirstValue(const std::string& text) {
+    if (jsonNestingDepth(text) > kMaxJsonDepth) throw JsonTooDeep();
+    nlohmann::json doc;
+    nlohmann::detail::json_sax_dom_parser<nlohmann::json> dom(doc, true);
+    nlohmann::json::sax_parse(text.begin(), text.end(), &dom, nlohmann::json::input_format_t::json, false);
+    return doc;
+}
+
 }  // namespace
 
 bool pathExists(const std::string& path) {
@@ -158,7 +169,7 @@ bool readStoreFile(const std::string& path, nlohmann::json& root, bool* repaired
     if (repairedBytes) *repairedBytes = repair;
     std::string repaired;
     if (repair) repaired = repairUtf8(bytes);
-    root = parseFirstJsonValueBounded(repair ? repaired : bytes);  // whatever follows it is not read
+    root = parseFirstValue(repair ? repaired : bytes);
     if (original) *original = std::move(bytes);
     return true;
 }

@@ -74,6 +74,37 @@ void orderByColumn(std::vector<std::int64_t>& indexes, const std::vector<Address
     stableOrder(indexes, entries, column < 0 || column > 2 ? 0 : column, descending);
 }
 
+ContactsViewKey viewKey(const AddressBook& book, std::string_view search, const std::string& walletKey, int column,
+                        bool descending) {
+    ContactsViewKey key;
+    key.revision = book.revision;
+    key.size = book.entries.size();
+    key.storage = book.entries.data();
+    if (!book.entries.empty()) {
+        for (const std::size_t i : {std::size_t{0}, book.entries.size() / 2, book.entries.size() - 1}) {
+            const AddressBookEntry& e = book.entries[i];
+            key.sample.append(e.label).push_back('\0');
+            key.sample.append(e.address).push_back('\0');
+            key.sample.append(e.scope).push_back('\0');
+        }
+    }
+    key.search = std::string(search);
+    key.walletKey = walletKey;
+    key.column = column;
+    key.descending = descending;
+    return key;
+}
+
+bool ContactsView::update(const std::vector<AddressBookEntry>& entries, const ContactsViewKey& key) {
+    if (built_ && key == key_) return false;
+    order_ = filterEntries(entries, key.search, key.walletKey);
+    if (key.column >= 0) orderByColumn(order_, entries, key.column, key.descending);
+    key_ = key;
+    built_ = true;
+    ++builds_;
+    return true;
+}
+
 std::int64_t arrowStep(const std::vector<std::int64_t>& order, std::int64_t selected, bool down) {
     if (order.empty()) return -1;
     const auto it = std::find(order.begin(), order.end(), selected);
