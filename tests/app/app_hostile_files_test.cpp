@@ -140,6 +140,12 @@ const std::string kDeep = std::string(100000, '[') + std::string(100000, ']');
 const std::string kMySettings = R"({"settings_version": "2.0.2", "theme": "mine", "pool_worker": "rig",
                                     "auto_lock_timeout": 120})";
 
+// The name of the one file kept beside `file` ("" when none was).
+std::string keptName(const fs::path& file) {
+    const auto kept = World::keptAside(file);
+    return kept.size() == 1 ? kept[0].string() : std::string();
+}
+
 // The one file kept beside `file`, read whole.
 std::string keptText(const fs::path& file) {
     const auto kept = World::keptAside(file);
@@ -189,8 +195,7 @@ Row keptBook(const char* name, const std::string& text) {
                 EXPECT_EQ(keptText(World::bookFile()), text);
             },
             [](World&) {
-                return std::vector<std::string>{
-                    format("contacts_set_aside", World::keptAside(World::bookFile()).at(0).string())};
+                return std::vector<std::string>{format("contacts_set_aside", keptName(World::bookFile()))};
             },
             {},
             addDee,
@@ -214,8 +219,7 @@ Row keptSettings(const char* name, const std::string& text, std::function<void(W
                 EXPECT_EQ(keptText(World::settingsFile()), text);
             },
             [](World&) {
-                return std::vector<std::string>{
-                    format("settings_set_aside", World::keptAside(World::settingsFile()).at(0).string())};
+                return std::vector<std::string>{format("settings_set_aside", keptName(World::settingsFile()))};
             },
             {"Warning: Could not load settings, using defaults\n"},
             changeTheme,
@@ -408,8 +412,7 @@ const std::vector<Row>& rows() {
              EXPECT_EQ(keptText(World::bookFile()), kOddContact) << "the file as it was, beside the book";
          },
          [](World&) {
-             return std::vector<std::string>{
-                 format("contacts_some_set_aside", World::keptAside(World::bookFile()).at(0).string())};
+             return std::vector<std::string>{format("contacts_some_set_aside", keptName(World::bookFile()))};
          },
          {"Address book: skipped 2 malformed entries\n"},
          addDee,
@@ -495,7 +498,10 @@ TEST(HostileFiles, AnUnreadableSettingsFileThatCannotBeMovedIsNeverSavedOver) {
 // stays for its time while the recovery-phrase reminder arrives and is drawn
 // above it, and the kept file's path is drawn whole.
 TEST(HostileFiles, TheNoticeAboutAKeptFileStaysAndShowsItsWholePath) {
-    test::ImGuiHarness harness;
+    // The smallest window the wallet opens: the sentence is wider than its pill.
+    test::ImGuiHarnessOptions smallest;
+    smallest.displaySize = ImVec2(1024.0f, 720.0f);
+    test::ImGuiHarness harness(smallest);
     ASSERT_TRUE(ui::Typography::instance().reload(harness.io(), 1.0f));
     ui::NotificationManager& toasts = ui::NotificationManager::instance();
     // Far past every toast of earlier tests, which have run out by then.
