@@ -97,8 +97,22 @@ ContactsViewKey viewKey(const AddressBook& book, std::string_view search, const 
 
 bool ContactsView::update(const std::vector<AddressBookEntry>& entries, const ContactsViewKey& key) {
     if (built_ && key == key_) return false;
-    order_ = filterEntries(entries, key.search, key.walletKey);
-    if (key.column >= 0) orderByColumn(order_, entries, key.column, key.descending);
+    // The whole book in the asked order is kept while the book and the sort
+    // stay: a search letter then costs one pass, not a sort. Filtering a
+    // stable order keeps it, so this is the order a filter then a sort gives.
+    const bool sameSort = built_ && key.revision == key_.revision && key.size == key_.size &&
+                          key.storage == key_.storage && key.sample == key_.sample && key.column == key_.column &&
+                          key.descending == key_.descending;
+    if (!sameSort) {
+        sorted_.resize(entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) sorted_[i] = static_cast<std::int64_t>(i);
+        if (key.column >= 0) orderByColumn(sorted_, entries, key.column, key.descending);
+    }
+    order_.clear();
+    for (const std::int64_t i : sorted_) {
+        const AddressBookEntry& e = entries[static_cast<std::size_t>(i)];
+        if (matchesSearch(e, key.search) && scopeVisible(e.scope, key.walletKey)) order_.push_back(i);
+    }
     key_ = key;
     built_ = true;
     ++builds_;

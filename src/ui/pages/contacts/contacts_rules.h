@@ -66,6 +66,7 @@ public:
 private:
     bool built_ = false;
     ContactsViewKey key_;
+    std::vector<std::int64_t> sorted_;  // the whole book in the key's order
     std::vector<std::int64_t> order_;
     int builds_ = 0;
 };
