@@ -33,11 +33,12 @@ bool scopesOverlap(const std::string& listed, const std::string& given) {
 // Reads one optional text member: a string as it is, null as empty text, a
 // number as its JSON text (a label 42 is "42"). False for a member that holds
 // no text (a boolean, an array, an object).
-bool readText(const json& obj, const char* key, std::string& out) {
+bool readText(json& obj, const char* key, std::string& out) {
     auto it = obj.find(key);
     if (it == obj.end()) return true;
     if (it->is_string()) {
-        out = it->get<std::string>();
+        // Moved out: the parsed file is dropped right after the load.
+        out = std::move(it->get_ref<std::string&>());
     } else if (it->is_null()) {
         out.clear();
     } else if (it->is_number()) {
@@ -88,7 +89,7 @@ bool AddressBook::load() {
         std::size_t unsafeAvatars = 0;
         if (const auto list = root.find("entries"); list != root.end()) {
             loaded.reserve(list->size());
-            for (const auto& element : *list) {
+            for (auto& element : *list) {
                 try {
                     AddressBookEntry entry;
                     // An element without a text address is no contact this
