@@ -213,6 +213,12 @@ inline constexpr Formatted kFormatted[] = {
     {2450, "showing_transactions_all", "Showing %d–%d of %d transactions", "iii"},
     {2451, "showing_transactions_matching", "Showing %d–%d of %d matching transactions (%d in all)", "iiii"},
     {2452, "transactions_left_out", " · %d left out: impossible amounts", "i"},
+    {2453, "settings_not_saved_over",
+     "Your settings file %s could not be read in full and could not be kept aside, so the wallet will not save over "
+     "it. Changes you make now are not kept.",
+     "p"},
+    {2454, "contacts_some_set_aside",
+     "Some contacts could not be read and are not shown. The address book as it was is kept as %s.", "p"},
 };
 
 struct Position { std::size_t position; const char* key; };
