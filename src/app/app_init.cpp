@@ -169,19 +169,23 @@ void App::announceSettingsKeptAside() {
     if (!settings || settings->keptAside == Settings::KeptAside::None) return;
     // The file this load set aside is gone from settings.json, so the next
     // start has nothing to say: the notice comes once.
-    const bool whole = settings->keptAside == Settings::KeptAside::WholeFile;
+    // A file that could not be moved is still there and is told again at
+    // every start, until it can be read or moved.
+    const char* key = "settings_values_reset";
+    if (settings->keptAside == Settings::KeptAside::WholeFile) key = "settings_set_aside";
+    if (settings->keptAside == Settings::KeptAside::Unmoved) key = "settings_not_saved_over";
     char text[1024];
-    std::snprintf(text, sizeof text, tr(whole ? "settings_set_aside" : "settings_values_reset"),
-                  settings->keptAsidePath.c_str());
-    ui::NotificationManager::instance().warning(text, kKeptAsideToastSeconds);
+    std::snprintf(text, sizeof text, tr(key), settings->keptAsidePath.c_str());
+    ui::NotificationManager::instance().fileWarning(text, kKeptAsideToastSeconds);
 }
 
 void App::announceAddressBookKeptAside() {
-    const std::optional<std::string> kept = addressBook.takeKeptAside();
+    bool whole = true;
+    const std::optional<std::string> kept = addressBook.takeKeptAside(&whole);
     if (!kept) return;
     char text[1024];
-    std::snprintf(text, sizeof text, tr("contacts_set_aside"), kept->c_str());
-    ui::NotificationManager::instance().warning(text, kKeptAsideToastSeconds);
+    std::snprintf(text, sizeof text, tr(whole ? "contacts_set_aside" : "contacts_some_set_aside"), kept->c_str());
+    ui::NotificationManager::instance().fileWarning(text, kKeptAsideToastSeconds);
 }
 
 void noticeFailedSettingsSaves() {

@@ -153,6 +153,8 @@ void App::render() {
     //    draws the whole window and the frame ends.
     if (wizardPhase != WizardPhase::None && wizardPhase != WizardPhase::Done) {
         renderFirstRunWizard();
+        // What start-up had to tell (a settings file kept aside) shows over it.
+        if (!sweepRunning) ui::NotificationManager::instance().render();
         return;
     }
     // 3. The wizard's last frame hands over to normal operation.

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <exception>
+#include <stdexcept>
 #include <filesystem>
 #include <utility>
 
@@ -29,13 +30,35 @@ bool scopesOverlap(const std::string& listed, const std::string& given) {
     return listed.empty() || listed == "global" || given.empty() || given == "global" || listed == given;
 }
 
-// Reads one optional string key; false when it is present with another type.
-bool readString(const json& obj, const char* key, std::string& out) {
+// Reads one optional text member: a string as it is, null as empty text, a
+// number as its JSON text (a label 42 is "42"). False for a member that holds
+// no text (a boolean, an array, an object).
+bool readText(json& obj, const char* key, std::string& out) {
     auto it = obj.find(key);
     if (it == obj.end()) return true;
-    if (!it->is_string()) return false;
-    out = it->get<std::string>();
+    if (it->is_string()) {
+        // Moved out: the parsed file is dropped right after the load.
+        out = std::move(it->get_ref<std::string&>());
+    } else if (it->is_null()) {
+        out.clear();
+    } else if (it->is_number()) {
+        out = it->dump();
+    } else {
+        return false;
+    }
     return true;
+}
+
+// The one form of the file this wallet reads: an object whose `entries` is
+// a list. An empty object is an empty book; anything else (a plain list of
+// contacts, `entries` as an object, other members without `entries`) may
+// hold contacts this wallet would lose by writing its own form over it.
+const char* unknownShape(const json& root) {
+    if (!root.is_object()) return "the file holds no address book object";
+    const auto list = root.find("entries");
+    if (list == root.end()) return root.empty() ? nullptr : "the file has no entries list";
+    if (!list->is_array()) return "the file's entries are not a list";
+    return nullptr;
 }
 
 } // namespace
@@ -56,48 +79,47 @@ bool AddressBook::load() {
     try {
         json root;
         bool repairedBytes = false;
-        if (!util::readStoreFile(path, root, &repairedBytes)) return true;
+        std::string original;
+        if (!util::readStoreFile(path, root, &repairedBytes, &original)) return true;
         if (repairedBytes) QLOG("Address book: bytes that are not UTF-8 were read as U+FFFD\n");
+        if (const char* why = unknownShape(root)) throw std::runtime_error(why);
 
-        entries.clear();
+        std::vector<AddressBookEntry> loaded;
         std::size_t skipped = 0;
         std::size_t unsafeAvatars = 0;
-        if (root.is_object()) {
-            auto list = root.find("entries");
-            if (list != root.end() && list->is_array()) {
-                for (const auto& element : *list) {
-                    try {
-                        if (!element.is_object()) {
-                            ++skipped;
-                            continue;
-                        }
-                        AddressBookEntry entry;
-                        if (!readString(element, "label", entry.label) ||
-                            !readString(element, "address", entry.address) ||
-                            !readString(element, "notes", entry.notes) ||
-                            !readString(element, "scope", entry.scope) ||
-                            !readString(element, "avatar", entry.avatar)) {
-                            ++skipped;
-                            continue;
-                        }
-                        if (entry.address.empty()) continue;
-                        if (!isSafeAvatar(entry.avatar)) {
-                            // Keep the contact; the picture name could point outside its folder.
-                            entry.avatar.clear();
-                            ++unsafeAvatars;
-                        }
-                        entries.push_back(std::move(entry));
-                    } catch (...) {
+        if (const auto list = root.find("entries"); list != root.end()) {
+            loaded.reserve(list->size());
+            for (auto& element : *list) {
+                try {
+                    AddressBookEntry entry;
+                    // An element without a text address is no contact this
+                    // wallet can show, but it may be one the user keeps.
+                    if (!element.is_object() || !readText(element, "label", entry.label) ||
+                        !readText(element, "address", entry.address) || !readText(element, "notes", entry.notes) ||
+                        !readText(element, "scope", entry.scope) || !readText(element, "avatar", entry.avatar) ||
+                        entry.address.empty()) {
                         ++skipped;
+                        continue;
                     }
+                    if (!isSafeAvatar(entry.avatar)) {
+                        // Keep the contact; the picture name could point outside its folder.
+                        entry.avatar.clear();
+                        ++unsafeAvatars;
+                    }
+                    loaded.push_back(std::move(entry));
+                } catch (...) {
+                    ++skipped;
                 }
             }
         }
+        entries = std::move(loaded);
+        root = json();  // the parsed file is not needed any more
         if (skipped > 0) QLOG("Address book: skipped %zu malformed entr%s\n", skipped, skipped == 1 ? "y" : "ies");
         if (unsafeAvatars > 0) QLOG("Address book: ignored %zu unsafe avatar file name(s)\n", unsafeAvatars);
         QLOG("Address book loaded: %zu entries\n", entries.size());
         ++revision;
         unreadableFile_.clear();
+        if (skipped > 0) keepSkipped(original);
         return true;
     } catch (const std::exception& e) {
         QLOG("Error loading address book: %s\n", e.what());
@@ -108,6 +130,7 @@ bool AddressBook::load() {
             if (!keptAs.empty()) {
                 QLOG("Address book: unreadable file kept as %s\n", keptAs.c_str());
                 keptAside_ = keptAs;
+                keptWhole_ = true;
             }
             unreadableFile_.clear();
         } else {
@@ -115,12 +138,34 @@ bool AddressBook::load() {
             QLOG("Could not set aside unreadable address book %s: %s\n", path.c_str(), error.c_str());
             unreadableFile_ = path;
             keptAside_ = path;
+            keptWhole_ = true;
         }
         return false;
     }
 }
 
-std::optional<std::string> AddressBook::takeKeptAside() { return std::exchange(keptAside_, std::nullopt); }
+void AddressBook::keepSkipped(const std::string& original) {
+    std::string copy, error;
+    if (util::keepCopy(path, original, &copy, &error)) {
+        QLOG("Address book: the file as it was, with the entries it could not read, kept as %s\n", copy.c_str());
+        keptAside_ = copy;
+        keptWhole_ = false;
+        // The book is written at once without them: the copy holds them, and
+        // the next start has nothing more to say.
+        save();
+        return;
+    }
+    // The whole file is moved aside before the next save instead.
+    QLOG("Could not keep a copy of address book %s: %s\n", path.c_str(), error.c_str());
+    unreadableFile_ = path;
+    keptAside_ = path;
+    keptWhole_ = false;
+}
+
+std::optional<std::string> AddressBook::takeKeptAside(bool* whole) {
+    if (whole) *whole = keptWhole_;
+    return std::exchange(keptAside_, std::nullopt);
+}
 
 bool AddressBook::save() {
     if (savesHeld) return false;

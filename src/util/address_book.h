@@ -29,13 +29,19 @@ public:
     static std::string getDefaultPath();
 
     // True when the file is absent or was parsed; false when it could not be
-    // read, in which case the unreadable file is set aside at once (renamed
-    // to "<path>.corrupt-<unix seconds>"; failing that, before the next save)
-    // and the book stays as it was. Bytes that are not UTF-8 read as U+FFFD.
+    // read or is not of the one form this wallet reads (an object whose
+    // `entries` is a list), in which case the file is set aside at once
+    // (renamed to "<path>.corrupt-<unix seconds>"; failing that, before the
+    // next save) and the book stays as it was. Bytes that are not UTF-8 read
+    // as U+FFFD; a null text member reads as empty, a number as its text.
+    // Entries that still cannot be read (no text address, a member of
+    // another type) are not loaded: the file as it was is copied to
+    // "<path>.corrupt-<unix seconds>" and the book is saved without them.
     bool load();
     // Where the last load kept a file it could not read, once: the App tells
-    // the user. Empty once taken, and when nothing was set aside.
-    std::optional<std::string> takeKeptAside();
+    // the user. Empty once taken, and when nothing was set aside. whole says
+    // whether the whole book was set aside (else some entries were).
+    std::optional<std::string> takeKeptAside(bool* whole = nullptr);
     bool save();
 
     // False when the address clashes (isDuplicate), the avatar is unsafe, a
@@ -62,10 +68,13 @@ public:
 
 private:
     bool saveChange();
+    // Keeps the file as it was beside it and saves the entries that loaded.
+    void keepSkipped(const std::string& original);
     // The file that failed to load, set aside (renamed) before the next save
     // so that save never replaces contacts it could not read.
     std::string unreadableFile_;
     std::optional<std::string> keptAside_;
+    bool keptWhole_ = true;
 };
 
 } // namespace quorvex

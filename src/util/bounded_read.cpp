@@ -1,11 +1,16 @@
 #include "util/bounded_read.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace quorvex::util {
 
@@ -16,10 +21,39 @@ ReadStatus fail(ReadStatus status, std::string* error, const std::string& text) 
     return status;
 }
 
+std::atomic<bool> gAnyUnreadable{false};
+std::mutex gUnreadableMutex;
+std::vector<std::pair<dev_t, ino_t>> gUnreadable;
+
+bool simulatedUnreadable(const std::string& path, bool followLinks) {
+    if (!gAnyUnreadable.load()) return false;
+    struct stat st{};
+    if ((followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return false;
+    std::lock_guard<std::mutex> lock(gUnreadableMutex);
+    return std::find(gUnreadable.begin(), gUnreadable.end(), std::make_pair(st.st_dev, st.st_ino)) !=
+           gUnreadable.end();
+}
+
 } // namespace
+
+void simulateUnreadableForTesting(const std::string& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return;
+    std::lock_guard<std::mutex> lock(gUnreadableMutex);
+    gUnreadable.emplace_back(st.st_dev, st.st_ino);
+    gAnyUnreadable.store(true);
+}
+
+void clearUnreadableForTesting() {
+    std::lock_guard<std::mutex> lock(gUnreadableMutex);
+    gUnreadable.clear();
+    gAnyUnreadable.store(false);
+}
 
 ReadStatus readFileBounded(const std::string& path, std::size_t maxBytes, std::string& out, std::string* error,
                            bool followLinks) {
+    if (simulatedUnreadable(path, followLinks))
+        return fail(ReadStatus::Unreadable, error, path + ": " + std::strerror(EACCES));
     int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (!followLinks) flags |= O_NOFOLLOW;
     int fd = ::open(path.c_str(), flags);

@@ -22,4 +22,11 @@ enum class ReadStatus {
 ReadStatus readFileBounded(const std::string& path, std::size_t maxBytes, std::string& out,
                            std::string* error = nullptr, bool followLinks = true);
 
+// Tests run as root, where no file mode keeps a file from being read: the
+// file now at path (by its identity, so it stays unreadable when renamed and
+// a new file at path is not) reads as Unreadable, "Permission denied", as a
+// root-owned 0600 file does for the user. Clear undoes every one.
+void simulateUnreadableForTesting(const std::string& path);
+void clearUnreadableForTesting();
+
 } // namespace quorvex::util

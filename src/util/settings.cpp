@@ -100,11 +100,6 @@ bool isKnownKey(std::string_view key) {
     return known.count(key) > 0;
 }
 
-std::string unixSeconds() {
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now).count());
-}
-
 } // namespace
 
 Settings::LiteWalletSettings::LiteWalletSettings() : servers(Settings::defaultLiteServers()) {
@@ -150,6 +145,8 @@ void Settings::setSaveFailureReporter(std::function<void(const std::string& path
 bool Settings::save() {
     if (savesHeld) return false;
     if (path.empty()) path = getDefaultPath();
+    // Told once at start-up: this run never writes over a file it could not read.
+    if (keptAside == KeptAside::Unmoved && path == keptAsidePath) return false;
     if (saveTo(path)) return true;
     // The change stays in memory only: the user has to know.
     if (const auto& report = saveFailureReporter()) report(path);
@@ -193,8 +190,16 @@ bool Settings::loadFrom(const std::string& filePath) {
     keptAsidePath.clear();
     std::string bytes, readError;
     const util::ReadStatus read = util::readFileBounded(filePath, kSettingsFileCap, bytes, &readError);
-    if (read == util::ReadStatus::Missing || read == util::ReadStatus::Unreadable) return false;
+    if (read == util::ReadStatus::Missing) return false;
     auto& log = util::Logger::instance();
+    if (read == util::ReadStatus::Unreadable) {
+        // There but not ours to read (another user's file, a folder): the
+        // user's settings may be in it, so no save may replace it.
+        if (readOnly) return false;
+        log.log("Failed to read settings: %s\n", readError.c_str());
+        setAsideWhole(filePath, "could not be read");
+        return false;
+    }
 
     // Values the file holds that cannot be used as they are: each costs its
     // own setting, which keeps its default.
@@ -210,6 +215,9 @@ bool Settings::loadFrom(const std::string& filePath) {
         }
         util::SkippedMembers skipped;
         const json doc = util::parseKnownMembers(text, isKnownKey, kSettingsDepth, &skipped);
+        // An array, null or a bare value holds no setting this wallet knows
+        // how to read; rewriting it with the defaults would lose whatever it is.
+        if (!doc.is_object()) throw std::runtime_error(std::string("the file holds ") + doc.type_name() + ", not an object");
         if (skipped.unknown > 0 && !readOnly)
             log.log("[INFO] Settings: skipped %d member(s) this version does not know\n", skipped.unknown);
         if (skipped.outOfRange > 0)
@@ -219,13 +227,7 @@ bool Settings::loadFrom(const std::string& filePath) {
     } catch (const std::exception& e) {
         if (readOnly) return false;
         log.log("Failed to parse settings: %s\n", e.what());
-        // Kept whole under a name of its own, never replaced by the defaults.
-        std::string keptAs, error;
-        if (util::setAsideUnreadable(filePath, &keptAs, &error) && !keptAs.empty()) {
-            log.log("Quarantined corrupt settings to %s\n", keptAs.c_str());
-            keptAside = KeptAside::WholeFile;
-            keptAsidePath = keptAs;
-        }
+        setAsideWhole(filePath, "could not be parsed");
         return false;
     }
 
@@ -235,27 +237,46 @@ bool Settings::loadFrom(const std::string& filePath) {
         for (const auto& key : typeErrors)
             log.log("[ERROR] Settings: '%s' has a value of the wrong type — kept its default\n", key.c_str());
         for (const auto& what : repairs) log.log("[ERROR] Settings: %s\n", what.c_str());
-        const std::string copy = filePath + ".corrupt-" + unixSeconds();
-        std::error_code ec;
-        bool kept = fs::exists(copy, ec);
-        if (!kept) kept = util::Platform::writeFileAtomic(copy, bytes);
-        if (kept) {
+        std::string copy, error;
+        if (util::keepCopy(filePath, bytes, &copy, &error)) {
             log.log("[ERROR] Settings: original file kept as %s; other settings loaded, will re-save\n", copy.c_str());
             keptAside = KeptAside::Copy;
             keptAsidePath = copy;
+            needsResave = true;
         } else {
-            log.log("[ERROR] Settings: could not keep a copy of the original file as %s\n", copy.c_str());
+            // Without a copy the repaired record must not replace the file.
+            log.log("[ERROR] Settings: could not keep a copy of %s (%s); it is not saved over\n", filePath.c_str(),
+                    error.c_str());
+            keptAside = KeptAside::Unmoved;
+            keptAsidePath = filePath;
         }
-        needsResave = true;
     }
 
-    if (loadedVersion != kSettingsVersion) {
+    if (loadedVersion != kSettingsVersion && keptAside != KeptAside::Unmoved) {
         if (!readOnly)
             log.log("Settings version %s differs from wallet %s — will re-save\n",
                     loadedVersion.empty() ? "(none)" : loadedVersion.c_str(), kSettingsVersion);
         needsResave = true;
     }
     return true;
+}
+
+void Settings::setAsideWhole(const std::string& filePath, const char* why) {
+    auto& log = util::Logger::instance();
+    std::string keptAs, error;
+    if (util::setAsideUnreadable(filePath, &keptAs, &error)) {
+        // Kept whole under a name of its own, never replaced by the defaults.
+        if (!keptAs.empty()) {
+            log.log("Quarantined corrupt settings to %s\n", keptAs.c_str());
+            keptAside = KeptAside::WholeFile;
+            keptAsidePath = keptAs;
+        }
+        return;
+    }
+    log.log("[ERROR] Settings: %s %s and could not be set aside (%s); it is not saved over\n", filePath.c_str(), why,
+            error.c_str());
+    keptAside = KeptAside::Unmoved;
+    keptAsidePath = filePath;
 }
 
 void Settings::readDocument(const json& doc, std::vector<std::string>& typeErrors) {
@@ -667,7 +688,9 @@ bool Settings::saveTo(const std::string& filePath) const {
             util::Logger::instance().log("[WARN] Settings: text that is not valid UTF-8 saved with replacement characters (%s)\n",
                                          e.what());
         }
-        return util::Platform::writeFileAtomic(filePath, text);
+        if (keptAside == KeptAside::Unmoved && filePath == keptAsidePath) return false;
+        // A settings.json that links elsewhere (dotfiles) stays a link.
+        return util::Platform::writeFileAtomic(util::linkTarget(filePath), text);
     } catch (const std::exception& e) {
         util::Logger::instance().log("Failed to save settings: %s\n", e.what());
         return false;

@@ -90,7 +90,9 @@ public:
 
     bool load();
     // True when the file was opened and read; false when missing, unreadable
-    // or unparsable (an unparsable file is renamed to <path>.corrupt-<secs>).
+    // or unparsable. A file that is there but cannot be read or parsed, or
+    // whose top level is not an object, is renamed to <path>.corrupt-<secs>;
+    // when it cannot be moved, this record never saves over it (Unmoved).
     // Members of names it does not know are skipped however deep they nest,
     // and a value it cannot use costs that setting only: it keeps its
     // default and the file as it was is copied to <path>.corrupt-<secs>.
@@ -100,7 +102,8 @@ public:
     bool save();
     // Writes the whole record atomically; the record itself is not changed.
     // A text that is not valid UTF-8 is written with U+FFFD in place of its
-    // bad bytes instead of failing the whole file.
+    // bad bytes instead of failing the whole file. A path that is a symbolic
+    // link is written through to the file it points to.
     bool saveTo(const std::string& filePath) const;
     // Told the path of every failed save, so the program can show it; one
     // for the process, empty by default. Main thread only.
@@ -233,9 +236,11 @@ public:
     // it sets nothing aside, copies nothing and logs nothing.
     bool readOnly = false;
     // What the last load kept of a file it could not use as it was: the
-    // whole file moved aside (the defaults stand) or a copy of a file whose
-    // unusable values went back to their defaults. The App announces it.
-    enum class KeptAside { None, WholeFile, Copy };
+    // whole file moved aside (the defaults stand), a copy of a file whose
+    // unusable values went back to their defaults, or the file left where it
+    // is because it could not be moved (keptAsidePath is the file itself and
+    // no save writes over it). The App announces it.
+    enum class KeptAside { None, WholeFile, Copy, Unmoved };
     KeptAside keptAside = KeptAside::None;
     std::string keptAsidePath;
 
@@ -251,6 +256,9 @@ private:
     // The value is pulled into [lo, hi] whether or not the key was read.
     static void readFloatClamped(const nlohmann::json& j, const char* key, float& field, float lo, float hi);
 
+    // Renames a file the loader cannot use to <path>.corrupt-<secs>; marks it
+    // Unmoved when that fails.
+    void setAsideWhole(const std::string& filePath, const char* why);
     // Reads every key of a parsed document; wrongly typed values of the keys
     // listed in `typeErrors` keep their defaults.
     void readDocument(const nlohmann::json& doc, std::vector<std::string>& typeErrors);

@@ -12,8 +12,10 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <stdexcept>
 #include <fcntl.h>
+#include <unistd.h>
 #include <stdio.h>
 #include <sys/stat.h>
 
@@ -24,9 +26,30 @@ namespace {
 // Far above any address book or wallet index a person keeps.
 constexpr std::size_t kStoreFileCap = 64 * kMiB;
 
+int gSetAsideFault = 0;
+
+std::string corruptBase(const std::string& path) {
+    return path + ".corrupt-" + std::to_string(static_cast<long long>(std::time(nullptr)));
+}
+
+bool writeAllTo(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 // Renames from onto to, never replacing what is there (errno EEXIST then).
 // A file system without no-replace renames is checked by hand instead.
 bool renameNoReplace(const std::string& from, const std::string& to) {
+    if (gSetAsideFault != 0) {
+        errno = gSetAsideFault;
+        return false;
+    }
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL) return false;
     if (pathExists(to)) {
@@ -34,6 +57,17 @@ bool renameNoReplace(const std::string& from, const std::string& to) {
         return false;
     }
     return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// The first JSON value of text; whatever follows it is not read. Parsed
+// from memory rather than through a stream: a 60 MB address book is read in
+// a fraction of the time.
+nlohmann::json parseFirstValue(const std::string& text) {
+    if (jsonNestingDepth(text) > kMaxJsonDepth) throw JsonTooDeep();
+    nlohmann::json doc;
+    nlohmann::detail::json_sax_dom_parser<nlohmann::json> dom(doc, true);
+    nlohmann::json::sax_parse(text.begin(), text.end(), &dom, nlohmann::json::input_format_t::json, false);
+    return doc;
 }
 
 }  // namespace
@@ -45,7 +79,7 @@ bool pathExists(const std::string& path) {
 
 bool setAsideUnreadable(const std::string& path, std::string* keptAs, std::string* error) {
     if (!pathExists(path)) return true;
-    const std::string base = path + ".corrupt-" + std::to_string(static_cast<long long>(std::time(nullptr)));
+    const std::string base = corruptBase(path);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string target = attempt == 0 ? base : base + "-" + std::to_string(attempt);
         // Never over an earlier kept copy.
@@ -61,6 +95,53 @@ bool setAsideUnreadable(const std::string& path, std::string* keptAs, std::strin
     if (error) *error = "no free name to keep the file under";
     return false;
 }
+
+bool keepCopy(const std::string& path, const std::string& bytes, std::string* keptAs, std::string* error) {
+    const std::string base = corruptBase(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string target = attempt == 0 ? base : base + "-" + std::to_string(attempt);
+        // Never over an earlier kept copy: the name must be free.
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) {
+            if (error) *error = std::strerror(errno);
+            return false;
+        }
+        bool ok = writeAllTo(fd, bytes) && ::fsync(fd) == 0;
+        int err = ok ? 0 : errno;
+        if (::close(fd) != 0 && ok) {
+            ok = false;
+            err = errno;
+        }
+        if (!ok) {
+            // No half copy is left to be mistaken for the file.
+            ::unlink(target.c_str());
+            if (error) *error = err ? std::strerror(err) : "short write";
+            return false;
+        }
+        if (keptAs) *keptAs = target;
+        return true;
+    }
+    if (error) *error = "no free name to keep the file under";
+    return false;
+}
+
+std::string linkTarget(const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::path p(path);
+    // A loop of links ends here; the save then fails on it as before.
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st{};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        std::error_code ec;
+        const fs::path to = fs::read_symlink(p, ec);
+        if (ec || to.empty()) break;
+        p = to.is_absolute() ? to : p.parent_path() / to;
+    }
+    return p.string();
+}
+
+void failSetAsideForTesting(int errnoValue) { gSetAsideFault = errnoValue; }
 
 bool setAsideDatabase(const std::string& path, std::string* keptAs, std::string* error) {
     std::string target;
@@ -78,7 +159,7 @@ bool setAsideDatabase(const std::string& path, std::string* keptAs, std::string*
     return true;
 }
 
-bool readStoreFile(const std::string& path, nlohmann::json& root, bool* repairedBytes) {
+bool readStoreFile(const std::string& path, nlohmann::json& root, bool* repairedBytes, std::string* original) {
     std::string bytes, error;
     const ReadStatus read = readFileBounded(path, kStoreFileCap, bytes, &error);
     // A file that is there but can't be read is not an empty store.
@@ -86,8 +167,10 @@ bool readStoreFile(const std::string& path, nlohmann::json& root, bool* repaired
     if (read != ReadStatus::Ok) throw std::runtime_error("cannot read " + error);
     const bool repair = !isValidUtf8(bytes);
     if (repairedBytes) *repairedBytes = repair;
-    if (repair) bytes = repairUtf8(bytes);
-    root = parseFirstJsonValueBounded(bytes);  // whatever follows it is not read
+    std::string repaired;
+    if (repair) repaired = repairUtf8(bytes);
+    root = parseFirstValue(repair ? repaired : bytes);
+    if (original) *original = std::move(bytes);
     return true;
 }
 
@@ -105,7 +188,7 @@ bool writeStoreFile(const std::string& path, const std::string& text, std::strin
         }
         unreadableFile.clear();
     }
-    if (!Platform::writeFileAtomic(path, text)) {
+    if (!Platform::writeFileAtomic(linkTarget(path), text)) {
         QLOG("Could not write %s: %s\n", name, path.c_str());
         return false;
     }

@@ -1,5 +1,6 @@
 #pragma once
-// Helpers shared by the small JSON stores (address book, wallet index).
+// Helpers shared by the small JSON stores (settings, address book, wallet
+// index).
 #include <nlohmann/json_fwd.hpp>
 
 #include <string>
@@ -11,6 +12,16 @@ namespace quorvex::util {
 // cannot replace it. True when nothing is left at path afterwards; keptAs
 // receives the new name when a file was moved.
 bool setAsideUnreadable(const std::string& path, std::string* keptAs, std::string* error);
+
+// Keeps bytes of a file that could only partly be used under a new
+// "<path>.corrupt-<unix seconds>" (a free "-N" suffix when taken), never over
+// an existing file; the file at path itself stays. keptAs gets the new name.
+bool keepCopy(const std::string& path, const std::string& bytes, std::string* keptAs, std::string* error);
+
+// The file a save of path writes: path itself, or, when path is a symbolic
+// link (a user's settings kept elsewhere), the file it points to, links
+// followed to the end. A save replaces that file, so the link stays a link.
+std::string linkTarget(const std::string& path);
 
 // A damaged database file set aside the same way, its "-wal" and "-shm"
 // files moved along under the same new name (a stale journal beside a fresh
@@ -26,11 +37,17 @@ bool pathExists(const std::string& path);
 // opened or parsed, so a load never mistakes it for an empty one. Bytes that
 // are not UTF-8 (another editor's Latin-1) are read as U+FFFD, so one such
 // byte costs that character, not the file; repairedBytes says so.
-bool readStoreFile(const std::string& path, nlohmann::json& root, bool* repairedBytes = nullptr);
+// bytes, when given, receives the file as it was read.
+bool readStoreFile(const std::string& path, nlohmann::json& root, bool* repairedBytes = nullptr,
+                   std::string* bytes = nullptr);
 
 // Writes a store's text atomically. A file that the last load could not read
 // is set aside first so this save never replaces it. `name` is the store's
 // name in the log ("address book"); false (after logging) on failure.
 bool writeStoreFile(const std::string& path, const std::string& text, std::string& unreadableFile, const char* name);
+
+// Tests: every set-aside rename fails with this errno (0: off), as a file
+// that cannot be moved would (an immutable file, a read-only folder).
+void failSetAsideForTesting(int errnoValue);
 
 } // namespace quorvex::util

@@ -10,11 +10,14 @@
 #include "test_support.h"
 #include "ui/theme/builtin_ui_schema.h"
 #include "ui/theme/skin_manager.h"
+#include "ui/theme/typography.h"
 #include "ui/theme/ui_schema.h"
 #include "ui/widgets/notifications.h"
 #include "util/address_book.h"
+#include "util/bounded_read.h"
 #include "util/platform.h"
 #include "util/settings.h"
+#include "util/store_file.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -22,6 +25,8 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -44,6 +49,7 @@ public:
         util::I18n::instance().setExecutableDirForTesting(prog().string());
     }
     ~World() {
+        util::clearUnreadableForTesting();
         ui::SkinManager::setProgramDirOverride("");
         util::I18n::instance().setExecutableDirForTesting(std::nullopt);
         util::I18n::instance().loadLanguage("en");
@@ -122,9 +128,106 @@ struct Row {
     std::function<std::vector<std::string>(World&)> announced;
     // Lines the log holds exactly once.
     std::vector<std::string> loggedOnce;
+    // A change the user makes on the started App, and what the next start
+    // finds after it: nothing the user had is gone.
+    std::function<void(World&, App&)> change = {};
+    std::function<void(World&, App&)> restarted = {};
 };
 
 const std::string kDeep = std::string(100000, '[') + std::string(100000, ']');
+
+// The user's settings, as a row places them.
+const std::string kMySettings = R"({"settings_version": "2.0.2", "theme": "mine", "pool_worker": "rig",
+                                    "auto_lock_timeout": 120})";
+
+// The name of the one file kept beside `file` ("" when none was).
+std::string keptName(const fs::path& file) {
+    const auto kept = World::keptAside(file);
+    return kept.size() == 1 ? kept[0].string() : std::string();
+}
+
+// The one file kept beside `file`, read whole.
+std::string keptText(const fs::path& file) {
+    const auto kept = World::keptAside(file);
+    EXPECT_EQ(kept.size(), 1u) << file;
+    return kept.size() == 1 ? test::readFile(kept[0]) : std::string();
+}
+
+// The settings the user changes after the start, and reads back after it.
+void changeTheme(World&, App& app) {
+    app.settings->theme = "changed";
+    EXPECT_TRUE(app.settings->save());
+}
+void themeChanged(World&, App& app) { EXPECT_EQ(app.settings->theme, "changed"); }
+
+// A contact the user adds after the start.
+void addDee(World&, App& app) {
+    AddressBookEntry dee;
+    dee.label = "Dee";
+    dee.address = "t1dee";
+    EXPECT_TRUE(app.addressBook.add(dee));
+}
+
+std::vector<std::string> labelsOf(const App& app) {
+    std::vector<std::string> out;
+    for (const AddressBookEntry& e : app.addressBook.entries) out.push_back(e.label);
+    return out;
+}
+
+fs::path dotfile(World& w) { return w.root.path() / "dotfiles" / "corvalune-settings.json"; }
+
+const std::string kThreeContacts = R"([{"label": "Ana", "address": "t1ana"}, {"label": "Ben", "address": "t1ben"},
+                                      {"label": "Cy", "address": "t1cy"}])";
+const std::string kEntriesObject = R"({"entries": {"a": {"label": "Ana", "address": "t1ana"},
+                                                  "b": {"label": "Ben", "address": "t1ben"},
+                                                  "c": {"label": "Cy", "address": "t1cy"}}})";
+const std::string kOddContact = R"({"entries": [{"label": "Ana", "address": "t1ana"},
+                                                {"label": ["not", "text"], "address": "t1odd"}, "t1loose"]})";
+
+// A book the wallet does not understand: kept whole, a new book starts, and
+// the kept file still holds the three contacts after the next change.
+Row keptBook(const char* name, const std::string& text) {
+    return {name,
+            [text](World& w) { w.write(World::bookFile(), text); },
+            [text](World&, App& app) {
+                EXPECT_TRUE(app.addressBook.entries.empty());
+                EXPECT_FALSE(fs::exists(World::bookFile()));
+                EXPECT_EQ(keptText(World::bookFile()), text);
+            },
+            [](World&) {
+                return std::vector<std::string>{format("contacts_set_aside", keptName(World::bookFile()))};
+            },
+            {},
+            addDee,
+            [text](World&, App& app) {
+                EXPECT_EQ(labelsOf(app), std::vector<std::string>{"Dee"});
+                EXPECT_EQ(keptText(World::bookFile()), text) << "the three contacts are still kept";
+            }};
+}
+
+// A settings file the wallet cannot use at all: kept whole, the defaults
+// stand and are saved in a new file, the kept one is never touched.
+Row keptSettings(const char* name, const std::string& text, std::function<void(World&)> more = {}) {
+    return {name,
+            [text, more](World& w) {
+                w.write(World::settingsFile(), text);
+                if (more) more(w);
+            },
+            [text](World&, App& app) {
+                EXPECT_EQ(app.settings->theme, "quorvex") << "the defaults";
+                EXPECT_FALSE(fs::exists(World::settingsFile()));
+                EXPECT_EQ(keptText(World::settingsFile()), text);
+            },
+            [](World&) {
+                return std::vector<std::string>{format("settings_set_aside", keptName(World::settingsFile()))};
+            },
+            {"Warning: Could not load settings, using defaults\n"},
+            changeTheme,
+            [text](World& w, App& app) {
+                themeChanged(w, app);
+                EXPECT_EQ(keptText(World::settingsFile()), text) << "kept as it was";
+            }};
+}
 const std::string kAddress = "zs1jose0000000000000000000000000000000000000000000000000000000000000000000";
 
 const std::vector<Row>& rows() {
@@ -257,6 +360,66 @@ const std::vector<Row>& rows() {
          },
          [](World&) { return std::vector<std::string>{}; },
          {}},
+        keptSettings("settings.json: the user cannot read it (root's, mode 0600)", kMySettings,
+                     [](World&) { util::simulateUnreadableForTesting(World::settingsFile().string()); }),
+        keptSettings("settings.json: a list at the top", R"([{"theme": "mine", "auto_lock_timeout": 120}])"),
+        keptSettings("settings.json: null", "null"),
+        {"settings.json: a link to the user's own file elsewhere",
+         [](World& w) {
+             w.write(dotfile(w), kMySettings);
+             fs::create_directories(World::settingsFile().parent_path());
+             fs::create_symlink(dotfile(w), World::settingsFile());
+         },
+         [](World&, App& app) {
+             EXPECT_EQ(app.settings->theme, "mine");
+             EXPECT_EQ(app.settings->auto_lock_timeout, 120);
+         },
+         [](World&) { return std::vector<std::string>{}; },
+         {},
+         [](World& w, App& app) {
+             changeTheme(w, app);
+             EXPECT_TRUE(fs::is_symlink(World::settingsFile())) << "still the user's link";
+             EXPECT_EQ(nlohmann::json::parse(test::readFile(dotfile(w))).at("theme"), "changed");
+         },
+         [](World& w, App& app) {
+             themeChanged(w, app);
+             EXPECT_EQ(app.settings->pool_worker, "rig");
+             EXPECT_TRUE(fs::is_symlink(World::settingsFile()));
+             EXPECT_TRUE(World::keptAside(World::settingsFile()).empty());
+         }},
+        keptBook("addressbook.json: a plain list of three contacts", kThreeContacts),
+        keptBook("addressbook.json: entries as an object", kEntriesObject),
+        {"addressbook.json: a null note and a number as a label",
+         [](World& w) {
+             w.write(World::bookFile(), R"({"entries": [{"label": "Ana", "address": "t1ana", "notes": null},
+                                                        {"label": 42, "address": "t1num", "notes": "desk"}]})");
+         },
+         [](World&, App& app) {
+             ASSERT_EQ(app.addressBook.entries.size(), 2u);
+             EXPECT_EQ(app.addressBook.entries[0].notes, "");
+             EXPECT_EQ(app.addressBook.entries[1].label, "42");
+             EXPECT_EQ(app.addressBook.entries[1].notes, "desk");
+             EXPECT_TRUE(World::keptAside(World::bookFile()).empty());
+         },
+         [](World&) { return std::vector<std::string>{}; },
+         {"Address book loaded: 2 entries\n"},
+         addDee,
+         [](World&, App& app) { EXPECT_EQ(labelsOf(app), (std::vector<std::string>{"Ana", "42", "Dee"})); }},
+        {"addressbook.json: a contact that cannot be read",
+         [](World& w) { w.write(World::bookFile(), kOddContact); },
+         [](World&, App& app) {
+             EXPECT_EQ(labelsOf(app), std::vector<std::string>{"Ana"});
+             EXPECT_EQ(keptText(World::bookFile()), kOddContact) << "the file as it was, beside the book";
+         },
+         [](World&) {
+             return std::vector<std::string>{format("contacts_some_set_aside", keptName(World::bookFile()))};
+         },
+         {"Address book: skipped 2 malformed entries\n"},
+         addDee,
+         [](World&, App& app) {
+             EXPECT_EQ(labelsOf(app), (std::vector<std::string>{"Ana", "Dee"}));
+             EXPECT_EQ(keptText(World::bookFile()), kOddContact);
+         }},
         {"res/lang/de.json beside the program, broken",
          [](World& w) {
              w.write(w.prog() / "res" / "lang" / "de.json", R"({"overview": "kaputt")");
@@ -284,6 +447,7 @@ TEST(HostileFiles, EachStartsKeepsWhatWasGoodAndSaysWhatItSetAside) {
             const std::unique_ptr<App> app = world.start();
             ASSERT_TRUE(world.started);
             row.kept(world, *app);
+            if (row.change) row.change(world, *app);
         }
         EXPECT_EQ(warnings(), row.announced(world));
         for (const std::string& line : row.loggedOnce) EXPECT_EQ(log.count(line), 1) << line;
@@ -294,9 +458,89 @@ TEST(HostileFiles, EachStartsKeepsWhatWasGoodAndSaysWhatItSetAside) {
         {
             const std::unique_ptr<App> again = world.start();
             ASSERT_TRUE(world.started);
+            if (row.restarted) row.restarted(world, *again);
         }
         EXPECT_EQ(warnings(), std::vector<std::string>{}) << "told once";
     }
+}
+
+// A settings file the user cannot read that cannot be moved aside either
+// (the folder will not let it go): it is never written over, however often
+// the wallet saves, and every start says so while it stays.
+TEST(HostileFiles, AnUnreadableSettingsFileThatCannotBeMovedIsNeverSavedOver) {
+    test::ImGuiHarness harness;
+    World world;
+    world.write(World::settingsFile(), kMySettings);
+    util::simulateUnreadableForTesting(World::settingsFile().string());
+    util::failSetAsideForTesting(EPERM);
+    struct Restore {
+        ~Restore() { util::failSetAsideForTesting(0); }
+    } restore;
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        ui::NotificationManager::instance().clearHistory();
+        const std::unique_ptr<App> app = world.start();
+        ASSERT_TRUE(world.started);
+        EXPECT_EQ(app->settings->theme, "quorvex") << "the defaults";
+        EXPECT_EQ(warnings(), std::vector<std::string>{format("settings_not_saved_over", World::settingsFile().string())});
+        // A change, and the window size written at exit.
+        app->settings->theme = "changed";
+        EXPECT_FALSE(app->settings->save());
+        app->settings->window_width = 1300;
+        app->settings->window_height = 800;
+        EXPECT_FALSE(app->settings->save());
+        EXPECT_EQ(test::readFile(World::settingsFile()), kMySettings) << "never written over";
+        EXPECT_TRUE(World::keptAside(World::settingsFile()).empty());
+    }
+}
+
+// The start-up notice about a kept file, drawn on the App's own frames: it
+// stays for its time while the recovery-phrase reminder arrives and is drawn
+// above it, and the kept file's path is drawn whole.
+TEST(HostileFiles, TheNoticeAboutAKeptFileStaysAndShowsItsWholePath) {
+    // The smallest window the wallet opens: the sentence is wider than its pill.
+    test::ImGuiHarnessOptions smallest;
+    smallest.displaySize = ImVec2(1024.0f, 720.0f);
+    test::ImGuiHarness harness(smallest);
+    ASSERT_TRUE(ui::Typography::instance().reload(harness.io(), 1.0f));
+    ui::NotificationManager& toasts = ui::NotificationManager::instance();
+    // Far past every toast of earlier tests, which have run out by then.
+    std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count() +
+                       std::int64_t{3600} * 1'000'000'000;
+    toasts.setClock({[&] { return now; }, {}});
+    struct Restore {
+        ~Restore() { ui::NotificationManager::instance().setClock({}); }
+    } restore;
+
+    World world;
+    world.write(World::settingsFile(), R"({"settings_version": "2.0.2", "theme": "lost", "pool)");
+    const std::unique_ptr<App> app = world.start();
+    ASSERT_TRUE(world.started);
+    const auto kept = World::keptAside(World::settingsFile());
+    ASSERT_EQ(kept.size(), 1u);
+    const std::string path = kept[0].string();
+
+    const auto frame = [&] { app->render(); };
+    const auto after = [&](double seconds) {
+        now += static_cast<std::int64_t>(seconds * 1e9);
+        harness.runFrames(3, frame);
+        return test::drawnText(harness.drawData());
+    };
+    EXPECT_NE(after(0.0).find(path), std::string::npos) << "the path drawn whole";
+
+    // The reminder arrives within the first second.
+    const std::string reminder = util::tr("seed_backup_reminder");
+    toasts.info(reminder, 12.0f);
+    std::string drawn = after(0.5);
+    EXPECT_NE(drawn.find(path), std::string::npos) << "the notice stays, its path whole: " << drawn;
+    EXPECT_TRUE(test::textDrawn(harness.drawData(), reminder.substr(0, 30))) << "the reminder shows too";
+
+    drawn = after(18.0);
+    EXPECT_NE(drawn.find(path), std::string::npos) << "still there near the end of its time";
+    drawn = after(2.0);
+    EXPECT_EQ(drawn.find(path), std::string::npos) << "gone once its time is up";
 }
 
 }  // namespace

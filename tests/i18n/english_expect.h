@@ -217,6 +217,12 @@ inline constexpr Formatted kFormatted[] = {
     {2455, "mining_benchmark_cancelled_solo", "Benchmark cancelled \xE2\x80\x94" " you left the Mining page. Solo mining goes on with %d threads.", "i"},
     {2458, "sec_send_waits_for_unlock", "A send of %s waits for the unlock and goes out after it.", "p"},
     {2459, "sec_sends_wait_for_unlock", "%d sends of %s in all wait for the unlock and go out after it.", "ip"},
+    {2463, "settings_not_saved_over",
+     "Your settings file %s could not be read in full and could not be kept aside, so the wallet will not save over "
+     "it. Changes you make now are not kept.",
+     "p"},
+    {2464, "contacts_some_set_aside",
+     "Some contacts could not be read and are not shown. The address book as it was is kept as %s.", "p"},
 };
 
 struct Position { std::size_t position; const char* key; };

@@ -149,17 +149,22 @@ TEST_F(AddressBookTest, MalformedElementsAreSkippedAndCounted) {
         std::size_t loaded;
         std::string skippedLine;  // empty: no such line
     };
+    // An element that is no contact the wallet can read (not an object, no
+    // text address, a member that is no text) is skipped and counted; the
+    // file as it was is then kept beside the book. A null member reads as
+    // empty and a number as its text.
     const std::vector<Case> cases = {
-        {R"({"entries":["text", 5, {"label":"no address"}]})", 0, "Address book: skipped 2 malformed entries\n"},
+        {R"({"entries":["text", 5, {"label":"no address"}]})", 0, "Address book: skipped 3 malformed entries\n"},
         {R"({"entries":[true]})", 0, "Address book: skipped 1 malformed entry\n"},
-        {R"({"entries":[{"address":"zs1a","label":7},{"address":"zs1b"}]})", 1,
+        {R"({"entries":[{"address":"zs1a","label":7},{"address":"zs1b"}]})", 2, ""},
+        {R"({"entries":[{"address":"zs1a","label":[7]},{"address":"zs1b"}]})", 1,
          "Address book: skipped 1 malformed entry\n"},
-        {R"({"entries":[{"address":"zs1a","scope":null}]})", 0, "Address book: skipped 1 malformed entry\n"},
-        {R"([1,2,3])", 0, ""},
-        {R"({"entries":{"address":"zs1a"}})", 0, ""},
+        {R"({"entries":[{"address":"zs1a","scope":null}]})", 1, ""},
+        {R"({})", 0, ""},
         {R"({"entries":[{"address":"zs1a"}]} trailing text)", 1, ""},
     };
     for (const auto& c : cases) {
+        for (const auto& old : corruptCopies()) fs::remove(old);
         writeBook(c.json);
         log_.clear();
         AddressBook book;
@@ -168,9 +173,67 @@ TEST_F(AddressBookTest, MalformedElementsAreSkippedAndCounted) {
         EXPECT_EQ(book.revision, 1u) << c.json;
         if (!c.skippedLine.empty()) {
             EXPECT_TRUE(logged(c.skippedLine)) << c.json;
+            const auto copies = corruptCopies();
+            ASSERT_EQ(copies.size(), 1u) << c.json;
+            EXPECT_EQ(qt::readFile(copies[0]), c.json);
+            bool whole = true;
+            EXPECT_EQ(book.takeKeptAside(&whole), copies[0]);
+            EXPECT_FALSE(whole);
+            AddressBook again;
+            EXPECT_TRUE(again.load());
+            EXPECT_EQ(again.entries.size(), c.loaded) << "saved without them at once";
+            EXPECT_EQ(again.takeKeptAside(), std::nullopt) << "told once";
+        } else {
+            EXPECT_TRUE(corruptCopies().empty()) << c.json;
         }
         EXPECT_TRUE(logged("Address book loaded: " + std::to_string(c.loaded) + " entries\n")) << c.json;
     }
+    AddressBook numbers;
+    writeBook(R"({"entries":[{"address":"zs1a","label":7,"notes":1.5,"scope":null}]})");
+    ASSERT_TRUE(numbers.load());
+    ASSERT_EQ(numbers.entries.size(), 1u);
+    EXPECT_EQ(numbers.entries[0].label, "7");
+    EXPECT_EQ(numbers.entries[0].notes, "1.5");
+    EXPECT_EQ(numbers.entries[0].scope, "");
+}
+
+// A file of another form (a plain list of contacts, entries as an object, a
+// top level that is no object) is kept whole, as an unparsable one is: a
+// new book starts and nothing is written over it.
+TEST_F(AddressBookTest, AFileOfAnotherShapeIsSetAsideWhole) {
+    for (const std::string& content :
+         {std::string(R"([{"label":"Ana","address":"t1ana"},{"label":"Ben","address":"t1ben"}])"),
+          std::string(R"({"entries":{"a":{"label":"Ana","address":"t1ana"}}})"), std::string("null"),
+          std::string(R"({"contacts":[{"label":"Ana","address":"t1ana"}]})")}) {
+        SCOPED_TRACE(content);
+        for (const auto& old : corruptCopies()) fs::remove(old);
+        writeBook(content);
+        AddressBook book;
+        EXPECT_FALSE(book.load());
+        EXPECT_TRUE(book.entries.empty());
+        const auto copies = corruptCopies();
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(qt::readFile(copies[0]), content);
+        EXPECT_FALSE(fs::exists(file()));
+        bool whole = false;
+        EXPECT_EQ(book.takeKeptAside(&whole), copies[0]);
+        EXPECT_TRUE(whole);
+        ASSERT_TRUE(book.add(entry("new", "zs1new")));
+        EXPECT_EQ(qt::readFile(copies[0]), content);
+    }
+}
+
+// A book kept elsewhere and linked in is written through the link.
+TEST_F(AddressBookTest, ALinkedBookStaysALink) {
+    const fs::path elsewhere = tmp_.path() / "dotfiles" / "book.json";
+    qt::writeStore(elsewhere.string(), R"({"entries":[{"label":"Ana","address":"t1ana"}]})");
+    fs::create_directories(fs::path(file()).parent_path());
+    fs::create_symlink(elsewhere, file());
+    AddressBook book;
+    ASSERT_TRUE(book.load());
+    ASSERT_TRUE(book.add(entry("Ben", "t1ben")));
+    EXPECT_TRUE(fs::is_symlink(file()));
+    EXPECT_NE(qt::readFile(elsewhere).find("t1ben"), std::string::npos);
 }
 
 TEST_F(AddressBookTest, ScopeKeyMissingOrEmpty) {

@@ -301,11 +301,19 @@ TEST_F(SettingsFile, VersionDecidesResave) {
         EXPECT_TRUE(log.contains("Settings version (none) differs from wallet 2.0.2 — will re-save\n"));
         EXPECT_EQ(s.theme, Settings().theme);
     }
-    for (const char* top : {"[1, 2]", "42", "\"text\""}) {
-        bool ok = false;
+    // A top level that is not an object is no settings file this wallet can
+    // read: it is kept aside whole, never re-saved over.
+    for (const char* top : {"[1, 2]", "42", "\"text\"", "null"}) {
+        for (const auto& f : corruptFiles()) fs::remove(f);
+        bool ok = true;
         const Settings s = loadText(top, &ok);
-        EXPECT_TRUE(ok) << top;
-        EXPECT_TRUE(s.needsResave) << top;
+        EXPECT_FALSE(ok) << top;
+        EXPECT_FALSE(s.needsResave) << top;
+        EXPECT_EQ(s.keptAside, Settings::KeptAside::WholeFile) << top;
+        const auto moved = corruptFiles();
+        ASSERT_EQ(moved.size(), 1u) << top;
+        EXPECT_EQ(readFile(moved[0]), top);
+        EXPECT_FALSE(fs::exists(file)) << top;
     }
     {
         const Settings s = loadText(R"({"settings_version": "2.0.2"})");

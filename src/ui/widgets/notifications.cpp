@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <chrono>
 #include <utility>
+#include <vector>
 
 #include "ui/theme/typography.h"
 #include "ui/theme/ui_schema.h"
@@ -93,7 +94,12 @@ float NotificationManager::elapsedSec(const Notification& toast, std::int64_t no
 
 void NotificationManager::push(const std::string& message, NotificationType type, float durationSec,
                                std::function<void()> action, const std::string& actionLabel) {
-    toasts_.push_back(Notification{message, type, steadyNow(), durationSec});
+    add(message, type, durationSec, std::move(action), actionLabel, false);
+}
+
+void NotificationManager::add(const std::string& message, NotificationType type, float durationSec,
+                              std::function<void()> action, const std::string& actionLabel, bool holds) {
+    toasts_.push_back(Notification{message, type, steadyNow(), durationSec, holds});
     history_.push_back(NotificationHistoryEntry{message, type, wallNow(), std::move(action), actionLabel});
     ++totalPushedCount_;
     while (history_.size() > kHistoryLimit) history_.pop_front();
@@ -108,7 +114,12 @@ void NotificationManager::push(const std::string& message, NotificationType type
         sink_((isError ? "[ERROR] " : "[WARN] ") + message, isError);
     }
 
-    while (toasts_.size() > maxVisible_) toasts_.pop_front();
+    // Over the cap the oldest toast goes, but one that holds only when
+    // nothing else is left to drop.
+    while (toasts_.size() > maxVisible_) {
+        auto victim = std::find_if(toasts_.begin(), toasts_.end(), [](const Notification& t) { return !t.holds; });
+        toasts_.erase(victim == toasts_.end() ? toasts_.begin() : victim);
+    }
 }
 
 void NotificationManager::info(const std::string& message, float durationSec) {
@@ -131,6 +142,11 @@ void NotificationManager::error(const std::string& message, float durationSec) {
     push(message, NotificationType::Error, durationSec);
 }
 
+void NotificationManager::fileWarning(const std::string& message, float durationSec) {
+    if (durationSec < 0.0f) durationSec = notificationDuration("duration-warning", 3.5f);
+    add(message, NotificationType::Warning, durationSec, {}, {}, true);
+}
+
 bool NotificationManager::hasActiveToasts() const {
     for (const Notification& t : toasts_)
         if (running(elapsedSec(t, steadyNow()), t.durationSec)) return true;
@@ -147,12 +163,25 @@ void NotificationManager::render() {
         toasts_.pop_front();
     if (toasts_.empty()) return;
 
-    const Notification& toast = toasts_.back();
-    const ToastFade f = computeToastFade(elapsedSec(toast, now), toast.durationSec);
-    DrawToast(toast.message, toast.type, f);
+    // Toasts that hold stay in the status-bar strip, oldest lowest; the
+    // newest toast is drawn above them instead of over them.
+    std::vector<const Notification*> drawn;
+    for (const Notification& t : toasts_)
+        if (t.holds && running(elapsedSec(t, now), t.durationSec)) drawn.push_back(&t);
+    const Notification& newest = toasts_.back();
+    const bool newestHeld = !drawn.empty() && drawn.back() == &newest;
+    if (!newestHeld && (drawn.empty() || running(elapsedSec(newest, now), newest.durationSec))) drawn.push_back(&newest);
+
+    const float gap = 4.0f * Typography::instance().dpiScale * userFontScale;
+    ToastPlacement place;
+    for (const Notification* toast : drawn) {
+        const ToastFade f = computeToastFade(elapsedSec(*toast, now), toast->durationSec);
+        place.wrap = toast->holds;
+        place.lift += DrawToast(toast->message, toast->type, f, place) + gap;
+    }
 }
 
-void DrawToast(const std::string& message, NotificationType kindOf, const ToastFade& f) {
+float DrawToast(const std::string& message, NotificationType kindOf, const ToastFade& f, const ToastPlacement& place) {
     const KindInfo& kind = kindInfo(kindOf);
     UISchema& schema = UISchema::instance();
     const Typography& type = Typography::instance();
@@ -173,9 +202,24 @@ void DrawToast(const std::string& message, NotificationType kindOf, const ToastF
     m.iconWidth = iconFont ? iconFont->CalcTextSizeA(iconFont->LegacySize, FLT_MAX, 0.0f, kind.icon).x : 0.0f;
     m.textWidth = textFont ? textFont->CalcTextSizeA(textFont->LegacySize, FLT_MAX, 0.0f, message.c_str()).x
                            : 100.0f;
+    m.lift = place.lift;
 
     const ImGuiViewport* vp = ImGui::GetMainViewport();
-    const ToastPill pill = computeToastPill(vp->WorkPos, vp->WorkSize, m);
+    // The room the text has in a pill of the widest width; a message that
+    // holds wraps within it instead of being cut.
+    ToastPill pill = computeToastPill(vp->WorkPos, vp->WorkSize, m);
+    float wrapWidth = 0.0f;
+    if (place.wrap && textFont) {
+        const float room = pill.width() - 2.0f * pill.paddingX - m.iconWidth - (iconFont ? pill.gap : 0.0f);
+        if (m.textWidth > room && room > 0.0f) {
+            wrapWidth = room;
+            const ImVec2 wrapped = textFont->CalcTextSizeA(textFont->LegacySize, FLT_MAX, wrapWidth, message.c_str());
+            m.lineHeight = textFont->LegacySize;
+            m.textLines = std::max(1, static_cast<int>(wrapped.y / m.lineHeight + 0.5f));
+            m.textWidth = std::min(wrapped.x, room);
+            pill = computeToastPill(vp->WorkPos, vp->WorkSize, m);
+        }
+    }
 
     const ImU32 accent = faded(schema.resolveColor(kind.accentVar, kind.accentFallback), f.fade);
     const ImU32 text = faded(schema.resolveColor(kind.textVar, kind.textFallback), f.fade);
@@ -198,7 +242,8 @@ void DrawToast(const std::string& message, NotificationType kindOf, const ToastF
     }
 
     float x = pill.min.x + pill.paddingX;
-    const float ph = pill.height();
+    // The first line sits where a one-line pill has it; more lines follow below.
+    const float ph = pill.height() - static_cast<float>(m.textLines - 1) * m.lineHeight;
     if (iconFont) {
         dl->AddText(iconFont, iconFont->LegacySize, ImVec2(x, pill.min.y + (ph - iconFont->LegacySize) * 0.5f), accent,
                     kind.icon);
@@ -207,9 +252,10 @@ void DrawToast(const std::string& message, NotificationType kindOf, const ToastF
     if (textFont) {
         dl->PushClipRect(ImVec2(x, pill.min.y), ImVec2(pill.max.x - pill.paddingX, pill.max.y), true);
         dl->AddText(textFont, textFont->LegacySize, ImVec2(x, pill.min.y + (ph - textFont->LegacySize) * 0.5f), text,
-                    message.c_str());
+                    message.c_str(), nullptr, wrapWidth);
         dl->PopClipRect();
     }
+    return pill.height();
 }
 
 float notificationDuration(const char* key, float fallback) {
@@ -240,9 +286,10 @@ ToastPill computeToastPill(const ImVec2& workPos, const ImVec2& workSize, const 
     pill.gap = 4.0f * s;
     pill.progressBarHeight = m.progressBarHeight * s;
     const float pw = std::min(0.5f * workSize.x, pill.paddingX + m.iconWidth + pill.gap + m.textWidth + pill.paddingX);
-    const float ph = h - 2.0f * margin;
-    pill.min = ImVec2(workPos.x + 0.5f * workSize.x - 0.5f * pw, workPos.y + workSize.y - h + margin);
-    pill.max = ImVec2(pill.min.x + pw, pill.min.y + ph);
+    const float ph = h - 2.0f * margin + static_cast<float>(std::max(0, m.textLines - 1)) * m.lineHeight;
+    const float bottom = workPos.y + workSize.y - margin - m.lift;
+    pill.min = ImVec2(workPos.x + 0.5f * workSize.x - 0.5f * pw, bottom - ph);
+    pill.max = ImVec2(pill.min.x + pw, bottom);
     return pill;
 }
 

@@ -28,6 +28,11 @@ struct Notification {
     NotificationType type = NotificationType::Info;
     std::int64_t createdNs = 0;  // steady clock
     float durationSec = 0.0f;
+    // A notice about one of the user's own files: it stays on screen for its
+    // whole time (later toasts are drawn above it, and the queue's cap drops
+    // other toasts first) and its text wraps instead of being cut, so a path
+    // in it can be read whole.
+    bool holds = false;
 };
 
 struct NotificationHistoryEntry {
@@ -62,6 +67,8 @@ public:
     void success(const std::string& message, float durationSec = -1.0f);
     void warning(const std::string& message, float durationSec = -1.0f);
     void error(const std::string& message, float durationSec = -1.0f);
+    // A warning that holds (see Notification::holds).
+    void fileWarning(const std::string& message, float durationSec = -1.0f);
 
     // Draws the newest running toast on the foreground draw list. Call once
     // per frame after everything else is drawn.
@@ -80,6 +87,8 @@ public:
     void setClock(NotificationClock clock) { clock_ = std::move(clock); }
 
 private:
+    void add(const std::string& message, NotificationType type, float durationSec, std::function<void()> action,
+             const std::string& actionLabel, bool holds);
     std::int64_t steadyNow() const;
     std::int64_t wallNow() const;
     float elapsedSec(const Notification& toast, std::int64_t now) const;
@@ -115,7 +124,10 @@ struct ToastPillMetrics {
     float rounding = 12.0f;           // unscaled
     float progressBarHeight = 2.0f;   // unscaled
     float iconWidth = 0.0f;           // pixels
-    float textWidth = 100.0f;         // pixels
+    float textWidth = 100.0f;         // pixels (of the widest line)
+    int textLines = 1;                // a wrapped message: more lines, a taller pill
+    float lineHeight = 0.0f;          // pixels
+    float lift = 0.0f;                // pixels the pill sits above its place (a stack)
 };
 
 struct ToastPill {
@@ -130,14 +142,24 @@ struct ToastPill {
 };
 
 // Centred in the work area, inset in the bottom strip where the status bar
-// sits, never wider than half the work area.
+// sits, never wider than half the work area. Extra text lines make it grow
+// upwards from there; a lift raises the whole pill.
 ToastPill computeToastPill(const ImVec2& workPos, const ImVec2& workSize, const ToastPillMetrics& metrics);
 
 // Length of the progress bar of a pill at progress k.
 float toastProgressBarWidth(float pillWidth, float progress);
 
+// Where a toast is drawn: raised above the ones below it, and whether its
+// text wraps within the pill.
+struct ToastPlacement {
+    float lift = 0.0f;
+    bool wrap = false;
+};
+
 // Draws one toast pill on the foreground draw list, as render() draws the
-// newest running toast; the screenshot sweep draws a surface's toast with it.
-void DrawToast(const std::string& message, NotificationType type, const ToastFade& fade = {});
+// toasts on screen; the screenshot sweep draws a surface's toast with it.
+// Returns the pill's height.
+float DrawToast(const std::string& message, NotificationType type, const ToastFade& fade = {},
+                const ToastPlacement& place = {});
 
 }  // namespace quorvex::ui

@@ -2,13 +2,16 @@
 // fake decoder and uploader, then the page in a headless ImGui.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "../harness/imgui_harness.h"
 #include "app/app.h"
@@ -77,6 +80,44 @@ TEST(ContactsRules, OrderIsStableByLowerCasedLabelOrByATableColumn) {
     order = {0, 1, 2, 3};
     cr::orderByColumn(order, book, 2, false);
     EXPECT_EQ(order, (std::vector<std::int64_t>{3, 2, 0, 1})) << "notes ascending";
+}
+
+// The shown order is built again only when something it depends on
+// changed; a frame of an unchanged book walks nothing.
+TEST(ContactsRules, TheShownOrderIsBuiltOnlyWhenItsKeyChanges) {
+    AddressBook book;
+    book.savesHeld = true;  // the file is not what this is about
+    book.entries = {entry("beta", "t1b", "", kOtherKey), entry("Alpha", "t1a"), entry("gamma", "t1g", "pays rent")};
+    cr::ContactsView view;
+    const auto key = [&](std::string_view search, const std::string& wallet, int column, bool desc) {
+        return cr::viewKey(book, search, wallet, column, desc);
+    };
+    EXPECT_TRUE(view.update(book.entries, key("", kOwnKey, 0, false)));
+    EXPECT_EQ(view.order(), (std::vector<std::int64_t>{1, 2})) << "by label, the other wallet's contact hidden";
+    EXPECT_FALSE(view.update(book.entries, key("", kOwnKey, 0, false)));
+
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+        std::function<cr::ContactsViewKey()> next;
+        std::vector<std::int64_t> order;
+    };
+    const std::vector<Case> cases = {
+        {"search", [] {}, [&] { return key("RENT", kOwnKey, 0, false); }, {2}},
+        {"wallet", [] {}, [&] { return key("", kOtherKey, 0, false); }, {1, 0, 2}},
+        {"column", [] {}, [&] { return key("", kOtherKey, 1, true); }, {2, 0, 1}},
+        {"book order", [] {}, [&] { return key("", kOtherKey, -1, false); }, {0, 1, 2}},
+        {"a change through the book", [&] { book.remove(0); }, [&] { return key("", kOtherKey, -1, false); }, {0, 1}},
+        {"a book replaced in memory", [&] { book.entries = {entry("x", "t1x"), entry("y", "t1y")}; },
+         [&] { return key("", kOtherKey, -1, false); }, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        c.apply();
+        EXPECT_TRUE(view.update(book.entries, c.next())) << c.change;
+        EXPECT_EQ(view.order(), c.order) << c.change;
+        EXPECT_FALSE(view.update(book.entries, c.next())) << c.change << ": once";
+    }
+    EXPECT_EQ(view.builds(), 1 + static_cast<int>(cases.size()));
 }
 
 TEST(ContactsRules, ArrowKeysWalkTheShownOrder) {
@@ -492,6 +533,55 @@ TEST_F(ContactsPage, EmptyStatesAndCountLine) {
     imgui.runFrames(2, ui);
     EXPECT_TRUE(lastContactsLayout().emptyState);
     EXPECT_TRUE(lastContactsLayout().rows.empty());
+}
+
+// A book of 100,000 contacts: each view submits a page of rows, the ones at
+// the top of the shown order, and after a scroll to the end the last ones;
+// the order is built once, not every frame.
+TEST_F(ContactsPage, AHundredThousandContactsSubmitOnlyTheRowsInView) {
+    constexpr int kMany = 100'000;
+    std::vector<AddressBookEntry> many;
+    many.reserve(kMany);
+    for (int i = 0; i < kMany; ++i) {
+        char label[32];
+        std::snprintf(label, sizeof label, "c%06d", (i * 7919) % kMany);
+        many.push_back(entry(label, "zs1many" + std::to_string(i)));
+    }
+    app.addressBook.entries = std::move(many);
+    ++app.addressBook.revision;
+    for (const int view : {ContactsCards, ContactsList, ContactsTable}) {
+        SCOPED_TRACE(view);
+        app.settings->contacts_view_mode = view;
+        imgui.runFrames(3, ui);
+        const ContactsLayout& l = lastContactsLayout();
+        ASSERT_EQ(l.order.size(), static_cast<std::size_t>(kMany));
+        ASSERT_FALSE(l.rows.empty());
+        EXPECT_LT(l.rows.size(), 60u) << "one page of rows, not the book";
+        EXPECT_EQ(l.rows.front().index, l.order.front());
+        const int builds = l.orderBuilds;
+        imgui.runFrames(5, ui);
+        EXPECT_EQ(lastContactsLayout().orderBuilds, builds) << "nothing changed: no new order";
+
+        // To the end of the list: the last rows of the order are the ones drawn.
+        ImGuiWindow* list = nullptr;
+        imgui.runFrame([&] {
+            frame();
+            list = test::drawnWindow(view == ContactsTable ? "AddressBookTable" : "contactList");
+            ASSERT_NE(list, nullptr);
+            ImGui::SetScrollY(list, list->ScrollMax.y);
+        });
+        imgui.runFrames(3, ui);
+        const ContactsLayout& end = lastContactsLayout();
+        ASSERT_FALSE(end.rows.empty());
+        EXPECT_LT(end.rows.size(), 60u);
+        EXPECT_EQ(end.rows.back().index, end.order.back());
+        ImGui::SetScrollY(list, 0.0f);
+    }
+    std::snprintf(contactsPageState().searchText, sizeof contactsPageState().searchText, "%s", "c0000");
+    const int builds = lastContactsLayout().orderBuilds;
+    imgui.runFrames(3, ui);
+    EXPECT_EQ(lastContactsLayout().orderBuilds, builds + 1) << "a new search: one new order";
+    EXPECT_EQ(lastContactsLayout().order.size(), 100u) << "c000000 to c000099";
 }
 
 TEST_F(ContactsPage, ListScaleTypedAs17IsStoredAs15) {

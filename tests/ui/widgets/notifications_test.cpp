@@ -51,6 +51,16 @@ TEST_F(Notifications, SixPushesKeepFiveToastsAndSixHistoryEntries) {
     EXPECT_EQ(mgr.maxVisible(), 5u);
 }
 
+// A notice about the user's files is not pushed off the screen queue by a
+// burst of other toasts.
+TEST_F(Notifications, AHoldingToastOutlastsTheCap) {
+    mgr.fileWarning("kept as /home/u/settings.json.corrupt-1", 20.0f);
+    for (int i = 1; i <= 6; ++i) mgr.info("m" + std::to_string(i));
+    EXPECT_EQ(messages(), (std::vector<std::string>{"kept as /home/u/settings.json.corrupt-1", "m3", "m4", "m5", "m6"}));
+    EXPECT_TRUE(mgr.toasts().front().holds);
+    EXPECT_EQ(mgr.toasts().front().type, NotificationType::Warning);
+}
+
 TEST_F(Notifications, HistoryKeepsTheNewestHundredWhileTheCounterGoesOn) {
     for (int i = 1; i <= 101; ++i) mgr.success("m" + std::to_string(i));
     ASSERT_EQ(mgr.history().size(), 100u);
@@ -266,6 +276,24 @@ TEST_F(ToastRender, ToastsLeaveFromTheFrontOnly) {
     EXPECT_TRUE(render().verts.empty());
     EXPECT_TRUE(mgr.toasts().empty());
     EXPECT_FALSE(mgr.hasActiveToasts());
+}
+
+// A newer toast is drawn above a holding one instead of over it; once the
+// newer one is done the holding one is still there for the rest of its time.
+TEST_F(ToastRender, AHoldingToastStaysDrawnUnderTheNewestOne) {
+    constexpr ImU32 kWarningText = IM_COL32(255, 230, 130, 255);
+    mgr.fileWarning("kept", 20.0f);
+    advance(0.5);
+    mgr.info("copied", 1.0f);
+    Frame f = render();
+    EXPECT_TRUE(shows(f, kWarningText));
+    EXPECT_TRUE(shows(f, kInfoText));
+    advance(2.0);
+    f = render();
+    EXPECT_TRUE(shows(f, kWarningText)) << "its time is not up";
+    EXPECT_FALSE(shows(f, kInfoText));
+    advance(18.0);
+    EXPECT_TRUE(render().verts.empty());
 }
 
 TEST_F(ToastRender, FadesAndShrinksItsBarNearTheEnd) {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "app/app.h"
@@ -51,6 +53,38 @@ constexpr const char* kGlyphContacts = "\xEE\x82\xBA";   // U+E0BA contacts
 ContactsLayout& layoutRecord() {
     static ContactsLayout r;
     return r;
+}
+
+// The shown order, kept across frames (see contacts::ContactsView).
+rules::ContactsView& contactsView() {
+    static rules::ContactsView view;
+    return view;
+}
+
+// What the last legacy-scope adoption looked at: it runs again only when the
+// book or the wallet changed, not on every frame over the whole book.
+struct AdoptionKey {
+    std::uint64_t revision = 0;
+    std::size_t size = 0;
+    const void* storage = nullptr;
+    std::string walletKey;
+    bool operator==(const AdoptionKey&) const = default;
+};
+std::optional<AdoptionKey>& lastAdoption() {
+    static std::optional<AdoptionKey> key;
+    return key;
+}
+
+// The shown order for the view's sort, rebuilt only when something it
+// depends on changed; the page record gets a copy only then.
+const std::vector<std::int64_t>& shownOrder(const App* app, int column, bool descending, const std::string& walletKey) {
+    rules::ContactsView& view = contactsView();
+    if (view.update(app->addressBook.entries, rules::viewKey(app->addressBook, contactsPageState().searchText,
+                                                             walletKey, column, descending))) {
+        layoutRecord().order = view.order();
+        layoutRecord().orderBuilds = view.builds();
+    }
+    return view.order();
 }
 
 ImFont* styleFont(TypeStyle style) { return Typography::instance().getFont(style); }
@@ -336,7 +370,13 @@ GlassPanelSpec listPanelSpec(float s) {
     return spec;
 }
 
-void drawCardsOrList(Frame& f, std::vector<std::int64_t>& order, bool cards, float areaH) {
+// The rows' height and the space between them, as drawRow lays them out.
+float rowStep(const Frame& f, bool cards) {
+    const float r = 15.0f * f.s * avatarFrameSettings().listScale;
+    return (cards ? 16.0f : 12.0f) * f.s + 2.0f * r + (cards ? 8.0f * f.s : 0.0f);
+}
+
+void drawCardsOrList(Frame& f, const std::vector<std::int64_t>& order, bool cards, float areaH) {
     const float s = f.s;
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float width = ImGui::GetContentRegionAvail().x;
@@ -353,7 +393,12 @@ void drawCardsOrList(Frame& f, std::vector<std::int64_t>& order, bool cards, flo
         ImGui::PushStyleColor(ImGuiCol_HeaderHovered, IM_COL32(0, 0, 0, 0));
         ImGui::PushStyleColor(ImGuiCol_HeaderActive, IM_COL32(0, 0, 0, 0));
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0.0f, cards ? 8.0f * s : 0.0f));
-        for (const std::int64_t index : order) drawRow(f, index, cards);
+        // Only the rows in view are drawn: a book of any size costs a page of rows.
+        ImGuiListClipper clipper;
+        clipper.Begin(static_cast<int>(order.size()), rowStep(f, cards));
+        while (clipper.Step())
+            for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i)
+                drawRow(f, order[static_cast<std::size_t>(i)], cards);
         ImGui::Dummy(ImVec2(0.0f, 0.0f));  // the rows' cursor moves end on an item
         if (f.deleteClicked) deleteSelectedContact(f.app);
         ImGui::PopStyleVar();
@@ -370,7 +415,55 @@ void drawCardsOrList(Frame& f, std::vector<std::int64_t>& order, bool cards, flo
 
 // ---- table view ----
 
-void drawTable(Frame& f, std::vector<std::int64_t>& order, float areaH) {
+// One row of the table view.
+void drawTableRow(Frame& f, std::int64_t index) {
+    const float s = f.s;
+    const ColorScheme& cs = GetColorScheme();
+    const AvatarFrameSettings& av = avatarFrameSettings();
+    ImFont* smallIcons = IconFont(IconSize::Small);
+    const AddressBookEntry& e = f.app->addressBook.entries[static_cast<std::size_t>(index)];
+    const bool shielded = isShielded(e.address);
+    ImGui::PushID(static_cast<int>(index));
+    ImGui::TableNextRow();
+    ImGui::TableSetColumnIndex(0);
+    const float line = ImGui::GetTextLineHeight();
+    const ImVec2 sq = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(line, line));
+    const bool visible = ImGui::IsItemVisible();
+    ImGui::SameLine(0.0f, 6.0f * s);
+    const bool selected = contactsPageState().selectedIndex == static_cast<int>(index);
+    const bool clicked =
+        ImGui::Selectable((e.label + "##sel").c_str(), selected,
+                          ImGuiSelectableFlags_SpanAllColumns | ImGuiSelectableFlags_AllowDoubleClick);
+    layoutRecord().rows.push_back({index, ImGui::GetItemRectMin(), ImGui::GetItemRectMax()});
+    handleRowClicks(f, index, clicked);
+    const int shape = av.shape == AvatarLeftTab ? AvatarSquare : av.shape;
+    drawContactAvatar(ImGui::GetWindowDrawList(), ImVec2(sq.x + line * 0.5f, sq.y + line * 0.5f), line * 0.5f, e,
+                      shielded, contactBadgeColor(shielded, f.light), f.light, s, styleFont(TypeStyle::Caption),
+                      smallIcons, visible, shape);
+
+    ImGui::TableSetColumnIndex(1);
+    Typography::instance().textColored(TypeStyle::Subtitle2, contactBadgeColor(shielded, f.light),
+                                       shielded ? "Z" : "T");
+    ImGui::SameLine(0.0f, 6.0f * s);
+    ImGui::TextUnformatted(util::truncateHeadTail(e.address, f.front, f.back).c_str());
+    if (ImGui::IsItemHovered()) Tooltip("%s", e.address.c_str());
+    if (rules::isGlobalScope(e.scope)) {
+        ImGui::SameLine(0.0f, 8.0f * s);
+        {
+            FontScope font(smallIcons ? smallIcons : styleFont(TypeStyle::Body2));
+            ImGui::PushStyleColor(ImGuiCol_Text, cs.onSurfaceMedium);
+            ImGui::TextUnformatted(kGlyphPublic);
+            ImGui::PopStyleColor();
+        }
+        if (ImGui::IsItemHovered()) Tooltip("%s", tr("contact_global_badge_tt"));
+    }
+    ImGui::TableSetColumnIndex(2);
+    ImGui::TextUnformatted(e.notes.c_str());
+    ImGui::PopID();
+}
+
+const std::vector<std::int64_t>& drawTable(Frame& f, float areaH) {
     const float s = f.s;
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float width = ImGui::GetContentRegionAvail().x;
@@ -382,7 +475,7 @@ void drawTable(Frame& f, std::vector<std::int64_t>& order, float areaH) {
     if (!ImGui::BeginTable("AddressBookTable", 3, flags, ImVec2(width - 24.0f * s, areaH - 20.0f * s))) {
         ImGui::SetCursorScreenPos(below);
         ImGui::Dummy(ImVec2(0, 0));
-        return;
+        return shownOrder(f.app, 0, false, f.walletKey);
     }
     ImGui::TableSetupColumn(tr("label"), ImGuiTableColumnFlags_WidthStretch | ImGuiTableColumnFlags_DefaultSort, 1.5f);
     ImGui::TableSetupColumn(tr("address_label"), ImGuiTableColumnFlags_WidthStretch, 2.6f);
@@ -395,58 +488,24 @@ void drawTable(Frame& f, std::vector<std::int64_t>& order, float areaH) {
         layoutRecord().headerMin[c] = ImGui::GetItemRectMin();
         layoutRecord().headerMax[c] = ImGui::GetItemRectMax();
     }
+    int column = -1;
+    bool descending = false;
     if (const ImGuiTableSortSpecs* specs = ImGui::TableGetSortSpecs(); specs && specs->SpecsCount > 0) {
-        rules::orderByColumn(order, f.app->addressBook.entries, specs->Specs[0].ColumnIndex,
-                             specs->Specs[0].SortDirection == ImGuiSortDirection_Descending);
+        column = specs->Specs[0].ColumnIndex;
+        descending = specs->Specs[0].SortDirection == ImGuiSortDirection_Descending;
     }
-    const ColorScheme& cs = GetColorScheme();
-    const AvatarFrameSettings& av = avatarFrameSettings();
-    ImFont* smallIcons = IconFont(IconSize::Small);
-    for (const std::int64_t index : order) {
-        const AddressBookEntry& e = f.app->addressBook.entries[static_cast<std::size_t>(index)];
-        const bool shielded = isShielded(e.address);
-        ImGui::PushID(static_cast<int>(index));
-        ImGui::TableNextRow();
-        ImGui::TableSetColumnIndex(0);
-        const float line = ImGui::GetTextLineHeight();
-        const ImVec2 sq = ImGui::GetCursorScreenPos();
-        ImGui::Dummy(ImVec2(line, line));
-        const bool visible = ImGui::IsItemVisible();
-        ImGui::SameLine(0.0f, 6.0f * s);
-        const bool selected = contactsPageState().selectedIndex == static_cast<int>(index);
-        const bool clicked =
-            ImGui::Selectable((e.label + "##sel").c_str(), selected,
-                              ImGuiSelectableFlags_SpanAllColumns | ImGuiSelectableFlags_AllowDoubleClick);
-        layoutRecord().rows.push_back({index, ImGui::GetItemRectMin(), ImGui::GetItemRectMax()});
-        handleRowClicks(f, index, clicked);
-        const int shape = av.shape == AvatarLeftTab ? AvatarSquare : av.shape;
-        drawContactAvatar(ImGui::GetWindowDrawList(), ImVec2(sq.x + line * 0.5f, sq.y + line * 0.5f), line * 0.5f, e,
-                          shielded, contactBadgeColor(shielded, f.light), f.light, s, styleFont(TypeStyle::Caption),
-                          smallIcons, visible, shape);
-
-        ImGui::TableSetColumnIndex(1);
-        Typography::instance().textColored(TypeStyle::Subtitle2, contactBadgeColor(shielded, f.light),
-                                           shielded ? "Z" : "T");
-        ImGui::SameLine(0.0f, 6.0f * s);
-        ImGui::TextUnformatted(util::truncateHeadTail(e.address, f.front, f.back).c_str());
-        if (ImGui::IsItemHovered()) Tooltip("%s", e.address.c_str());
-        if (rules::isGlobalScope(e.scope)) {
-            ImGui::SameLine(0.0f, 8.0f * s);
-            {
-                FontScope font(smallIcons ? smallIcons : styleFont(TypeStyle::Body2));
-                ImGui::PushStyleColor(ImGuiCol_Text, cs.onSurfaceMedium);
-                ImGui::TextUnformatted(kGlyphPublic);
-                ImGui::PopStyleColor();
-            }
-            if (ImGui::IsItemHovered()) Tooltip("%s", tr("contact_global_badge_tt"));
-        }
-        ImGui::TableSetColumnIndex(2);
-        ImGui::TextUnformatted(e.notes.c_str());
-        ImGui::PopID();
+    const std::vector<std::int64_t>& order = shownOrder(f.app, column, descending, f.walletKey);
+    // Only the rows in view are submitted (their height measured on the first).
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(order.size()));
+    while (clipper.Step()) {
+        for (int row = clipper.DisplayStart; row < clipper.DisplayEnd; ++row)
+            drawTableRow(f, order[static_cast<std::size_t>(row)]);
     }
     ImGui::EndTable();
     ImGui::SetCursorScreenPos(below);
     ImGui::Dummy(ImVec2(0, 0));
+    return order;
 }
 
 // ---- context menu, count line, keys ----
@@ -712,7 +771,14 @@ void RenderContactsTab(App* app) {
     f.s = std::max(0.01f, Layout::currentEffectiveScale());
     f.light = rules::isLightColour(inlineBackgroundColor());
     f.walletKey = app->walletScopeKey();
-    if (!f.walletKey.empty() && app->walletIndex.entries.size() <= 1) app->addressBook.adoptLegacyScopes(f.walletKey);
+    if (!f.walletKey.empty() && app->walletIndex.entries.size() <= 1) {
+        const AdoptionKey key{app->addressBook.revision, app->addressBook.entries.size(),
+                              app->addressBook.entries.data(), f.walletKey};
+        if (lastAdoption() != key) {
+            app->addressBook.adoptLegacyScopes(f.walletKey);
+            lastAdoption() = key;
+        }
+    }
     f.selectionValid = selectionValid(app);
     f.front = truncateValue("address-front-label");
     f.back = truncateValue("address-back-label");
@@ -724,18 +790,18 @@ void RenderContactsTab(App* app) {
     const bool searchActive = drawSearch(f);
 
     ContactsPageState& st = contactsPageState();
-    std::vector<std::int64_t> order = rules::filterEntries(app->addressBook.entries, st.searchText, f.walletKey);
     const float areaH = std::max(120.0f * f.s, ImGui::GetContentRegionAvail().y -
                                                    (ImGui::GetTextLineHeightWithSpacing() +
                                                     ImGui::GetStyle().ItemSpacing.y));
     const int mode = settings ? rules::storedChoice(settings->contacts_view_mode) : 0;
+    const std::vector<std::int64_t>* shown = nullptr;
     if (mode == ContactsTable) {
-        drawTable(f, order, areaH);
+        shown = &drawTable(f, areaH);
     } else {
-        rules::orderByLabel(order, app->addressBook.entries);
-        drawCardsOrList(f, order, mode == ContactsCards, areaH);
+        shown = &shownOrder(app, 0, false, f.walletKey);
+        drawCardsOrList(f, *shown, mode == ContactsCards, areaH);
     }
-    layout.order = order;
+    const std::vector<std::int64_t>& order = *shown;
     drawContextMenu(f);
     drawCountLine(f);
     handleKeys(f, order, searchActive);
@@ -748,6 +814,8 @@ void RenderContactsTab(App* app) {
 void resetContactsPage() {
     contactsPageState() = ContactsPageState{};
     layoutRecord() = ContactsLayout{};
+    contactsView().reset();
+    lastAdoption().reset();
     avatarFrameSettings() = AvatarFrameSettings{};
     ContactEditorState& e = contactEditorState();
     e = ContactEditorState{};

@@ -36,6 +36,7 @@ struct ContactsLayout {
     };
     std::vector<Row> rows;  // in the shown order
     std::vector<std::int64_t> order;
+    int orderBuilds = 0;  // times the shown order was built so far
     ImVec2 searchMin, searchMax;
     ImVec2 viewMin, viewMax;  // the three-segment view switch
     ImVec2 settingsMin, settingsMax;

@@ -74,6 +74,51 @@ void orderByColumn(std::vector<std::int64_t>& indexes, const std::vector<Address
     stableOrder(indexes, entries, column < 0 || column > 2 ? 0 : column, descending);
 }
 
+ContactsViewKey viewKey(const AddressBook& book, std::string_view search, const std::string& walletKey, int column,
+                        bool descending) {
+    ContactsViewKey key;
+    key.revision = book.revision;
+    key.size = book.entries.size();
+    key.storage = book.entries.data();
+    if (!book.entries.empty()) {
+        for (const std::size_t i : {std::size_t{0}, book.entries.size() / 2, book.entries.size() - 1}) {
+            const AddressBookEntry& e = book.entries[i];
+            key.sample.append(e.label).push_back('\0');
+            key.sample.append(e.address).push_back('\0');
+            key.sample.append(e.scope).push_back('\0');
+        }
+    }
+    key.search = std::string(search);
+    key.walletKey = walletKey;
+    key.column = column;
+    key.descending = descending;
+    return key;
+}
+
+bool ContactsView::update(const std::vector<AddressBookEntry>& entries, const ContactsViewKey& key) {
+    if (built_ && key == key_) return false;
+    // The whole book in the asked order is kept while the book and the sort
+    // stay: a search letter then costs one pass, not a sort. Filtering a
+    // stable order keeps it, so this is the order a filter then a sort gives.
+    const bool sameSort = built_ && key.revision == key_.revision && key.size == key_.size &&
+                          key.storage == key_.storage && key.sample == key_.sample && key.column == key_.column &&
+                          key.descending == key_.descending;
+    if (!sameSort) {
+        sorted_.resize(entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) sorted_[i] = static_cast<std::int64_t>(i);
+        if (key.column >= 0) orderByColumn(sorted_, entries, key.column, key.descending);
+    }
+    order_.clear();
+    for (const std::int64_t i : sorted_) {
+        const AddressBookEntry& e = entries[static_cast<std::size_t>(i)];
+        if (matchesSearch(e, key.search) && scopeVisible(e.scope, key.walletKey)) order_.push_back(i);
+    }
+    key_ = key;
+    built_ = true;
+    ++builds_;
+    return true;
+}
+
 std::int64_t arrowStep(const std::vector<std::int64_t>& order, std::int64_t selected, bool down) {
     if (order.empty()) return -1;
     const auto it = std::find(order.begin(), order.end(), selected);

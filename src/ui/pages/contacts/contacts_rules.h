@@ -34,6 +34,43 @@ void orderByLabel(std::vector<std::int64_t>& indexes, const std::vector<AddressB
 void orderByColumn(std::vector<std::int64_t>& indexes, const std::vector<AddressBookEntry>& entries, int column,
                    bool descending);
 
+// What the shown order depends on. The book is known by its revision (every
+// change through AddressBook raises it), its size and storage, and a few of
+// its entries, so that a book replaced in memory is noticed too; none of it
+// walks the book.
+struct ContactsViewKey {
+    std::uint64_t revision = 0;
+    std::size_t size = 0;
+    const void* storage = nullptr;
+    std::string sample;  // the first, middle and last entries' label, address and scope
+    std::string search;
+    std::string walletKey;
+    int column = 0;  // 0 label, 1 address, 2 notes; -1 book order
+    bool descending = false;
+    bool operator==(const ContactsViewKey&) const = default;
+};
+ContactsViewKey viewKey(const AddressBook& book, std::string_view search, const std::string& walletKey, int column,
+                        bool descending);
+
+// The filtered and ordered entry indexes the page walks, built again only
+// when the key changes: a frame of a large book costs nothing that grows
+// with it.
+class ContactsView {
+public:
+    // True when the order was built again for this key.
+    bool update(const std::vector<AddressBookEntry>& entries, const ContactsViewKey& key);
+    const std::vector<std::int64_t>& order() const { return order_; }
+    int builds() const { return builds_; }
+    void reset() { *this = ContactsView{}; }
+
+private:
+    bool built_ = false;
+    ContactsViewKey key_;
+    std::vector<std::int64_t> sorted_;  // the whole book in the key's order
+    std::vector<std::int64_t> order_;
+    int builds_ = 0;
+};
+
 // ---- keyboard ----
 
 // The entry index selected after an arrow key over the shown order: Down

@@ -137,13 +137,19 @@ void contactPicker(App* app, SendFormState& form) {
     if (!ImGui::BeginPopup("##ContactPickerPopup")) return;
     const auto& entries = app->addressBook.entries;
     if (entries.empty()) ImGui::TextDisabled("%s", tr("address_book_empty"));
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        ImGui::PushID(static_cast<int>(i));
-        if (ImGui::Selectable(sr::contactRowLabel(entries[i]).c_str())) {
-            sr::copyToBuffer(form.toAddress, entries[i].address);
-            ImGui::CloseCurrentPopup();
+    // Only the rows in view: a book of any size costs a page of rows.
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(entries.size()));
+    while (clipper.Step()) {
+        for (int row = clipper.DisplayStart; row < clipper.DisplayEnd; ++row) {
+            const auto i = static_cast<std::size_t>(row);
+            ImGui::PushID(row);
+            if (ImGui::Selectable(sr::contactRowLabel(entries[i]).c_str())) {
+                sr::copyToBuffer(form.toAddress, entries[i].address);
+                ImGui::CloseCurrentPopup();
+            }
+            ImGui::PopID();
         }
-        ImGui::PopID();
     }
     ImGui::EndPopup();
 }
