@@ -213,6 +213,9 @@ inline constexpr Formatted kFormatted[] = {
     {2450, "showing_transactions_all", "Showing %d–%d of %d transactions", "iii"},
     {2451, "showing_transactions_matching", "Showing %d–%d of %d matching transactions (%d in all)", "iiii"},
     {2452, "transactions_left_out", " · %d left out: impossible amounts", "i"},
+    {2453, "node_figures_left_out_one",
+     "The node's money figures are inconsistent; %d entry with an impossible amount was left out.", "i"},
+    {2455, "baltab_zaddr_count", "%d Z-addr", "i"},
 };
 
 struct Position { std::size_t position; const char* key; };
