@@ -79,14 +79,12 @@ TEST_F(BalanceLayoutsScreenshot, Shield) {
     EXPECT_EQ(ui::frameLayoutRecord().verdict, "Great privacy!");
 }
 
-// Refused figures: dashes, and no share of the unknown total.
-TEST_F(BalanceLayoutsScreenshot, RefusedFigures) {
-    for (const char* layout : {"classic", "donut", "shield", "two-row"}) {
-        SCOPED_TRACE(layout);
-        shoot(layout, (std::string("home_refused_") + layout + ".png").c_str(), true);
-        if (IsSkipped()) return;
-    }
-}
+// Refused figures: dashes, and no share of the unknown total (one window a
+// test).
+TEST_F(BalanceLayoutsScreenshot, RefusedFiguresClassic) { shoot("classic", "home_refused_classic.png", true); }
+TEST_F(BalanceLayoutsScreenshot, RefusedFiguresDonut) { shoot("donut", "home_refused_donut.png", true); }
+TEST_F(BalanceLayoutsScreenshot, RefusedFiguresShield) { shoot("shield", "home_refused_shield.png", true); }
+TEST_F(BalanceLayoutsScreenshot, RefusedFiguresTwoRow) { shoot("two-row", "home_refused_two_row.png", true); }
 
 TEST_F(BalanceLayoutsScreenshot, Timeline) {
     shoot("timeline", "home_timeline.png");

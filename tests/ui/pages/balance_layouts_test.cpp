@@ -23,6 +23,7 @@
 #include "ui/pages/balance_layouts.h"
 #include "ui/theme/builtin_ui_schema.h"
 #include "ui/theme/color_scheme.h"
+#include "ui/theme/typography.h"
 #include "ui/theme/ui_schema.h"
 #include "ui/widgets/layout_tokens.h"
 #include "util/settings.h"
@@ -241,7 +242,9 @@ TEST(RefusedFigures, EveryLayoutDrawsADashForEachBalanceFigure) {
     test::ScopedHome scopedHome{home.path()};
     test::resetMainWindowGlobals();
     invalidateBalanceLayouts();
-    test::ImGuiHarness harness;
+    // The wallet's own fonts, which hold the dash.
+    test::ImGuiHarness harness{test::ImGuiHarnessOptions{.displaySize = ImVec2(1280, 800), .defaultFont = false}};
+    ASSERT_TRUE(Typography::instance().load(harness.io(), 1.0f));
     App app;
     app.settings = std::make_unique<Settings>();
     app.settings->reduce_motion = true;  // the displayed figures land at once
@@ -251,10 +254,11 @@ TEST(RefusedFigures, EveryLayoutDrawsADashForEachBalanceFigure) {
     const std::regex zeroFigure("(^|[^0-9.])0\\.0+( |$|[^0-9])");
     struct Case {
         const char* layout;
-        int dashes;  // the balance figures it shows
+        int dashes;  // its balance figures and its share (donut, shield)
     };
-    const Case cases[] = {{"classic", 3},        {"donut", 4},          {"consolidated", 3}, {"dashboard", 3},
-                          {"vertical-stack", 3}, {"vertical-2x2", 3},   {"shield", 4},       {"timeline", 3},
+    // The timeline's chart says "Balance history — collecting data..." too.
+    const Case cases[] = {{"classic", 3},        {"donut", 4},        {"consolidated", 3}, {"dashboard", 3},
+                          {"vertical-stack", 3}, {"vertical-2x2", 3}, {"shield", 4},       {"timeline", 3 + 1},
                           {"two-row", 3},        {"minimal", 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.layout);
@@ -269,10 +273,9 @@ TEST(RefusedFigures, EveryLayoutDrawsADashForEachBalanceFigure) {
             EXPECT_FALSE(std::regex_search(run, zeroFigure)) << "a zero stands in for a refused figure: " << run;
             EXPECT_EQ(run.find('%'), std::string::npos) << "a share of an unknown total: " << run;
         }
-        EXPECT_EQ(dashes, c.dashes);
         std::string all;
         for (const std::string& run : runs) all += "[" + run + "]";
-        RecordProperty(c.layout, all);
+        EXPECT_EQ(dashes, c.dashes) << all;
     }
 }
 
