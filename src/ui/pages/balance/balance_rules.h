@@ -33,7 +33,8 @@ double easeToward(double shown, double target, double k);
 // ---- Texts ----
 std::string formatUsdValue(double amount, double price);
 // "-" for a payment out, none for a move between own addresses ("shield",
-// "move"), "+" otherwise, then "%.4f QRVX" of the size.
+// "move"), "+" otherwise, then "%.4f QRVX" of the size; no sign on an amount
+// that reads 0.0000.
 std::string formatSignedAmount(const std::string& type, double amount);
 // The recent block's kind text of a row type: "Sent", "Received", "Mined",
 // "Shielded", "Moved", or the type itself.

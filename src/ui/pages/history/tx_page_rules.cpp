@@ -33,10 +33,7 @@ const ImVec4 kMoveBlue(0.4f, 0.6f, 0.95f, 1.0f);
 // "+-0.00000000".
 double shownAmount(double amount) { return std::fabs(amount) < 0.5e-8 ? 0.0 : amount; }
 
-}  // namespace
-
-namespace {
-
+// "%.*f" of the size of a value.
 std::string sizeDigits(double value, int decimals) {
     char digits[64];
     std::snprintf(digits, sizeof(digits), "%.*f", std::clamp(decimals, 0, 16), std::fabs(value));
