@@ -1683,13 +1683,13 @@ public:
     // One notice a connection says so.
     services::FigureNotice figureNotice;
     std::string figureTrouble;  // what was found first, for the notice's log
-    // Rows left out of the history on this connection (txid and type).
+    // Rows the history lacks for impossible amounts (txid and type).
     std::unordered_set<std::string> impossibleRowKeys;
     std::size_t impossibleUnspentEntries = 0;  // of the last address result
     // Something impossible came from the node (what, in words).
     void noteImpossibleFigures(const std::string& what);
     // Leaves out rows that cannot be money and notes them.
-    void leaveOutImpossibleRows(std::vector<TransactionInfo>& rows);
+    void leaveOutImpossibleRows(std::vector<TransactionInfo>& rows, bool carriesEarlierRows);
     // Raises the notice when it is due.
     void raiseFigureNoticeIfDue();
     void resetFigureChecks();

@@ -280,7 +280,7 @@ void App::renderSecretGate() {
     }
     CredentialGateTexts texts;
     texts.title = util::tr(debug_gate::secretTitleKey(secretGateTarget));
-    texts.warning = util::tr("secret_gate_warning");
+    texts.warning = util::tr(debug_gate::secretWarningKey(secretGateTarget));
     texts.confirm = util::tr("secret_gate_confirm");
     texts.idSuffix = "secretgate";
     if (drawCredentialGate(secretGate, texts, securityDialogItemObserver)) {

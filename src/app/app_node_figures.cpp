@@ -27,15 +27,17 @@ void App::noteImpossibleFigures(const std::string& what) {
     }
 }
 
-void App::leaveOutImpossibleRows(std::vector<TransactionInfo>& rows) {
+void App::leaveOutImpossibleRows(std::vector<TransactionInfo>& rows, bool carriesEarlierRows) {
     std::unordered_set<std::string> keys;
     const std::size_t dropped = services::dropImplausibleTransactions(rows, &keys);
     if (dropped > 0) {
-        impossibleRowKeys.insert(keys.begin(), keys.end());
         char what[96];
         std::snprintf(what, sizeof what, "%zu listed entries with impossible amounts", dropped);
         noteImpossibleFigures(what);
     }
+    // What this answer lacks, not what any answer ever lacked: rows the node
+    // lists with good amounts again are back in the history.
+    impossibleRowKeys = services::rowsLeftOutAfter(impossibleRowKeys, keys, rows, carriesEarlierRows);
     walletState.transactionsLeftOut = impossibleRowKeys.size();
     // The history has been checked: the notice can count what it left out.
     if (figureNotice.troubleSince != 0) figureNotice.historyChecked = true;
@@ -48,7 +50,8 @@ void App::raiseFigureNoticeIfDue() {
     QLOG("[App] The node's money figures are refused: %s\n", figureTrouble.c_str());
     char text[512];
     if (leftOut > 0) {
-        std::snprintf(text, sizeof text, util::tr("node_figures_left_out"), static_cast<int>(leftOut));
+        std::snprintf(text, sizeof text, util::tr(leftOut == 1 ? "node_figures_left_out_one" : "node_figures_left_out"),
+                      static_cast<int>(leftOut));
     } else {
         std::snprintf(text, sizeof text, "%s", util::tr("node_figures_inconsistent"));
     }

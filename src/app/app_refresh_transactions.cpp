@@ -94,7 +94,10 @@ void App::refreshRecentTransactionData() {
 
 void App::applyTransactionRefreshResult(TransactionRefreshResult&& result, bool fullRefresh) {
     if (fullRefresh && result.durationMs > 0.0) lastTransactionRefreshMs = result.durationMs;
-    leaveOutImpossibleRows(result.transactions);
+    leaveOutImpossibleRows(result.transactions, result.carriesEarlierRows);
+    // A receipt still in the memory pool has no time from the node's lists:
+    // it shows when the wallet first saw it.
+    if (services::stampFirstSeen(result.transactions, unixNow())) services::sortNewestFirst(result.transactions);
     raiseFigureNoticeIfDue();
     harvestTransactionChat(result.transactions, std::move(result.chatMessages));
     walletState.applyTransactions(transactionDetailCache, sendsBeingEnriched, lastTransactionCount, result, unixNow());

@@ -82,4 +82,8 @@ const char* secretTitleKey(Secret secret) {
     return "seed_backup_title";
 }
 
+const char* secretWarningKey(Secret secret) {
+    return secret == Secret::ViewingKey ? "secret_gate_viewing_warning" : "secret_gate_warning";
+}
+
 }  // namespace quorvex::debug_gate

@@ -88,5 +88,8 @@ enum class Secret : int { SeedPhrase = 0, PrivateKey = 1, AllKeys = 2, KeyBackup
 bool asksBeforeSecret(bool walletEncrypted);
 // The translation key of the gate's title for the secret: the dialog it opens.
 const char* secretTitleKey(Secret secret);
+// The translation key of the gate's warning: what a holder of the secret can
+// do with it (a viewing key shows transactions and amounts, it cannot spend).
+const char* secretWarningKey(Secret secret);
 
 }  // namespace quorvex::debug_gate

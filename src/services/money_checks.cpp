@@ -66,6 +66,22 @@ std::size_t dropImplausibleTransactions(std::vector<TransactionInfo>& rows, std:
     return dropped;
 }
 
+std::unordered_set<std::string> rowsLeftOutAfter(const std::unordered_set<std::string>& before,
+                                                 const std::unordered_set<std::string>& droppedNow,
+                                                 const std::vector<TransactionInfo>& kept, bool carriesEarlierRows) {
+    std::unordered_set<std::string> out = droppedNow;
+    if (!carriesEarlierRows || before.empty()) return out;
+    std::unordered_set<std::string> back;
+    for (const TransactionInfo& row : kept) {
+        std::string key = row.txid + '\x1f' + row.type;
+        if (before.count(key)) back.insert(std::move(key));
+    }
+    for (const std::string& key : before) {
+        if (!back.count(key)) out.insert(key);
+    }
+    return out;
+}
+
 bool plausibleUnspent(double coins) {
     const std::optional<std::int64_t> units = unitsOf(coins);
     return units && *units >= 0;

@@ -41,6 +41,14 @@ bool plausibleTransaction(const TransactionInfo& row);
 // Leaves out the rows that cannot be money; the txid and type of each go to
 // leftOut when given. Returns how many went.
 std::size_t dropImplausibleTransactions(std::vector<TransactionInfo>& rows, std::unordered_set<std::string>* leftOut);
+// The rows (txid and type) the history now lacks for impossible amounts,
+// after an answer that left out droppedNow and kept kept: those it left out,
+// and, when it carried earlier rows forward instead of listing everything
+// afresh, those left out before that it did not read again. A row the node
+// now lists with a good amount is back, so it no longer counts.
+std::unordered_set<std::string> rowsLeftOutAfter(const std::unordered_set<std::string>& before,
+                                                 const std::unordered_set<std::string>& droppedNow,
+                                                 const std::vector<TransactionInfo>& kept, bool carriesEarlierRows);
 // An unspent output's or note's amount: within the supply and not below 0.
 bool plausibleUnspent(double coins);
 

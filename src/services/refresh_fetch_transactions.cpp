@@ -358,6 +358,7 @@ TransactionRefreshResult NetworkRefreshService::fetchRecentTransactions(RefreshR
     const std::size_t n = addresses.size();
     TransactionRefreshResult result = startResult(s, tipHeight);
     result.transactions = s.previousTransactions;
+    result.carriesEarlierRows = true;
 
     std::unordered_map<std::string, std::size_t> index;
     index.reserve(result.transactions.size() + static_cast<std::size_t>(std::max(pageSize, 0)));
@@ -427,6 +428,7 @@ TransactionRefreshResult NetworkRefreshService::fetchRecentTransactions(RefreshR
 void NetworkRefreshService::mergePreviousTransactions(TransactionRefreshResult& result,
                                                       const std::vector<TransactionInfo>& previous, bool keepAll,
                                                       const std::unordered_set<std::string>& pendingOperationIds) {
+    result.carriesEarlierRows = true;
     std::unordered_set<std::string> present;
     present.reserve(result.transactions.size() + previous.size());
     for (const TransactionInfo& row : result.transactions) present.insert(rowKey(row));

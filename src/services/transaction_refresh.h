@@ -77,6 +77,9 @@ struct TransactionRefreshResult {
     std::size_t shieldedAddressCount = 0;
     services::ShieldedScanHeights shieldedScanHeights;
     bool scanComplete = true;  // no shielded address left stale
+    // The list carries rows of the previous one instead of being read afresh
+    // whole (a poll of the newest rows, a run that merged the earlier list).
+    bool carriesEarlierRows = false;
     double durationMs = 0.0;   // full runs only
 };
 

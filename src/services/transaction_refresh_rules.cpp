@@ -204,6 +204,17 @@ void keepKnownTimes(std::vector<TransactionInfo>& rows, const std::vector<Transa
     }
 }
 
+bool stampFirstSeen(std::vector<TransactionInfo>& rows, std::int64_t now) {
+    if (now <= 0) return false;
+    bool stamped = false;
+    for (TransactionInfo& r : rows) {
+        if (r.timestamp != 0 || r.confirmations != 0) continue;
+        r.timestamp = now;
+        stamped = true;
+    }
+    return stamped;
+}
+
 std::unordered_set<std::string> addressesWithYoungRows(const std::vector<TransactionInfo>& previous) {
     std::unordered_set<std::string> young;
     for (const TransactionInfo& r : previous) {

@@ -55,6 +55,11 @@ void completeSendRows(std::vector<TransactionInfo>& rows, const ConfirmedSends& 
 // previous list: a known time is never lost.
 void keepKnownTimes(std::vector<TransactionInfo>& rows, const std::vector<TransactionInfo>& previous);
 
+// Pending rows (no confirmation yet) that still have no time, from the node
+// or an earlier list, take now: the time the wallet first saw them, kept by
+// keepKnownTimes until the node tells one (its block's). True when any did.
+bool stampFirstSeen(std::vector<TransactionInfo>& rows, std::int64_t now);
+
 // A fee is its transaction's: rows without one take the largest that a row
 // of their txid knows (completeSendRows ends with it), or, with
 // keepKnownFees, that a row of their txid had in the previous list.

@@ -158,6 +158,17 @@ TEST_F(EncryptScreenshot, CheckInFrontOfTheSeedPhrase) {
     EXPECT_NE(std::find(items.begin(), items.end(), "gate_error"), items.end());
 }
 
+// The check in front of a viewing key says what that key allows: seeing, not
+// spending.
+TEST_F(EncryptScreenshot, CheckInFrontOfAViewingKey) {
+    app_.walletState.encrypted = true;
+    bool opened = false;
+    app_.openGuardedSecret(debug_gate::Secret::ViewingKey, [&] { opened = true; });
+    shoot("secret-gate-viewing-key.png");
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(test::textDrawn(ImGui::GetDrawData(), util::tr("secret_gate_viewing_warning")));
+}
+
 // After a decryption that left the wallet a new phrase: the seed backup open
 // with the notice above the words, under the success toast.
 TEST_F(EncryptScreenshot, SeedBackupAfterADecryptionWithANewPhrase) {

@@ -29,7 +29,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <functional>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,6 +43,13 @@ using json = nlohmann::json;
 using test::AppSim;
 
 std::int64_t units(double coins) { return util::toBaseUnits(coins); }
+
+// The drawn text runs of the latest frame, for a failure's message.
+std::string drawnRuns() {
+    std::string out;
+    for (const std::string& run : test::drawnTextRuns()) out += "[" + run + "]";
+    return out;
+}
 
 std::string cardTotal(const char* sign, std::int64_t total) {
     char buf[64];
@@ -206,6 +215,121 @@ TEST_F(MoneyOnSimNode, AfterAutoShieldAndOneSendTheCardsTellTheSendPlusFees) {
     drawSend();
     EXPECT_EQ(ui::lastSendPage().recentAddresses, std::vector<std::string>{outside});
     EXPECT_EQ(ui::lastSendPage().recentAmounts, std::vector<std::string>{"-2.5000 QRVX"});
+}
+
+// A send to two recipients, made beside the wallet (as from the console),
+// pays one fee: History's SENT card, as drawn, tells the two amounts and the
+// fee the node charged once.
+TEST_F(MoneyOnSimNode, ASendToTwoRecipientsPaysItsFeeOnce) {
+    std::string source;
+    std::string spare;
+    ASSERT_TRUE(sim.startWithFundedSource("200", source, spare));
+    test::simnode::SimNode& node = sim.node();
+    const std::string first = test::outsideAddress(AppSim::nodeDir().parent_path() / "other-node-1");
+    const std::string second = test::outsideAddress(AppSim::nodeDir().parent_path() / "other-node-2");
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    ASSERT_NE(first, second);
+    sim.app.setCurrentPage(NavPage::History);
+
+    const json recipients = json::array({{{"address", first}, {"amount", 1.25}}, {{"address", second}, {"amount", 0.5}}});
+    const std::string operation = node.call("z_sendmany", json::array({source, recipients, 1, 0.0001})).get<std::string>();
+    std::string txid;
+    ASSERT_TRUE(sim.pumpUntil(
+        [&] {
+            const json status = node.call("z_getoperationstatus", json::array({json::array({operation})}));
+            if (!status.is_array() || status.empty() || status[0].value("status", std::string()) != "success") return false;
+            txid = status[0]["result"].value("txid", std::string());
+            return true;
+        },
+        60));
+    ASSERT_FALSE(txid.empty());
+    node.call("sim_mine", json::array({1}));
+    ASSERT_TRUE(sim.pumpUntil(
+        [&] {
+            const auto& rows = sim.app.walletState.transactions;
+            return std::count_if(rows.begin(), rows.end(), [&](const TransactionInfo& r) {
+                       return r.txid == txid && r.type == "send" && r.confirmations > 0 && r.fee > 0.0;
+                   }) == 2;
+        },
+        90));
+    ASSERT_TRUE(settle());
+    const std::int64_t fee = units(std::fabs(node.call("gettransaction", json::array({txid})).value("fee", 0.0)));
+    ASSERT_EQ(fee, units(0.0001));
+
+    drawHistory();
+    drawHistory();
+    const std::string sent = cardTotal("-", units(1.25) + units(0.5) + fee);
+    const std::vector<std::string> runs = test::drawnTextRuns();
+    EXPECT_EQ(std::count(runs.begin(), runs.end(), sent), 1) << "SENT: the two amounts and one fee, " << sent;
+    EXPECT_EQ(std::count(runs.begin(), runs.end(), cardTotal("-", units(1.25) + units(0.5) + 2 * fee)), 0)
+        << "the fee counted for each recipient";
+    EXPECT_EQ(ui::lastTransactionsPageLayout().cardTotal[1], sent);
+}
+
+// A payment still in the memory pool shows when it came: the home page's
+// recent row, as drawn, tells its age from the moment the wallet saw it.
+TEST_F(MoneyOnSimNode, APendingReceiptShowsItsTime) {
+    ASSERT_TRUE(sim.startNode());
+    test::simnode::SimNode& node = sim.node();
+    const std::string z = node.call("z_getnewaddress").get<std::string>();
+    sim.app.tryConnect();
+    ASSERT_TRUE(sim.pumpUntil([&] { return sim.app.walletState.connected && !sim.app.walletState.zAddresses.empty(); }));
+    ASSERT_TRUE(settle());
+    const std::int64_t before = static_cast<std::int64_t>(std::time(nullptr));
+    const std::string txid = node.call("sim_credit", json::array({z, 0.75, "", false})).get<std::string>();
+    // No block follows: the wallet's poll of the newest rows finds it.
+    ASSERT_TRUE(sim.pumpUntil(
+        [&] {
+            const auto& rows = sim.app.walletState.transactions;
+            return std::any_of(rows.begin(), rows.end(), [&](const TransactionInfo& r) { return r.txid == txid; });
+        },
+        90));
+    const auto& rows = sim.app.walletState.transactions;
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const TransactionInfo& r) { return r.txid == txid; });
+    ASSERT_NE(row, rows.end());
+    EXPECT_EQ(row->confirmations, 0);
+    EXPECT_GE(row->timestamp, before);
+    EXPECT_LE(row->timestamp, static_cast<std::int64_t>(std::time(nullptr)));
+
+    drawHome();
+    drawHome();
+    const ui::RecentBlockRecord& recent = ui::lastRecentBlock();
+    ASSERT_EQ(recent.amounts, std::vector<std::string>{"+0.7500 QRVX"});
+    const std::vector<std::string> runs = test::drawnTextRuns();
+    const std::regex age("\\+0\\.7500 QRVX +[0-9]+[sm] ago$");
+    EXPECT_EQ(std::count_if(runs.begin(), runs.end(), [&](const std::string& r) { return std::regex_search(r, age); }), 1)
+        << "the row's age: " << drawnRuns();
+}
+
+// The History footer counts what the node's current answer left out: once
+// its answers are good again, nothing; and its one notice says "1 entry".
+TEST_F(MoneyOnSimNode, LeftOutRowsAreThoseOfTheCurrentAnswer) {
+    ASSERT_TRUE(sim.startNode());
+    test::simnode::SimNode& node = sim.node();
+    const std::string z = node.call("z_getnewaddress").get<std::string>();
+    node.call("sim_credit", json::array({z, 1.0}));
+    node.call("sim_malformed", json::array({"z_listreceivedbyaddress", "negative"}));
+    sim.app.setCurrentPage(NavPage::History);
+    sim.app.tryConnect();
+    const std::string notice = "The node's money figures are inconsistent; 1 entry with an impossible amount was left out.";
+    ASSERT_TRUE(sim.pumpUntil([&] { return test::toastCount(ui::NotificationType::Warning, notice) == 1; }, 90));
+    ASSERT_TRUE(settle());
+    const std::string leftOut = " \xC2\xB7 1 left out: impossible amounts";
+    drawHistory();
+    drawHistory();
+    EXPECT_EQ(ui::lastTransactionsPageLayout().footer, "Showing 1\xE2\x80\x93" "1 of 1 transactions" + leftOut);
+    EXPECT_TRUE(test::textDrawn(ImGui::GetDrawData(), "of 1 transactions" + leftOut)) << drawnRuns();
+
+    // The node's answers are good again.
+    node.call("sim_clear", json::array({"z_listreceivedbyaddress"}));
+    ASSERT_TRUE(settle());
+    drawHistory();
+    drawHistory();
+    EXPECT_EQ(sim.app.walletState.transactionsLeftOut, 0u);
+    EXPECT_TRUE(test::textDrawn(ImGui::GetDrawData(), "of 1 transactions")) << drawnRuns();
+    EXPECT_FALSE(test::textDrawn(ImGui::GetDrawData(), "left out")) << "a count of answers gone by";
+    EXPECT_EQ(ui::lastTransactionsPageLayout().footer, "Showing 1\xE2\x80\x93" "1 of 1 transactions");
 }
 
 // A node answering money figures no coin can have, in its balances and in its

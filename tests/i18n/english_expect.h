@@ -223,6 +223,9 @@ inline constexpr Formatted kFormatted[] = {
      "p"},
     {2464, "contacts_some_set_aside",
      "Some contacts could not be read and are not shown. The address book as it was is kept as %s.", "p"},
+    {2465, "node_figures_left_out_one",
+     "The node's money figures are inconsistent; %d entry with an impossible amount was left out.", "i"},
+    {2467, "baltab_zaddr_count", "%d Z-addr", "i"},
 };
 
 struct Position { std::size_t position; const char* key; };

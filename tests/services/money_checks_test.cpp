@@ -90,6 +90,41 @@ TEST(MoneyChecks, ListedRows) {
     EXPECT_FALSE(plausibleUnspent(nan));
 }
 
+// What the history lacks is what the current answer lacks: a row the node
+// lists with a good amount again is back; one an answer that carried the
+// earlier rows forward did not read again stays out.
+TEST(MoneyChecks, RowsLeftOutCountTheCurrentAnswer) {
+    using Keys = std::unordered_set<std::string>;
+    const auto key = [](const char* txid, const char* type) { return std::string(txid) + '\x1f' + type; };
+    struct Case {
+        const char* what;
+        Keys before;
+        Keys droppedNow;
+        std::vector<TransactionInfo> kept;
+        bool carries;
+        Keys want;
+    };
+    const std::vector<Case> cases = {
+        {"a full answer with good amounts again: none left out",
+         {key("a", "receive"), key("b", "send")}, {}, {entry("a", "receive", 1.0), entry("b", "send", -1.0)}, false, {}},
+        {"a full answer counts only what it left out",
+         {key("a", "receive"), key("b", "send")}, {key("b", "send")}, {entry("a", "receive", 1.0)}, false,
+         {key("b", "send")}},
+        {"a full answer that no longer lists a row does not count it", {key("gone", "receive")}, {}, {}, false, {}},
+        {"a poll that read a row good again: back",
+         {key("a", "receive"), key("old", "receive")}, {}, {entry("a", "receive", 1.0)}, true, {key("old", "receive")}},
+        {"a poll keeps the ones it did not read and adds its own",
+         {key("old", "receive")}, {key("new", "send")}, {entry("x", "receive", 2.0)}, true,
+         {key("old", "receive"), key("new", "send")}},
+        {"a row of another type of the same txid does not bring it back",
+         {key("a", "send")}, {}, {entry("a", "receive", 1.0)}, true, {key("a", "send")}},
+        {"nothing before, nothing now", {}, {}, {entry("a", "receive", 1.0)}, true, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(rowsLeftOutAfter(c.before, c.droppedNow, c.kept, c.carries), c.want) << c.what;
+    }
+}
+
 TEST(MoneyChecks, TheNoticeIsDueOnceAfterTheHistoryWasChecked) {
     struct Case {
         const char* what;

@@ -684,6 +684,35 @@ TEST(TransactionRefreshRules, FeesSpreadOverTheirTxidAndAreKept) {
     EXPECT_EQ(rows[0].fee, 0.0001) << "a fee this list knows stays";
 }
 
+// A pending row the node gives no time takes the moment the wallet saw it;
+// a row with a time, or already in a block, keeps what it has.
+TEST(TransactionRefreshRules, PendingRowsWithoutATimeAreStampedWhenFirstSeen) {
+    const auto at = [](TransactionInfo r, int confirmations) {
+        r.confirmations = confirmations;
+        return r;
+    };
+    struct Case {
+        const char* what;
+        TransactionInfo row;
+        std::int64_t want;
+    };
+    const std::vector<Case> cases = {
+        {"a pending receipt without a time", at(row("p", "receive", "zs1", 0), 0), 1'700'000'500},
+        {"a pending send without a time", at(row("q", "send", "zs2", 0), 0), 1'700'000'500},
+        {"a pending receipt whose time is known", at(row("k", "receive", "zs1", 1'700'000'100), 0), 1'700'000'100},
+        {"a confirmed row without a time is no new sight", at(row("c", "receive", "zs1", 0), 3), 0},
+        {"a conflicted row", at(row("x", "receive", "zs1", 0), -1), 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<TransactionInfo> rows = {c.row};
+        EXPECT_EQ(stampFirstSeen(rows, 1'700'000'500), c.want != c.row.timestamp) << c.what;
+        EXPECT_EQ(rows[0].timestamp, c.want) << c.what;
+    }
+    std::vector<TransactionInfo> rows = {at(row("p", "receive", "zs1", 0), 0)};
+    EXPECT_FALSE(stampFirstSeen(rows, 0)) << "no clock, no stamp";
+    EXPECT_EQ(rows[0].timestamp, 0);
+}
+
 TEST(TransactionRefreshRules, KnownTimesAndYoungAddresses) {
     std::vector<TransactionInfo> rows = {row("a", "receive", "zs1", 0), row("a", "send", "R1", 0),
                                          row("b", "receive", "zs2", 0), row("c", "send", "zs3", 0),

@@ -209,6 +209,7 @@ protected:
         ImGui::End();
         AddressLabelDialog::render();
         AddressTransferDialog::render();
+        app.renderSecretGate();
     }
     ImVec2 rowPoint(int i, float f) const {
         const AddressListRecord& r = lastAddressList();
@@ -223,8 +224,9 @@ protected:
 };
 
 // The row menu's key exports: on an encrypted wallet each opens the PIN or
-// passphrase check, and the export dialog only once it is passed; an
-// unencrypted wallet opens the dialog at once.
+// passphrase check, which says what the secret lets its holder do (a viewing
+// key shows transactions, it spends nothing), and the export dialog only once
+// it is passed; an unencrypted wallet opens the dialog at once.
 TEST_F(AddressActions, KeyExportsFromTheRowMenuAskFirstOnAnEncryptedWallet) {
     const auto chooseFromMenu = [&](const char* item) {
         imgui.moveMouse(rowPoint(0, 0.5f), ui);
@@ -238,10 +240,17 @@ TEST_F(AddressActions, KeyExportsFromTheRowMenuAskFirstOnAnEncryptedWallet) {
     struct Case {
         const char* item;
         debug_gate::Secret secret;
+        const char* warning;  // what the check says, as drawn
+        bool spends;          // the secret can spend the wallet's funds
     };
     const Case cases[] = {
-        {"export_private_key", debug_gate::Secret::PrivateKey},
-        {"export_viewing_key", debug_gate::Secret::ViewingKey},
+        {"export_private_key", debug_gate::Secret::PrivateKey,
+         "Anyone who gets hold of these secrets can spend your funds. Confirm that it is you before they are revealed.",
+         true},
+        {"export_viewing_key", debug_gate::Secret::ViewingKey,
+         "Anyone who gets hold of this viewing key can see the address's incoming and outgoing transactions and their "
+         "amounts, but cannot spend your funds. Confirm that it is you before it is revealed.",
+         false},
     };
     app.walletState.encryptionStateKnown = true;
     app.walletState.encrypted = true;
@@ -251,6 +260,9 @@ TEST_F(AddressActions, KeyExportsFromTheRowMenuAskFirstOnAnEncryptedWallet) {
         chooseFromMenu(c.item);
         EXPECT_TRUE(app.secretGate.open) << c.item;
         EXPECT_EQ(app.secretGateTarget, c.secret) << c.item;
+        imgui.runFrames(2, ui);
+        EXPECT_TRUE(test::textDrawn(ImGui::GetDrawData(), c.warning)) << c.item;
+        EXPECT_EQ(test::textDrawn(ImGui::GetDrawData(), "can spend your funds"), c.spends) << c.item;
         EXPECT_FALSE(KeyExportDialog::isOpen()) << c.item << " opened without the check";
         ASSERT_TRUE(app.secretGateOpens) << c.item;
         app.secretGateOpens();

@@ -4,6 +4,8 @@
 // to look at.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "home_shot_support.h"
 #include "app/app.h"
 #include "ui/pages/balance/layout_frame.h"
@@ -18,17 +20,24 @@ constexpr int kHeight = 720;
 
 class BalanceLayoutsScreenshot : public ::testing::Test {
 protected:
-    void shoot(const char* layout, const char* file) {
+    void shoot(const char* layout, const char* file, bool refused = false) {
         test::GlTestWindow window;
         if (!window.open(kWidth, kHeight, "home page")) GTEST_SKIP() << "no OpenGL 3.3 core context: " << window.error();
         ASSERT_TRUE(test::loadWalletLook(window));
         App app;
         test::fillHomeDemo(app);
+        if (refused) {
+            // The node's figures were refused before any good one came.
+            app.walletState.balanceFiguresRefused = true;
+            app.walletState.totalBalance = app.walletState.shieldedBalance = app.walletState.transparentBalance = 0.0;
+            app.walletState.unconfirmedBalance = 0.0;
+        }
         app.walletState.syncing = true;  // the consolidated card shows its strip
         app.walletState.headers = 120000;
         app.walletState.verificationProgress = 0.62;
         app.settings->balance_layout = layout;
         ASSERT_NO_FATAL_FAILURE(test::shootHomePage(window, app, kWidth, kHeight, file));
+        if (std::string(layout) == "classic") return;  // not on the shared frame
         EXPECT_EQ(ui::frameLayoutRecord().layout, layout);
         EXPECT_GT(ui::frameLayoutRecord().listHeight, 0.0f);
     }
@@ -69,6 +78,13 @@ TEST_F(BalanceLayoutsScreenshot, Shield) {
     if (IsSkipped()) return;
     EXPECT_EQ(ui::frameLayoutRecord().verdict, "Great privacy!");
 }
+
+// Refused figures: dashes, and no share of the unknown total (one window a
+// test).
+TEST_F(BalanceLayoutsScreenshot, RefusedFiguresClassic) { shoot("classic", "home_refused_classic.png", true); }
+TEST_F(BalanceLayoutsScreenshot, RefusedFiguresDonut) { shoot("donut", "home_refused_donut.png", true); }
+TEST_F(BalanceLayoutsScreenshot, RefusedFiguresShield) { shoot("shield", "home_refused_shield.png", true); }
+TEST_F(BalanceLayoutsScreenshot, RefusedFiguresTwoRow) { shoot("two-row", "home_refused_two_row.png", true); }
 
 TEST_F(BalanceLayoutsScreenshot, Timeline) {
     shoot("timeline", "home_timeline.png");

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,12 @@
 #include "ui/pages/balance_layouts.h"
 #include "ui/theme/builtin_ui_schema.h"
 #include "ui/theme/color_scheme.h"
+#include "ui/theme/typography.h"
 #include "ui/theme/ui_schema.h"
 #include "ui/widgets/layout_tokens.h"
 #include "util/settings.h"
+#include "test_support.h"
+#include "widgets/widget_test_util.h"
 
 namespace quorvex::ui {
 namespace {
@@ -87,7 +91,8 @@ TEST(FrameRules, MarketTexts) {
         EXPECT_EQ(br::framePriceText(c.price), c.text) << c.price;
     }
     EXPECT_EQ(br::frameChangeText(-3.21), "-3.2%");
-    EXPECT_EQ(br::frameChangeText(0.0), "+0.0%");
+    EXPECT_EQ(br::frameChangeText(0.0), "0.0%") << "no sign on nothing";
+    EXPECT_EQ(br::frameChangeText(-0.04), "0.0%");
     EXPECT_EQ(br::frameChangeText(12.345), "+12.3%");
 }
 
@@ -225,6 +230,53 @@ TEST(FrameRules, GaugeColourByThemeVerdictByFixedLimits) {
     EXPECT_FLOAT_EQ(br::timelineChartHeight(100.0f, 0.2f, 80.0f, 700.0f, 1.5f), 150.0f);
     EXPECT_FLOAT_EQ(br::timelineChartHeight(-1.0f, 0.2f, 80.0f, 700.0f, 1.0f), 140.0f);
     EXPECT_FLOAT_EQ(br::timelineChartHeight(-1.0f, 0.2f, 80.0f, 300.0f, 1.0f), 80.0f);
+}
+
+// ---- figures the node refused, in the App's own frame ----------------------
+
+// With no balance the node's figures allowed, every layout draws a dash for
+// each balance figure and no number in its place: no zero amount, and no
+// share of a total nobody knows.
+TEST(RefusedFigures, EveryLayoutDrawsADashForEachBalanceFigure) {
+    test::TempDir home;
+    test::ScopedHome scopedHome{home.path()};
+    test::resetMainWindowGlobals();
+    invalidateBalanceLayouts();
+    // The wallet's own fonts, which hold the dash.
+    test::ImGuiHarness harness{test::ImGuiHarnessOptions{.displaySize = ImVec2(1280, 800), .defaultFont = false}};
+    ASSERT_TRUE(Typography::instance().load(harness.io(), 1.0f));
+    App app;
+    app.settings = std::make_unique<Settings>();
+    app.settings->reduce_motion = true;  // the displayed figures land at once
+    app.walletState.connected = true;
+    app.walletState.encryptionStateKnown = true;
+    app.walletState.balanceFiguresRefused = true;
+    const std::regex zeroFigure("(^|[^0-9.])0\\.0+( |$|[^0-9])");
+    struct Case {
+        const char* layout;
+        int dashes;  // its balance figures and its share (donut, shield)
+    };
+    // The timeline's chart says "Balance history — collecting data..." too.
+    const Case cases[] = {{"classic", 3},        {"donut", 4},        {"consolidated", 3}, {"dashboard", 3},
+                          {"vertical-stack", 3}, {"vertical-2x2", 3}, {"shield", 4},       {"timeline", 3 + 1},
+                          {"two-row", 3},        {"minimal", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        app.settings->balance_layout = c.layout;
+        harness.runFrames(3, [&] { app.render(); });
+        ASSERT_EQ(app.currentPage, NavPage::Overview);
+        const std::vector<std::string> runs = test::drawnTextRuns();
+        int dashes = 0;
+        for (const std::string& run : runs) {
+            for (std::size_t at = run.find("\xE2\x80\x94"); at != std::string::npos; at = run.find("\xE2\x80\x94", at + 3))
+                ++dashes;
+            EXPECT_FALSE(std::regex_search(run, zeroFigure)) << "a zero stands in for a refused figure: " << run;
+            EXPECT_EQ(run.find('%'), std::string::npos) << "a share of an unknown total: " << run;
+        }
+        std::string all;
+        for (const std::string& run : runs) all += "[" + run + "]";
+        EXPECT_EQ(dashes, c.dashes) << all;
+    }
 }
 
 // ---- the layouts in the harness -------------------------------------------

@@ -3,6 +3,9 @@
 // page itself in the headless harness with a hand-filled wallet picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -122,6 +125,10 @@ TEST(Texts, AmountsPricesAndRates) {
         {br::formatSignedAmount("receive", 2.0), "+2.0000 QRVX"},
         {br::formatSignedAmount("mined", 0.3), "+0.3000 QRVX"},
         {br::formatSignedAmount("receive", -2.0), "+2.0000 QRVX"},
+        {br::formatSignedAmount("send", 0.0), "0.0000 QRVX"},
+        {br::formatSignedAmount("send", -0.00004), "0.0000 QRVX"},
+        {br::formatSignedAmount("receive", 0.0), "0.0000 QRVX"},
+        {br::formatSignedAmount("send", -0.00005001), "-0.0001 QRVX"},
         {br::formatUsdCaption(10.0, 0.25), "$2.50 USD"},
         {br::formatUsdCaption(10.0, 0.0), "$-.-- USD"},
         {br::formatMarketPrice(0.1234), "$0.1234"},
@@ -129,8 +136,10 @@ TEST(Texts, AmountsPricesAndRates) {
         {br::formatMarketPrice(0.00001234), "$0.00001234"},
         {br::formatMarketPrice(0.0), "$--.--"},
         {br::formatMarketPrice(-1.0), "$--.--"},
-        {br::changeSign(0.0), "+"},
-        {br::changeSign(-2.5), ""},
+        {br::changeSign(0.0), ""},
+        {br::changeSign(-0.04), ""},
+        {br::changeSign(0.2), "+"},
+        {br::changeSign(-2.5), "-"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
     EXPECT_EQ(br::shieldedShare(3.0, 4.0), 75.0);
@@ -363,6 +372,50 @@ TEST_F(BalancePage, ARecentRowLeadsToHistoryUnlessAModalCoversIt) {
     const ImVec2 row(500.0f, r.viewAllMax.y + 16.0f);
 
     test::expectInertUnderAModal(imgui, ui, app, row, ImVec2(10, 10), NavPage::History);
+}
+
+// Each recent row's amount, as drawn, carries the sign of what it was: a
+// move between own addresses (a shielding) and nothing at all carry none.
+TEST_F(BalancePage, TheRecentBlockSignsOnlyMoneyInOrOut) {
+    const auto entry = [](const char* txid, const char* type, double amount, std::int64_t time, const char* to) {
+        TransactionInfo t;
+        t.txid = txid;
+        t.type = type;
+        t.amount = amount;
+        t.timestamp = time;
+        t.confirmations = 3;
+        t.address = to;
+        return t;
+    };
+    const char* own = "zs1ownshieldedaddress000000000000000000000000000000000000000000";
+    AddressInfo z;
+    z.address = own;
+    app.walletState.zAddresses = {z};
+    app.walletState.transactions = {
+        entry("s1", "send", -2.0, 1'700'000'400, own),  // a shielding: the send and its receipt
+        entry("s1", "receive", 2.0, 1'700'000'400, own),
+        entry("p1", "send", -1.5, 1'700'000'300, "zs1payee"),
+        entry("r1", "receive", 1.25, 1'700'000'200, "zs1payer"),
+        entry("c1", "send", -0.0, 1'700'000'100, "zs1chatpeer"),  // a chat message that paid nothing
+    };
+    imgui.runFrames(3, ui);
+    const RecentBlockRecord& recent = lastRecentBlock();
+    ASSERT_EQ(recent.kinds, (std::vector<std::string>{"Shielded", "Sent", "Received", "Sent"}));
+    const std::vector<std::string> runs = test::drawnTextRuns();
+    const auto drawn = [&](const std::string& text) { return std::count(runs.begin(), runs.end(), text); };
+    struct Case {
+        const char* what;
+        const char* shown;
+        const char* notShown;
+    };
+    for (const Case& c : {Case{"a shielding has no sign", "2.0000 QRVX", "+2.0000 QRVX"},
+                          Case{"a send goes out", "-1.5000 QRVX", "1.5000 QRVX"},
+                          Case{"a receipt comes in", "+1.2500 QRVX", "1.2500 QRVX"},
+                          Case{"nothing has no sign", "0.0000 QRVX", "-0.0000 QRVX"}}) {
+        EXPECT_EQ(drawn(c.shown), 1) << c.what;
+        EXPECT_EQ(drawn(c.notShown), 0) << c.what;
+    }
+    EXPECT_EQ(drawn("-2.0000 QRVX"), 0) << "a shielding sent nothing";
 }
 
 TEST_F(BalancePage, TheSyncBarTakesRoomOnlyWhileSyncing) {

@@ -8,6 +8,7 @@
 #include <imgui_internal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -85,10 +86,10 @@ TEST(RowView, StatusBadgeAndMoney) {
          "immature", "Pending", TxTone::Warning, nullptr, "+3.00000000", ""},
         {"orphaned reward", row("orphan", 3.0, 0), false, 0.0, "mined_type", TxTone::Warning, "orphan", "Orphaned",
          TxTone::Error, nullptr, "+3.00000000", ""},
-        {"a chat send of nothing has one sign", row("send", -0.0, 22), false, 0.0, "sent_type", TxTone::Error, "send",
-         "Confirmed", TxTone::Success, nullptr, "+0.00000000", ""},
+        {"a chat send of nothing has no sign", row("send", -0.0, 22), false, 0.0, "sent_type", TxTone::Error, "send",
+         "Confirmed", TxTone::Success, nullptr, "0.00000000", ""},
         {"below a base unit reads as zero", row("send", -0.000000001, 22), false, 0.0, "sent_type", TxTone::Error,
-         "send", "Confirmed", TxTone::Success, nullptr, "+0.00000000", ""},
+         "send", "Confirmed", TxTone::Success, nullptr, "0.00000000", ""},
         {"-1 confirmations", row("receive", 1.0, -1), false, 0.0, "recv_type", TxTone::Success, "receive", "-1 conf",
          TxTone::Warning, nullptr, "+1.00000000", ""},
         {"pending", row("send", -1.5, 0), false, 0.0, "sent_type", TxTone::Error, "send", "Pending", TxTone::Warning,
@@ -104,7 +105,7 @@ TEST(RowView, StatusBadgeAndMoney) {
         {"no price, no dollar line", row("receive", 4.0, 12), false, 0.0, "recv_type", TxTone::Success, "receive",
          "Confirmed", TxTone::Success, nullptr, "+4.00000000", ""},
         {"amount 0 still shows dollars", row("receive", 0.0, 12), false, 0.25, "recv_type", TxTone::Success,
-         "receive", "Confirmed", TxTone::Success, nullptr, "+0.00000000", "$0.000000"},
+         "receive", "Confirmed", TxTone::Success, nullptr, "0.00000000", "$0.000000"},
         {"from one dollar: cents", row("send", -4.0, 12), false, 0.5, "sent_type", TxTone::Error, "send", "Confirmed",
          TxTone::Success, nullptr, "-4.00000000", "$2.00"},
         {"from a cent: four places", row("receive", 1.0, 12), false, 0.05, "recv_type", TxTone::Success, "receive",
@@ -125,7 +126,7 @@ TEST(RowView, StatusBadgeAndMoney) {
         EXPECT_EQ(v.amountText, c.amount) << c.what;
         EXPECT_EQ(v.amountNeutral, c.row.ownMove) << c.what;
         if (!c.row.ownMove) {
-            EXPECT_EQ(v.amountNonNegative, c.amount[0] == '+') << c.what;
+            EXPECT_EQ(v.amountNonNegative, c.amount[0] != '-') << c.what;
         }
         EXPECT_EQ(v.dollarText, c.dollars) << c.what;
     }
@@ -167,7 +168,8 @@ TEST(DetailsRules, HeaderAndConfirmationColours) {
         EXPECT_EQ(line.text, c.text) << c.n;
         EXPECT_TRUE(same(line.colour, c.colour)) << c.n;
     }
-    EXPECT_EQ(transactionDetailsAmount(0.0).text, "+0.00000000 QRVX");
+    EXPECT_EQ(transactionDetailsAmount(0.0).text, "0.00000000 QRVX") << "nothing has no sign";
+    EXPECT_EQ(transactionDetailsAmount(-0.000000001).text, "0.00000000 QRVX");
     EXPECT_TRUE(same(transactionDetailsAmount(0.0).colour, green));
     EXPECT_EQ(transactionDetailsAmount(-2.5).text, "-2.50000000 QRVX");
     EXPECT_TRUE(same(transactionDetailsAmount(-2.5).colour, red));
@@ -341,6 +343,21 @@ TEST_F(TransactionsPage, SentCardSelectsSentWithItsBarAndASecondClickReturnsToAl
     transactionsPageState().typeFilter = TransactionFilterChat;
     imgui.runFrame(ui);
     EXPECT_EQ(layout().accentCard, -1) << "Chat has no card";
+}
+
+// A card over nothing reads nothing, without a sign: a wallet that sent and
+// mined nothing shows 0.0000 on SENT and MINED, as drawn.
+TEST_F(TransactionsPage, CardsOverNothingHaveNoSign) {
+    app.walletState.transactions = {makeTransaction("dd04", "receive", 5.0, 1'700'000'000, 12, "zs1peer")};
+    app.walletState.lastTransactionUpdate += 1;
+    imgui.runFrames(2, ui);
+    const std::vector<std::string> runs = test::drawnTextRuns();
+    const auto drawn = [&](const char* text) { return std::count(runs.begin(), runs.end(), std::string(text)); };
+    EXPECT_EQ(drawn("+5.0000 QRVX"), 1) << "RECEIVED";
+    EXPECT_EQ(drawn("0.0000 QRVX"), 2) << "SENT and MINED";
+    EXPECT_EQ(drawn("-0.0000 QRVX"), 0);
+    EXPECT_EQ(drawn("+0.0000 QRVX"), 0);
+    EXPECT_EQ(layout().cardTotal[1], "0.0000 QRVX");
 }
 
 TEST_F(TransactionsPage, TypeFilterSortAndSearchPickTheRows) {

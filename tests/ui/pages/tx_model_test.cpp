@@ -14,6 +14,7 @@
 #include "services/wallet_state.h"
 #include "tx_fixture.h"
 #include "ui/pages/history/tx_model.h"
+#include "util/amount_address.h"
 #include "util/fnv1a.h"
 
 namespace quorvex::ui {
@@ -206,27 +207,27 @@ TEST(TxModelRows, WhatEachKindOfRowAddsToTheCards) {
     const std::vector<Case> cases = {
         {"send out",
          {withFee(tx("s", "send", -25.0, 9, 1, "zsPayee"), 0.0001)},
-         {2500010000, 0, 0, true, false, false}},
+         {2500000000, 0, 0, 10000, true, false, false}},
         {"own move between shielded addresses",
          {withFee(tx("m", "send", -0.5, 9, 1, "zsOther", "", "zsOwn"), 0.0001),
           tx("m", "receive", 0.5, 9, 1, "zsOther")},
-         {10000, 0, 0, true, false, false}},
+         {0, 0, 0, 10000, true, false, false}},
         {"own move into a transparent address",
          {withFee(tx("t", "send", -0.25, 9, 1, "R2own", "", "zsOwn"), 0.0001), tx("t", "receive", 0.25, 9, 1, "R2own")},
-         {10000, 0, 0, true, false, false}},
+         {0, 0, 0, 10000, true, false, false}},
         {"own move between transparent addresses (no receipt listed)",
          {withFee(tx("u", "send", -0.2, 9, 1, "R2own", "", "R1own"), 0.0001)},
-         {10000, 0, 0, true, false, false}},
+         {0, 0, 0, 10000, true, false, false}},
         {"shield of the dialog",
          {withFee(tx("d", "send", -2.9999, 9, 1, "zsOther"), 0.0001),
           withFee(tx("d", "receive", 2.9999, 9, 1, "zsOther"), 0.0001)},
-         {10000, 0, 0, true, false, false}},
+         {0, 0, 0, 10000, true, false, false}},
         {"auto-shield (the listing's send completed with its receipt)",
          {withFee(tx("a", "send", -5.9999, 9, 1, "zsOwn"), 0.0001),
           withFee(tx("a", "receive", 5.9999, 9, 1, "zsOwn"), 0.0001)},
-         {10000, 0, 0, true, false, false}},
-        {"receive", {tx("r", "receive", 2.0, 9, 1, "R1own")}, {0, 200000000, 0, false, true, false}},
-        {"mined", {tx("g", "generate", 3.0001, 9, 1, "R1own")}, {0, 0, 300010000, false, false, true}},
+         {0, 0, 0, 10000, true, false, false}},
+        {"receive", {tx("r", "receive", 2.0, 9, 1, "R1own")}, {0, 200000000, 0, 0, false, true, false}},
+        {"mined", {tx("g", "generate", 3.0001, 9, 1, "R1own")}, {0, 0, 300010000, 0, false, false, true}},
     };
     TransactionSummary all;
     std::vector<TransactionInfo> everything;
@@ -244,6 +245,61 @@ TEST(TxModelRows, WhatEachKindOfRowAddsToTheCards) {
     EXPECT_EQ(sum.receivedTotal, 2.0);
     EXPECT_EQ(sum.minedCount, 1);
     EXPECT_EQ(sum.minedTotal, 3.0001);
+}
+
+// A transaction pays its fee once, whatever number of its outputs the node
+// lists: SENT adds what went out and one fee per transaction.
+TEST(TxModelRows, EachTransactionsFeeLeavesTheWalletOnce) {
+    const auto withFee = [](TransactionInfo t, double fee) {
+        t.fee = fee;
+        return t;
+    };
+    struct Case {
+        const char* what;
+        std::vector<TransactionInfo> entries;
+        std::int64_t sent;  // base units
+        int sentRows;
+    };
+    const OwnAddressSet own = {"zsOwn", "zsOther"};
+    std::vector<TransactionInfo> split;
+    for (int k = 0; k < 5; ++k) {
+        split.push_back(withFee(tx("n", "send", -0.001, 9, 1, "zsOwn", "", "zsOther"), 0.0001));
+        split.push_back(withFee(tx("n", "receive", 0.001, 9, 1, "zsOwn"), 0.0001));
+    }
+    const std::vector<Case> cases = {
+        {"one output", {withFee(tx("a", "send", -1.0, 9, 1, "zsPayee"), 0.0001)}, 100010000, 1},
+        {"two recipients",
+         {withFee(tx("b", "send", -1.0, 9, 1, "zsPayee"), 0.0001), withFee(tx("b", "send", -0.5, 9, 1, "t1Payee"), 0.0001)},
+         150010000, 2},
+        {"a note split into five notes at the wallet's own address", split, 10000, 5},
+        {"an own move",
+         {withFee(tx("m", "send", -0.5, 9, 1, "zsOther", "", "zsOwn"), 0.0001), tx("m", "receive", 0.5, 9, 1, "zsOther")},
+         10000, 1},
+        {"only one of its rows knows the fee",
+         {withFee(tx("c", "send", -1.0, 9, 1, "zsPayee"), 0.0001), tx("c", "send", -2.0, 9, 1, "t1Payee")},
+         300010000, 2},
+        {"two transactions pay two fees",
+         {withFee(tx("d", "send", -1.0, 9, 1, "zsPayee"), 0.0001), withFee(tx("e", "send", -1.0, 9, 1, "zsPayee"), 0.0002)},
+         200030000, 2},
+        {"sends still without a txid each pay their own",
+         {withFee(tx("", "send", -1.0, 9, 0, "zsPayee"), 0.0001), withFee(tx("", "send", -1.0, 9, 0, "t1Payee"), 0.0001)},
+         200020000, 2},
+    };
+    for (const Case& c : cases) {
+        const TransactionSummary sum = computeTransactionSummary(c.entries, &own);
+        EXPECT_EQ(util::toBaseUnits(sum.sentTotal), c.sent) << c.what;
+        EXPECT_EQ(sum.sentCount, c.sentRows) << c.what;
+        // The page's cache gives the same figure.
+        TransactionModelCache cache;
+        WalletState state;
+        state.zAddresses = {AddressInfo{}, AddressInfo{}};
+        state.zAddresses[0].address = "zsOwn";
+        state.zAddresses[1].address = "zsOther";
+        state.transactions = c.entries;
+        cache.ownAddresses(state);
+        EXPECT_EQ(util::toBaseUnits(cache.summary(cache.fingerprint(state), state.transactions).sentTotal), c.sent)
+            << c.what;
+    }
 }
 
 TEST(TxModelRows, MergedRowTakesFieldsFromBothEntries) {

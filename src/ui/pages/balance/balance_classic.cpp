@@ -263,8 +263,13 @@ void RenderBalanceClassic(App* app) {
         std::snprintf(buf, sizeof buf, "%s", shownBalance("%.8f", shown.shielded).c_str());
         g_lastLayout.cardValue[1] = buf;
         drawValue(dl, f, c, buf, cs.success, "QRVX", tickerGap);
-        std::snprintf(buf, sizeof buf, util::tr("baltab_pct_of_total_zaddr"), br::shieldedShare(shown.shielded, shown.total),
-                      static_cast<int>(w.zAddresses.size()));
+        // No share of a total the node's figures did not give.
+        if (shown.known) {
+            std::snprintf(buf, sizeof buf, util::tr("baltab_pct_of_total_zaddr"),
+                          br::shieldedShare(shown.shielded, shown.total), static_cast<int>(w.zAddresses.size()));
+        } else {
+            std::snprintf(buf, sizeof buf, util::tr("baltab_zaddr_count"), static_cast<int>(w.zAddresses.size()));
+        }
         dl->AddText(f.caption, f.captionSize, ImVec2(c.textX, c.captionY), withAlpha(cs.success, 160), buf);
         if (w.unconfirmedBalance > 0.0) {
             char badge[64];
@@ -306,7 +311,7 @@ void RenderBalanceClassic(App* app) {
         const float valueW = drawValue(dl, f, c, priceText.c_str(), cs.onSurface, "USD", tickerGap);
         const ImU32 trend = change >= 0.0 ? cs.success : cs.error;
         if (price > 0.0) {
-            std::snprintf(buf, sizeof buf, util::tr("baltab_pct_change_24h"), br::changeSign(change), change);
+            std::snprintf(buf, sizeof buf, util::tr("baltab_pct_change_24h"), br::changeSign(change), std::fabs(change));
             dl->AddText(f.caption, f.captionSize, ImVec2(c.textX, c.captionY), trend, buf);
         }
         if (w.market.priceHistory.size() >= 2) {

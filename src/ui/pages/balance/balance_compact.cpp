@@ -32,8 +32,10 @@ void drawPoolCard(ImDrawList* dl, const LayoutFrame& f, const ImVec2& min, const
     const float cap = f.captionSize;
     const float dotR = balanceSize(kTwoRow, "indicator-radius", 3.0f) * s;
     dl->AddCircleFilled(ImVec2(min.x + pad + 4.0f * s, textTop + cap * 0.5f), dotR, color);
-    const std::string value = DisplayedBalances().known ? br::miniCardAmount(amount, decimals) : br::kUnknownFigure;
+    const bool known = DisplayedBalances().known;
+    const std::string value = known ? br::miniCardAmount(amount, decimals) : br::kUnknownFigure;
     dl->AddText(f.caption, cap, ImVec2(min.x + pad + 12.0f * s, textTop), color, value.c_str());
+    if (!known) return;  // no share of an unknown total
     const std::string share = br::miniCardShare(amount, total);
     dl->AddText(f.caption, cap, ImVec2(max.x - pad - frameTextWidth(f.caption, cap, share.c_str()), textTop),
                 withAlpha(color, 160), share.c_str());

@@ -71,7 +71,11 @@ void RenderBalanceDonut(App* app) {
     rec.transparentSegment = segments.transparent;
 
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.0f%%", share * 100.0);
+    if (shown.known) {
+        std::snprintf(buf, sizeof buf, "%.0f%%", share * 100.0);
+    } else {
+        std::snprintf(buf, sizeof buf, "%s", br::kUnknownFigure);  // no share of an unknown total
+    }
     rec.centreText = buf;
     const ImVec2 centreSize =
         f.subtitle1 ? f.subtitle1->CalcTextSizeA(f.subtitle1Size, FLT_MAX, 1000.0f, buf) : ImVec2(0.0f, 0.0f);
@@ -102,7 +106,7 @@ void RenderBalanceDonut(App* app) {
                       price);
         f.dl->AddText(f.caption, cap, ImVec2(textX, y3), cs.onSurfaceMedium, buf);
         const double change = w.market.change24h;
-        std::snprintf(buf, sizeof buf, util::tr("baltab_pct_change_24h"), br::changeSign(change), change);
+        std::snprintf(buf, sizeof buf, util::tr("baltab_pct_change_24h"), br::changeSign(change), std::fabs(change));
         f.dl->AddText(f.caption, cap, ImVec2(textX, y3 + cap + 4.0f * s), changeColor(change), buf);
         rec.legendLines = 4;
         rec.priceShown = true;

@@ -70,11 +70,9 @@ std::string formatUsdValue(double amount, double price) {
 }
 
 std::string formatSignedAmount(const std::string& type, double amount) {
-    char buf[32];
     // A move between own addresses ("shield", "move") came and went nowhere.
     const bool move = isOwnMoveType(type);
-    std::snprintf(buf, sizeof buf, "%s%.4f %s", move ? "" : type == "send" ? "-" : "+", std::fabs(amount), "QRVX");
-    return buf;
+    return signedFigureText(move ? "" : type == "send" ? "-" : "+", amount, 4) + " QRVX";
 }
 
 std::string balanceFigureText(const char* format, double value, bool known) {
@@ -125,7 +123,7 @@ std::string formatMarketPrice(double price) {
     return formatPrice(price);
 }
 
-const char* changeSign(double change24h) { return change24h >= 0.0 ? "+" : ""; }
+const char* changeSign(double change24h) { return figureSign(change24h >= 0.0 ? "+" : "-", change24h, 1); }
 
 double shieldedShare(double shielded, double total) { return total > 1e-9 ? shielded / total * 100.0 : 0.0; }
 

@@ -33,7 +33,8 @@ double easeToward(double shown, double target, double k);
 // ---- Texts ----
 std::string formatUsdValue(double amount, double price);
 // "-" for a payment out, none for a move between own addresses ("shield",
-// "move"), "+" otherwise, then "%.4f QRVX" of the size.
+// "move"), "+" otherwise, then "%.4f QRVX" of the size; no sign on an amount
+// that reads 0.0000.
 std::string formatSignedAmount(const std::string& type, double amount);
 // The recent block's kind text of a row type: "Sent", "Received", "Mined",
 // "Shielded", "Moved", or the type itself.
@@ -48,7 +49,8 @@ inline constexpr const char* kUnknownFigure = "\xE2\x80\x94";
 std::string formatUsdCaption(double total, double price);
 // "$%.4f" / "$%.6f" / "$%.8f" by size, "$--.--" without a price.
 std::string formatMarketPrice(double price);
-// Sign text of the 24-hour change: "+" for 0 or more, "" below.
+// Sign text of the 24-hour change, drawn before its size ("%.1f" of
+// |change|): "+" above 0, "-" below, "" for a change that reads 0.0.
 const char* changeSign(double change24h);
 // Share of the shielded part in percent; 0 when the total is about 0.
 double shieldedShare(double shielded, double total);

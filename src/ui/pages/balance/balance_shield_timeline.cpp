@@ -87,7 +87,11 @@ void RenderBalanceShield(App* app) {
         rec.valueArc = true;
     }
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.0f%%", percent);
+    if (shown.known) {
+        std::snprintf(buf, sizeof buf, "%.0f%%", percent);
+    } else {
+        std::snprintf(buf, sizeof buf, "%s", br::kUnknownFigure);  // no share of an unknown total
+    }
     rec.centreText = buf;
     const ImVec2 pct = centredText(f.subtitle1, f.subtitle1Size, buf, C.x);
 
@@ -101,7 +105,8 @@ void RenderBalanceShield(App* app) {
                 ImVec2(C.x + 0.85f * R * std::cos(a), C.y + 0.85f * R * std::sin(a)), color,
                 balanceSize(kShield, "needle-thickness", 2.0f) * s);
     dl->AddText(f.subtitle1, f.subtitle1Size, ImVec2(pct.x, C.y - pct.y - 2.0f * s), color, buf);
-    const char* verdict = util::tr(br::privacyVerdictKey(br::privacyVerdict(percent)));
+    // An unknown total has no verdict either.
+    const char* verdict = shown.known ? util::tr(br::privacyVerdictKey(br::privacyVerdict(percent))) : "";
     rec.verdict = verdict;
     dl->AddText(f.caption, f.captionSize, ImVec2(centredText(f.caption, f.captionSize, verdict, C.x).x, C.y + 4.0f * s),
                 cs.onSurfaceMedium, verdict);

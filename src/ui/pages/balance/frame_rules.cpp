@@ -1,5 +1,7 @@
 #include "ui/pages/balance/frame_rules.h"
 
+#include "ui/pages/history/tx_page_rules.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -27,9 +29,7 @@ std::string framePriceText(double price) {
 }
 
 std::string frameChangeText(double change24h) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%s%.1f%%", change24h >= 0.0 ? "+" : "", change24h);
-    return buf;
+    return signedFigureText(change24h >= 0.0 ? "+" : "-", change24h, 1) + "%";
 }
 
 float frameCardHeight(const CardHeightKeys& k) {

@@ -27,7 +27,7 @@ DonutSegments donutSegments(double share);
 int framePriceDecimals(double price);
 // "$%.4f" / "$%.8f" by framePriceDecimals, "$--.--" without a price.
 std::string framePriceText(double price);
-// "+1.2%" / "-3.2%": the sign for 0 and up, the number's own minus below.
+// "+1.2%" / "-3.2%"; a change that reads 0.0 has no sign ("0.0%").
 std::string frameChangeText(double change24h);
 
 // ---- Cards ----

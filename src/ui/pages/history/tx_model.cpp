@@ -223,10 +223,11 @@ RowContribution rowContribution(const TransactionRow& row) {
     const std::int64_t fee = util::toBaseUnits(std::fabs(row.fee));
     if (row.ownMove) {
         c.sentRow = true;
-        c.sent = fee;
+        c.fee = fee;
     } else if (row.type == "send") {
         c.sentRow = true;
-        c.sent = amount + fee;
+        c.sent = amount;
+        c.fee = fee;
     } else if (row.type == "receive") {
         c.receivedRow = true;
         c.received = amount;
@@ -260,6 +261,9 @@ TransactionSummary summarizeTransactionRows(const std::vector<TransactionRow>& r
     std::int64_t sent = 0;
     std::int64_t received = 0;
     std::int64_t mined = 0;
+    // A transaction pays its fee once, whatever number of its outputs the
+    // node lists as rows (several recipients, a split into several notes).
+    std::unordered_map<std::string_view, std::int64_t> feeByTxid;
     for (const TransactionRow& row : rows) {
         const RowContribution c = rowContribution(row);
         out.sentCount += c.sentRow ? 1 : 0;
@@ -268,7 +272,15 @@ TransactionSummary summarizeTransactionRows(const std::vector<TransactionRow>& r
         sent += c.sent;
         received += c.received;
         mined += c.mined;
+        if (c.fee <= 0) continue;
+        if (row.txid.empty()) {
+            sent += c.fee;
+        } else {
+            std::int64_t& fee = feeByTxid[row.txid];
+            fee = std::max(fee, c.fee);
+        }
     }
+    for (const auto& [txid, fee] : feeByTxid) sent += fee;
     out.sentTotal = util::fromBaseUnits(sent);
     out.receivedTotal = util::fromBaseUnits(received);
     out.minedTotal = util::fromBaseUnits(mined);

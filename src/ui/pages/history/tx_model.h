@@ -68,13 +68,15 @@ struct TransactionRow {
 std::string transactionRowIdentity(const TransactionRow& row);
 
 // What one row adds to the summary cards, in base units: a payment out its
-// amount and fee to SENT; a move between own addresses only its fee to SENT;
-// a receipt its amount to RECEIVED; mined coins theirs to MINED. Each flag
-// says which card counts the row.
+// amount to SENT; a receipt its amount to RECEIVED; mined coins theirs to
+// MINED. A payment out and a move between own addresses name the fee their
+// transaction paid, which SENT counts once per transaction however many of
+// its outputs have a row. Each flag says which card counts the row.
 struct RowContribution {
     std::int64_t sent = 0;
     std::int64_t received = 0;
     std::int64_t mined = 0;
+    std::int64_t fee = 0;
     bool sentRow = false;
     bool receivedRow = false;
     bool minedRow = false;
@@ -90,7 +92,8 @@ OwnAddressSet ownAddressSet(const WalletState& state);
 std::uint64_t ownAddressKey(const WalletState& state);
 
 // Counts and sums (coins, from whole base units) for the RECEIVED, SENT and
-// MINED cards: the rows' contributions added up.
+// MINED cards: the rows' contributions added up, each transaction's fee once
+// (the largest its rows know; rows without a txid each count their own).
 struct TransactionSummary {
     int receivedCount = 0;
     int sentCount = 0;

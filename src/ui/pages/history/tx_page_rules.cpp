@@ -33,11 +33,28 @@ const ImVec4 kMoveBlue(0.4f, 0.6f, 0.95f, 1.0f);
 // "+-0.00000000".
 double shownAmount(double amount) { return std::fabs(amount) < 0.5e-8 ? 0.0 : amount; }
 
+// "%.*f" of the size of a value.
+std::string sizeDigits(double value, int decimals) {
+    char digits[64];
+    std::snprintf(digits, sizeof(digits), "%.*f", std::clamp(decimals, 0, 16), std::fabs(value));
+    return digits;
+}
+
 }  // namespace
+
+const char* figureSign(const char* sign, double value, int decimals) {
+    const std::string digits = sizeDigits(value, decimals);
+    const bool zero = std::all_of(digits.begin(), digits.end(), [](char c) { return c == '0' || c == '.'; });
+    return zero || !sign ? "" : sign;
+}
+
+std::string signedFigureText(const char* sign, double value, int decimals) {
+    return figureSign(sign, value, decimals) + sizeDigits(value, decimals);
+}
 
 std::string transactionAmountText(double amount) {
     const double v = shownAmount(amount);
-    return formatted(v >= 0.0 ? "+%.8f" : "%.8f", v);
+    return signedFigureText(v >= 0.0 ? "+" : "-", v, 8);
 }
 
 bool isOwnMoveType(const std::string& type) { return type == "shield" || type == "move"; }
@@ -167,9 +184,7 @@ std::string transactionsFooterText(int filteredCount, int begin, int end, std::s
 std::string summaryCardCountText(int count) { return formattedCount("txs_count", count); }
 
 std::string summaryCardTotalText(const char* sign, double total) {
-    char buf[96];
-    std::snprintf(buf, sizeof(buf), "%s%.4f %s", sign, total, "QRVX");
-    return buf;
+    return signedFigureText(sign, total, 4) + " QRVX";
 }
 
 int toggledTypeFilter(int current, int cardFilter) {
@@ -220,8 +235,8 @@ TxDetailsLine transactionDetailsConfirmations(int confirmations) {
 TxDetailsLine transactionDetailsAmount(double amount, const std::string& type) {
     const double v = shownAmount(amount);
     if (isOwnMoveType(type)) return {formatted("%.8f QRVX", std::fabs(v)), kMoveBlue};
-    if (v >= 0.0) return {formatted("+%.8f QRVX", v), ImVec4(0.3f, 0.8f, 0.3f, 1.0f)};
-    return {formatted("%.8f QRVX", v), ImVec4(0.8f, 0.3f, 0.3f, 1.0f)};
+    if (v >= 0.0) return {signedFigureText("+", v, 8) + " QRVX", ImVec4(0.3f, 0.8f, 0.3f, 1.0f)};
+    return {signedFigureText("-", v, 8) + " QRVX", ImVec4(0.8f, 0.3f, 0.3f, 1.0f)};
 }
 
 std::string transactionDetailsFee(double fee) {

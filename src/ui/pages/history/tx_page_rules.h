@@ -28,16 +28,22 @@ struct TransactionRowView {
     TxTone statusTone = TxTone::Warning;
     const char* badgeKey = nullptr;  // null: no badge
     TxTone badgeTone = TxTone::Primary;
-    std::string amountText;          // "+%.8f" from 0 up, else "%.8f"; unsigned for a move
+    std::string amountText;          // "+%.8f" above 0, else "%.8f"; unsigned for a move or zero
     bool amountNonNegative = true;
     bool amountNeutral = false;      // a move between own addresses: neither in nor out
     std::string dollarText;          // empty while no price is known
 };
 
+// sign + "%.*f" of the size of value, the sign left off when the figure
+// prints as zero: nothing is no money in or out (0.0000, never -0.0000).
+std::string signedFigureText(const char* sign, double value, int decimals);
+// The sign that text starts with: sign, or "" for a figure that prints as zero.
+const char* figureSign(const char* sign, double value, int decimals);
+
 // The row's view; chatTx: its txid is one of the chat's messages.
 TransactionRowView transactionRowView(const TransactionRow& row, bool chatTx, double priceUsd);
-// "+%.8f" for 0 and up, "%.8f" below; an amount that prints as zero is 0
-// (one sign, never "+-0.00000000").
+// "+%.8f" above 0, "%.8f" below; an amount that prints as zero has no sign
+// (never "+0.00000000" or "-0.00000000").
 std::string transactionAmountText(double amount);
 // A row's amount: a move between own addresses shows what moved, "%.8f"
 // without a sign (no money came or went but its fee); others as above.
@@ -66,7 +72,8 @@ TxListState transactionListState(bool connected, std::size_t rawCount, bool load
 std::string transactionsFooterText(int filteredCount, int begin, int end, std::size_t rowCount, bool narrowed,
                                    std::size_t leftOut);
 
-// A summary card's count line and total: "%d txs" and "%s%.4f QRVX".
+// A summary card's count line and total: "%d txs" and "%s%.4f QRVX", the
+// sign left off a total that prints as zero.
 std::string summaryCardCountText(int count);
 std::string summaryCardTotalText(const char* sign, double total);
 
@@ -98,8 +105,9 @@ TxDetailsLine transactionDetailsHeader(const std::string& type);
 // "Pending" (orange) at 0; "%d confirmations" in yellow below 10 (and for a
 // negative count), in green from 10.
 TxDetailsLine transactionDetailsConfirmations(int confirmations);
-// "+%.8f QRVX" in green from 0, "%.8f QRVX" in red below; for a move
-// between own addresses ("shield", "move") "%.8f QRVX" unsigned in blue.
+// "+%.8f QRVX" in green from 0 ("%.8f" without a sign for what prints as
+// zero), "%.8f QRVX" in red below; for a move between own addresses
+// ("shield", "move") "%.8f QRVX" unsigned in blue.
 TxDetailsLine transactionDetailsAmount(double amount, const std::string& type = {});
 // "%.8f QRVX" of a known fee; empty when none is known.
 std::string transactionDetailsFee(double fee);

@@ -372,8 +372,13 @@ TEST_F(ConsolePageOnApp, ASecretCommandAsksForThePinFirst) {
     h_.pressKey(ImGuiKey_Escape, ui_);
     ASSERT_TRUE(qt::waitUntil([&] {
         h_.runFrame(ui_);
-        return storeHasText("Error: Not run: this command reveals a secret and needs your PIN or passphrase first.");
+        return storeHasText("Error: This command reveals a secret and was not run: it needs your PIN or passphrase first.");
     })) << storeText();
+    // As drawn: one prefix.
+    h_.runFrames(2, ui_);
+    EXPECT_TRUE(qt::textDrawn(ImGui::GetDrawData(),
+                              "Error: This command reveals a secret and was not run: it needs your PIN or passphrase first."));
+    EXPECT_FALSE(qt::textDrawn(ImGui::GetDrawData(), "Error: Not run")) << "two prefixes";
     EXPECT_EQ(exports(), 1);
 
     // Unencrypted: no check, as before.

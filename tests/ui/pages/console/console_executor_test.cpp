@@ -523,9 +523,9 @@ TEST_F(ConsoleExecutorOnSimNode, SecretRevealingCommandsPassTheCheckFirst) {
         EXPECT_EQ(sentCount(c.method), before + (c.runs ? 1 : 0)) << label;
         if (!c.runs) {
             EXPECT_TRUE(isError) << label;
-            EXPECT_EQ(text, "Not run: this command reveals a secret and needs your PIN or passphrase first.") << label;
+            EXPECT_EQ(text, "This command reveals a secret and was not run: it needs your PIN or passphrase first.") << label;
         } else {
-            EXPECT_NE(text, "Not run: this command reveals a secret and needs your PIN or passphrase first.") << label;
+            EXPECT_NE(text, "This command reveals a secret and was not run: it needs your PIN or passphrase first.") << label;
         }
         EXPECT_FALSE(exec.isBusy()) << label;
     }
