@@ -30,6 +30,17 @@ ChatSenderTrust chatSenderTrust(bool heardFrom, bool authenticated, const std::s
     return ChatSenderTrust::Unverified;
 }
 
+const std::string* chatTrustedKey(const ChatMessageList& messages, const ChatKeyPins& pins, const std::string& cid) {
+    const std::string& address = messages.conversationAddress(cid);
+    return address.empty() ? nullptr : pins.find(address);
+}
+
+bool chatSenderProven(const ChatMessage& message, const ChatMessageList& messages, const ChatKeyPins& pins) {
+    if (message.direction != ChatDirection::Incoming) return false;
+    return chatSenderTrust(true, message.kind == ChatMemoKind::Memo, message.peerKey,
+                           chatTrustedKey(messages, pins, message.cid)) == ChatSenderTrust::Verified;
+}
+
 std::string chatDedupKey(const ChatMessage& message) {
     return message.txid + ":" + std::to_string(message.position);
 }
@@ -46,6 +57,16 @@ bool ChatMessageList::add(const ChatMessage& message) {
     if (!message.peerKey.empty()) pinnedKeys_.try_emplace(message.cid, message.peerKey);
     if (message.direction == ChatDirection::Outgoing && message.kind == ChatMemoKind::Cont && !message.peerAddress.empty())
         openedTo_.try_emplace(message.cid, message.peerAddress);
+    if (!message.peerAddress.empty()) {
+        const auto [it, added] = addresses_.try_emplace(message.cid);
+        FirstAddress& first = it->second;
+        const auto before = [&] {
+            if (message.timestamp != first.timestamp) return message.timestamp < first.timestamp;
+            if (message.txid != first.txid) return message.txid < first.txid;
+            return message.position < first.position;
+        };
+        if (added || before()) first = {message.timestamp, message.txid, message.position, message.peerAddress};
+    }
     ++revision_;
     return true;
 }
@@ -103,6 +124,7 @@ std::vector<ChatMessage> ChatMessageList::removeConversation(const std::string& 
     if (!removed.empty()) {
         pinnedKeys_.erase(cid);
         openedTo_.erase(cid);
+        addresses_.erase(cid);
         ++revision_;
     }
     return removed;
@@ -114,6 +136,7 @@ void ChatMessageList::clear() {
     seen_.clear();
     pinnedKeys_.clear();
     openedTo_.clear();
+    addresses_.clear();
     ++revision_;
 }
 
@@ -125,6 +148,12 @@ const std::string* ChatMessageList::pinnedPeerKey(const std::string& cid) const 
 const std::string* ChatMessageList::openedTo(const std::string& cid) const {
     const auto it = openedTo_.find(cid);
     return it == openedTo_.end() ? nullptr : &it->second;
+}
+
+const std::string& ChatMessageList::conversationAddress(const std::string& cid) const {
+    static const std::string kNone;
+    const auto it = addresses_.find(cid);
+    return it == addresses_.end() ? kNone : it->second.address;
 }
 
 std::optional<ChatMessage> ChatMessageList::setSendIds(const std::string& txid, const std::string& operationId,

@@ -92,6 +92,9 @@ public:
     // The address this wallet's first contact request in the conversation
     // went to: set only for conversations this wallet opened. Null otherwise.
     const std::string* openedTo(const std::string& cid) const;
+    // The address the conversation is with: the first non-empty peer
+    // address in reading order. Empty while it has none.
+    const std::string& conversationAddress(const std::string& cid) const;
     // Writes the node operation and the transaction of an outgoing message
     // (empty leaves one as it is); the changed message, or none.
     std::optional<ChatMessage> setSendIds(const std::string& txid, const std::string& operationId,
@@ -106,6 +109,15 @@ private:
     std::unordered_set<std::string> seen_;
     std::unordered_map<std::string, std::string> pinnedKeys_;  // cid -> first non-empty peer key
     std::unordered_map<std::string, std::string> openedTo_;    // cid -> address of our first request
+    // cid -> the first message with an address in reading order, by its
+    // reading-order fields and the address.
+    struct FirstAddress {
+        std::int64_t timestamp = 0;
+        std::string txid;
+        std::uint64_t position = 0;
+        std::string address;
+    };
+    std::unordered_map<std::string, FirstAddress> addresses_;
     std::uint64_t revision_ = 0;
 };
 
@@ -130,6 +142,17 @@ private:
     std::unordered_map<std::string, std::string> keys_;  // address -> key
     std::uint64_t revision_ = 0;
 };
+
+// The key a conversation trusts: the one pinned for the address it is with
+// (ChatMessageList::conversationAddress); null when none is pinned.
+const std::string* chatTrustedKey(const ChatMessageList& messages, const ChatKeyPins& pins, const std::string& cid);
+
+// Whether the chat has proven who sent this message: an incoming message
+// sealed with a key (not a contact request) under the key its conversation
+// trusts. Every other incoming message names its sender only as a claim:
+// the chat page and History show it under no contact's name and mark it
+// the same way.
+bool chatSenderProven(const ChatMessage& message, const ChatMessageList& messages, const ChatKeyPins& pins);
 
 // The App's chat block: identity, messages, the store it writes through and
 // the blocked-conversation test.

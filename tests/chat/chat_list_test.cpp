@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <memory>
@@ -306,6 +307,98 @@ TEST(ChatPins, WhoSpeaks) {
         {"no pin for the address", true, true, key, nullptr, ChatSenderTrust::Unverified},
     };
     for (const Case& k : cases) EXPECT_EQ(chatSenderTrust(k.heardFrom, k.authenticated, k.key, k.pinned), k.trust) << k.name;
+}
+
+// Which received messages prove their sender, by the one rule the chat page
+// and History share: sealed with the key the conversation trusts (the key
+// pinned for the conversation's address), whatever reply address it names.
+TEST(ChatPins, ProvenSendersTable) {
+    Wallet a("wallet a"), b("wallet b"), c("wallet c");
+    constexpr std::int64_t kNow = kEarliestChatTime + 100;
+    b.context.addOutgoingMessage(requestTo("c5", "zs1friend"));
+    ASSERT_EQ(storeIncomingChatMessage(b.context, {sealed(a, b, "t1", "c5", "yes, me", kNow - 50)}, {}, kNow), 1u);
+    ASSERT_NE(b.context.pins.find("zs1friend"), nullptr);
+    const auto request = [](const std::string& txid, const std::string& cid, const std::string& address,
+                            const std::string& key, std::int64_t ts) {
+        IncomingChatMemo m;
+        m.txid = txid;
+        m.kind = ChatMemoKind::Cont;
+        m.cid = cid;
+        m.replyAddress = address;
+        m.publicKey = key;
+        m.payload = "it's me, your friend";
+        m.timestamp = ts;
+        return m;
+    };
+    IncomingChatMemo ownKeyClaim = sealed(c, b, "t5", "c9", "new wallet, new key", kNow - 10);
+    ownKeyClaim.replyAddress = "zs1friend";
+    ASSERT_EQ(storeIncomingChatMessage(b.context,
+                                       {sealed(a, b, "t2", "c5", "still me", kNow - 40),
+                                        request("t3", "c5", "zs1friend", a.key, kNow - 30),
+                                        request("t4", "c8", "zs1friend", a.key, kNow - 20), ownKeyClaim,
+                                        sealed(c, b, "t6", "c5", "sealed by another key", kNow - 5)},
+                                       {}, kNow),
+              4u)
+        << "another key cannot join the conversation";
+    struct Case {
+        const char* txid;
+        const char* cid;  // where it is kept; "" nowhere
+        bool proven;
+    };
+    const Case cases[] = {
+        {"t1", "c5", true},    // the answer that pinned the key, naming its own reply address
+        {"t2", "c5", true},    // sealed by the trusted key
+        {"t3", "c5", false},   // a request with the trusted key copied, in the conversation
+        {"t4", "c8", false},   // the same in a conversation of its own
+        {"t5", "c9", false},   // sealed by another key, naming the contact's address
+        {"t6", "", false},     // sealed by another key into the conversation: dropped
+        {"out:c5", "c5", false},  // our own request
+    };
+    for (const Case& k : cases) {
+        const auto& all = b.context.messages.messages();
+        const auto it = std::find_if(all.begin(), all.end(), [&](const ChatMessage& m) { return m.txid == k.txid; });
+        if (*k.cid == '\0') {
+            EXPECT_EQ(it, all.end()) << k.txid;
+            continue;
+        }
+        ASSERT_NE(it, all.end()) << k.txid;
+        EXPECT_EQ(it->cid, k.cid) << k.txid;
+        EXPECT_EQ(chatSenderProven(*it, b.context.messages, b.context.pins), k.proven) << k.txid;
+    }
+    EXPECT_EQ(b.context.messages.conversationAddress("c5"), "zs1friend") << "the address we wrote to comes first";
+    EXPECT_EQ(*chatTrustedKey(b.context.messages, b.context.pins, "c9"), a.key) << "c9 names the friend's address";
+
+    // Without the pin nothing is proven; a conversation without an address trusts no key.
+    b.context.pins.forget("zs1friend");
+    EXPECT_FALSE(chatSenderProven(b.context.messages.conversation("c5")[1], b.context.messages, b.context.pins));
+    EXPECT_EQ(chatTrustedKey(b.context.messages, b.context.pins, "nowhere"), nullptr);
+}
+
+// The conversation's address is its first addressed message in reading
+// order, however the messages arrived; it goes with the conversation.
+TEST(ChatMessageList, ConversationAddressIsTheFirstInReadingOrder) {
+    ChatMessageList list;
+    const auto addressed = [](const std::string& txid, std::int64_t ts, const std::string& address) {
+        ChatMessage m = message(txid, "c1", ts);
+        m.peerAddress = address;
+        return m;
+    };
+    EXPECT_EQ(list.conversationAddress("c1"), "");
+    list.add(message("none", "c1", 1));
+    EXPECT_EQ(list.conversationAddress("c1"), "") << "no address yet";
+    list.add(addressed("late", 30, "zs1late"));
+    EXPECT_EQ(list.conversationAddress("c1"), "zs1late");
+    list.add(addressed("early", 20, "zs1early"));
+    list.add(addressed("same-b", 20, "zs1tie-b"));
+    list.add(addressed("same-a", 20, "zs1tie-a"));
+    EXPECT_EQ(list.conversationAddress("c1"), "zs1early") << "ties by txid";
+    EXPECT_EQ(list.conversationAddress("c1"), list.conversation("c1")[1].peerAddress);
+    list.removeConversation("c1");
+    EXPECT_EQ(list.conversationAddress("c1"), "");
+    list.add(addressed("again", 40, "zs1again"));
+    EXPECT_EQ(list.conversationAddress("c1"), "zs1again");
+    list.clear();
+    EXPECT_EQ(list.conversationAddress("c1"), "");
 }
 
 class ChatStoreBacked : public ::testing::Test {

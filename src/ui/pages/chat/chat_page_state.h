@@ -26,6 +26,7 @@ struct ChatConversationSummary {
     bool authenticated = false;  // an incoming message opened with its key
     bool keyConflict = false;    // another key is pinned for peerAddress
     bool labelled = false;       // displayName is the address book's label
+    bool lastUnverified = false; // the newest message came in from a sender not proven
 };
 
 // Buffer sizes include the terminating zero.
