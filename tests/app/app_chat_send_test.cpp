@@ -843,11 +843,16 @@ TEST_F(ChatSim, TheChatPageAndHistoryMarkTheSameSendersUnproven) {
     cases[1].txid = received(cases[1].body)->txid;
     cases[1].shownIn = received(cases[1].body)->cid;
     ASSERT_NE(cases[1].shownIn, cid);
+    // A block: History lists them with the next scan of B's address.
+    b.node.call("sim_mine");
     ASSERT_TRUE(pumpAll({&a, &b}, [&] {
         return std::all_of(cases.begin(), cases.end(), [&](const Case& k) { return !k.txid.empty() && inHistory(k.txid); });
     }, 90)) << "every message reaches History";
-    for (const Case& k : cases)
-        if (k.shownIn.empty()) EXPECT_EQ(received(k.body), nullptr) << k.what;
+    for (const Case& k : cases) {
+        if (k.shownIn.empty()) {
+            EXPECT_EQ(received(k.body), nullptr) << k.what;
+        }
+    }
 
     // B's App frame.
     test::ImGuiHarness h(test::ImGuiHarnessOptions{ImVec2(1280, 800)});
