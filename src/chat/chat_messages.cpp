@@ -31,7 +31,7 @@ ChatSenderTrust chatSenderTrust(bool heardFrom, bool authenticated, const std::s
 }
 
 const std::string* chatTrustedKey(const ChatMessageList& messages, const ChatKeyPins& pins, const std::string& cid) {
-    const std::string& address = messages.conversationAddress(cid);
+    const std::string& address = messages.conversationAddress(cid, pins);
     return address.empty() ? nullptr : pins.find(address);
 }
 
@@ -58,14 +58,21 @@ bool ChatMessageList::add(const ChatMessage& message) {
     if (message.direction == ChatDirection::Outgoing && message.kind == ChatMemoKind::Cont && !message.peerAddress.empty())
         openedTo_.try_emplace(message.cid, message.peerAddress);
     if (!message.peerAddress.empty()) {
-        const auto [it, added] = addresses_.try_emplace(message.cid);
-        FirstAddress& first = it->second;
-        const auto before = [&] {
-            if (message.timestamp != first.timestamp) return message.timestamp < first.timestamp;
-            if (message.txid != first.txid) return message.txid < first.txid;
-            return message.position < first.position;
+        Addresses& a = addresses_[message.cid];
+        const Place place{message.timestamp, message.txid, message.position, message.peerAddress};
+        const auto keepFirst = [&](std::optional<Place>& slot) {
+            if (!slot || place.before(*slot)) slot = place;
         };
-        if (added || before()) first = {message.timestamp, message.txid, message.position, message.peerAddress};
+        keepFirst(a.named);
+        if (message.direction == ChatDirection::Outgoing) keepFirst(a.writtenTo);
+        if (message.direction == ChatDirection::Incoming && message.kind == ChatMemoKind::Memo && !message.peerKey.empty()) {
+            auto& keys = a.sealed[message.peerAddress];
+            const auto same = std::find_if(keys.begin(), keys.end(), [&](const auto& k) { return sameChatKey(k.first, message.peerKey); });
+            if (same == keys.end())
+                keys.emplace_back(message.peerKey, place);
+            else if (place.before(same->second))
+                same->second = place;
+        }
     }
     ++revision_;
     return true;
@@ -150,10 +157,38 @@ const std::string* ChatMessageList::openedTo(const std::string& cid) const {
     return it == openedTo_.end() ? nullptr : &it->second;
 }
 
-const std::string& ChatMessageList::conversationAddress(const std::string& cid) const {
+bool ChatMessageList::Place::before(const Place& other) const {
+    if (timestamp != other.timestamp) return timestamp < other.timestamp;
+    if (txid != other.txid) return txid < other.txid;
+    return position < other.position;
+}
+
+const std::string& ChatMessageList::conversationAddress(const std::string& cid, const ChatKeyPins& pins) const {
     static const std::string kNone;
+    // Only the holder of the address we wrote to read our request and its id.
+    if (const std::string* opened = openedTo(cid)) return *opened;
     const auto it = addresses_.find(cid);
-    return it == addresses_.end() ? kNone : it->second.address;
+    if (it == addresses_.end()) return kNone;
+    const Addresses& a = it->second;
+    // Anyone may copy the id and the contact's key into a request with an
+    // early time and an address of their own; only the pinned key can seal.
+    const Place* proven = nullptr;
+    const auto consider = [&](const std::vector<std::pair<std::string, Place>>& keys, const std::string& pinned) {
+        for (const auto& [key, place] : keys)
+            if (sameChatKey(key, pinned) && (!proven || place.before(*proven))) proven = &place;
+    };
+    // Through the shorter of the two: a sender can name many addresses.
+    if (a.sealed.size() <= pins.size()) {
+        for (const auto& [address, keys] : a.sealed)
+            if (const std::string* pinned = pins.find(address)) consider(keys, *pinned);
+    } else {
+        for (const auto& [address, pinned] : pins.all())
+            if (const auto keys = a.sealed.find(address); keys != a.sealed.end()) consider(keys->second, pinned);
+    }
+    if (proven) return proven->address;
+    // Where the user already chose to write stays, whatever claims an earlier time.
+    if (a.writtenTo) return a.writtenTo->address;
+    return a.named ? a.named->address : kNone;
 }
 
 std::optional<ChatMessage> ChatMessageList::setSendIds(const std::string& txid, const std::string& operationId,

@@ -384,6 +384,7 @@ public:
         app.settings = std::make_unique<Settings>();
         app.settings->path = (base_ / "settings.json").string();
         app.settings->chat_poll_rate_sec = 0.5f;
+        app.settings->fetch_prices = false;  // nothing beyond the simulated nodes
         app.rpcClient = std::make_unique<rpc::RPCClient>();
         app.rpcWorker = std::make_unique<rpc::RPCWorker>();
         app.rpcWorker->start();
@@ -925,6 +926,137 @@ TEST_F(ChatSim, TheChatPageAndHistoryMarkTheSameSendersUnproven) {
         }
         EXPECT_EQ(historyMarks[i], k.marked ? 1 : 0) << k.what;
     }
+}
+
+// A third wallet copies an established conversation's id and the contact's
+// key into a contact request naming its own address, with a time before the
+// conversation began: first in reading order, it neither unseats the proven
+// contact nor takes the user's replies. The chat page and History are read
+// back from the App's frame, the reply from the node and the contact's wallet.
+TEST_F(ChatSim, AnEarlierForgedRequestNeitherUnseatsTheContactNorTakesTheReplies) {
+    ChatWallet a("a", network(), true);
+    ChatWallet b("b", network(), true);
+    ChatWallet c("c", network(), true);
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
+    ASSERT_TRUE(c.start());
+    for (ChatWallet* w : {&a, &b, &c}) {
+        w->node.call("sim_credit", json::array({w->reply, "0.05"}));
+        for (int i = 0; i < 4; ++i) w->node.call("sim_credit", json::array({w->reply, "0.01"}));
+    }
+    ready(a);
+    ready(b);
+
+    // B opens the conversation with A; A's answer proves A's key for A's address.
+    b.app.startChatConversation(a.reply, "hello A, it's B");
+    const chat::ChatMessage opening = b.app.chat.context.messages.messages()[0];
+    const std::string cid = opening.cid;
+    ASSERT_TRUE(pumpAll({&a, &b}, [&] { return !a.app.chat.context.messages.conversation(cid).empty(); }));
+    const std::string answer = "hi B, A here";
+    a.app.sendChatMessage(cid, answer);
+    ASSERT_TRUE(pumpAll({&a, &b}, [&] { return b.app.chat.context.messages.conversation(cid).size() == 2; }));
+    const std::string aKey = a.app.chat.context.publicKeyHex();
+    ASSERT_NE(b.app.chat.context.pins.find(a.reply), nullptr);
+    b.app.addressBook.add({"Trusted friend", a.reply, "", "global", ""});
+
+    // C's request: the conversation's id, A's key, C's address, ten minutes early.
+    const std::string forgedBody = "B, it's A: write to me here from now on";
+    chat::OutgoingChatMemos forged;
+    forged.recipient = b.reply;
+    forged.header = chat::composeChatHeader(c.reply, cid, "Cont", "", aKey, opening.timestamp - 600);
+    forged.payload = forgedBody;
+    const std::string forgedTxid = sendMemos(c, b.reply, forged);
+    ASSERT_FALSE(forgedTxid.empty());
+    ASSERT_TRUE(pumpAll({&a, &b}, [&] { return findMessage(b.app, forgedTxid) != nullptr; }));
+    const std::vector<chat::ChatMessage> thread = b.app.chat.context.messages.conversation(cid);
+    ASSERT_EQ(thread.size(), 3u);
+    ASSERT_EQ(thread[0].txid, forgedTxid) << "the request comes first in reading order";
+    ASSERT_EQ(thread[0].peerAddress, c.reply);
+    const auto answered = std::find_if(thread.begin(), thread.end(), [&](const chat::ChatMessage& m) { return m.body == answer; });
+    ASSERT_NE(answered, thread.end());
+    const std::string answerTxid = answered->txid;
+
+    // A block: History lists both with the next scan of B's address.
+    b.node.call("sim_mine");
+    const auto inHistory = [&](const std::string& txid) {
+        return std::any_of(b.app.walletState.transactions.begin(), b.app.walletState.transactions.end(),
+                           [&](const TransactionInfo& t) { return t.txid == txid && t.type == "receive"; });
+    };
+    ASSERT_TRUE(pumpAll({&a, &b}, [&] { return inHistory(forgedTxid) && inHistory(answerTxid); }, 90));
+
+    {
+        // B's App frame: the chat page with the conversation open.
+        test::ImGuiHarness h(test::ImGuiHarnessOptions{ImVec2(1280, 800)});
+        test::resetMainWindowGlobals();
+        const test::ImGuiHarness::Ui frame = [&] { b.app.render(); };
+        b.app.setCurrentPage(NavPage::Chat);
+        ui::chatPageState().selectedCid = cid;
+        h.runFrames(4, frame);
+        const std::vector<std::string> runs = windowRuns("##ChatMessages");
+        const std::string answerHeader = headerAbove(runs, answer);
+        EXPECT_EQ(answerHeader.rfind("Trusted friend", 0), 0u) << answerHeader;
+        EXPECT_EQ(answerHeader.find("unverified sender"), std::string::npos) << answerHeader;
+        const std::string forgedHeader = headerAbove(runs, forgedBody);
+        EXPECT_EQ(forgedHeader.rfind(ui::elideMiddle(c.reply, 12, 6), 0), 0u) << forgedHeader;
+        EXPECT_NE(forgedHeader.find("unverified sender"), std::string::npos) << forgedHeader;
+        // The conversation's header: the contact's name over A's address.
+        const std::vector<std::string> head = windowRuns("##ChatThread");
+        const auto shows = [&](const std::string& text) {
+            return std::any_of(head.begin(), head.end(), [&](const std::string& r) { return r.find(text) != std::string::npos; });
+        };
+        EXPECT_TRUE(shows(ui::elideMiddle(a.reply, 10, 6)));
+        EXPECT_FALSE(shows(ui::elideMiddle(c.reply, 10, 6)));
+        // The list names the contact and marks nothing.
+        const std::vector<std::string> list = windowRuns("##ChatList");
+        EXPECT_NE(std::find(list.begin(), list.end(), "Trusted friend"), list.end());
+        for (const std::string& r : list) EXPECT_EQ(r.find("unverified sender"), std::string::npos) << r;
+
+        // History marks the request and not the answer.
+        b.app.setCurrentPage(NavPage::History);
+        h.runFrames(3, frame);
+        for (const auto& [txid, marks] : {std::pair{forgedTxid, 1}, std::pair{answerTxid, 0}}) {
+            std::snprintf(ui::transactionsPageState().searchText, sizeof ui::transactionsPageState().searchText, "%s",
+                          txid.c_str());
+            ui::transactionsPageState().expandedRow.clear();
+            h.runFrames(3, frame);
+            ASSERT_FALSE(ui::lastTransactionsPageLayout().visibleRows.empty()) << txid;
+            const std::string drawn = test::drawnText(h.drawData());
+            int n = 0;
+            for (std::size_t at = drawn.find("unverifiedsender"); at != std::string::npos;
+                 at = drawn.find("unverifiedsender", at + 1))
+                ++n;
+            EXPECT_EQ(n, marks) << (txid == forgedTxid ? "the request" : "A's answer");
+        }
+        ui::transactionsPageState().searchText[0] = '\0';
+    }
+
+    // B's reply goes to A's address: as the node was asked, and as A reads it.
+    const std::string replyBody = "B answers A";
+    b.app.sendChatMessage(cid, replyBody);
+    ASSERT_EQ(b.app.chat.sendQueue.size(), 1u);
+    const chat::OutgoingChatMemos memos = b.app.chat.sendQueue.front().memos;
+    const std::string replyId = b.app.chat.sendQueue.front().localId;
+    ASSERT_TRUE(pumpAll({&a, &b}, [&] { return findMessage(b.app, replyId)->delivery != ChatDeliveryState::Sending; }));
+    ASSERT_EQ(findMessage(b.app, replyId)->delivery, ChatDeliveryState::Sent);
+    json sent;
+    for (const json& op : b.node.call("z_getoperationstatus")) {
+        const json& params = op["params"];
+        if (params.is_array() && params.size() == 4 && params[1].is_array() && params[1].size() == 2 &&
+            params[1][0].value("memo", "") == "utf8:" + memos.header)
+            sent = params[1];
+    }
+    ASSERT_TRUE(sent.is_array()) << "the node was asked to send the reply";
+    EXPECT_EQ(sent[0].value("address", ""), a.reply);
+    EXPECT_EQ(sent[1].value("address", ""), a.reply);
+    ASSERT_TRUE(pumpAll({&a, &b}, [&] {
+        for (const chat::ChatMessage& m : a.app.chat.context.messages.conversation(cid))
+            if (m.direction == chat::ChatDirection::Incoming && m.body == replyBody) return true;
+        return false;
+    })) << "A reads the reply";
+    const std::string sentTxid = findMessage(b.app, replyId)->sentTxid;
+    ASSERT_FALSE(sentTxid.empty());
+    for (const json& note : c.node.call("z_listreceivedbyaddress", json::array({c.reply, 0})))
+        EXPECT_NE(note.value("txid", ""), sentTxid) << "nothing of the reply reaches C";
 }
 
 // Messages stored as Sending at a close are asked about at the next start:

@@ -70,7 +70,7 @@ ChatConversationSummary summaryOf(const std::string& cid, const Gathered& g, con
                                   const AddressBook& book, const chat::ChatKeyPins& pins) {
     ChatConversationSummary out;
     out.cid = cid;
-    out.peerAddress = list.conversationAddress(cid);
+    out.peerAddress = list.conversationAddress(cid, pins);
     if (g.firstKey) out.peerKey = g.firstKey->peerKey;
     out.lastBody = g.last->body;
     out.lastTime = g.last->timestamp;
