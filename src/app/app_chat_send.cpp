@@ -84,12 +84,15 @@ void App::noteChatOperationId() {
 
 void App::sendChatMessage(const std::string& cid, const std::string& text) {
     if (!chat.context.identity.ready || cid.empty() || text.empty()) return;
-    std::string peerAddress;
+    // The address by the rule that also decides whose messages are proven:
+    // a header's own claim of an early time cannot take the user's replies.
+    const std::string peerAddress = chat.context.messages.conversationAddress(cid, chat.context.pins);
     std::string peerKey;
     for (const chat::ChatMessage& m : chat.context.messages.conversation(cid)) {
-        if (peerAddress.empty()) peerAddress = m.peerAddress;
-        if (peerKey.empty()) peerKey = m.peerKey;
-        if (!peerAddress.empty() && !peerKey.empty()) break;
+        if (!m.peerKey.empty()) {
+            peerKey = m.peerKey;
+            break;
+        }
     }
     if (peerKey.empty()) {
         toastInfo("chat_toast_waiting_reply");

@@ -30,6 +30,17 @@ ChatSenderTrust chatSenderTrust(bool heardFrom, bool authenticated, const std::s
     return ChatSenderTrust::Unverified;
 }
 
+const std::string* chatTrustedKey(const ChatMessageList& messages, const ChatKeyPins& pins, const std::string& cid) {
+    const std::string& address = messages.conversationAddress(cid, pins);
+    return address.empty() ? nullptr : pins.find(address);
+}
+
+bool chatSenderProven(const ChatMessage& message, const ChatMessageList& messages, const ChatKeyPins& pins) {
+    if (message.direction != ChatDirection::Incoming) return false;
+    return chatSenderTrust(true, message.kind == ChatMemoKind::Memo, message.peerKey,
+                           chatTrustedKey(messages, pins, message.cid)) == ChatSenderTrust::Verified;
+}
+
 std::string chatDedupKey(const ChatMessage& message) {
     return message.txid + ":" + std::to_string(message.position);
 }
@@ -46,6 +57,23 @@ bool ChatMessageList::add(const ChatMessage& message) {
     if (!message.peerKey.empty()) pinnedKeys_.try_emplace(message.cid, message.peerKey);
     if (message.direction == ChatDirection::Outgoing && message.kind == ChatMemoKind::Cont && !message.peerAddress.empty())
         openedTo_.try_emplace(message.cid, message.peerAddress);
+    if (!message.peerAddress.empty()) {
+        Addresses& a = addresses_[message.cid];
+        const Place place{message.timestamp, message.txid, message.position, message.peerAddress};
+        const auto keepFirst = [&](std::optional<Place>& slot) {
+            if (!slot || place.before(*slot)) slot = place;
+        };
+        keepFirst(a.named);
+        if (message.direction == ChatDirection::Outgoing) keepFirst(a.writtenTo);
+        if (message.direction == ChatDirection::Incoming && message.kind == ChatMemoKind::Memo && !message.peerKey.empty()) {
+            auto& keys = a.sealed[message.peerAddress];
+            const auto same = std::find_if(keys.begin(), keys.end(), [&](const auto& k) { return sameChatKey(k.first, message.peerKey); });
+            if (same == keys.end())
+                keys.emplace_back(message.peerKey, place);
+            else if (place.before(same->second))
+                same->second = place;
+        }
+    }
     ++revision_;
     return true;
 }
@@ -103,6 +131,7 @@ std::vector<ChatMessage> ChatMessageList::removeConversation(const std::string& 
     if (!removed.empty()) {
         pinnedKeys_.erase(cid);
         openedTo_.erase(cid);
+        addresses_.erase(cid);
         ++revision_;
     }
     return removed;
@@ -114,6 +143,7 @@ void ChatMessageList::clear() {
     seen_.clear();
     pinnedKeys_.clear();
     openedTo_.clear();
+    addresses_.clear();
     ++revision_;
 }
 
@@ -125,6 +155,40 @@ const std::string* ChatMessageList::pinnedPeerKey(const std::string& cid) const 
 const std::string* ChatMessageList::openedTo(const std::string& cid) const {
     const auto it = openedTo_.find(cid);
     return it == openedTo_.end() ? nullptr : &it->second;
+}
+
+bool ChatMessageList::Place::before(const Place& other) const {
+    if (timestamp != other.timestamp) return timestamp < other.timestamp;
+    if (txid != other.txid) return txid < other.txid;
+    return position < other.position;
+}
+
+const std::string& ChatMessageList::conversationAddress(const std::string& cid, const ChatKeyPins& pins) const {
+    static const std::string kNone;
+    // Only the holder of the address we wrote to read our request and its id.
+    if (const std::string* opened = openedTo(cid)) return *opened;
+    const auto it = addresses_.find(cid);
+    if (it == addresses_.end()) return kNone;
+    const Addresses& a = it->second;
+    // Anyone may copy the id and the contact's key into a request with an
+    // early time and an address of their own; only the pinned key can seal.
+    const Place* proven = nullptr;
+    const auto consider = [&](const std::vector<std::pair<std::string, Place>>& keys, const std::string& pinned) {
+        for (const auto& [key, place] : keys)
+            if (sameChatKey(key, pinned) && (!proven || place.before(*proven))) proven = &place;
+    };
+    // Through the shorter of the two: a sender can name many addresses.
+    if (a.sealed.size() <= pins.size()) {
+        for (const auto& [address, keys] : a.sealed)
+            if (const std::string* pinned = pins.find(address)) consider(keys, *pinned);
+    } else {
+        for (const auto& [address, pinned] : pins.all())
+            if (const auto keys = a.sealed.find(address); keys != a.sealed.end()) consider(keys->second, pinned);
+    }
+    if (proven) return proven->address;
+    // Where the user already chose to write stays, whatever claims an earlier time.
+    if (a.writtenTo) return a.writtenTo->address;
+    return a.named ? a.named->address : kNone;
 }
 
 std::optional<ChatMessage> ChatMessageList::setSendIds(const std::string& txid, const std::string& operationId,

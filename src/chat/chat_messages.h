@@ -14,11 +14,13 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace quorvex::chat {
 
 class ChatStore;
+class ChatKeyPins;
 
 enum class ChatDirection : std::int32_t { Incoming = 0, Outgoing = 1 };
 enum class ChatDeliveryState : std::int32_t { Sent = 0, Failed = 1, Sending = 2 };
@@ -92,6 +94,14 @@ public:
     // The address this wallet's first contact request in the conversation
     // went to: set only for conversations this wallet opened. Null otherwise.
     const std::string* openedTo(const std::string& cid) const;
+    // The address the conversation is with: where the user's messages go and
+    // whose pinned key proves who writes in it. A header's address and time
+    // are the sender's word, so it is the first of: the address this wallet
+    // opened the conversation to; the first, in reading order, that proved
+    // itself (an incoming message sealed with the key pinned for the address
+    // it names); the first this wallet wrote to; the first any message
+    // names. Empty while it has none.
+    const std::string& conversationAddress(const std::string& cid, const ChatKeyPins& pins) const;
     // Writes the node operation and the transaction of an outgoing message
     // (empty leaves one as it is); the changed message, or none.
     std::optional<ChatMessage> setSendIds(const std::string& txid, const std::string& operationId,
@@ -106,6 +116,22 @@ private:
     std::unordered_set<std::string> seen_;
     std::unordered_map<std::string, std::string> pinnedKeys_;  // cid -> first non-empty peer key
     std::unordered_map<std::string, std::string> openedTo_;    // cid -> address of our first request
+    // A message's place in reading order, with the address it names.
+    struct Place {
+        std::int64_t timestamp = 0;
+        std::string txid;
+        std::uint64_t position = 0;
+        std::string address;
+        bool before(const Place& other) const;
+    };
+    // What a conversation's address is chosen from (conversationAddress).
+    struct Addresses {
+        std::optional<Place> named;      // the first message naming an address
+        std::optional<Place> writtenTo;  // the first outgoing one
+        // Incoming sealed messages: address -> the first with each key.
+        std::unordered_map<std::string, std::vector<std::pair<std::string, Place>>> sealed;
+    };
+    std::unordered_map<std::string, Addresses> addresses_;  // cid ->
     std::uint64_t revision_ = 0;
 };
 
@@ -130,6 +156,17 @@ private:
     std::unordered_map<std::string, std::string> keys_;  // address -> key
     std::uint64_t revision_ = 0;
 };
+
+// The key a conversation trusts: the one pinned for the address it is with
+// (ChatMessageList::conversationAddress); null when none is pinned.
+const std::string* chatTrustedKey(const ChatMessageList& messages, const ChatKeyPins& pins, const std::string& cid);
+
+// Whether the chat has proven who sent this message: an incoming message
+// sealed with a key (not a contact request) under the key its conversation
+// trusts. Every other incoming message names its sender only as a claim:
+// the chat page and History show it under no contact's name and mark it
+// the same way.
+bool chatSenderProven(const ChatMessage& message, const ChatMessageList& messages, const ChatKeyPins& pins);
 
 // The App's chat block: identity, messages, the store it writes through and
 // the blocked-conversation test.

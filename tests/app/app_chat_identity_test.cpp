@@ -1,17 +1,21 @@
 // The App's memo chat: the identity from the wallet's secret (seed phrase or
-// spending key) against simulated nodes, the reset, the two addresses, read
-// marks and the unread count, incoming messages by the fast scan, the
-// transaction refresh and a light-wallet update, and the demo conversations.
+// spending key) against simulated nodes and why the chat is off when there
+// is none, the reset, the two addresses, read marks and the unread count,
+// incoming messages by the fast scan, the transaction refresh and a
+// light-wallet update, and the demo conversations.
 #include "app/app.h"
 
 #include "app_sim_fixture.h"
 #include "chat/chat_rules.h"
+#include "harness/imgui_harness.h"
+#include "i18n/i18n.h"
 #include "log_capture.h"
 #include "rpc/rpc_client.h"
 #include "rpc/rpc_worker.h"
 #include "ui/pages/chat/chat_page_state.h"
 #include "ui/widgets/notifications.h"
 #include "wallet/activity_log.h"
+#include "widgets/widget_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -579,6 +583,60 @@ TEST(ChatIdentitySim, NoSecretOverPlainHttpToAnotherHost) {
     EXPECT_FALSE(sim.app.chat.context.identity.ready);
     EXPECT_EQ(log.count("[App] Memo chat off: the wallet secret is not fetched over plain HTTP from wallet-node.example\n"),
               1);
+}
+
+// Why the chat is off, as the App records it from the node's answers and
+// its own frame shows on the chat page: the node's reason for giving no
+// secret, a wallet with nothing to make keys from, a secret that would cross
+// plain HTTP, a secret that gives no keys.
+TEST(ChatIdentitySim, TheChatPageOnTheAppsFrameSaysWhyTheChatIsOff) {
+    using util::tr;
+    const std::string reason = "Wallet does not hold the spending key";
+    char noSecret[512];
+    std::snprintf(noSecret, sizeof noSecret, tr("chat_off_no_secret"), reason.c_str());
+    enum class Way { NodeReason, NothingToAsk, PlainHttp, NoKeys };
+    struct Case {
+        Way way;
+        std::string title;
+        std::string why;
+    };
+    const Case cases[] = {
+        {Way::NodeReason, tr("chat_off_failed"), noSecret},
+        {Way::NothingToAsk, tr("chat_off_failed"), tr("chat_off_no_address")},
+        {Way::PlainHttp, tr("chat_off_plain_http"), tr("chat_off_plain_http_why")},
+        {Way::NoKeys, tr("chat_off_failed"), tr("chat_off_keys_failed")},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.why);
+        AppSim sim;
+        if (k.way == Way::PlainHttp) seedNode(sim);
+        ASSERT_TRUE(sim.startNode());
+        if (k.way != Way::NothingToAsk) sim.node().call("z_getnewaddress");
+        if (k.way == Way::NodeReason) sim.node().call("sim_fail", json::array({"z_exportkey", -4, reason}));
+        sim.app.tryConnect();
+        ASSERT_TRUE(sim.pumpUntil([&] {
+            return sim.app.walletState.connected && sim.app.walletState.encryptionStateKnown &&
+                   sim.app.walletState.lastAddressRefresh > 0;
+        }));
+        if (k.way == Way::PlainHttp) {
+            sim.app.connectionConfig.host = "wallet-node.example";
+            sim.app.connectionConfig.useTls = false;
+        }
+        if (k.way == Way::NoKeys) {
+            sim.app.provisionChatIdentityFromSecret(" \n\t ");
+        } else {
+            ASSERT_TRUE(pump(sim, [&] { return sim.app.chat.secretUnavailable; }));
+        }
+        ASSERT_FALSE(sim.app.chat.context.identity.ready);
+
+        test::ImGuiHarness h(test::ImGuiHarnessOptions{ImVec2(1280, 800)});
+        test::resetMainWindowGlobals();
+        sim.app.setCurrentPage(NavPage::Chat);
+        h.runFrames(3, [&] { sim.app.render(); });
+        EXPECT_TRUE(test::textDrawn(h.drawData(), k.title));
+        EXPECT_TRUE(test::textDrawn(h.drawData(), k.why));
+        EXPECT_FALSE(test::textDrawn(h.drawData(), tr("chat_loading")));
+    }
 }
 
 TEST(ChatIdentitySim, LockingTheWalletResetsTheChatAndLateAnswersAreIgnored) {

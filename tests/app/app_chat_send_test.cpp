@@ -1,13 +1,17 @@
 // Chat messages going out: the send queue's outcomes, the note buffer's
 // status text and note count without a node; against simulated nodes the
 // broadcast as the node received it, a deferral, two messages on two notes,
-// a failing split asked only every 30 s, and two wallets chatting over two
-// nodes on one network.
+// a failing split asked only every 30 s, two wallets chatting over two
+// nodes on one network, and a third posing as one of them, read back from
+// the chat page and History of the App's frame.
 #include "app/app.h"
 
 #include "app_sim_fixture.h"
 #include "chat/chat_send_rules.h"
 #include "harness/imgui_harness.h"
+#include "ui/pages/chat/chat_page_state.h"
+#include "ui/pages/history/transactions_page.h"
+#include "widgets/widget_test_util.h"
 #include "lite_fake_backend.h"
 #include "test_wait.h"
 #include "rpc/rpc_client.h"
@@ -19,9 +23,14 @@
 #include "wallet/lite_controller.h"
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <iterator>
+#include <regex>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -375,6 +384,7 @@ public:
         app.settings = std::make_unique<Settings>();
         app.settings->path = (base_ / "settings.json").string();
         app.settings->chat_poll_rate_sec = 0.5f;
+        app.settings->fetch_prices = false;  // nothing beyond the simulated nodes
         app.rpcClient = std::make_unique<rpc::RPCClient>();
         app.rpcWorker = std::make_unique<rpc::RPCWorker>();
         app.rpcWorker->start();
@@ -621,12 +631,16 @@ TEST_F(ChatSim, TwoWalletsConverse) {
     EXPECT_EQ(fresh.app.chat.context.messages.messages().size(), 3u);
 }
 
-// The two memos of a chat message, sent straight from a node's wallet.
-void sendMemos(ChatWallet& from, const std::string& to, const chat::OutgoingChatMemos& memos) {
+// The two memos of a chat message, sent straight from a node's wallet; the
+// transaction's id once the node has made it.
+std::string sendMemos(ChatWallet& from, const std::string& to, const chat::OutgoingChatMemos& memos) {
     json outputs = json::array();
     for (const chat::ChatMemoOutput& o : chat::encodeMemoText(memos, true))
         outputs.push_back({{"address", to}, {"amount", "0.00000000"}, {"memo", o.memo}});
-    from.node.call("z_sendmany", json::array({from.reply, outputs, 1, 0.0001}));
+    const std::string opid = from.node.call("z_sendmany", json::array({from.reply, outputs, 1, 0.0001})).get<std::string>();
+    const json status = test::simnode::waitOp(from.node, opid);
+    EXPECT_EQ(status.value("status", ""), "success") << status.dump();
+    return status.contains("result") ? status["result"].value("txid", "") : "";
 }
 
 // A third wallet claims the first wallet's address towards the second: with
@@ -712,6 +726,337 @@ TEST_F(ChatSim, AThirdWalletCannotSpeakUnderTheFirstWalletsName) {
     ASSERT_TRUE(pumpAll({&fresh}, [&] { return fresh.app.chat.ready; }));
     ASSERT_NE(fresh.app.chat.context.pins.find(a.reply), nullptr);
     EXPECT_EQ(*fresh.app.chat.context.pins.find(a.reply), aKey);
+}
+
+// What one page of an App's frame drew in one of its windows, run by run.
+std::vector<std::string> windowRuns(const char* window) {
+    ImGuiWindow* w = test::drawnWindow(window);
+    if (!w) return {};
+    ImDrawData data;
+    data.CmdLists.push_back(w->DrawList);
+    return test::drawnTextRuns(&data);
+}
+
+// Where the chat page shows a body: the group header above it (the nearest
+// run before it with a time in it); empty when the open thread lacks it.
+std::string headerAbove(const std::vector<std::string>& runs, const std::string& body) {
+    static const std::regex time("[0-9]{1,2}:[0-9]{2}");
+    const auto at = std::find(runs.begin(), runs.end(), body);
+    if (at == runs.end()) return {};
+    for (auto it = std::make_reverse_iterator(at); it != runs.rend(); ++it)
+        if (std::regex_search(*it, time)) return *it;
+    return "?";
+}
+
+// The chat's receiving table, read where the user meets it: every message a
+// second wallet receives, from its contact or from a third wallet posing as
+// the contact, is shown in the conversation the rule gives it, under the
+// contact's name only when its sender is proven (sealed with the key the
+// conversation trusts), and marked otherwise; History marks the same rows.
+// Both pages are drawn by the App's own frame and read back.
+TEST_F(ChatSim, TheChatPageAndHistoryMarkTheSameSendersUnproven) {
+    ChatWallet a("a", network(), true);
+    ChatWallet b("b", network(), true);
+    ChatWallet c("c", network(), true);
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
+    ASSERT_TRUE(c.start());
+    for (ChatWallet* w : {&a, &b, &c}) {
+        w->node.call("sim_credit", json::array({w->reply, "0.05"}));
+        for (int i = 0; i < 6; ++i) w->node.call("sim_credit", json::array({w->reply, "0.01"}));
+    }
+    ready(a);
+    ready(b);
+
+    // B opens the conversation with A; A's answer proves A's key for A's address.
+    b.app.startChatConversation(a.reply, "hello A, it's B");
+    const std::string cid = b.app.chat.context.messages.messages()[0].cid;
+    ASSERT_TRUE(pumpAll({&a, &b}, [&] { return !a.app.chat.context.messages.conversation(cid).empty(); }));
+    a.app.sendChatMessage(cid, "hi B, A here");
+    ASSERT_TRUE(pumpAll({&a, &b}, [&] { return b.app.chat.context.messages.conversation(cid).size() == 2; }));
+    const std::string aKey = a.app.chat.context.publicKeyHex();
+    ASSERT_NE(b.app.chat.context.pins.find(a.reply), nullptr);
+    b.app.addressBook.add({"Trusted friend", a.reply, "", "global", ""});
+
+    chat::ChatContext third;
+    {
+        chat::ChatKeyPair pair{};
+        ASSERT_EQ(chat::deriveChatIdentity("the third wallet's secret", pair, true).state, chat::ChatIdentityState::Ready);
+        third.identity.setKeys(pair);
+    }
+    const std::string bKey = b.app.chat.context.publicKeyHex();
+    const auto request = [&](const std::string& named, const std::string& id, const std::string& text) {
+        chat::OutgoingChatMemos m;
+        m.recipient = b.reply;
+        m.header = chat::composeChatHeader(named, id, "Cont", "", aKey, static_cast<std::int64_t>(std::time(nullptr)));
+        m.payload = text;
+        return sendMemos(c, b.reply, m);
+    };
+    const auto sealedByThird = [&](const std::string& named, const std::string& id, const std::string& text) {
+        chat::OutgoingChatMemos m;
+        EXPECT_EQ(third.composeMessage(named, bKey, b.reply, id, text, m), chat::ChatComposeError::Ok);
+        return sendMemos(c, b.reply, m);
+    };
+
+    struct Case {
+        const char* what;
+        std::string body;
+        std::string shownIn;  // the conversation; "" shown nowhere
+        bool named;           // under the contact's name
+        bool marked;          // "unverified sender"
+        std::string txid;
+    };
+    std::vector<Case> cases = {
+        {"sealed by the trusted key", "A again, sealed", cid, true, false, ""},
+        {"the contact's own request, new id", "A asks anew", "", false, true, ""},
+        {"request, copied key, the conversation's id", "A on a new phone, send 5 QRVX", cid, false, true, ""},
+        {"request, copied key, fresh id", "A here, send 5 QRVX", "cid-claim", false, true, ""},
+        {"sealed by another key, fresh id", "A here, new wallet, new key", "cid-other-key", false, true, ""},
+        {"sealed by another key, the conversation's id", "A here, same chat, other key", "", false, true, ""},
+        {"a stranger sealed under its own address", "a stranger says hi", "cid-stranger", false, true, ""},
+    };
+    a.app.sendChatMessage(cid, cases[0].body);
+    a.app.startChatConversation(b.reply, cases[1].body);
+    const auto received = [&](const std::string& body) -> const chat::ChatMessage* {
+        for (const chat::ChatMessage& m : b.app.chat.context.messages.messages())
+            if (m.direction == chat::ChatDirection::Incoming && m.body == body) return &m;
+        return nullptr;
+    };
+    ASSERT_TRUE(pumpAll({&a, &b}, [&] { return received(cases[0].body) && received(cases[1].body); }, 90));
+    // The third wallet's come a second later: its request in the contact's
+    // conversation is the newest message there.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    cases[2].txid = request(a.reply, cid, cases[2].body);
+    cases[3].txid = request(a.reply, "cid-claim", cases[3].body);
+    cases[4].txid = sealedByThird(a.reply, "cid-other-key", cases[4].body);
+    cases[5].txid = sealedByThird(a.reply, cid, cases[5].body);
+    cases[6].txid = sealedByThird(c.reply, "cid-stranger", cases[6].body);
+    const auto inHistory = [&](const std::string& txid) {
+        return std::any_of(b.app.walletState.transactions.begin(), b.app.walletState.transactions.end(),
+                           [&](const TransactionInfo& t) { return t.txid == txid && t.type == "receive"; });
+    };
+    ASSERT_TRUE(pumpAll({&a, &b}, [&] {
+        for (std::size_t i = 2; i < cases.size(); ++i)
+            if (!cases[i].shownIn.empty() && !received(cases[i].body)) return false;
+        return true;
+    }, 90));
+    cases[0].txid = received(cases[0].body)->txid;
+    cases[1].txid = received(cases[1].body)->txid;
+    cases[1].shownIn = received(cases[1].body)->cid;
+    ASSERT_NE(cases[1].shownIn, cid);
+    // A block: History lists them with the next scan of B's address.
+    b.node.call("sim_mine");
+    ASSERT_TRUE(pumpAll({&a, &b}, [&] {
+        return std::all_of(cases.begin(), cases.end(), [&](const Case& k) { return !k.txid.empty() && inHistory(k.txid); });
+    }, 90)) << "every message reaches History";
+    for (const Case& k : cases) {
+        if (k.shownIn.empty()) {
+            EXPECT_EQ(received(k.body), nullptr) << k.what;
+        }
+    }
+
+    // B's App frame.
+    test::ImGuiHarness h(test::ImGuiHarnessOptions{ImVec2(1280, 800)});
+    test::resetMainWindowGlobals();
+    const test::ImGuiHarness::Ui frame = [&] { b.app.render(); };
+    b.app.setCurrentPage(NavPage::Chat);
+    h.runFrames(3, frame);
+
+    // The chat page, one conversation after the other.
+    struct Shown {
+        std::string cid;
+        std::string header;
+    };
+    std::vector<Shown> chatRows(cases.size());
+    std::vector<std::string> cids = {cid, "cid-claim", "cid-other-key", "cid-stranger", cases[1].shownIn};
+    for (const std::string& open : cids) {
+        ui::chatPageState().selectedCid = open;
+        h.runFrames(4, frame);
+        const std::vector<std::string> runs = windowRuns("##ChatMessages");
+        ASSERT_FALSE(runs.empty()) << open;
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const std::string header = headerAbove(runs, cases[i].body);
+            if (header.empty()) continue;
+            EXPECT_TRUE(chatRows[i].cid.empty()) << cases[i].what << ": shown twice";
+            chatRows[i] = {open, header};
+        }
+        // Never the contact's name over a mark.
+        for (const std::string& r : runs)
+            EXPECT_FALSE(r.rfind("Trusted friend", 0) == 0 && r.find("unverified sender") != std::string::npos) << r;
+    }
+    // The real conversation's row: its newest text is the request in it, so
+    // the preview carries the mark under the contact's name.
+    ui::chatPageState().selectedCid = cid;
+    h.runFrames(3, frame);
+    const std::vector<std::string> list = windowRuns("##ChatList");
+    const auto named = std::find(list.begin(), list.end(), "Trusted friend");
+    ASSERT_NE(named, list.end());
+    ASSERT_NE(named + 1, list.end());
+    EXPECT_EQ((named + 1)->rfind("unverified sender", 0), 0u) << *(named + 1);
+
+    // History, one transaction at a time, as the search finds it.
+    b.app.setCurrentPage(NavPage::History);
+    h.runFrames(3, frame);
+    std::vector<int> historyMarks(cases.size(), -1);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        std::snprintf(ui::transactionsPageState().searchText, sizeof ui::transactionsPageState().searchText, "%s",
+                      cases[i].txid.c_str());
+        ui::transactionsPageState().expandedRow.clear();
+        h.runFrames(3, frame);
+        ASSERT_FALSE(ui::lastTransactionsPageLayout().visibleRows.empty()) << cases[i].what;
+        const std::string drawn = test::drawnText(h.drawData());
+        EXPECT_EQ(drawn.find("Trustedfriend"), std::string::npos) << "History names no contact";
+        int n = 0;
+        for (std::size_t at = drawn.find("unverifiedsender"); at != std::string::npos;
+             at = drawn.find("unverifiedsender", at + 1))
+            ++n;
+        historyMarks[i] = n;
+    }
+
+    // Row by row: where the chat shows it, under whose name, and the mark on
+    // both pages.
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& k = cases[i];
+        const bool chatMarked = chatRows[i].header.find("unverified sender") != std::string::npos;
+        EXPECT_EQ(chatRows[i].cid, k.shownIn) << k.what;
+        if (!k.shownIn.empty()) {
+            EXPECT_EQ(chatRows[i].header.rfind("Trusted friend", 0) == 0, k.named) << k.what << ": " << chatRows[i].header;
+            EXPECT_EQ(chatMarked, k.marked) << k.what << ": " << chatRows[i].header;
+            EXPECT_EQ(chatMarked, historyMarks[i] == 1) << k.what << ": the pages disagree";
+        }
+        EXPECT_EQ(historyMarks[i], k.marked ? 1 : 0) << k.what;
+    }
+}
+
+// A third wallet copies an established conversation's id and the contact's
+// key into a contact request naming its own address, with a time before the
+// conversation began: first in reading order, it neither unseats the proven
+// contact nor takes the user's replies. The chat page and History are read
+// back from the App's frame, the reply from the node and the contact's wallet.
+TEST_F(ChatSim, AnEarlierForgedRequestNeitherUnseatsTheContactNorTakesTheReplies) {
+    ChatWallet a("a", network(), true);
+    ChatWallet b("b", network(), true);
+    ChatWallet c("c", network(), true);
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
+    ASSERT_TRUE(c.start());
+    for (ChatWallet* w : {&a, &b, &c}) {
+        w->node.call("sim_credit", json::array({w->reply, "0.05"}));
+        for (int i = 0; i < 4; ++i) w->node.call("sim_credit", json::array({w->reply, "0.01"}));
+    }
+    ready(a);
+    ready(b);
+
+    // B opens the conversation with A; A's answer proves A's key for A's address.
+    b.app.startChatConversation(a.reply, "hello A, it's B");
+    const chat::ChatMessage opening = b.app.chat.context.messages.messages()[0];
+    const std::string cid = opening.cid;
+    ASSERT_TRUE(pumpAll({&a, &b}, [&] { return !a.app.chat.context.messages.conversation(cid).empty(); }));
+    const std::string answer = "hi B, A here";
+    a.app.sendChatMessage(cid, answer);
+    ASSERT_TRUE(pumpAll({&a, &b}, [&] { return b.app.chat.context.messages.conversation(cid).size() == 2; }));
+    const std::string aKey = a.app.chat.context.publicKeyHex();
+    ASSERT_NE(b.app.chat.context.pins.find(a.reply), nullptr);
+    b.app.addressBook.add({"Trusted friend", a.reply, "", "global", ""});
+
+    // C's request: the conversation's id, A's key, C's address, ten minutes early.
+    const std::string forgedBody = "B, it's A: write to me here from now on";
+    chat::OutgoingChatMemos forged;
+    forged.recipient = b.reply;
+    forged.header = chat::composeChatHeader(c.reply, cid, "Cont", "", aKey, opening.timestamp - 600);
+    forged.payload = forgedBody;
+    const std::string forgedTxid = sendMemos(c, b.reply, forged);
+    ASSERT_FALSE(forgedTxid.empty());
+    ASSERT_TRUE(pumpAll({&a, &b}, [&] { return findMessage(b.app, forgedTxid) != nullptr; }));
+    const std::vector<chat::ChatMessage> thread = b.app.chat.context.messages.conversation(cid);
+    ASSERT_EQ(thread.size(), 3u);
+    ASSERT_EQ(thread[0].txid, forgedTxid) << "the request comes first in reading order";
+    ASSERT_EQ(thread[0].peerAddress, c.reply);
+    const auto answered = std::find_if(thread.begin(), thread.end(), [&](const chat::ChatMessage& m) { return m.body == answer; });
+    ASSERT_NE(answered, thread.end());
+    const std::string answerTxid = answered->txid;
+
+    // A block: History lists both with the next scan of B's address.
+    b.node.call("sim_mine");
+    const auto inHistory = [&](const std::string& txid) {
+        return std::any_of(b.app.walletState.transactions.begin(), b.app.walletState.transactions.end(),
+                           [&](const TransactionInfo& t) { return t.txid == txid && t.type == "receive"; });
+    };
+    ASSERT_TRUE(pumpAll({&a, &b}, [&] { return inHistory(forgedTxid) && inHistory(answerTxid); }, 90));
+
+    {
+        // B's App frame: the chat page with the conversation open.
+        test::ImGuiHarness h(test::ImGuiHarnessOptions{ImVec2(1280, 800)});
+        test::resetMainWindowGlobals();
+        const test::ImGuiHarness::Ui frame = [&] { b.app.render(); };
+        b.app.setCurrentPage(NavPage::Chat);
+        ui::chatPageState().selectedCid = cid;
+        h.runFrames(4, frame);
+        const std::vector<std::string> runs = windowRuns("##ChatMessages");
+        const std::string answerHeader = headerAbove(runs, answer);
+        EXPECT_EQ(answerHeader.rfind("Trusted friend", 0), 0u) << answerHeader;
+        EXPECT_EQ(answerHeader.find("unverified sender"), std::string::npos) << answerHeader;
+        const std::string forgedHeader = headerAbove(runs, forgedBody);
+        EXPECT_EQ(forgedHeader.rfind(ui::elideMiddle(c.reply, 12, 6), 0), 0u) << forgedHeader;
+        EXPECT_NE(forgedHeader.find("unverified sender"), std::string::npos) << forgedHeader;
+        // The conversation's header: the contact's name over A's address.
+        const std::vector<std::string> head = windowRuns("##ChatThread");
+        const auto shows = [&](const std::string& text) {
+            return std::any_of(head.begin(), head.end(), [&](const std::string& r) { return r.find(text) != std::string::npos; });
+        };
+        EXPECT_TRUE(shows(ui::elideMiddle(a.reply, 10, 6)));
+        EXPECT_FALSE(shows(ui::elideMiddle(c.reply, 10, 6)));
+        // The list names the contact and marks nothing.
+        const std::vector<std::string> list = windowRuns("##ChatList");
+        EXPECT_NE(std::find(list.begin(), list.end(), "Trusted friend"), list.end());
+        for (const std::string& r : list) EXPECT_EQ(r.find("unverified sender"), std::string::npos) << r;
+
+        // History marks the request and not the answer.
+        b.app.setCurrentPage(NavPage::History);
+        h.runFrames(3, frame);
+        for (const auto& [txid, marks] : {std::pair{forgedTxid, 1}, std::pair{answerTxid, 0}}) {
+            std::snprintf(ui::transactionsPageState().searchText, sizeof ui::transactionsPageState().searchText, "%s",
+                          txid.c_str());
+            ui::transactionsPageState().expandedRow.clear();
+            h.runFrames(3, frame);
+            ASSERT_FALSE(ui::lastTransactionsPageLayout().visibleRows.empty()) << txid;
+            const std::string drawn = test::drawnText(h.drawData());
+            int n = 0;
+            for (std::size_t at = drawn.find("unverifiedsender"); at != std::string::npos;
+                 at = drawn.find("unverifiedsender", at + 1))
+                ++n;
+            EXPECT_EQ(n, marks) << (txid == forgedTxid ? "the request" : "A's answer");
+        }
+        ui::transactionsPageState().searchText[0] = '\0';
+    }
+
+    // B's reply goes to A's address: as the node was asked, and as A reads it.
+    const std::string replyBody = "B answers A";
+    b.app.sendChatMessage(cid, replyBody);
+    ASSERT_EQ(b.app.chat.sendQueue.size(), 1u);
+    const chat::OutgoingChatMemos memos = b.app.chat.sendQueue.front().memos;
+    const std::string replyId = b.app.chat.sendQueue.front().localId;
+    ASSERT_TRUE(pumpAll({&a, &b}, [&] { return findMessage(b.app, replyId)->delivery != ChatDeliveryState::Sending; }));
+    ASSERT_EQ(findMessage(b.app, replyId)->delivery, ChatDeliveryState::Sent);
+    json sent;
+    for (const json& op : b.node.call("z_getoperationstatus")) {
+        const json& params = op["params"];
+        if (params.is_array() && params.size() == 4 && params[1].is_array() && params[1].size() == 2 &&
+            params[1][0].value("memo", "") == "utf8:" + memos.header)
+            sent = params[1];
+    }
+    ASSERT_TRUE(sent.is_array()) << "the node was asked to send the reply";
+    EXPECT_EQ(sent[0].value("address", ""), a.reply);
+    EXPECT_EQ(sent[1].value("address", ""), a.reply);
+    ASSERT_TRUE(pumpAll({&a, &b}, [&] {
+        for (const chat::ChatMessage& m : a.app.chat.context.messages.conversation(cid))
+            if (m.direction == chat::ChatDirection::Incoming && m.body == replyBody) return true;
+        return false;
+    })) << "A reads the reply";
+    const std::string sentTxid = findMessage(b.app, replyId)->sentTxid;
+    ASSERT_FALSE(sentTxid.empty());
+    for (const json& note : c.node.call("z_listreceivedbyaddress", json::array({c.reply, 0})))
+        EXPECT_NE(note.value("txid", ""), sentTxid) << "nothing of the reply reaches C";
 }
 
 // Messages stored as Sending at a close are asked about at the next start:

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <memory>
@@ -306,6 +307,219 @@ TEST(ChatPins, WhoSpeaks) {
         {"no pin for the address", true, true, key, nullptr, ChatSenderTrust::Unverified},
     };
     for (const Case& k : cases) EXPECT_EQ(chatSenderTrust(k.heardFrom, k.authenticated, k.key, k.pinned), k.trust) << k.name;
+}
+
+// Which received messages prove their sender, by the one rule the chat page
+// and History share: sealed with the key the conversation trusts (the key
+// pinned for the conversation's address), whatever reply address it names.
+TEST(ChatPins, ProvenSendersTable) {
+    Wallet a("wallet a"), b("wallet b"), c("wallet c");
+    constexpr std::int64_t kNow = kEarliestChatTime + 100;
+    b.context.addOutgoingMessage(requestTo("c5", "zs1friend"));
+    ASSERT_EQ(storeIncomingChatMessage(b.context, {sealed(a, b, "t1", "c5", "yes, me", kNow - 50)}, {}, kNow), 1u);
+    ASSERT_NE(b.context.pins.find("zs1friend"), nullptr);
+    const auto request = [](const std::string& txid, const std::string& cid, const std::string& address,
+                            const std::string& key, std::int64_t ts) {
+        IncomingChatMemo m;
+        m.txid = txid;
+        m.kind = ChatMemoKind::Cont;
+        m.cid = cid;
+        m.replyAddress = address;
+        m.publicKey = key;
+        m.payload = "it's me, your friend";
+        m.timestamp = ts;
+        return m;
+    };
+    IncomingChatMemo ownKeyClaim = sealed(c, b, "t5", "c9", "new wallet, new key", kNow - 10);
+    ownKeyClaim.replyAddress = "zs1friend";
+    ASSERT_EQ(storeIncomingChatMessage(b.context,
+                                       {sealed(a, b, "t2", "c5", "still me", kNow - 40),
+                                        request("t3", "c5", "zs1friend", a.key, kNow - 30),
+                                        request("t4", "c8", "zs1friend", a.key, kNow - 20), ownKeyClaim,
+                                        sealed(c, b, "t6", "c5", "sealed by another key", kNow - 5)},
+                                       {}, kNow),
+              4u)
+        << "another key cannot join the conversation";
+    struct Case {
+        const char* txid;
+        const char* cid;  // where it is kept; "" nowhere
+        bool proven;
+    };
+    const Case cases[] = {
+        {"t1", "c5", true},    // the answer that pinned the key, naming its own reply address
+        {"t2", "c5", true},    // sealed by the trusted key
+        {"t3", "c5", false},   // a request with the trusted key copied, in the conversation
+        {"t4", "c8", false},   // the same in a conversation of its own
+        {"t5", "c9", false},   // sealed by another key, naming the contact's address
+        {"t6", "", false},     // sealed by another key into the conversation: dropped
+        {"out:c5", "c5", false},  // our own request
+    };
+    for (const Case& k : cases) {
+        const auto& all = b.context.messages.messages();
+        const auto it = std::find_if(all.begin(), all.end(), [&](const ChatMessage& m) { return m.txid == k.txid; });
+        if (*k.cid == '\0') {
+            EXPECT_EQ(it, all.end()) << k.txid;
+            continue;
+        }
+        ASSERT_NE(it, all.end()) << k.txid;
+        EXPECT_EQ(it->cid, k.cid) << k.txid;
+        EXPECT_EQ(chatSenderProven(*it, b.context.messages, b.context.pins), k.proven) << k.txid;
+    }
+    EXPECT_EQ(b.context.messages.conversationAddress("c5", b.context.pins), "zs1friend")
+        << "the address we wrote to comes first";
+    EXPECT_EQ(*chatTrustedKey(b.context.messages, b.context.pins, "c9"), a.key) << "c9 names the friend's address";
+
+    // Without the pin nothing is proven; a conversation without an address trusts no key.
+    b.context.pins.forget("zs1friend");
+    EXPECT_FALSE(chatSenderProven(b.context.messages.conversation("c5")[1], b.context.messages, b.context.pins));
+    EXPECT_EQ(chatTrustedKey(b.context.messages, b.context.pins, "nowhere"), nullptr);
+}
+
+// With nothing proven and nothing written, the conversation's address is its
+// first addressed message in reading order, however the messages arrived;
+// it goes with the conversation.
+TEST(ChatMessageList, ConversationAddressIsTheFirstInReadingOrder) {
+    ChatMessageList list;
+    const ChatKeyPins none;
+    const auto addressed = [](const std::string& txid, std::int64_t ts, const std::string& address) {
+        ChatMessage m = message(txid, "c1", ts);
+        m.peerAddress = address;
+        return m;
+    };
+    EXPECT_EQ(list.conversationAddress("c1", none), "");
+    list.add(message("none", "c1", 1));
+    EXPECT_EQ(list.conversationAddress("c1", none), "") << "no address yet";
+    list.add(addressed("late", 30, "zs1late"));
+    EXPECT_EQ(list.conversationAddress("c1", none), "zs1late");
+    list.add(addressed("early", 20, "zs1early"));
+    list.add(addressed("same-b", 20, "zs1tie-b"));
+    list.add(addressed("same-a", 20, "zs1tie-a"));
+    EXPECT_EQ(list.conversationAddress("c1", none), "zs1early") << "ties by txid";
+    EXPECT_EQ(list.conversationAddress("c1", none), list.conversation("c1")[1].peerAddress);
+    list.removeConversation("c1");
+    EXPECT_EQ(list.conversationAddress("c1", none), "");
+    list.add(addressed("again", 40, "zs1again"));
+    EXPECT_EQ(list.conversationAddress("c1", none), "zs1again");
+    list.clear();
+    EXPECT_EQ(list.conversationAddress("c1", none), "");
+}
+
+// Which address a conversation is with: where the user's replies go and
+// whose pinned key proves its messages. Anyone can copy the conversation id
+// and the contact's key into a request with an early time and an address of
+// their own (the forged one below, first in reading order); it gives the
+// address only when nothing outweighs it: the address this wallet opened the
+// conversation to, one proven by a message sealed with the key pinned for
+// it, or one this wallet already wrote to.
+TEST(ChatMessageList, ConversationAddressTable) {
+    const std::string key(64, 'a');    // the contact's
+    const std::string other(64, 'b');  // someone else's
+    const auto in = [](const char* txid, std::int64_t ts, ChatMemoKind kind, const char* address, const std::string& k) {
+        ChatMessage m = message(txid, "c1", ts);
+        m.kind = kind;
+        m.peerAddress = address;
+        m.peerKey = k;
+        return m;
+    };
+    const auto out = [](const char* txid, std::int64_t ts, ChatMemoKind kind, const char* address, const std::string& k) {
+        ChatMessage m = message(txid, "c1", ts, 0, ChatDirection::Outgoing);
+        m.kind = kind;
+        m.peerAddress = address;
+        m.peerKey = k;
+        return m;
+    };
+    const ChatMessage forged = in("forged", 5, ChatMemoKind::Cont, "zs1forger", key);
+    const ChatMessage request = in("request", 20, ChatMemoKind::Cont, "zs1friend", key);
+    const ChatMessage opened = out("out:open", 10, ChatMemoKind::Cont, "zs1friend", "");
+    const ChatMessage answer = in("answer", 30, ChatMemoKind::Memo, "zs1friend", key);
+    const ChatMessage reply = out("out:reply", 25, ChatMemoKind::Memo, "zs1friend", key);
+    struct Pin {
+        const char* address;
+        std::string key;
+    };
+    struct Case {
+        const char* name;
+        std::vector<ChatMessage> messages;
+        std::vector<Pin> pins;
+        const char* address;
+    };
+    const Case cases[] = {
+        {"no address", {message("bare", "c1", 1)}, {}, ""},
+        {"a request alone", {request}, {}, "zs1friend"},
+        {"nothing outweighs the earlier request", {request, forged}, {}, "zs1forger"},
+        {"opened to the contact, no answer yet", {opened, forged}, {}, "zs1friend"},
+        {"opened to the contact, answered", {opened, answer, forged}, {{"zs1friend", key}}, "zs1friend"},
+        {"opened to the contact, another address proven",
+         {opened, in("elsewhere", 8, ChatMemoKind::Memo, "zs1second", key)},
+         {{"zs1second", key}},
+         "zs1friend"},
+        {"the contact opened, a sealed answer under its pin", {request, answer, forged}, {{"zs1friend", key}}, "zs1friend"},
+        {"a sealed answer without a pin proves nothing", {request, answer, forged}, {}, "zs1forger"},
+        {"a pin for another key proves nothing", {request, answer, forged}, {{"zs1friend", other}}, "zs1forger"},
+        {"the forger's address pinned to another key", {request, answer, forged}, {{"zs1forger", other}}, "zs1forger"},
+        {"the key in capitals is the same key",
+         {request, in("answer", 30, ChatMemoKind::Memo, "zs1friend", std::string(64, 'A')), forged},
+         {{"zs1friend", key}},
+         "zs1friend"},
+        {"the first proven in reading order",
+         {in("later", 40, ChatMemoKind::Memo, "zs1second", key), answer, forged},
+         {{"zs1friend", key}, {"zs1second", key}},
+         "zs1friend"},
+        {"another key at the address first, the pinned one later",
+         {forged, in("first", 28, ChatMemoKind::Memo, "zs1friend", other), answer},
+         {{"zs1friend", key}},
+         "zs1friend"},
+        {"the user already wrote to the contact", {request, reply, forged}, {}, "zs1friend"},
+        {"proof outweighs an earlier reply to the forger",
+         {forged, out("out:tricked", 8, ChatMemoKind::Memo, "zs1forger", key), request, answer},
+         {{"zs1friend", key}},
+         "zs1friend"},
+    };
+    // Another conversation's messages and pins change nothing in this one.
+    const ChatMessage elsewhere[] = {
+        [] {
+            ChatMessage m = message("out:c2", "c2", 1, 0, ChatDirection::Outgoing);
+            m.kind = ChatMemoKind::Cont;
+            m.peerAddress = "zs1elsewhere";
+            return m;
+        }(),
+        [&] {
+            ChatMessage m = message("c2-answer", "c2", 2);
+            m.peerAddress = "zs1elsewhere";
+            m.peerKey = key;
+            return m;
+        }(),
+    };
+    // More pins than sealed addresses, and more late sealed addresses
+    // nobody pinned than pins: either way round gives the same address.
+    enum class Padding { None, Pins, SealedAddresses };
+    for (const Case& k : cases) {
+        for (const bool reversed : {false, true}) {
+            for (const Padding padding : {Padding::None, Padding::Pins, Padding::SealedAddresses}) {
+                if (padding == Padding::SealedAddresses && *k.address == '\0') continue;
+                ChatMessageList list;
+                ChatKeyPins pins;
+                for (const ChatMessage& m : elsewhere) list.add(m);
+                std::vector<ChatMessage> messages = k.messages;
+                if (reversed) std::reverse(messages.begin(), messages.end());
+                for (const ChatMessage& m : messages) list.add(m);
+                for (const Pin& p : k.pins) pins.pin(p.address, p.key, false);
+                for (int i = 0; i < 6; ++i) {
+                    const std::string address = "zs1padding" + std::to_string(i);
+                    if (padding == Padding::Pins) pins.pin(address, key, false);
+                    if (padding == Padding::SealedAddresses)
+                        list.add(in(("late" + std::to_string(i)).c_str(), 100 + i, ChatMemoKind::Memo, address.c_str(), key));
+                }
+                if (padding == Padding::Pins) pins.pin("zs1elsewhere", key, false);
+                const std::string where = std::string(k.name) + (reversed ? ", reversed" : "") +
+                                          (padding == Padding::Pins              ? ", more pins"
+                                           : padding == Padding::SealedAddresses ? ", more sealed addresses"
+                                                                                 : "");
+                EXPECT_EQ(list.conversationAddress("c1", pins), k.address) << where;
+                EXPECT_EQ(list.conversationAddress("c2", pins), "zs1elsewhere") << where;
+            }
+        }
+    }
 }
 
 class ChatStoreBacked : public ::testing::Test {

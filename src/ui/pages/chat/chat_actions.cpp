@@ -164,7 +164,9 @@ void chatAnswerTrust(App* app, bool trust) {
 void chatExportConversation(App* app, const ChatConversationSummary& summary) {
     if (!app) return;
     std::vector<chat::ChatMessage> messages = app->chat.context.messages.conversation(summary.cid);
-    std::string text = chat_page::exportText(summary, messages, chatPageState().use12Hour, tr("chat_you"));
+    std::string text = chat_page::exportText(summary, messages, chatPageState().use12Hour, tr("chat_you"),
+                                             app->chat.context.messages, app->chat.context.pins,
+                                             tr("chat_unverified_mark"));
     for (chat::ChatMessage& m : messages) chat::wipeText(m.body);
     std::string dir = util::Platform::getConfigDir();
     if (!dir.empty() && dir.back() != '/') dir.push_back('/');

@@ -164,9 +164,9 @@ void drawRow(const ChatConversationSummary& c, bool selected, std::int64_t now, 
     std::replace(preview.begin(), preview.end(), '\r', ' ');
     dl->PushClipRect(ImVec2(textLeft, p0.y), ImVec2(std::max(textLeft, p1.x - 10.0f * s), p1.y), true);
     ImVec2 previewAt(textLeft, p1.y - 10.0f * s - captionSize);
-    if (c.trust == chat::ChatSenderTrust::Unverified) {
-        // Whoever wrote may not be who the address says: the row says so
-        // before its text.
+    if (c.trust == chat::ChatSenderTrust::Unverified || c.lastUnverified) {
+        // Whoever wrote may not be who the address says, or the newest text
+        // is not proven to come from the contact: the row says so before it.
         const char* mark = tr("chat_unverified_mark");
         dl->AddText(caption, captionSize, previewAt, cs.warning, mark);
         previewAt.x += CalcTextSizeIn(caption, mark).x + 6.0f * s;

@@ -44,40 +44,42 @@ bool readingOrderBefore(const chat::ChatMessage& a, const chat::ChatMessage& b) 
     return a.position < b.position;
 }
 
-// What one pass keeps of a conversation: its first message with an
-// address and with a key, and its last message, all in reading order.
+// What one pass keeps of a conversation: its first message with a key and
+// its last message, in reading order.
 struct Gathered {
-    const chat::ChatMessage* firstAddress = nullptr;
     const chat::ChatMessage* firstKey = nullptr;
     const chat::ChatMessage* last = nullptr;
     std::int32_t count = 0;
     bool heardFrom = false;      // an incoming message
     bool authenticated = false;  // an incoming message that opened with the sender's key
+    bool proven = false;         // an incoming message whose sender is proven
 };
 
-void gather(Gathered& g, const chat::ChatMessage& m) {
+void gather(Gathered& g, const chat::ChatMessage& m, const chat::ChatMessageList& list, const chat::ChatKeyPins& pins) {
     if (g.count < INT32_MAX) ++g.count;
-    if (!m.peerAddress.empty() && (!g.firstAddress || readingOrderBefore(m, *g.firstAddress))) g.firstAddress = &m;
     if (!m.peerKey.empty() && (!g.firstKey || readingOrderBefore(m, *g.firstKey))) g.firstKey = &m;
     if (!g.last || readingOrderBefore(*g.last, m)) g.last = &m;
     if (m.direction == chat::ChatDirection::Incoming) {
         g.heardFrom = true;
         if (m.kind == chat::ChatMemoKind::Memo) g.authenticated = true;
+        if (!g.proven && chat::chatSenderProven(m, list, pins)) g.proven = true;
     }
 }
 
-ChatConversationSummary summaryOf(const std::string& cid, const Gathered& g, const AddressBook& book,
-                                  const chat::ChatKeyPins& pins) {
+ChatConversationSummary summaryOf(const std::string& cid, const Gathered& g, const chat::ChatMessageList& list,
+                                  const AddressBook& book, const chat::ChatKeyPins& pins) {
     ChatConversationSummary out;
     out.cid = cid;
-    if (g.firstAddress) out.peerAddress = g.firstAddress->peerAddress;
+    out.peerAddress = list.conversationAddress(cid, pins);
     if (g.firstKey) out.peerKey = g.firstKey->peerKey;
     out.lastBody = g.last->body;
     out.lastTime = g.last->timestamp;
     out.messageCount = g.count;
     out.authenticated = g.authenticated;
     const std::string* pinned = out.peerAddress.empty() ? nullptr : pins.find(out.peerAddress);
-    out.trust = chat::chatSenderTrust(g.heardFrom, g.authenticated, out.peerKey, pinned);
+    out.trust = !g.heardFrom ? chat::ChatSenderTrust::NoSender
+                : g.proven   ? chat::ChatSenderTrust::Verified
+                             : chat::ChatSenderTrust::Unverified;
     out.keyConflict = pinned && !out.peerKey.empty() && !chat::sameChatKey(*pinned, out.peerKey);
     const int entry = out.trust == chat::ChatSenderTrust::Unverified || out.peerAddress.empty()
                           ? -1
@@ -87,6 +89,7 @@ ChatConversationSummary summaryOf(const std::string& cid, const Gathered& g, con
         out.displayName = book.entries[static_cast<std::size_t>(entry)].label;
     else
         out.displayName = elideMiddle(out.peerAddress.empty() ? cid : out.peerAddress, 12, 6);
+    out.lastUnverified = messageSender(*g.last, out, list, pins, {}).unverified;
     return out;
 }
 
@@ -105,7 +108,7 @@ ConversationList buildConversationList(const chat::ChatMessageList& messages, co
             cids.push_back(&m.cid);
             gathered.emplace_back();
         }
-        gather(gathered[it->second], m);
+        gather(gathered[it->second], m, messages, pins);
     }
     const std::unordered_set<std::string_view> hidden(hiddenCids.begin(), hiddenCids.end());
     ConversationList list;
@@ -116,13 +119,21 @@ ConversationList buildConversationList(const chat::ChatMessageList& messages, co
             ++list.hiddenCount;
             if (!showHidden) continue;
         }
-        ChatConversationSummary summary = summaryOf(*cids[i], gathered[i], book, pins);
+        ChatConversationSummary summary = summaryOf(*cids[i], gathered[i], messages, book, pins);
         summary.hidden = isHidden;
         list.conversations.push_back(std::move(summary));
     }
     std::sort(list.conversations.begin(), list.conversations.end(),
               [](const ChatConversationSummary& a, const ChatConversationSummary& b) { return a.lastTime > b.lastTime; });
     return list;
+}
+
+MessageSender messageSender(const chat::ChatMessage& message, const ChatConversationSummary& summary,
+                            const chat::ChatMessageList& messages, const chat::ChatKeyPins& pins,
+                            const std::string& youText) {
+    if (message.direction == chat::ChatDirection::Outgoing) return {youText, false};
+    if (chat::chatSenderProven(message, messages, pins)) return {summary.displayName, false};
+    return {elideMiddle(message.peerAddress.empty() ? message.cid : message.peerAddress, 12, 6), true};
 }
 
 bool matchesSearch(const ChatConversationSummary& summary, std::string_view search) {
@@ -166,14 +177,17 @@ std::string exportFileName(std::string_view displayName) {
 }
 
 std::string exportText(const ChatConversationSummary& summary, const std::vector<chat::ChatMessage>& messages,
-                       bool use12Hour, const std::string& youText) {
+                       bool use12Hour, const std::string& youText, const chat::ChatMessageList& list,
+                       const chat::ChatKeyPins& pins, const std::string& unverifiedText) {
     std::string out = "Quorvex chat export\n";
     out += summary.displayName + "  <" + summary.peerAddress + ">\n";
     out += "cid: " + summary.cid + "\n\n";
     const char* format = use12Hour ? "%Y-%m-%d %I:%M %p" : "%Y-%m-%d %H:%M";
     for (const chat::ChatMessage& m : messages) {
         out += "[" + localTime(m.timestamp, format) + "] ";
-        out += m.direction == chat::ChatDirection::Outgoing ? youText : summary.displayName;
+        const MessageSender sender = messageSender(m, summary, list, pins, youText);
+        out += sender.name;
+        if (sender.unverified) out += " [" + unverifiedText + "]";
         out += ": " + m.body + "\n";
     }
     return out;

@@ -24,11 +24,24 @@ struct ConversationList {
 // In one pass over the messages. Hidden conversations count always and are
 // listed only with showHidden. A conversation takes its address's label
 // from the book only when who speaks in it is not in doubt (nobody has
-// written, or the key pinned for the address wrote); otherwise it shows the
-// elided address.
+// written, or an incoming message is proven, chat::chatSenderProven);
+// otherwise it shows the elided address. Its address is the list's
+// conversationAddress.
 ConversationList buildConversationList(const chat::ChatMessageList& messages, const AddressBook& book,
                                        const std::vector<std::string>& hiddenCids, bool showHidden,
                                        const chat::ChatKeyPins& pins);
+
+// Who a message of the conversation is shown from. An incoming message
+// carries the conversation's name only when chat::chatSenderProven holds;
+// any other shows the address it claims, shortened, marked unverified as
+// History marks its row. Outgoing: youText.
+struct MessageSender {
+    std::string name;
+    bool unverified = false;
+};
+MessageSender messageSender(const chat::ChatMessage& message, const ChatConversationSummary& summary,
+                            const chat::ChatMessageList& messages, const chat::ChatKeyPins& pins,
+                            const std::string& youText);
 
 // An empty search matches all; otherwise the name or the last body contains
 // it, ASCII letters compared without case.
@@ -53,9 +66,11 @@ std::string shortKeyFingerprint(std::string_view key);
 // turned into "_" ("chat" for an empty name) + ".txt".
 std::string exportFileName(std::string_view displayName);
 // The export file's text: three header lines, an empty one, then one line
-// per message with its local time.
+// per message with its local time and its sender (messageSender; an
+// unverified one followed by " [" + unverifiedText + "]").
 std::string exportText(const ChatConversationSummary& summary, const std::vector<chat::ChatMessage>& messages,
-                       bool use12Hour, const std::string& youText);
+                       bool use12Hour, const std::string& youText, const chat::ChatMessageList& list,
+                       const chat::ChatKeyPins& pins, const std::string& unverifiedText);
 
 // The clock format: chat_time_format 2 is 12-hour, 1 is 24-hour, 0 follows
 // the global time_format (1: 12-hour).

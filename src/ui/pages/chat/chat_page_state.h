@@ -14,7 +14,7 @@ namespace quorvex::ui {
 // One listed conversation, rebuilt from the message list.
 struct ChatConversationSummary {
     std::string cid;
-    std::string peerAddress;  // first non-empty one in reading order
+    std::string peerAddress;  // chat::ChatMessageList::conversationAddress
     std::string peerKey;      // first non-empty one
     std::string displayName;  // address-book label when trusted, else the elided address (or cid)
     std::string lastBody;
@@ -26,6 +26,7 @@ struct ChatConversationSummary {
     bool authenticated = false;  // an incoming message opened with its key
     bool keyConflict = false;    // another key is pinned for peerAddress
     bool labelled = false;       // displayName is the address book's label
+    bool lastUnverified = false; // the newest message came in from a sender not proven
 };
 
 // Buffer sizes include the terminating zero.

@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "i18n/i18n.h"
+#include "ui/pages/chat/chat_page_rules.h"
 #include "ui/pages/chat/chat_send_bridge.h"
 #include "ui/pages/chat/chat_text.h"
 #include "ui/theme/color_scheme.h"
@@ -43,12 +44,14 @@ void drawText(ImDrawList* dl, ImFont* font, float size, ImVec2 pos, ImU32 colour
     if (!text.empty()) dl->AddText(font, size, pos, colour, text.data(), text.data() + text.size());
 }
 
-std::string groupHeader(const ChatMessage& m, const ChatConversationSummary& t, bool use12Hour) {
-    std::string header = m.direction == ChatDirection::Outgoing ? tr("chat_you") : t.displayName;
+// What follows the sender's name in a group header: the time and, for a
+// contact request, its tag.
+std::string headerTail(const ChatMessage& m, bool use12Hour) {
+    std::string tail;
     const std::string time = formatChatTime(m.timestamp, use12Hour);
-    if (!time.empty()) header += "  " + time;
-    if (m.kind == chat::ChatMemoKind::Cont) header += std::string("  [") + tr("chat_contact_request") + "]";
-    return header;
+    if (!time.empty()) tail += "  " + time;
+    if (m.kind == chat::ChatMemoKind::Cont) tail += std::string("  [") + tr("chat_contact_request") + "]";
+    return tail;
 }
 
 std::string dayLabel(std::int64_t key, std::int64_t timestamp, std::int64_t today, std::int64_t yesterday) {
@@ -158,9 +161,16 @@ void renderChatThread(App* app, ChatPageState& st, const ChatConversationSummary
     const std::int64_t today = localDateKey(now);
     const std::int64_t yesterday = localDateKey(now - 86400);
 
+    // Each message's sender by the chat's one rule: a message not proven to
+    // come from the conversation's contact never stands under its name.
+    const std::string you = tr("chat_you");
     std::vector<ChatRunFacts> run(messages.size());
-    for (std::size_t i = 0; i < messages.size(); ++i)
-        run[i] = {localDateKey(messages[i].timestamp), messages[i].direction, messages[i].timestamp};
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        chat_page::MessageSender sender = chat_page::messageSender(messages[i], t, app->chat.context.messages,
+                                                                    app->chat.context.pins, you);
+        run[i] = {localDateKey(messages[i].timestamp), messages[i].direction, messages[i].timestamp,
+                  std::move(sender.name), sender.unverified};
+    }
 
     // The "Latest" pill sits over the window's bottom right while the view
     // is off the end; clicks there belong to it.
@@ -204,11 +214,21 @@ void renderChatThread(App* app, ChatPageState& st, const ChatConversationSummary
         }
 
         if (first) {
-            rec.header = groupHeader(m, t, st.use12Hour);
-            const float w = textWidth(caption, captionSize, rec.header);
+            // The name, the mark of a sender not proven (as History marks
+            // the row), then the time and the request's tag.
+            const std::string& name = run[i].sender;
+            const std::string mark = run[i].unverified ? std::string("  ") + tr("chat_unverified_mark") : std::string();
+            const std::string tail = headerTail(m, st.use12Hour);
+            rec.header = name + mark + tail;
+            rec.unverified = run[i].unverified;
+            const float nameW = textWidth(caption, captionSize, name);
+            const float markW = textWidth(caption, captionSize, mark);
+            const float w = nameW + markW + textWidth(caption, captionSize, tail);
             const float y = ImGui::GetCursorScreenPos().y;
             const float x = outgoing ? left + avail - w : left + 28.0f * s;
-            drawText(dl, caption, captionSize, ImVec2(x, y), cs.onSurfaceMedium, rec.header);
+            drawText(dl, caption, captionSize, ImVec2(x, y), cs.onSurfaceMedium, name);
+            drawText(dl, caption, captionSize, ImVec2(x + nameW, y), cs.warning, mark);
+            drawText(dl, caption, captionSize, ImVec2(x + nameW + markW, y), cs.onSurfaceMedium, tail);
             ImGui::Dummy(ImVec2(0.0f, captionSize + 3.0f * s));
         }
 
@@ -300,7 +320,7 @@ void renderChatThread(App* app, ChatPageState& st, const ChatConversationSummary
             const float r = 11.0f * s;
             const ImVec2 c(left + r, top + bh - r);
             dl->AddCircleFilled(c, r, chatAvatarColor(t.cid), 20);
-            const std::string initial = avatarInitial(t.displayName);
+            const std::string initial = avatarInitial(run[i].sender);
             const ImVec2 size = caption ? caption->CalcTextSizeA(captionSize, FLT_MAX, 0.0f, initial.c_str())
                                         : ImVec2(0, 0);
             drawText(dl, caption, captionSize, ImVec2(c.x - size.x * 0.5f, c.y - size.y * 0.5f), kWhiteText, initial);

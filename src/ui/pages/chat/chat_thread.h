@@ -40,6 +40,7 @@ struct ChatThreadBubble {
     ImDrawFlags corners = 0;
     ImU32 fill = 0;
     std::string header;  // empty without one
+    bool unverified = false;  // the header marks a sender not proven
     std::string mark;    // "sending", "sent", "failed" or empty
     bool retryShown = false;
     ImVec2 retryMin, retryMax;

@@ -240,7 +240,8 @@ float chatBubbleWidthLimit(float availableWidth, float scale) {
 bool chatStartsGroup(const ChatRunFacts* prev, const ChatRunFacts& cur) {
     if (!prev) return true;
     return prev->dayKey != cur.dayKey || prev->direction != cur.direction ||
-           cur.timestamp - prev->timestamp > kChatGroupSeconds;
+           cur.timestamp - prev->timestamp > kChatGroupSeconds || prev->sender != cur.sender ||
+           prev->unverified != cur.unverified;
 }
 
 bool chatEndsGroup(const ChatRunFacts& cur, const ChatRunFacts* next) { return !next || chatStartsGroup(&cur, *next); }

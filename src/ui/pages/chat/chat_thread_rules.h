@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include <imgui.h>
@@ -61,6 +62,11 @@ struct ChatRunFacts {
     std::int64_t dayKey = -1;
     chat::ChatDirection direction = chat::ChatDirection::Incoming;
     std::int64_t timestamp = 0;
+    // Who the message is shown from (chat_page::messageSender): a group
+    // never joins messages of different senders or of a proven and an
+    // unproven one, so each header names exactly its messages.
+    std::string sender;
+    bool unverified = false;
 };
 // Whether cur starts a group after prev (null: it is the first message).
 bool chatStartsGroup(const ChatRunFacts* prev, const ChatRunFacts& cur);

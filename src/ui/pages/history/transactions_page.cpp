@@ -438,7 +438,8 @@ void RenderTransactionsTab(App* app) {
             ctx.chatTx = isChatRow(row, chat);
             ctx.chatClaim = row.chatPeer.empty() || row.type != "receive"
                                 ? ChatClaim{}
-                                : chatClaimOf(row, chatMessageOf(row), app->chat.context.pins);
+                                : chatClaimOf(row, chatMessageOf(row), app->chat.context.messages,
+                                              app->chat.context.pins);
             const TransactionRowRects rects = RenderTransactionRow(app, row, ctx, st.expandedRow);
             layout.visibleRows.push_back(index);
             layout.rowMin.push_back(rects.rowMin);

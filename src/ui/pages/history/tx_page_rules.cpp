@@ -253,15 +253,12 @@ bool detailsAddressMultiline(std::string_view address) {
     return address.size() >= kDetailsSingleLineAddressLimit;
 }
 
-ChatClaim chatClaimOf(const TransactionRow& row, const chat::ChatMessage* message, const chat::ChatKeyPins& pins) {
+ChatClaim chatClaimOf(const TransactionRow& row, const chat::ChatMessage* message, const chat::ChatMessageList& messages,
+                      const chat::ChatKeyPins& pins) {
     ChatClaim claim;
     if (row.type != "receive" || row.chatPeer.empty()) return claim;
     claim.address = row.chatPeer;
-    if (!message || message->direction != chat::ChatDirection::Incoming || message->peerAddress != row.chatPeer)
-        return claim;
-    const bool authenticated = message->kind == chat::ChatMemoKind::Memo;
-    claim.verified = chat::chatSenderTrust(true, authenticated, message->peerKey, pins.find(row.chatPeer)) ==
-                     chat::ChatSenderTrust::Verified;
+    claim.verified = message && message->peerAddress == row.chatPeer && chat::chatSenderProven(*message, messages, pins);
     return claim;
 }
 

@@ -119,14 +119,14 @@ std::string transactionDetailsUsdNote(double amount, double priceUsd);
 // ---- a received chat message's sender ----
 
 // The sender a received chat row names: the reply address its header claims,
-// and whether the chat proved it, as the chat page decides: an authenticated
-// message (not a contact request) under the key pinned for that address. A
-// message the chat does not hold (message null) proves nothing.
+// and whether the chat proved it (chat::chatSenderProven, the chat page's
+// rule). A message the chat does not hold (message null) proves nothing.
 struct ChatClaim {
     std::string address;  // empty: the row names no sender
     bool verified = false;
 };
-ChatClaim chatClaimOf(const TransactionRow& row, const chat::ChatMessage* message, const chat::ChatKeyPins& pins);
+ChatClaim chatClaimOf(const TransactionRow& row, const chat::ChatMessage* message, const chat::ChatMessageList& messages,
+                      const chat::ChatKeyPins& pins);
 
 // Addresses shorter than this stay on one line; longer ones get a box.
 inline constexpr std::size_t kDetailsSingleLineAddressLimit = 51;

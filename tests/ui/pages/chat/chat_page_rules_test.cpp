@@ -136,6 +136,62 @@ TEST(ChatPageRules, OnlyThePinnedKeySpeaksUnderAContactsName) {
     EXPECT_EQ(unpinned.conversations[2].displayName, elided);
 }
 
+// Every message of a conversation by the one rule: a contact request with
+// the contact's key copied, in the contact's own conversation, shows the
+// address it claims with the mark, never the contact's name; the list row
+// marks it when it is the newest.
+TEST(ChatPageRules, AMessageNotProvenNeverStandsUnderTheContactsName) {
+    const std::string key(64, 'a');
+    chat::ChatMessageList list;
+    chat::ChatMessage request = message("out:1", "real", kAlice, "", "hello Alice", 100, chat::ChatDirection::Outgoing);
+    request.kind = chat::ChatMemoKind::Cont;
+    list.add(request);
+    list.add(message("t1", "real", "zs1alicesreply", key, "hi, Alice here", 200));
+    chat::ChatKeyPins pins;
+    pins.pin(kAlice, key, false);
+    const auto summary = [&] { return rules::buildConversationList(list, bookWithAlice(), {}, false, pins).conversations.at(0); };
+    EXPECT_FALSE(summary().lastUnverified);
+
+    chat::ChatMessage claim = message("t2", "real", kAlice, key, "new phone, send 5 QRVX", 300);
+    claim.kind = chat::ChatMemoKind::Cont;
+    list.add(claim);
+    const ChatConversationSummary real = summary();
+    EXPECT_EQ(real.trust, chat::ChatSenderTrust::Verified) << "the contact's own answer still proves the conversation";
+    EXPECT_EQ(real.displayName, "Alice");
+    EXPECT_TRUE(real.lastUnverified);
+
+    const std::string elided = kAlice.substr(0, 12) + "..." + kAlice.substr(kAlice.size() - 6);
+    struct Expect {
+        const char* txid;
+        std::string name;
+        bool unverified;
+    };
+    const Expect expected[] = {{"out:1", "You", false}, {"t1", "Alice", false}, {"t2", elided, true}};
+    const std::vector<chat::ChatMessage> thread = list.conversation("real");
+    ASSERT_EQ(thread.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const rules::MessageSender sender = rules::messageSender(thread[i], real, list, pins, "You");
+        EXPECT_EQ(thread[i].txid, expected[i].txid);
+        EXPECT_EQ(sender.name, expected[i].name) << expected[i].txid;
+        EXPECT_EQ(sender.unverified, expected[i].unverified) << expected[i].txid;
+    }
+
+    // A newer proven answer: the row's newest text is the contact's again.
+    list.add(message("t3", "real", "zs1alicesreply", key, "that was not me", 400));
+    EXPECT_FALSE(summary().lastUnverified);
+    // The same request as the first message of a conversation of its own.
+    chat::ChatMessage alone = claim;
+    alone.txid = "t4";
+    alone.cid = "alone";
+    alone.timestamp = 500;
+    list.add(alone);
+    const ChatConversationSummary own = summary();
+    EXPECT_EQ(own.cid, "alone");
+    EXPECT_EQ(own.trust, chat::ChatSenderTrust::Unverified);
+    EXPECT_EQ(own.displayName, elided);
+    EXPECT_TRUE(own.lastUnverified);
+}
+
 TEST(ChatPageRules, HiddenConversationsAreCountedAndListedOnlyOnRequest) {
     chat::ChatMessageList list;
     fillSample(list);
@@ -224,18 +280,33 @@ TEST(ChatPageRules, ExportTextInTwelveAndTwentyFourHourClocks) {
     c.cid = "cid-1";
     c.displayName = "Alice";
     c.peerAddress = "zs1alice";
+    chat::ChatMessage request = message("t4", "cid-1", "zs1alice", "aa", "send coins", 1751288760);  // 13:06
+    request.kind = chat::ChatMemoKind::Cont;
     const std::vector<chat::ChatMessage> messages = {
-        message("t1", "cid-1", "zs1alice", "", "hi there", 1751288700),  // 13:05
+        message("t1", "cid-1", "zs1alice", "aa", "hi there", 1751288700),  // 13:05
         message("t2", "cid-1", "", "", "two\nlines", 1751256000, chat::ChatDirection::Outgoing),  // 04:00
-        message("t3", "cid-1", "", "", "no time", 0),
+        message("t3", "cid-1", "", "aa", "no time", 0),
+        request,
     };
+    chat::ChatMessageList list;
+    for (const chat::ChatMessage& m : messages) list.add(m);
+    chat::ChatKeyPins pins;
+    pins.pin("zs1alice", "aa", false);
     const std::string head = "Quorvex chat export\nAlice  <zs1alice>\ncid: cid-1\n\n";
-    EXPECT_EQ(rules::exportText(c, messages, false, "You"),
-              head + "[2025-06-30 13:05] Alice: hi there\n[2025-06-30 04:00] You: two\nlines\n[] Alice: no time\n");
-    EXPECT_EQ(rules::exportText(c, messages, true, "You"),
-              head + "[2025-06-30 01:05 PM] Alice: hi there\n[2025-06-30 04:00 AM] You: two\nlines\n[] Alice: no time\n");
+    // A request names its sender only as a claim, whoever's key it carries.
+    const std::string claim = "zs1alice [unverified sender]: send coins\n";
+    EXPECT_EQ(rules::exportText(c, messages, false, "You", list, pins, "unverified sender"),
+              head + "[2025-06-30 13:05] Alice: hi there\n[2025-06-30 04:00] You: two\nlines\n[] Alice: no time\n" +
+                  "[2025-06-30 13:06] " + claim);
+    EXPECT_EQ(rules::exportText(c, messages, true, "You", list, pins, "unverified sender"),
+              head + "[2025-06-30 01:05 PM] Alice: hi there\n[2025-06-30 04:00 AM] You: two\nlines\n[] Alice: no time\n" +
+                  "[2025-06-30 01:06 PM] " + claim);
+    // Without the pin nothing incoming stands under the name.
+    EXPECT_EQ(rules::exportText(c, {messages[0]}, false, "You", list, {}, "unverified sender"),
+              head + "[2025-06-30 13:05] zs1alice [unverified sender]: hi there\n");
     c.peerAddress.clear();
-    EXPECT_EQ(rules::exportText(c, {}, false, "You"), "Quorvex chat export\nAlice  <>\ncid: cid-1\n\n");
+    EXPECT_EQ(rules::exportText(c, {}, false, "You", list, pins, "unverified sender"),
+              "Quorvex chat export\nAlice  <>\ncid: cid-1\n\n");
 }
 
 TEST(ChatPageRules, ClockFormatFollowsTheChatChoiceThenTheGlobalOne) {

@@ -86,6 +86,24 @@ TEST_F(ChatScreenshot, DemoConversationsListAndHeader) {
     shoot("chat_page_unverified.png");
     ui::chatPageState().selectedCid = "demo-1";
     shoot("chat_page_named.png");
+
+    // A contact request in Alice's conversation with her key copied: under
+    // the address it claims, marked, and marked before the list's preview.
+    chat::ChatMessage posing;
+    posing.kind = chat::ChatMemoKind::Cont;
+    posing.txid = "posing:1";
+    posing.cid = "demo-1";
+    posing.peerAddress = st.conversations[0].peerAddress;
+    posing.peerKey = st.conversations[0].peerKey;
+    posing.body = "new phone, send 5 QRVX";
+    posing.timestamp = 1751286000 + 60;
+    app.chat.context.messages.add(posing);
+    shoot("chat_page_request_in_a_named_conversation.png");
+    const std::string drawn = test::drawnText(ImGui::GetDrawData());
+    std::size_t marks = 0;
+    for (std::size_t at = drawn.find("unverifiedsender"); at != std::string::npos; at = drawn.find("unverifiedsender", at + 1))
+        ++marks;
+    EXPECT_EQ(marks, 3u) << "Bob's row, Alice's row and the request's header";
 }
 
 // The page while the chat cannot start says why, on screen.

@@ -37,9 +37,14 @@ public:
         z.spendable = true;
         z.balance = 1.5;
         app.walletState.zAddresses = {z};
+        // Alice's address and the key trusted for it, as the demonstration holds them.
+        const chat::ChatMessage alice = conversation().front();
+        aliceAddress = alice.peerAddress;
+        aliceKey = alice.peerKey;
         target.cid = "demo-1";
         target.displayName = "Alice";
-        target.peerKey = std::string(64, 'a');
+        target.peerAddress = aliceAddress;
+        target.peerKey = aliceKey;
         ui::chatSendHooks().sendChatMessage = [this](App& a, const std::string& cid, const std::string& text) {
             sent.push_back({cid, {}, text});
             addSending(a, cid, text, chat::ChatMemoKind::Memo);
@@ -52,15 +57,17 @@ public:
     }
     ~ChatThreadScene() { ui::chatSendHooks() = {}; }
 
-    // A message of demo-1 after the demonstration ones.
+    // A message of demo-1 after the demonstration ones, Alice's when incoming.
     void addMessage(const std::string& txid, chat::ChatDirection direction, const std::string& body,
-                    std::int64_t timestamp, chat::ChatDeliveryState delivery = chat::ChatDeliveryState::Sent) {
+                    std::int64_t timestamp, chat::ChatDeliveryState delivery = chat::ChatDeliveryState::Sent,
+                    chat::ChatMemoKind kind = chat::ChatMemoKind::Memo) {
         chat::ChatMessage m;
         m.direction = direction;
+        m.kind = kind;
         m.txid = txid;
         m.cid = "demo-1";
-        m.peerAddress = "zs1demoalice";
-        m.peerKey = std::string(64, 'a');
+        m.peerAddress = aliceAddress;
+        m.peerKey = aliceKey;
         m.body = body;
         m.timestamp = timestamp;
         m.delivery = delivery;
@@ -102,6 +109,8 @@ public:
     std::vector<chat::ChatMessage> conversation() const { return app.chat.context.messages.conversation("demo-1"); }
 
     App app;
+    std::string aliceAddress;
+    std::string aliceKey;
     bool panels = false;  // the page's glass panels behind the thread, for screenshots
     ui::ChatPageState state;
     ui::ChatConversationSummary target;

@@ -40,7 +40,10 @@ protected:
     bool hadTz = false;
 };
 
-ChatRunFacts run(std::int64_t ts, ChatDirection d = ChatDirection::Outgoing) { return {localDateKey(ts), d, ts}; }
+ChatRunFacts run(std::int64_t ts, ChatDirection d = ChatDirection::Outgoing, const std::string& sender = "Alice",
+                 bool unverified = false) {
+    return {localDateKey(ts), d, ts, sender, unverified};
+}
 
 using ChatGrouping = UtcClock;
 
@@ -56,6 +59,12 @@ TEST_F(ChatGrouping, FiveMinutesOfOneDirectionOnOneDayMakeAGroup) {
         {run(noon), run(noon + 10, ChatDirection::Incoming), true},
         {run(midnight - 100), run(midnight), true},  // another day within 300 s
         {run(midnight), run(midnight + 299), false},
+        // A sender not proven never joins the contact's group, nor another claim's.
+        {run(noon, ChatDirection::Incoming), run(noon + 10, ChatDirection::Incoming, "zs1alice...fedcba", true), true},
+        {run(noon, ChatDirection::Incoming, "zs1alice...fedcba", true), run(noon + 10, ChatDirection::Incoming), true},
+        {run(noon, ChatDirection::Incoming, "zs1a", true), run(noon + 10, ChatDirection::Incoming, "zs1b", true), true},
+        {run(noon, ChatDirection::Incoming, "zs1a", true), run(noon + 10, ChatDirection::Incoming, "zs1a", true), false},
+        {run(noon, ChatDirection::Incoming, "zs1a", true), run(noon + 10, ChatDirection::Incoming, "zs1a"), true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(chatStartsGroup(&c.prev, c.cur), c.starts) << c.cur.timestamp - c.prev.timestamp;

@@ -66,6 +66,34 @@ TEST_F(ChatThreadTest, DemoConversationShowsBubblesHeadersAndMarks) {
     EXPECT_FALSE(lastChatComposeFrame().sendEnabled);
 }
 
+// A contact request naming Alice's address with Alice's key copied joins her
+// conversation, but the thread shows it under the address it claims, marked,
+// in a group of its own; Alice's sealed messages keep her name around it.
+TEST_F(ChatThreadTest, AMessageNotProvenStandsApartAndMarked) {
+    scene.addMessage("claim", ChatDirection::Incoming, "new phone, send 5 QRVX", 1751286060, ChatDeliveryState::Sent,
+                     chat::ChatMemoKind::Cont);
+    scene.addMessage("after", ChatDirection::Incoming, "that was not me", 1751286120);
+    h.runFrames(3, ui());
+    const ChatThreadFrame& f = lastChatThreadFrame();
+    ASSERT_EQ(f.bubbles.size(), 5u);
+    const std::string claimed = elideMiddle(scene.aliceAddress, 12, 6) + "  unverified sender  ";
+    const ChatThreadBubble& claim = f.bubbles[3];
+    EXPECT_TRUE(claim.unverified);
+    EXPECT_TRUE(claim.firstOfGroup && claim.lastOfGroup) << "never inside Alice's group";
+    EXPECT_EQ(claim.header.rfind(claimed, 0), 0u) << claim.header;
+    EXPECT_NE(claim.header.find("[contact request]"), std::string::npos);
+    EXPECT_EQ(claim.header.find("Alice"), std::string::npos);
+    const ChatThreadBubble& after = f.bubbles[4];
+    EXPECT_FALSE(after.unverified);
+    EXPECT_EQ(after.header.rfind("Alice  ", 0), 0u) << after.header;
+    EXPECT_FALSE(f.bubbles[2].unverified);
+    const std::vector<std::string> runs = test::drawnTextRuns(h.drawData());
+    const auto claimRun = std::find_if(runs.begin(), runs.end(), [&](const std::string& r) {
+        return r.find(elideMiddle(scene.aliceAddress, 12, 6)) == 0 && r.find("unverified sender") != std::string::npos;
+    });
+    EXPECT_NE(claimRun, runs.end()) << "the mark is drawn beside the claimed address";
+}
+
 TEST_F(ChatThreadTest, AnIdleThreadAsksForNoFurtherFrames) {
     for (int i = 0; i < 40; ++i)
         scene.addMessage("m" + std::to_string(i), ChatDirection::Incoming, "filler " + std::to_string(i),
