@@ -130,6 +130,24 @@ Plan planVertical(const PlanInput& in) {
     return plan;
 }
 
+SidebarRoom fitSidebar(PlanInput in, float width, SidebarMargins margins) {
+    const float across = std::max(0.0f, width) / 8.0f;
+    const float down = std::max(0.0f, in.height) / 8.0f;
+    for (float* v : {&margins.left, &margins.right, &margins.padCollapsed, &margins.padExpanded})
+        *v = std::min(*v, across);
+    margins.vertical = std::min(margins.vertical, down);
+    in.stripHeight = std::min(in.stripHeight, down);
+    in.bottomPadding = std::min(in.bottomPadding, down);
+    const Plan plan = planVertical(in);
+    if (in.height > 0.0f && plan.panelHeight > in.height) {
+        const float k = in.height / plan.panelHeight;
+        for (float* v : {&in.itemHeight, &in.buttonSpacing, &in.sectionGap, &in.navGap, &in.stripHeight,
+                         &in.bottomPadding, &in.sectionLabelHeight, &in.minHeight})
+            *v *= k;
+    }
+    return {in, margins};
+}
+
 PanelSpan panelSpan(float originY, float height, float panelHeight, float marginY) {
     float offset = std::max((height - panelHeight) * 0.5f, marginY);
     if (offset + panelHeight > height) offset = std::max(0.0f, height - panelHeight);
