@@ -222,8 +222,7 @@ void App::render() {
 
     const float sidebarTop = ImGui::GetCursorScreenPos().y;
     const float sidebarH =
-        mw::sidebarHeight(windowPos.y, windowSize.y, m.statusBarHeight, m.paddingBottom, sidebarTop,
-                          sidebarScaledMetric(scale, "min-height", 360.0f));
+        mw::sidebarHeight(windowPos.y, windowSize.y, m.statusBarHeight, m.paddingBottom, sidebarTop);
     NavPage picked = currentPage;
     const bool collapsedBefore = sidebarCollapsed;
     {

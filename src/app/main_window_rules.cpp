@@ -56,10 +56,9 @@ float contentHeight(float available, float statusBarHeight, float itemSpacingY, 
     return available - statusBarHeight - itemSpacingY - marginTop - marginBottom;
 }
 
-float sidebarHeight(float windowY, float windowHeight, float statusBarHeight, float paddingBottom, float cursorY,
-                    float minHeight) {
-    return std::min(std::max(windowY + windowHeight - statusBarHeight - paddingBottom - cursorY, minHeight),
-                    std::max(0.0f, windowY + windowHeight - cursorY));
+float sidebarHeight(float windowY, float windowHeight, float statusBarHeight, float paddingBottom, float cursorY) {
+    const float toStatusBar = windowY + windowHeight - statusBarHeight - paddingBottom - cursorY;
+    return std::max(0.0f, std::min(toStatusBar, windowY + windowHeight - cursorY));
 }
 
 ContentSpan contentSpan(float available, float maxWidth) {

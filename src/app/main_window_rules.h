@@ -70,10 +70,10 @@ float sidebarWidthInWindow(float target, float windowWidth);
 
 // Content height below the header: what is left above the status bar.
 float contentHeight(float available, float statusBarHeight, float itemSpacingY, float marginTop, float marginBottom);
-// From the cursor down to the status bar, never below minHeight, and never
-// past the window's bottom.
-float sidebarHeight(float windowY, float windowHeight, float statusBarHeight, float paddingBottom, float cursorY,
-                    float minHeight);
+// From the cursor down to the status bar, and never past the window's
+// bottom. No minimum holds it longer: what reaches under the status bar
+// cannot be clicked, and the items shrink to fit instead.
+float sidebarHeight(float windowY, float windowHeight, float statusBarHeight, float paddingBottom, float cursorY);
 
 struct ContentSpan {
     float offsetX = 0.0f;  // cursor move to the right

@@ -140,10 +140,13 @@ SidebarRoom fitSidebar(PlanInput in, float width, SidebarMargins margins) {
     in.bottomPadding = std::min(in.bottomPadding, down);
     const Plan plan = planVertical(in);
     if (in.height > 0.0f && plan.panelHeight > in.height) {
-        const float k = in.height / plan.panelHeight;
+        // Between the margins, so that the exit strip covers no item.
+        const float room = std::max(0.0f, in.height - 2.0f * margins.vertical);
+        const float k = room / plan.panelHeight;
         for (float* v : {&in.itemHeight, &in.buttonSpacing, &in.sectionGap, &in.navGap, &in.stripHeight,
                          &in.bottomPadding, &in.sectionLabelHeight, &in.minHeight})
             *v *= k;
+        in.height = room;
     }
     return {in, margins};
 }

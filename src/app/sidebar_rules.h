@@ -108,7 +108,8 @@ struct SidebarRoom {
 // stays on it: each margin and inset takes at most an eighth of the width,
 // the strips, the padding below and the vertical margin at most an eighth of
 // the height, and when the items would still reach below the sidebar every
-// height of the plan shrinks alike until they fit.
+// height of the plan shrinks alike until they fit between the vertical
+// margins (the plan's height is then that room).
 SidebarRoom fitSidebar(PlanInput in, float width, SidebarMargins margins);
 
 struct PanelSpan {

@@ -110,12 +110,13 @@ TEST(MainWindowRules, TheFramesBandsFitTheWindow) {
 TEST(MainWindowRules, HeightsAndContentWidth) {
     // 800-high window, 36 px bands: 728 available.
     EXPECT_FLOAT_EQ(mw::contentHeight(728.0f, 30.0f, 4.0f, 6.0f, -39.0f), 727.0f);
-    // From the cursor to the status bar, or the minimum.
-    EXPECT_FLOAT_EQ(mw::sidebarHeight(0.0f, 800.0f, 30.0f, 0.0f, 36.0f, 360.0f), 734.0f);
-    EXPECT_FLOAT_EQ(mw::sidebarHeight(0.0f, 400.0f, 30.0f, 0.0f, 36.0f, 360.0f), 360.0f);
-    // Never past the window's bottom, whatever the minimum or the padding below.
-    EXPECT_FLOAT_EQ(mw::sidebarHeight(0.0f, 800.0f, 30.0f, 0.0f, 36.0f, 1280.0f), 764.0f);
-    EXPECT_FLOAT_EQ(mw::sidebarHeight(0.0f, 800.0f, 30.0f, -100.0f, 36.0f, 360.0f), 764.0f);
+    // From the cursor to the status bar, in a short window too: a sidebar
+    // reaching under the status bar had items no click could reach.
+    EXPECT_FLOAT_EQ(mw::sidebarHeight(0.0f, 800.0f, 30.0f, 0.0f, 36.0f), 734.0f);
+    EXPECT_FLOAT_EQ(mw::sidebarHeight(0.0f, 400.0f, 30.0f, 0.0f, 36.0f), 334.0f);
+    // Never past the window's bottom, whatever the padding below.
+    EXPECT_FLOAT_EQ(mw::sidebarHeight(0.0f, 800.0f, 30.0f, -100.0f, 36.0f), 764.0f);
+    EXPECT_FLOAT_EQ(mw::sidebarHeight(0.0f, 100.0f, 30.0f, 0.0f, 136.0f), 0.0f);
 
     struct Case {
         float available, maxWidth, offset, width;

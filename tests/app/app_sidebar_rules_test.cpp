@@ -219,7 +219,7 @@ TEST(SidebarRules, AThemesSizesFitTheSidebar) {
         EXPECT_FLOAT_EQ(room.margins.vertical, 700.0f / 8.0f);
         EXPECT_LE(room.plan.stripHeight, 700.0f / 8.0f);
         EXPECT_LE(room.plan.bottomPadding, 700.0f / 8.0f);
-        EXPECT_NEAR(plan.panelHeight, 700.0f, 0.05f) << "the whole plan on the sidebar";
+        EXPECT_NEAR(plan.panelHeight, 700.0f - 2.0f * 700.0f / 8.0f, 0.05f) << "the whole plan between the margins";
         EXPECT_LE(plan.rowTop[static_cast<std::size_t>(NavPage::Settings)] + plan.itemHeight, plan.panelHeight);
         EXPECT_GT(plan.itemHeight, 10.0f) << "items that can still be hit";
     }
