@@ -669,8 +669,9 @@ void RenderSharedAddressList(App* app, float height, float width, float rounding
         }
         // Set again by the row under the pointer.
         if (st.dragging) st.dropTargetIndex = -1;
-        if (rowsChanged || keptRows.size() != rows.size()) rec.rows = rows.addresses();
-        else rec.rows = std::move(keptRows);
+        // Copied into the strings kept from the frame before.
+        if (rowsChanged || keptRows.size() != rows.size()) keptRows = rows.addresses();
+        rec.rows = std::move(keptRows);
         // Only the rows in sight are laid out and drawn: a list of any
         // length is one frame's work.
         const ImVec2 clipMin = listDl->GetClipRectMin();

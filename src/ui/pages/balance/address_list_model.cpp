@@ -175,9 +175,13 @@ bool AddressRows::update(const App* app, std::string_view filter, bool hideZeroB
     showHidden_ = showHidden;
     valid_ = true;
     shown_ = orderAddressRows(keys_, hideZeroBalances, showHidden);
-    addresses_.clear();
-    addresses_.reserve(shown_.size());
-    for (std::size_t i : shown_) addresses_.push_back(keys_[i].info ? keys_[i].info->address : std::string());
+    // Into the strings already there: a new order costs no allocation.
+    addresses_.resize(shown_.size());
+    for (std::size_t row = 0; row < shown_.size(); ++row) {
+        const AddressInfo* info = keys_[shown_[row]].info;
+        if (info) addresses_[row].assign(info->address);
+        else addresses_[row].clear();
+    }
     return true;
 }
 
