@@ -44,6 +44,11 @@ bool fileExists(const std::string& path) {
     return !path.empty() && fs::exists(path, ec) && !ec;
 }
 
+// The skin manager hands over a theme's image as a full path in its image
+// folder, or as the theme's own text when no such file is there; that text
+// names a carried image, never a file beside the working folder.
+bool resolvedImagePath(const std::string& path) { return fs::path(path).is_absolute(); }
+
 // An image named by the UI schema, relative to res/img. Names that would
 // leave that folder take the default.
 std::string schemaImageName(const char* element, const char* property, const char* fallback) {
@@ -141,7 +146,7 @@ void App::loadThemeBackground(const std::string& backgroundPath) {
         if (bytes && loadMemory(textures, *bytes, {texture, w, h})) {
             QLOG("[App] Loaded theme background from embedded: %s (%dx%d)\n", name.c_str(), w, h);
             themeBackgroundTexture = texture;
-        } else if (loadFile(textures, backgroundPath, {texture, w, h})) {
+        } else if (resolvedImagePath(backgroundPath) && loadFile(textures, backgroundPath, {texture, w, h})) {
             QLOG("[App] Loaded theme background image: %s (%dx%d)\n", backgroundPath.c_str(), w, h);
             themeBackgroundTexture = texture;
         } else {
@@ -190,7 +195,7 @@ void App::ensureHeaderLogo() {
     }
 
     const TextureSlot header{headerLogoTexture, headerLogoWidth, headerLogoHeight};
-    if (fileExists(headerPath) && loadFile(textures, headerPath, header)) {
+    if (resolvedImagePath(headerPath) && fileExists(headerPath) && loadFile(textures, headerPath, header)) {
         QLOG("Loaded header logo from %s (%dx%d)\n", headerPath.c_str(), headerLogoWidth, headerLogoHeight);
         return;
     }

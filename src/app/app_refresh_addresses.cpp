@@ -92,9 +92,13 @@ void App::applyAddressRefreshResult(AddressRefreshResult&& result, std::size_t c
     if (result.fetchMs > 0.0) lastAddressRefreshMs = result.fetchMs;
     const std::vector<ShieldedNote> notes = std::move(result.shieldedNotes);
     const bool listsOk = result.listsOk;
-    impossibleUnspentEntries = result.impossibleEntries;
+    impossibleUnspentEntries = result.impossibleEntries + result.madeUpHolders;
     if (result.impossibleEntries > 0) {
         noteImpossibleFigures(std::to_string(result.impossibleEntries) + " unspent entries with impossible amounts");
+    }
+    if (result.madeUpHolders > 0) {
+        noteImpossibleFigures(std::to_string(result.madeUpHolders) +
+                              " holders of unspent outputs that are no address of this coin");
     }
     raiseFigureNoticeIfDue();
     walletState.applyAddressRefresh(std::move(result));

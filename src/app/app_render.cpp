@@ -168,11 +168,11 @@ void App::render() {
 
     const float scale = ui::Layout::currentEffectiveScale();
     const float dt = ImGui::GetIO().DeltaTime;
-    const mw::FrameMetrics m = frameMetrics(scale);
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    const mw::FrameMetrics m = mw::fitFrameToWindow(frameMetrics(scale), viewport->WorkSize.x, viewport->WorkSize.y);
     const bool translucent = ui::IsWindowTranslucent();
 
     // 7. The main window over the viewport's work area.
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->WorkPos);
     ImGui::SetNextWindowSize(viewport->WorkSize);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(m.windowPadX, m.windowPadY));
@@ -201,8 +201,10 @@ void App::render() {
                                                                  viewport->WorkSize.x, threshold, m.collapseHysteresis);
         sidebarCollapsed = collapse.collapsed;
         sidebarCollapseOverride = collapse.override;
-        const float target = sidebarCollapsed ? sidebarScaledMetric(scale, "collapsed-width", 64.0f)
-                                              : sidebarScaledMetric(scale, "width", 160.0f);
+        const float target = mw::sidebarWidthInWindow(sidebarCollapsed
+                                                          ? sidebarScaledMetric(scale, "collapsed-width", 64.0f)
+                                                          : sidebarScaledMetric(scale, "width", 160.0f),
+                                                      viewport->WorkSize.x);
         const float speed = sidebarScaledMetric(scale, "collapse-anim-speed", 10.0f);
         sidebarWidth = motionReduced() ? target
                                        : mw::stepSidebarWidth(sidebarWidth, target, scale, sidebarLastScale, speed, dt);
@@ -222,8 +224,7 @@ void App::render() {
 
     const float sidebarTop = ImGui::GetCursorScreenPos().y;
     const float sidebarH =
-        mw::sidebarHeight(windowPos.y, windowSize.y, m.statusBarHeight, m.paddingBottom, sidebarTop,
-                          sidebarScaledMetric(scale, "min-height", 360.0f));
+        mw::sidebarHeight(windowPos.y, windowSize.y, m.statusBarHeight, m.paddingBottom, sidebarTop);
     NavPage picked = currentPage;
     const bool collapsedBefore = sidebarCollapsed;
     {

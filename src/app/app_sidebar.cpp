@@ -5,6 +5,7 @@
 #include "app/app.h"
 
 #include "app/app_sidebar.h"
+#include "app/main_window_rules.h"
 #include "app/sidebar_rules.h"
 #include "i18n/i18n.h"
 #include "ui/theme/color_scheme.h"
@@ -64,8 +65,9 @@ struct Metrics {
 Metrics readMetrics(float s) {
     auto m = [s](const char* key, float fallback) { return App::sidebarScaledMetric(s, key, fallback); };
     Metrics out{};
-    out.width = m("width", 160.0f);
-    out.collapsedWidth = m("collapsed-width", 64.0f);
+    const float windowWidth = ImGui::GetMainViewport()->WorkSize.x;
+    out.width = main_window_rules::sidebarWidthInWindow(m("width", 160.0f), windowWidth);
+    out.collapsedWidth = main_window_rules::sidebarWidthInWindow(m("collapsed-width", 64.0f), windowWidth);
     out.glassMarginY = m("glass-margin-y", 6.0f);
     out.glassMarginLeft = m("glass-margin-left", 6.0f);
     out.glassMarginRight = m("glass-margin-right", 2.0f);
@@ -248,15 +250,25 @@ sr::KeyFacts readKeys() {
     return keys;
 }
 
-SidebarGeometry computeGeometry(const Metrics& m, float s, const ImVec2& origin, float width, float height,
-                                bool collapsed) {
-    SidebarGeometry g;
-    g.expansion = sr::expansion(width, m.width, m.collapsedWidth);
-    g.labelled = sr::isLabelled(g.expansion);
+// The theme's sizes as they fit a sidebar of width x height, and its plan's
+// input. A theme may name any size a window holds; on the sidebar they give
+// way to its items, so every page stays in reach.
+struct Fitted {
+    Metrics m;
+    sr::PlanInput in;
+    float expansion = 1.0f;
+    bool labelled = true;
+};
 
+Fitted fitMetrics(const Metrics& metrics, float s, float width, float height) {
+    Fitted f;
+    f.m = metrics;
+    f.expansion = sr::expansion(width, metrics.width, metrics.collapsedWidth);
+    f.labelled = sr::isLabelled(f.expansion);
+    Metrics& m = f.m;
     sr::PlanInput in;
     in.height = height;
-    in.labelled = g.labelled;
+    in.labelled = f.labelled;
     in.itemHeight = m.itemHeight;
     in.buttonSpacing = m.buttonSpacing;
     in.sectionGap = m.sectionGap;
@@ -265,7 +277,30 @@ SidebarGeometry computeGeometry(const Metrics& m, float s, const ImVec2& origin,
     in.bottomPadding = m.bottomPadding;
     in.sectionLabelHeight = sectionLabelHeight(s, m);
     in.minHeight = m.minHeight;
-    g.plan = sr::planVertical(in);
+    const sr::SidebarRoom room = sr::fitSidebar(in, width, {m.glassMarginLeft, m.glassMarginRight, m.glassMarginY,
+                                                            m.padCollapsed, m.padExpanded});
+    f.in = room.plan;
+    m.itemHeight = f.in.itemHeight;
+    m.buttonSpacing = f.in.buttonSpacing;
+    m.sectionGap = f.in.sectionGap;
+    m.navGap = f.in.navGap;
+    m.stripHeight = f.in.stripHeight;
+    m.bottomPadding = f.in.bottomPadding;
+    m.minHeight = f.in.minHeight;
+    m.glassMarginLeft = room.margins.left;
+    m.glassMarginRight = room.margins.right;
+    m.glassMarginY = room.margins.vertical;
+    m.padCollapsed = room.margins.padCollapsed;
+    m.padExpanded = room.margins.padExpanded;
+    return f;
+}
+
+SidebarGeometry computeGeometry(const Fitted& f, const ImVec2& origin, float width, float height, bool collapsed) {
+    const Metrics& m = f.m;
+    SidebarGeometry g;
+    g.expansion = f.expansion;
+    g.labelled = f.labelled;
+    g.plan = sr::planVertical(f.in);
 
     const float left = origin.x + m.glassMarginLeft;
     const float right = std::max(left + 1.0f, origin.x + width - m.glassMarginRight);
@@ -304,13 +339,14 @@ const std::array<SidebarDrawnItem, kNavItems.size()>& sidebarDrawnItems() { retu
 
 SidebarGeometry sidebarGeometry(const ImVec2& origin, float width, float height, bool collapsed) {
     const float s = ui::Layout::currentEffectiveScale();
-    return computeGeometry(readMetrics(s), s, origin, width, height, collapsed);
+    return computeGeometry(fitMetrics(readMetrics(s), s, width, height), origin, width, height, collapsed);
 }
 
 void App::renderSidebar(NavPage& page, float width, float height, SidebarStatus& status, bool& collapsed,
                         bool walletLocked) {
     const float s = ui::Layout::currentEffectiveScale();
-    const Metrics m = readMetrics(s);
+    const Fitted fitted = fitMetrics(readMetrics(s), s, width, height);
+    const Metrics& m = fitted.m;
     const ui::ColorScheme& scheme = ui::GetColorScheme();
     const Palette colours = sidebarPalette();
     const ui::Typography& type = ui::Typography::instance();
@@ -320,7 +356,7 @@ void App::renderSidebar(NavPage& page, float width, float height, SidebarStatus&
                           ImGuiWindowFlags_NoBackground);
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const ImVec2 origin = ImGui::GetWindowPos();
-    const SidebarGeometry geo = computeGeometry(m, s, origin, width, height, collapsed);
+    const SidebarGeometry geo = computeGeometry(fitted, origin, width, height, collapsed);
     const sr::Plan& plan = geo.plan;
     const float e = geo.expansion;
     const bool labelled = geo.labelled;

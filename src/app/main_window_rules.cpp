@@ -33,15 +33,32 @@ FrameMetrics resolveFrameMetrics(const FrameSchema& raw, float scale, float styl
     return m;
 }
 
+FrameMetrics fitFrameToWindow(FrameMetrics m, float width, float height) {
+    const float across = std::max(0.0f, width) * kBandShare;
+    const float down = std::max(0.0f, height) * kBandShare;
+    if (m.windowPadX > across) {
+        m.windowPadXUnscaled *= across / m.windowPadX;
+        m.windowPadX = across;
+    }
+    m.windowPadY = std::min(m.windowPadY, down);
+    m.paddingBottom = std::clamp(m.paddingBottom, -down, down);
+    m.statusBarHeight = std::min(m.statusBarHeight, down);
+    return m;
+}
+
+float sidebarWidthInWindow(float target, float windowWidth) {
+    return std::min(target, std::max(0.0f, windowWidth) / 3.0f);
+}
+
 // ---- Heights and widths ----
 
 float contentHeight(float available, float statusBarHeight, float itemSpacingY, float marginTop, float marginBottom) {
     return available - statusBarHeight - itemSpacingY - marginTop - marginBottom;
 }
 
-float sidebarHeight(float windowY, float windowHeight, float statusBarHeight, float paddingBottom, float cursorY,
-                    float minHeight) {
-    return std::max(windowY + windowHeight - statusBarHeight - paddingBottom - cursorY, minHeight);
+float sidebarHeight(float windowY, float windowHeight, float statusBarHeight, float paddingBottom, float cursorY) {
+    const float toStatusBar = windowY + windowHeight - statusBarHeight - paddingBottom - cursorY;
+    return std::max(0.0f, std::min(toStatusBar, windowY + windowHeight - cursorY));
 }
 
 ContentSpan contentSpan(float available, float maxWidth) {

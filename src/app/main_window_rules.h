@@ -57,13 +57,23 @@ struct FrameMetrics {
 
 FrameMetrics resolveFrameMetrics(const FrameSchema& raw, float scale, float styleWindowPadX, float styleWindowPadY);
 
+// The frame's bands in a window of width x height: a theme may name any size
+// a window holds, but the window padding, the padding below and the status
+// bar each take at most an eighth of the window, so the sidebar always has
+// room on screen.
+inline constexpr float kBandShare = 1.0f / 8.0f;
+FrameMetrics fitFrameToWindow(FrameMetrics m, float width, float height);
+// The sidebar's width in a window this wide: at most a third of it.
+float sidebarWidthInWindow(float target, float windowWidth);
+
 // ---- Heights and widths ----
 
 // Content height below the header: what is left above the status bar.
 float contentHeight(float available, float statusBarHeight, float itemSpacingY, float marginTop, float marginBottom);
-// From the cursor down to the status bar, never below minHeight.
-float sidebarHeight(float windowY, float windowHeight, float statusBarHeight, float paddingBottom, float cursorY,
-                    float minHeight);
+// From the cursor down to the status bar, and never past the window's
+// bottom. No minimum holds it longer: what reaches under the status bar
+// cannot be clicked, and the items shrink to fit instead.
+float sidebarHeight(float windowY, float windowHeight, float statusBarHeight, float paddingBottom, float cursorY);
 
 struct ContentSpan {
     float offsetX = 0.0f;  // cursor move to the right

@@ -130,6 +130,27 @@ Plan planVertical(const PlanInput& in) {
     return plan;
 }
 
+SidebarRoom fitSidebar(PlanInput in, float width, SidebarMargins margins) {
+    const float across = std::max(0.0f, width) / 8.0f;
+    const float down = std::max(0.0f, in.height) / 8.0f;
+    for (float* v : {&margins.left, &margins.right, &margins.padCollapsed, &margins.padExpanded})
+        *v = std::min(*v, across);
+    margins.vertical = std::min(margins.vertical, down);
+    in.stripHeight = std::min(in.stripHeight, down);
+    in.bottomPadding = std::min(in.bottomPadding, down);
+    const Plan plan = planVertical(in);
+    if (in.height > 0.0f && plan.panelHeight > in.height) {
+        // Between the margins, so that the exit strip covers no item.
+        const float room = std::max(0.0f, in.height - 2.0f * margins.vertical);
+        const float k = room / plan.panelHeight;
+        for (float* v : {&in.itemHeight, &in.buttonSpacing, &in.sectionGap, &in.navGap, &in.stripHeight,
+                         &in.bottomPadding, &in.sectionLabelHeight, &in.minHeight})
+            *v *= k;
+        in.height = room;
+    }
+    return {in, margins};
+}
+
 PanelSpan panelSpan(float originY, float height, float panelHeight, float marginY) {
     float offset = std::max((height - panelHeight) * 0.5f, marginY);
     if (offset + panelHeight > height) offset = std::max(0.0f, height - panelHeight);

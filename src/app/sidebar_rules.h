@@ -91,6 +91,27 @@ struct Plan {
 // 55 % at the least, or to the share that still fills the scaled min-height.
 Plan planVertical(const PlanInput& in);
 
+// The sidebar's insets: glass margins at the sides and above/below, and the
+// item insets of the icon rail and of the labelled sidebar.
+struct SidebarMargins {
+    float left = 0.0f;
+    float right = 0.0f;
+    float vertical = 0.0f;
+    float padCollapsed = 0.0f;
+    float padExpanded = 0.0f;
+};
+struct SidebarRoom {
+    PlanInput plan;
+    SidebarMargins margins;
+};
+// A theme's sizes fitted to a sidebar of width x in.height, so every item
+// stays on it: each margin and inset takes at most an eighth of the width,
+// the strips, the padding below and the vertical margin at most an eighth of
+// the height, and when the items would still reach below the sidebar every
+// height of the plan shrinks alike until they fit between the vertical
+// margins (the plan's height is then that room).
+SidebarRoom fitSidebar(PlanInput in, float width, SidebarMargins margins);
+
 struct PanelSpan {
     float top = 0.0f;
     float bottom = 0.0f;

@@ -203,8 +203,10 @@ public:
     static std::size_t parseUnspent(std::vector<AddressInfo>& addresses, const nlohmann::json& reply);
     // Appends, in the answer's order, every address of a "listunspent"
     // answer that holds an output and is not in addresses yet (spendable as
-    // the output says; marked holderOnly). Other replies change nothing.
-    static void addUnlistedHolders(std::vector<AddressInfo>& addresses, const nlohmann::json& reply);
+    // the output says; marked holderOnly). A holder that is no transparent
+    // address of this coin is left out; returns how many such holders there
+    // were. Other replies change nothing.
+    static std::size_t addUnlistedHolders(std::vector<AddressInfo>& addresses, const nlohmann::json& reply);
     // The notes of a "z_listunspent" answer (objects only; raw confirmations
     // preferred; amounts that cannot be money left out); none for another answer.
     static std::vector<ShieldedNote> parseShieldedNotes(const nlohmann::json& reply);

@@ -101,19 +101,27 @@ std::size_t NetworkRefreshService::parseUnspent(std::vector<AddressInfo>& addres
     return impossible;
 }
 
-void NetworkRefreshService::addUnlistedHolders(std::vector<AddressInfo>& addresses, const json& reply) {
-    if (!reply.is_array()) return;
+std::size_t NetworkRefreshService::addUnlistedHolders(std::vector<AddressInfo>& addresses, const json& reply) {
+    if (!reply.is_array()) return 0;
     std::unordered_map<std::string, std::size_t> listed;
     for (std::size_t i = 0; i < addresses.size(); ++i) listed.emplace(addresses[i].address, i);
+    std::size_t madeUp = 0;
     for (const json& entry : reply) {
         const std::optional<std::string> address = jf::text(entry, "address");
         if (!address || address->empty() || !plausibleAmount(entry)) continue;
         if (!listed.emplace(*address, addresses.size()).second) continue;
+        // Only an address of this coin can be the wallet's; a text that is
+        // none is no holder, however many coins the node gives it.
+        if (!util::isTransparentAddress(*address)) {
+            ++madeUp;
+            continue;
+        }
         AddressInfo info(*address);
         info.spendable = jf::flag(entry, "spendable").value_or(true);
         info.holderOnly = true;
         addresses.push_back(std::move(info));
     }
+    return madeUp;
 }
 
 std::vector<ShieldedNote> NetworkRefreshService::parseShieldedNotes(const json& reply) {
@@ -189,7 +197,7 @@ AddressRefreshResult NetworkRefreshService::fetchAddresses(RefreshRpcGateway& ga
     // when the account lists it not (the node mines to a key of its pool).
     try {
         const json unspent = gateway.call("listunspent", json::array({0}));
-        if (result.transparentListOk) addUnlistedHolders(result.tAddresses, unspent);
+        if (result.transparentListOk) result.madeUpHolders = addUnlistedHolders(result.tAddresses, unspent);
         result.impossibleEntries += parseUnspent(result.tAddresses, unspent);
     } catch (const std::exception& e) {
         QLOG("listunspent error: %s\n", e.what());

@@ -90,6 +90,9 @@ struct AddressRefreshResult {
     // Unspent outputs and notes with amounts that cannot be money, left out
     // of the balances and notes.
     std::size_t impossibleEntries = 0;
+    // Holders of unspent outputs that are no address of this coin, left out
+    // of the address list.
+    std::size_t madeUpHolders = 0;
 };
 
 // Mining job. The getmininginfo figures count only with hasMiningInfo.

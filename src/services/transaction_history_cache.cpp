@@ -41,6 +41,35 @@ constexpr const char* kShapeChecks[] = {
     "transaction_history_snapshots LIMIT 0",
 };
 constexpr const char* kShapeTables[] = {"transaction_history_keys", "transaction_history_snapshots"};
+// The columns the statements write, per table of kShapeTables.
+constexpr std::string_view kWrittenColumns[][7] = {
+    {"wallet_hash", "salt"},
+    {"wallet_hash", "schema_version", "tip_height", "tip_hash", "updated_at", "nonce", "ciphertext"},
+};
+
+bool writtenColumn(std::size_t table, std::string_view name) {
+    for (std::string_view column : kWrittenColumns[table])
+        if (!column.empty() && column == name) return true;
+    return false;
+}
+
+// A column beyond ours that must be given a value (NOT NULL, no default, not
+// a row id): a newer format, in which every write of ours fails. Empty when
+// there is none.
+std::string requiredForeignColumn(sqlite3* db, std::size_t table) {
+    Statement columns(db, "SELECT name, type, \"notnull\", dflt_value IS NULL, pk FROM pragma_table_info(?)");
+    if (!columns || !columns.text(1, kShapeTables[table])) return {};
+    while (columns.step() == SQLITE_ROW) {
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(columns.get(), 0));
+        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(columns.get(), 1));
+        const bool notNull = sqlite3_column_int(columns.get(), 2) != 0;
+        const bool noDefault = sqlite3_column_int(columns.get(), 3) != 0;
+        const bool rowId = sqlite3_column_int(columns.get(), 4) == 1 && type && sqlite3_stricmp(type, "INTEGER") == 0;
+        if (!name || writtenColumn(table, name) || !notNull || !noDefault || rowId) continue;
+        return name;
+    }
+    return {};
+}
 
 // Runs one statement whose only parameter is the wallet hash; errors ignored.
 void runWithHash(sqlite3* db, const char* sql, const std::string& hash) {
@@ -191,6 +220,8 @@ std::string TransactionHistoryCache::damageOfOpenFile() {
         if (!exists || !exists.text(1, kShapeTables[i]) || exists.step() != SQLITE_ROW) continue;
         Statement shape(db_, kShapeChecks[i]);
         if (!shape) return std::string("unexpected tables: ") + sqlite3_errmsg(db_);
+        if (const std::string column = requiredForeignColumn(db_, i); !column.empty())
+            return std::string("of a newer format: ") + kShapeTables[i] + "." + column + " must be given a value";
     }
     return {};
 }
@@ -198,6 +229,16 @@ std::string TransactionHistoryCache::damageOfOpenFile() {
 void TransactionHistoryCache::noteFailure() {
     if (db_ && damageSeen_.empty() && util::isDamagedDatabaseCode(sqlite3_errcode(db_)))
         damageSeen_ = sqlite3_errmsg(db_);
+}
+
+void TransactionHistoryCache::noteWriteFailure() {
+    // Our writes replace whole rows of our own tables: a constraint they
+    // break (a CHECK, a trigger, a column of a newer format) is the file's.
+    if (db_ && damageSeen_.empty() && (sqlite3_errcode(db_) & 0xff) == SQLITE_CONSTRAINT) {
+        damageSeen_ = std::string("cannot be written: ") + sqlite3_errmsg(db_);
+        return;
+    }
+    noteFailure();
 }
 
 bool TransactionHistoryCache::replaceDamaged(const std::string& reason) {
@@ -232,6 +273,12 @@ bool TransactionHistoryCache::replaceDamaged(const std::string& reason) {
     QLOG("[WARN] Transaction history cache was damaged (%s); kept it as %s and started a fresh one\n", reason.c_str(),
          keptAs.c_str());
     replacedNotice_ = keptAs;
+    // The key in use stays good: its salt goes into the fresh file, so what
+    // the next store seals opens again after a restart.
+    if (unlocked_ && salt_.size() == kSaltBytes) {
+        Statement st(db_, "INSERT OR REPLACE INTO transaction_history_keys (wallet_hash, salt) VALUES (?, ?)");
+        if (st && st.text(1, unlockedHash_) && st.blob(2, salt_)) st.step();
+    }
     return true;
 }
 
@@ -299,7 +346,7 @@ std::vector<unsigned char> TransactionHistoryCache::getOrCreateSalt(const std::s
     randombytes_buf(salt.data(), salt.size());
     Statement st(db_, "INSERT OR REPLACE INTO transaction_history_keys (wallet_hash, salt) VALUES (?, ?)");
     if (!st || !st.text(1, hash) || !st.blob(2, salt) || st.step() != SQLITE_DONE) {
-        noteFailure();
+        noteWriteFailure();
         return {};
     }
     return salt;
@@ -324,6 +371,7 @@ bool TransactionHistoryCache::unlock(const std::string& identity, const std::str
     }
     key_ = derived;
     sodium_memzero(derived.data(), derived.size());
+    salt_ = salt;
     // Another key (a changed passphrase) rewrites the snapshot at the next store.
     forgetStoredDigest();
     unlockedHash_ = hash;
@@ -336,6 +384,7 @@ void TransactionHistoryCache::lock() {
     forgetStoredDigest();
     unlocked_ = false;
     unlockedHash_.clear();
+    salt_.clear();
 }
 
 bool TransactionHistoryCache::isUnlockedFor(const std::string& identity) const {
@@ -423,7 +472,7 @@ bool TransactionHistoryCache::store(const std::string& identity, int tipHeight, 
     if (!st || !st.text(1, hash) || !st.int32(2, kSchemaVersion) || !st.int32(3, std::max(tipHeight, 0)) ||
         !st.text(4, tipHash) || !st.int64(5, updatedAt) || !st.blob(6, nonce) || !st.blob(7, ciphertext) ||
         st.step() != SQLITE_DONE) {
-        noteFailure();
+        noteWriteFailure();
         forgetStoredDigest();
         return false;
     }

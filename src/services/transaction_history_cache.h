@@ -10,8 +10,8 @@
 // The file is an outside format: statements, key derivation and snapshot JSON
 // must not change. Main thread only; nothing here throws.
 //
-// A damaged file (not a database, malformed, tables of another shape) is set
-// aside once per run as "<path>.corrupt-<unix seconds>", with one log line,
+// A damaged file (not a database, malformed, tables of another shape, or
+// of a newer format that the cache cannot write) is set aside once per run as "<path>.corrupt-<unix seconds>", with one log line,
 // and a fresh file started that the next store fills; damaged again in the
 // same run, the cache stays closed until the program starts again.
 #include "services/wallet_records.h"
@@ -118,6 +118,9 @@ private:
     // Remembers a failed statement that met a damaged file; the next open
     // replaces it.
     void noteFailure();
+    // As noteFailure, and a write the file refuses (a broken constraint)
+    // counts as damage too: the file is of a shape the cache cannot write.
+    void noteWriteFailure();
     // Closes, sets the damaged file aside and opens a fresh one (once per run).
     bool replaceDamaged(const std::string& reason);
     bool createTables();
@@ -144,6 +147,7 @@ private:
     std::array<unsigned char, kKeyBytes> key_{};
     bool unlocked_ = false;
     std::string unlockedHash_;
+    std::vector<unsigned char> salt_;  // the unlocked key's salt
     // What the last store wrote: the wallet hash and a digest of its tip,
     // transactions and scan heights. Emptied by every unlock, lock, delete
     // and close, so the next store after any of them writes.

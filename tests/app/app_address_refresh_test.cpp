@@ -5,6 +5,7 @@
 #include "app/app.h"
 
 #include "../rpc/test_node.h"
+#include "../util/text_rules_support.h"
 #include "rpc/rpc_client.h"
 #include "rpc/rpc_worker.h"
 #include "app/history_cache_rules.h"
@@ -29,6 +30,9 @@
 
 namespace quorvex {
 namespace {
+
+// A transparent address of this coin that the account does not list.
+const std::string kHolder = test::transparentLike(0x3c);
 
 using json = nlohmann::json;
 using services::NetworkRefreshService;
@@ -286,7 +290,7 @@ protected:
               } else if (req.method == "listunspent" && holderCoins_.load()) {
                   // Coins at an address the account does not list (the node
                   // mines to a key of its pool).
-                  TestNode::reply(res, json::array({{{"address", "Rholder"}, {"amount", 3.0}, {"confirmations", 5}}}));
+                  TestNode::reply(res, json::array({{{"address", kHolder}, {"amount", 3.0}, {"confirmations", 5}}}));
               } else if (req.method == "z_listunspent" || req.method == "listunspent") {
                   TestNode::reply(res, json::array());
               } else {
@@ -407,7 +411,7 @@ TEST_F(AddressJob, ACoinHolderOutsideTheListsLeavesTheIdentityAlone) {
 
     const auto holderListed = [&] {
         const auto& t = app_.walletState.tAddresses;
-        return std::any_of(t.begin(), t.end(), [](const AddressInfo& a) { return a.address == "Rholder"; });
+        return std::any_of(t.begin(), t.end(), [](const AddressInfo& a) { return a.address == kHolder; });
     };
     for (const bool coins : {true, false}) {
         holderCoins_ = coins;

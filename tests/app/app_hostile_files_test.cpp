@@ -4,6 +4,7 @@
 // App::init, the wallet's own start, and then through a second start on what
 // the first one left, which says nothing more.
 #include "app/app.h"
+#include "app/app_sidebar.h"
 #include "harness/imgui_harness.h"
 #include "i18n/i18n.h"
 #include "log_capture.h"
@@ -20,6 +21,7 @@
 #include "util/store_file.h"
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 #include <nlohmann/json.hpp>
 
 #include <toml++/toml.h>
@@ -84,6 +86,12 @@ public:
             w = h = 2;
             return true;
         };
+        app->textures.loadFromFile = [this](const std::string& path, ImTextureID& t, int& w, int& h) {
+            opened.push_back(path);
+            t = 8;
+            w = h = 2;
+            return true;
+        };
         app->textures.release = [](ImTextureID) {};
         started = app->init();
         return app;
@@ -92,6 +100,7 @@ public:
     test::TempDir root;
     test::ScopedHome home{root.path() / "home"};
     bool started = false;
+    std::vector<std::string> opened;  // image files the App loaded
 };
 
 std::vector<std::string> warnings() {
@@ -541,6 +550,199 @@ TEST(HostileFiles, TheNoticeAboutAKeptFileStaysAndShowsItsWholePath) {
     EXPECT_NE(drawn.find(path), std::string::npos) << "still there near the end of its time";
     drawn = after(2.0);
     EXPECT_EQ(drawn.find(path), std::string::npos) << "gone once its time is up";
+}
+
+
+// ---- Themes that would lock the user out ------------------------------------
+
+// A user theme folder of its own: themes/<id>/theme.toml, its images in
+// themes/<id>/img, and the settings that activate it at the start.
+fs::path themeFolder(const std::string& id) { return World::appData() / "themes" / id; }
+
+void placeTheme(World& w, const std::string& id, const std::string& name, const std::string& themeLines,
+                const std::string& sections) {
+    w.write(themeFolder(id) / "theme.toml", "[theme]\nname = \"" + name + "\"\ndark = true\n" + themeLines +
+                                                "[theme.palette]\n--primary = \"#D32F2F\"\n--background = \"#121212\"\n" +
+                                                sections);
+    w.write(World::settingsFile(), R"({"settings_version": "2.0.2", "skin_id": ")" + id + "\"}");
+}
+
+// A private picture elsewhere in the home.
+fs::path privatePhoto() { return fs::path(util::Platform::getHomeDir()) / "Pictures" / "private.jpg"; }
+
+const char* const kFontKeys[] = {"h1",        "h2",        "h3",    "h4",    "h5",     "h6",        "subtitle1", "subtitle2",
+                                 "body1",     "body2",     "button", "button-sm", "button-lg", "caption", "overline"};
+
+std::string fontsSection(double scale, double size) {
+    std::string text = "[fonts]\nscale = " + std::to_string(scale) + "\n";
+    for (const char* key : kFontKeys) text += std::string(key) + " = " + std::to_string(size) + "\n";
+    return text;
+}
+
+// The sidebar's sizes, the main window's padding and the page's margins.
+std::string frameSections(double v) {
+    const std::string n = std::to_string(v);
+    std::string text = "[components.sidebar]\n";
+    for (const char* key : {"width", "collapsed-width", "item-height", "min-height", "glass-margin-y", "glass-margin-left",
+                            "glass-margin-right", "strip-height", "nav-gap", "section-gap", "button-spacing",
+                            "button-pad-expanded", "button-pad-collapsed", "bottom-padding", "section-label-pad-bottom"})
+        text += std::string(key) + " = { size = " + n + " }\n";
+    text += "[components.main-window]\nwindow = { padding = [" + n + ", " + n + "] }\npadding-bottom = { size = " + n +
+            " }\n[components.content-area]\nmargin-top = { size = " + n + " }\nmargin-bottom = { size = " + n +
+            " }\n[components.status-bar]\nwindow = { height = " + n + " }\n";
+    return text;
+}
+
+struct ThemeRow {
+    const char* what;
+    std::string id;
+    std::function<void(World&)> place;
+    // What stands once the theme is active.
+    std::function<void(World&, App&)> kept;
+    // The start of the one warning, or empty: none.
+    std::string warning;
+};
+
+const std::vector<ThemeRow>& themeRows() {
+    static const std::vector<ThemeRow> table = {
+        {"fonts.scale = 4 and every type size 200", "big",
+         [](World& w) { placeTheme(w, "big", "Big", "", fontsSection(4.0, 200.0)); },
+         [](World&, App&) {
+             ui::UISchema& schema = ui::UISchema::instance();
+             EXPECT_FLOAT_EQ(schema.get("fonts", "scale").size, static_cast<float>(builtin("fonts", "scale")));
+             for (const char* key : kFontKeys)
+                 EXPECT_FLOAT_EQ(schema.get("fonts", key).size, static_cast<float>(builtin("fonts", key))) << key;
+         },
+         "[UISchema] Warning: theme 'Big' has 16 unusable number(s) (first: fonts."},
+        {"sidebar, paddings and margins of 99999", "wide",
+         [](World& w) { placeTheme(w, "wide", "Wide", "", frameSections(99999.0)); },
+         [](World&, App&) {
+             ui::UISchema& schema = ui::UISchema::instance();
+             EXPECT_FLOAT_EQ(schema.get("components.sidebar", "width").size, 140.0f) << "the base theme's";
+             EXPECT_FLOAT_EQ(schema.get("components.sidebar", "min-height").size, 360.0f);
+             EXPECT_FLOAT_EQ(schema.window("components.main-window", "window").padding.x, 12.0f);
+             EXPECT_FLOAT_EQ(schema.get("components.content-area", "margin-top").size, 6.0f);
+         },
+         "[UISchema] Warning: theme 'Wide' has 21 unusable number(s) (first: components."},
+        {"the largest type a window holds: scale 2, sizes 64", "large",
+         [](World& w) { placeTheme(w, "large", "Large", "", fontsSection(2.0, 64.0)); },
+         [](World&, App&) {
+             EXPECT_FLOAT_EQ(ui::UISchema::instance().get("fonts", "scale").size, 2.0f) << "the theme's own";
+             EXPECT_FLOAT_EQ(ui::UISchema::instance().get("fonts", "h1").size, 64.0f);
+         },
+         ""},
+        {"the largest sizes a window holds: 1280 everywhere", "roomy",
+         [](World& w) { placeTheme(w, "roomy", "Roomy", "", frameSections(1280.0)); },
+         [](World&, App&) {
+             EXPECT_FLOAT_EQ(ui::UISchema::instance().get("components.sidebar", "width").size, 1280.0f)
+                 << "the theme's own";
+         },
+         ""},
+        {"background image: an absolute path to a private picture", "photo",
+         [](World& w) {
+             w.write(privatePhoto(), "JPEG");
+             placeTheme(w, "photo", "Photo", "images = { background_image = \"" + privatePhoto().string() + "\" }\n", "");
+         },
+         [](World& w, App& app) {
+             EXPECT_EQ(ui::SkinManager::instance().findById("photo")->backgroundPath, "");
+             EXPECT_EQ(app.themeBackgroundTexture, ImTextureID_Invalid) << "no background at all";
+             EXPECT_TRUE(w.opened.empty());
+         },
+         "[SkinManager] Warning: theme 'Photo' names 1 image(s) outside "},
+        {"logo: a way out of the theme's folder with ../", "climb",
+         [](World& w) {
+             w.write(privatePhoto(), "JPEG");
+             const std::string way = privatePhoto().lexically_relative(themeFolder("climb") / "img").string();
+             ASSERT_EQ(way.rfind("../", 0), 0u) << way;
+             placeTheme(w, "climb", "Climb", "images = { logo = \"" + way + "\" }\n", "");
+         },
+         [](World& w, App&) {
+             EXPECT_EQ(ui::SkinManager::instance().findById("climb")->logoPath, "");
+             for (const std::string& p : w.opened) EXPECT_EQ(p.find("private"), std::string::npos) << p;
+         },
+         "[SkinManager] Warning: theme 'Climb' names 1 image(s) outside "},
+        {"background image: a link in the theme's folder to a private picture", "link",
+         [](World& w) {
+             w.write(privatePhoto(), "JPEG");
+             placeTheme(w, "link", "Link", "images = { background_image = \"bg.jpg\" }\n", "");
+             fs::create_directories(themeFolder("link") / "img");
+             fs::create_symlink(privatePhoto(), themeFolder("link") / "img" / "bg.jpg");
+         },
+         [](World& w, App& app) {
+             EXPECT_EQ(ui::SkinManager::instance().findById("link")->backgroundPath, "");
+             EXPECT_EQ(app.themeBackgroundTexture, ImTextureID_Invalid);
+             EXPECT_TRUE(w.opened.empty());
+         },
+         "[SkinManager] Warning: theme 'Link' names 1 image(s) outside "},
+        {"background image in the theme's own folder", "own",
+         [](World& w) {
+             w.write(themeFolder("own") / "img" / "sky.jpg", "JPEG");
+             placeTheme(w, "own", "Own", "images = { background_image = \"sky.jpg\" }\n", "");
+         },
+         [](World& w, App& app) {
+             const std::string sky = (themeFolder("own") / "img" / "sky.jpg").string();
+             EXPECT_EQ(ui::SkinManager::instance().findById("own")->backgroundPath, sky);
+             EXPECT_EQ(w.opened, std::vector<std::string>{sky});
+             EXPECT_NE(app.themeBackgroundTexture, ImTextureID_Invalid);
+         },
+         ""},
+    };
+    return table;
+}
+
+// A theme cannot take the window from the user: sizes and type beyond what a
+// 1280 x 800 window holds leave the base theme's values, images from outside
+// the theme's own folder are refused, each with one warning; and whatever a
+// theme may name, the Settings button stays on screen and answers a click.
+TEST(HostileThemes, NoThemeLocksTheUserOutOrReadsAFileOutsideItsFolder) {
+    test::ImGuiHarness harness;
+    harness.setDisplaySize(ImVec2(1280, 800));
+    for (const ThemeRow& row : themeRows()) {
+        SCOPED_TRACE(row.what);
+        World world;
+        row.place(world);
+        ui::NotificationManager::instance().clearHistory();
+        test::LogCapture log;
+        const std::unique_ptr<App> app = world.start();
+        ASSERT_TRUE(world.started);
+        EXPECT_EQ(ui::SkinManager::instance().activeSkinId(), row.id);
+        row.kept(world, *app);
+
+        std::vector<std::string> themeWarnings;
+        for (const std::string& line : log.lines())
+            if (line.rfind("[UISchema] Warning: theme ", 0) == 0 || line.rfind("[SkinManager] Warning: theme ", 0) == 0)
+                themeWarnings.push_back(line);
+        if (row.warning.empty()) {
+            EXPECT_EQ(themeWarnings, std::vector<std::string>{});
+        } else {
+            ASSERT_EQ(themeWarnings.size(), 1u) << "one warning";
+            EXPECT_EQ(themeWarnings[0].rfind(row.warning, 0), 0u) << themeWarnings[0];
+        }
+        EXPECT_EQ(warnings(), std::vector<std::string>{}) << "a log line, not a toast";
+
+        // The App's frame in a 1280 x 800 window: Settings is on screen and
+        // a click on it opens it.
+        // The main window, as once the first run is done.
+        app->wizardPhase = WizardPhase::None;
+        app->walletState.encryptionStateKnown = true;
+        const test::ImGuiHarness::Ui frame = [&] { app->render(); };
+        harness.runFrames(3, frame);
+        ImGuiWindow* sidebar = test::drawnWindow("##Sidebar");
+        ASSERT_NE(sidebar, nullptr);
+        const SidebarGeometry geo =
+            sidebarGeometry(sidebar->Pos, sidebar->Size.x, sidebar->Size.y, app->sidebarCollapsed);
+        const auto settings = static_cast<std::size_t>(NavPage::Settings);
+        const ImVec2 min = geo.itemMin[settings];
+        const ImVec2 max = geo.itemMax[settings];
+        EXPECT_GE(min.x, 0.0f);
+        EXPECT_GE(min.y, 0.0f);
+        EXPECT_LE(max.x, 1280.0f);
+        EXPECT_LE(max.y, 800.0f);
+        EXPECT_GE(max.x - min.x, 20.0f) << "wide enough to hit";
+        EXPECT_GE(max.y - min.y, 12.0f) << "tall enough to hit";
+        harness.click(ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f), frame);
+        EXPECT_EQ(app->currentPage, NavPage::Settings);
+    }
 }
 
 }  // namespace

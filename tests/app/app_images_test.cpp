@@ -155,6 +155,37 @@ TEST_F(ThemeImages, MissingBackgroundLeavesNoneAndInvalidatesLogos) {
     EXPECT_NE(app.coinIconTexture, ImTextureID_Invalid);
 }
 
+// What the skin manager hands over as a theme's own text (no such file in
+// the theme's folder) names a carried image: it is never opened from the
+// working folder, where it would name whatever lies there.
+TEST_F(ThemeImages, ARelativeTextIsNeverOpenedBesideTheWorkingFolder) {
+    const fs::path work = root.path() / "work";
+    fs::create_directories(work / "Pictures");
+    test::writeFile(work / "Pictures" / "private.jpg", "JPEG");
+    test::ScopedCwd cwd(work);
+    app.loadThemeBackground("Pictures/private.jpg");
+    EXPECT_EQ(app.themeBackgroundTexture, ImTextureID_Invalid);
+    EXPECT_EQ(gpu.count("file:"), 0);
+    EXPECT_TRUE(log.has("[App] Warning: Failed to load theme background: Pictures/private.jpg\n"));
+
+    // The same for the header logo of a theme whose logo is no file in its
+    // folder: the skin keeps the text as it stands.
+    test::ImGuiHarness harness;
+    test::ScopedHome home(root.path() / "home");
+    const fs::path theme = fs::path(ui::SkinManager::getUserThemesDir()) / "own" / "theme.toml";
+    fs::create_directories(theme.parent_path());
+    test::writeFile(theme, "[theme]\nname = \"Own\"\nimages = { logo = \"Pictures/private.jpg\" }\n"
+                           "[theme.palette]\n--primary = \"#112233\"\n--background = \"#000000\"\n");
+    ui::SkinManager& skins = ui::SkinManager::instance();
+    skins.refresh();
+    ASSERT_TRUE(skins.setActiveSkin("own"));
+    ASSERT_EQ(skins.findById("own")->logoPath, "Pictures/private.jpg");
+    app.logoLoaded = false;
+    app.ensureHeaderLogo();
+    EXPECT_EQ(gpu.count("file:"), 0);
+    ASSERT_TRUE(skins.setActiveSkin(ui::SkinManager::kBaseSkinId));
+}
+
 TEST_F(ThemeImages, EverySwitchReleasesTheOldBackground) {
     gpu.embedded["a.png"] = "A";
     gpu.embedded["b.png"] = "B";

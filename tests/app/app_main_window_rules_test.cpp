@@ -72,12 +72,51 @@ TEST(MainWindowRules, AbsentOrNegativeSchemaEntriesTakeTheFrameDefaults) {
     EXPECT_FLOAT_EQ(b.contentMarginBottom, -39.0f);  // margins are not scaled
 }
 
+// A theme may name any size a window holds; the frame's bands then take at
+// most an eighth of the window each and the sidebar a third of its width, so
+// the sidebar keeps its room on screen.
+TEST(MainWindowRules, TheFramesBandsFitTheWindow) {
+    struct Case {
+        const char* name;
+        float pad, padBottom, bar;  // scaled, as the theme gives them
+        float padX, padY, bottom, barH;
+    };
+    const Case cases[] = {
+        {"the built-in sizes", 12.0f, 0.0f, 30.0f, 12.0f, 12.0f, 0.0f, 30.0f},
+        {"an eighth of the window", 160.0f, 100.0f, 100.0f, 160.0f, 100.0f, 100.0f, 100.0f},
+        {"a window's size", 1280.0f, 1280.0f, 1280.0f, 160.0f, 100.0f, 100.0f, 100.0f},
+        {"far below", 12.0f, -1280.0f, 30.0f, 12.0f, 12.0f, -100.0f, 30.0f},
+    };
+    for (const Case& c : cases) {
+        mw::FrameMetrics m;
+        m.windowPadX = m.windowPadY = c.pad;
+        m.windowPadXUnscaled = c.pad / 2.0f;
+        m.paddingBottom = c.padBottom;
+        m.statusBarHeight = c.bar;
+        m.pageFadeSpeed = 8.0f;
+        const mw::FrameMetrics f = mw::fitFrameToWindow(m, 1280.0f, 800.0f);
+        EXPECT_FLOAT_EQ(f.windowPadX, c.padX) << c.name;
+        EXPECT_FLOAT_EQ(f.windowPadXUnscaled, c.padX / 2.0f) << c.name << ": the same share unscaled";
+        EXPECT_FLOAT_EQ(f.windowPadY, c.padY) << c.name;
+        EXPECT_FLOAT_EQ(f.paddingBottom, c.bottom) << c.name;
+        EXPECT_FLOAT_EQ(f.statusBarHeight, c.barH) << c.name;
+        EXPECT_FLOAT_EQ(f.pageFadeSpeed, 8.0f) << c.name << ": the rest as it was";
+    }
+    EXPECT_FLOAT_EQ(mw::sidebarWidthInWindow(140.0f, 1280.0f), 140.0f);
+    EXPECT_FLOAT_EQ(mw::sidebarWidthInWindow(1280.0f, 1280.0f), 1280.0f / 3.0f);
+    EXPECT_FLOAT_EQ(mw::sidebarWidthInWindow(140.0f, 0.0f), 0.0f);
+}
+
 TEST(MainWindowRules, HeightsAndContentWidth) {
     // 800-high window, 36 px bands: 728 available.
     EXPECT_FLOAT_EQ(mw::contentHeight(728.0f, 30.0f, 4.0f, 6.0f, -39.0f), 727.0f);
-    // From the cursor to the status bar, or the minimum.
-    EXPECT_FLOAT_EQ(mw::sidebarHeight(0.0f, 800.0f, 30.0f, 0.0f, 36.0f, 360.0f), 734.0f);
-    EXPECT_FLOAT_EQ(mw::sidebarHeight(0.0f, 400.0f, 30.0f, 0.0f, 36.0f, 360.0f), 360.0f);
+    // From the cursor to the status bar, in a short window too: a sidebar
+    // reaching under the status bar had items no click could reach.
+    EXPECT_FLOAT_EQ(mw::sidebarHeight(0.0f, 800.0f, 30.0f, 0.0f, 36.0f), 734.0f);
+    EXPECT_FLOAT_EQ(mw::sidebarHeight(0.0f, 400.0f, 30.0f, 0.0f, 36.0f), 334.0f);
+    // Never past the window's bottom, whatever the padding below.
+    EXPECT_FLOAT_EQ(mw::sidebarHeight(0.0f, 800.0f, 30.0f, -100.0f, 36.0f), 764.0f);
+    EXPECT_FLOAT_EQ(mw::sidebarHeight(0.0f, 100.0f, 30.0f, 0.0f, 136.0f), 0.0f);
 
     struct Case {
         float available, maxWidth, offset, width;

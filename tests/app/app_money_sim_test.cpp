@@ -9,6 +9,7 @@
 
 #include "harness/imgui_harness.h"
 #include "rpc/rpc_client.h"
+#include "ui/pages/balance/address_list.h"
 #include "services/money_checks.h"
 #include "ui/pages/balance/balance_page.h"
 #include "ui/pages/history/transaction_details_dialog.h"
@@ -429,6 +430,56 @@ TEST_F(MoneyOnSimNode, ImpossibleFiguresAreNeverShownAsMoney) {
             }
         }
     }
+}
+
+// A node whose "listunspent" names thousands of made-up holders of coins
+// ("t1Hostile...", no address of this coin) once put every one of them under
+// "Your Addresses" with their coins while the card read 0. They are none of
+// the wallet's: the page lists only the wallet's own addresses, and the one
+// notice counts the holders left out.
+TEST_F(MoneyOnSimNode, MadeUpHoldersOfCoinsAreNotTheWalletsAddresses) {
+    constexpr int kMadeUp = 2000;
+    sim.node().env["QUORVEX_SIM_MADEUP_HOLDERS"] = std::to_string(kMadeUp);
+    ASSERT_TRUE(sim.startNode());
+    test::simnode::SimNode& node = sim.node();
+    const std::string t = node.call("getnewaddress").get<std::string>();
+    const std::string z = node.call("z_getnewaddress").get<std::string>();
+    node.call("sim_credit", json::array({t, 2.0}));
+    ASSERT_EQ(node.call("listunspent", json::array({0})).size(), static_cast<std::size_t>(kMadeUp + 1));
+    sim.app.tryConnect();
+    const std::string notice = "The node's money figures are inconsistent; " + std::to_string(kMadeUp) +
+                               " entries with impossible amounts were left out.";
+    ASSERT_TRUE(sim.pumpUntil(
+        [&] {
+            return !sim.app.walletState.tAddresses.empty() &&
+                   test::toastCount(ui::NotificationType::Warning, notice) == 1;
+        },
+        90));
+    ASSERT_TRUE(settle());
+
+    // Only the wallet's own addresses, with their own coins.
+    std::vector<std::string> listed;
+    for (const auto* list : {&sim.app.walletState.zAddresses, &sim.app.walletState.tAddresses})
+        for (const AddressInfo& a : *list) listed.push_back(a.address);
+    std::sort(listed.begin(), listed.end());
+    std::vector<std::string> own = {t, z};
+    std::sort(own.begin(), own.end());
+    EXPECT_EQ(listed, own);
+
+    // The home page, every row shown: the two addresses, none made up.
+    ui::addressListState() = ui::AddressListState{};
+    ui::addressListState().hideZeroBalances = false;
+    drawHome();
+    drawHome();
+    const std::string text = test::drawnText(ImGui::GetDrawData());
+    EXPECT_EQ(text.find("Hostile"), std::string::npos) << "no made-up holder is drawn";
+    EXPECT_EQ(ui::lastAddressList().rows.size(), 2u);
+    EXPECT_EQ(ui::lastAddressList().countLine, "Showing 2 of 2 addresses");
+    EXPECT_TRUE(test::textDrawn(ImGui::GetDrawData(), "2.00000000")) << "the real holder's coins";
+
+    // More refreshes say nothing more.
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(test::toastCount(ui::NotificationType::Warning, notice), 1);
 }
 
 }  // namespace

@@ -286,12 +286,21 @@ TEST_F(SidebarInFrame, SelectedItemGetsTheThemeEffects) {
     ui::SetThemeEffectsHooks({});
 }
 
+// Below the built-in min-height the items once stopped shrinking at 55 %
+// and the last of them (Settings among them) lay below the sidebar, out of
+// reach; now the whole plan shrinks until it fits.
 TEST_F(SidebarInFrame, ShortWindowShrinksItemsAndPinsTheExitStrip) {
-    height = 300.0f;  // below the built-in min-height the caller guarantees
+    height = 300.0f;
     harness.runFrames(2, ui);
     const auto settings = static_cast<std::size_t>(NavPage::Settings);
-    EXPECT_NEAR(geometry.itemMax[settings].y - geometry.itemMin[settings].y, 36.0f * 0.55f, 0.01f);
+    const float itemHeight = geometry.itemMax[settings].y - geometry.itemMin[settings].y;
+    EXPECT_LT(itemHeight, 36.0f * 0.55f);
+    EXPECT_GT(itemHeight, 10.0f);
+    EXPECT_LE(geometry.itemMax[settings].y, geometry.exitMin.y);
     EXPECT_FLOAT_EQ(geometry.exitMax.y, geometry.panelMax.y);
+    EXPECT_LE(geometry.panelMax.y, geometry.panelMin.y + 300.0f) << "the whole panel on the sidebar";
+    harness.click(itemCentre(NavPage::Settings), ui);
+    EXPECT_EQ(page, NavPage::Settings);
 
     height = 700.0f;
     harness.runFrames(2, ui);

@@ -186,6 +186,45 @@ TEST(SidebarRules, PanelSpan) {
     }
 }
 
+// A theme's sizes on a sidebar of 140 x 700: what fits stays as it is; the
+// margins, insets, strips and padding give way to an eighth of the sidebar,
+// and a plan still taller than the sidebar shrinks whole until it fits, so
+// every item stays on the sidebar.
+TEST(SidebarRules, AThemesSizesFitTheSidebar) {
+    struct Case {
+        const char* name;
+        float size;  // every size of the theme; 0: the built-in ones
+    };
+    const Case cases[] = {{"built-in", 0.0f}, {"a window's size", 1280.0f}, {"larger yet", 99999.0f}};
+    for (const Case& c : cases) {
+        sr::PlanInput in = builtinPlan(700.0f, true);
+        sr::SidebarMargins margins{6.0f, 2.0f, 6.0f, 8.0f, 14.0f};
+        if (c.size > 0.0f) {
+            for (float* v : {&in.itemHeight, &in.buttonSpacing, &in.sectionGap, &in.navGap, &in.stripHeight,
+                             &in.bottomPadding, &in.sectionLabelHeight, &in.minHeight})
+                *v = c.size;
+            margins = {c.size, c.size, c.size, c.size, c.size};
+        }
+        const sr::SidebarRoom room = sr::fitSidebar(in, 140.0f, margins);
+        const sr::Plan plan = sr::planVertical(room.plan);
+        if (c.size == 0.0f) {
+            EXPECT_FLOAT_EQ(room.plan.itemHeight, 36.0f) << "as it was";
+            EXPECT_FLOAT_EQ(room.margins.padExpanded, 14.0f);
+            EXPECT_FLOAT_EQ(plan.panelHeight, 614.0f);
+            continue;
+        }
+        SCOPED_TRACE(c.name);
+        for (float v : {room.margins.left, room.margins.right, room.margins.padCollapsed, room.margins.padExpanded})
+            EXPECT_FLOAT_EQ(v, 140.0f / 8.0f);
+        EXPECT_FLOAT_EQ(room.margins.vertical, 700.0f / 8.0f);
+        EXPECT_LE(room.plan.stripHeight, 700.0f / 8.0f);
+        EXPECT_LE(room.plan.bottomPadding, 700.0f / 8.0f);
+        EXPECT_NEAR(plan.panelHeight, 700.0f - 2.0f * 700.0f / 8.0f, 0.05f) << "the whole plan between the margins";
+        EXPECT_LE(plan.rowTop[static_cast<std::size_t>(NavPage::Settings)] + plan.itemHeight, plan.panelHeight);
+        EXPECT_GT(plan.itemHeight, 10.0f) << "items that can still be hit";
+    }
+}
+
 TEST(SidebarRules, BevelRingAlphasPerDepth) {
     struct Case {
         bool selected;

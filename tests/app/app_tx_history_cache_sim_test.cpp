@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <sodium.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -93,66 +94,96 @@ TEST(HistoryCacheSim, ARestartedAppShowsTheStoredHistoryBeforeAskingTheNode) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// A newer version's cache: its snapshots table has a column every row must
+// fill, which this version does not write.
+std::string newerFormatCache(const std::filesystem::path& scratch) {
+    const std::string file = (scratch / "newer.sqlite").string();
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    for (const char* sql :
+         {"CREATE TABLE transaction_history_keys (wallet_hash TEXT PRIMARY KEY,salt BLOB NOT NULL)",
+          "CREATE TABLE transaction_history_snapshots (wallet_hash TEXT PRIMARY KEY,schema_version INTEGER NOT NULL,"
+          "tip_height INTEGER NOT NULL,tip_hash TEXT NOT NULL,updated_at INTEGER NOT NULL,nonce BLOB NOT NULL,"
+          "ciphertext BLOB NOT NULL,origin TEXT NOT NULL)"})
+        sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return test::readFile(file);
+}
+
 // A cache file of random bytes once logged SQL errors at every refresh and
-// never worked again. Now it is set aside once, with one log line and one
-// notice, and a fresh cache fills from the node.
-TEST(HistoryCacheSim, ADamagedCacheIsSetAsideOnceAndAFreshOneFillsFromTheNode) {
-    AppSim sim;
-    test::LogCapture log;
-    const std::filesystem::path cacheFile = sim.app.transactionHistoryCache.path();
+// never worked again; one of a newer format failed every store without a
+// word while the chain moved on. Now either is set aside once, with one log
+// line and one notice, and a fresh cache fills from the node.
+TEST(HistoryCacheSim, ACacheThatCannotBeUsedIsSetAsideOnceAndAFreshOneFillsFromTheNode) {
     std::string random(256 * 1024, '\0');
     randombytes_buf(random.data(), random.size());
-    std::filesystem::create_directories(cacheFile.parent_path());
-    test::writeFile(cacheFile, random);
+    test::TempDir scratch;
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {{"random bytes", random}, {"a newer format", newerFormatCache(scratch.path())}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ui::NotificationManager::instance().clearHistory();
+        AppSim sim;
+        test::LogCapture log;
+        const std::filesystem::path cacheFile = sim.app.transactionHistoryCache.path();
+        std::filesystem::create_directories(cacheFile.parent_path());
+        test::writeFile(cacheFile, k.bytes);
 
-    ASSERT_TRUE(sim.startNode());
-    test::simnode::SimNode& node = sim.node();
-    const std::string z = node.call("z_getnewaddress").get<std::string>();
-    const std::string paid = node.call("sim_credit", json::array({z, 1.5, "after the damage"})).get<std::string>();
-    node.call("sim_mine", json::array({1}));
+        ASSERT_TRUE(sim.startNode());
+        test::simnode::SimNode& node = sim.node();
+        const std::string z = node.call("z_getnewaddress").get<std::string>();
+        const std::string paid = node.call("sim_credit", json::array({z, 1.5, "after the damage"})).get<std::string>();
+        node.call("sim_mine", json::array({1}));
 
-    sim.app.setCurrentPage(NavPage::History);
-    sim.app.tryConnect();
-    ASSERT_TRUE(sim.pumpUntil(
-        [&] { return hasTxid(sim.app, paid) && sim.app.transactionHistoryCache.count() == 1; }, 90))
-        << sim.app.connectionStatus;
+        sim.app.setCurrentPage(NavPage::History);
+        sim.app.tryConnect();
+        ASSERT_TRUE(sim.pumpUntil(
+            [&] { return hasTxid(sim.app, paid) && sim.app.transactionHistoryCache.count() == 1; }, 90))
+            << sim.app.connectionStatus;
 
-    // More refreshes find nothing more to say.
-    const std::string later = node.call("sim_credit", json::array({z, 0.5})).get<std::string>();
-    node.call("sim_mine", json::array({1}));
-    ASSERT_TRUE(sim.pumpUntil([&] { return hasTxid(sim.app, later); }, 90));
-    sim.pumpUntil([] { return false; }, 3);
+        // More refreshes find nothing more to say.
+        const std::string later = node.call("sim_credit", json::array({z, 0.5})).get<std::string>();
+        node.call("sim_mine", json::array({1}));
+        ASSERT_TRUE(sim.pumpUntil([&] { return hasTxid(sim.app, later); }, 90));
+        sim.pumpUntil([] { return false; }, 3);
 
-    std::vector<std::filesystem::path> kept;
-    for (const auto& e : std::filesystem::directory_iterator(cacheFile.parent_path())) {
-        const std::string name = e.path().filename().string();
-        if (name.rfind("transaction_history.sqlite.corrupt-", 0) == 0 && name.find("-wal") == std::string::npos &&
-            name.find("-shm") == std::string::npos)
-            kept.push_back(e.path());
+        std::vector<std::filesystem::path> kept;
+        for (const auto& e : std::filesystem::directory_iterator(cacheFile.parent_path())) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind("transaction_history.sqlite.corrupt-", 0) == 0 && name.find("-wal") == std::string::npos &&
+                name.find("-shm") == std::string::npos)
+                kept.push_back(e.path());
+        }
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(test::readFile(kept[0]), k.bytes);
+        const auto lines = log.lines();
+        const auto countWith = [&](const std::string& part) {
+            return std::count_if(lines.begin(), lines.end(),
+                                 [&](const std::string& l) { return l.find(part) != l.npos; });
+        };
+        EXPECT_EQ(countWith("Transaction history cache was damaged"), 1);
+        EXPECT_EQ(countWith("Transaction history cache SQL error"), 0);
+        EXPECT_EQ(test::toastCount(ui::NotificationType::Warning,
+                                   "The transaction history cache was damaged. It was kept aside and a fresh one "
+                                   "started; your history is read again from the node."),
+                  1);
+
+        // The fresh file holds what the node gave: a new App reads it back,
+        // the later payment too.
+        sim.app.transactionHistoryCache.close();
+        TransactionHistoryCache reread(cacheFile.string());
+        const std::string identity = sim.app.collectWalletAddresses();
+        ASSERT_TRUE(reread.unlock(identity, history_cache_rules::unencryptedWalletPassphrase(
+                                               TransactionHistoryCache::walletHash(identity))));
+        const TransactionHistorySnapshot snapshot = reread.load(identity, 0, "");
+        ASSERT_TRUE(snapshot.loaded);
+        EXPECT_TRUE(std::any_of(snapshot.transactions.begin(), snapshot.transactions.end(),
+                                [&](const TransactionInfo& t) { return t.txid == paid && t.memo == "after the damage"; }));
+        EXPECT_TRUE(std::any_of(snapshot.transactions.begin(), snapshot.transactions.end(),
+                                [&](const TransactionInfo& t) { return t.txid == later; }));
     }
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(test::readFile(kept[0]), random);
-    const auto lines = log.lines();
-    const auto countWith = [&](const std::string& part) {
-        return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != l.npos; });
-    };
-    EXPECT_EQ(countWith("Transaction history cache was damaged"), 1);
-    EXPECT_EQ(countWith("Transaction history cache SQL error"), 0);
-    EXPECT_EQ(test::toastCount(ui::NotificationType::Warning,
-                               "The transaction history cache was damaged. It was kept aside and a fresh one started; "
-                               "your history is read again from the node."),
-              1);
-
-    // The fresh file holds what the node gave: a new App reads it back.
-    sim.app.transactionHistoryCache.close();
-    TransactionHistoryCache reread(cacheFile.string());
-    const std::string identity = sim.app.collectWalletAddresses();
-    ASSERT_TRUE(reread.unlock(identity, history_cache_rules::unencryptedWalletPassphrase(
-                                           TransactionHistoryCache::walletHash(identity))));
-    const TransactionHistorySnapshot snapshot = reread.load(identity, 0, "");
-    ASSERT_TRUE(snapshot.loaded);
-    EXPECT_TRUE(std::any_of(snapshot.transactions.begin(), snapshot.transactions.end(),
-                            [&](const TransactionInfo& t) { return t.txid == paid && t.memo == "after the damage"; }));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "services/transaction_history_cache.h"
 #include "services/wallet_state.h"
 
+#include "../util/text_rules_support.h"
 #include "log_capture.h"
 #include "scripted_gateway.h"
 
@@ -116,40 +117,77 @@ TEST(FetchAddresses, CallOrderAndResult) {
 
 TEST(FetchAddresses, EveryAddressHoldingCoinsIsListed) {
     // The node mines to a key of its pool that the account does not list.
+    const std::string listed = test::transparentLike(0x3c), mining = test::transparentLike(0x3d),
+                      watch = test::transparentLike(0x3e), noAmount = test::transparentLike(0x3f),
+                      absurd = test::transparentLike(0x40);
     ScriptedGateway g;
     g.on("z_listaddresses", json::array(), json::array());
     g.on("z_listunspent", json::array({0, 9999999, false}), json::array());
-    g.on("getaddressesbyaccount", json::array({""}), json::array({"Rlisted"}));
+    g.on("getaddressesbyaccount", json::array({""}), json::array({listed}));
     g.on("listunspent", json::array({0}),
-         json::array({{{"address", "Rmining"}, {"amount", 3.0}, {"confirmations", 101}},
-                      {{"address", "Rmining"}, {"amount", 35.95}, {"confirmations", 0}},
-                      {{"address", "Rlisted"}, {"amount", 1.0}, {"confirmations", 5}},
-                      {{"address", "Rwatch"}, {"amount", 2.0}, {"confirmations", 5}, {"spendable", false}},
-                      {{"address", "Rnoamount"}},
-                      {{"address", "Rabsurd"}, {"amount", -5.0}, {"confirmations", 5}}}));
+         json::array({{{"address", mining}, {"amount", 3.0}, {"confirmations", 101}},
+                      {{"address", mining}, {"amount", 35.95}, {"confirmations", 0}},
+                      {{"address", listed}, {"amount", 1.0}, {"confirmations", 5}},
+                      {{"address", watch}, {"amount", 2.0}, {"confirmations", 5}, {"spendable", false}},
+                      {{"address", noAmount}},
+                      {{"address", absurd}, {"amount", -5.0}, {"confirmations", 5}}}));
     const AddressRefreshResult r = NetworkRefreshService::fetchAddresses(g, {});
     ASSERT_EQ(r.tAddresses.size(), 3u);
-    EXPECT_EQ(r.tAddresses[0].address, "Rlisted");
-    EXPECT_EQ(r.tAddresses[1].address, "Rmining");
+    EXPECT_EQ(r.tAddresses[0].address, listed);
+    EXPECT_EQ(r.tAddresses[1].address, mining);
     EXPECT_EQ(r.tAddresses[1].type, "transparent");
     EXPECT_DOUBLE_EQ(r.tAddresses[1].balance, 38.95);
     EXPECT_DOUBLE_EQ(r.tAddresses[1].confirmedBalance, 3.0);
     EXPECT_TRUE(r.tAddresses[1].spendable);
-    EXPECT_EQ(r.tAddresses[2].address, "Rwatch");
+    EXPECT_EQ(r.tAddresses[2].address, watch);
     EXPECT_FALSE(r.tAddresses[2].spendable);
     // Listed, but not what makes the wallet's identity.
     EXPECT_FALSE(r.tAddresses[0].holderOnly);
     EXPECT_TRUE(r.tAddresses[1].holderOnly);
     EXPECT_TRUE(r.tAddresses[2].holderOnly);
     EXPECT_EQ(r.impossibleEntries, 1u) << "no holder for coins of -5";
+    EXPECT_EQ(r.madeUpHolders, 0u);
 
     // Without the account's list nothing is added: the old list stands.
     ScriptedGateway failed;
     failed.on("z_listaddresses", json::array(), json::array());
     failed.on("z_listunspent", json::array({0, 9999999, false}), json::array());
     failed.failNode("getaddressesbyaccount", json::array({""}), -1, "down");
-    failed.on("listunspent", json::array({0}), json::array({{{"address", "Rmining"}, {"amount", 3.0}}}));
+    failed.on("listunspent", json::array({0}), json::array({{{"address", mining}, {"amount", 3.0}}}));
     EXPECT_TRUE(NetworkRefreshService::fetchAddresses(failed, {}).tAddresses.empty());
+}
+
+// A holder that is no address of this coin is none of the wallet's: it is
+// left out of the list and counted, however many coins the node gives it.
+TEST(FetchAddresses, HoldersThatAreNoAddressOfThisCoinAreLeftOutAndCounted) {
+    const std::string listed = test::transparentLike(0x3c), real = test::transparentLike(0x3d);
+    struct Case {
+        const char* name;
+        std::string holder;
+    };
+    const Case cases[] = {
+        {"made up", "t1Hostile00000000000000000000000001"},
+        {"a broken checksum", real.substr(0, real.size() - 1) + (real.back() == 'z' ? "y" : "z")},
+        {"a payload of another length", test::transparentLike(0x3c, 22)},
+        {"a shielded address", "zs1" + std::string(75, 'q')},
+        {"text with a line feed", real + "\n"},
+    };
+    for (const Case& c : cases) {
+        ScriptedGateway g;
+        g.on("z_listaddresses", json::array(), json::array());
+        g.on("z_listunspent", json::array({0, 9999999, false}), json::array());
+        g.on("getaddressesbyaccount", json::array({""}), json::array({listed}));
+        g.on("listunspent", json::array({0}),
+             json::array({{{"address", c.holder}, {"amount", 100.0}, {"confirmations", 1}},
+                          {{"address", c.holder}, {"amount", 1.0}, {"confirmations", 1}},
+                          {{"address", real}, {"amount", 2.0}, {"confirmations", 1}}}));
+        const AddressRefreshResult r = NetworkRefreshService::fetchAddresses(g, {});
+        ASSERT_EQ(r.tAddresses.size(), 2u) << c.name;
+        EXPECT_EQ(r.tAddresses[0].address, listed) << c.name;
+        EXPECT_EQ(r.tAddresses[1].address, real) << c.name;
+        EXPECT_EQ(r.madeUpHolders, 1u) << c.name << ": one holder, however many outputs";
+        EXPECT_EQ(r.impossibleEntries, 0u) << c.name;
+    }
 }
 
 TEST(FetchAddresses, Ownership) {

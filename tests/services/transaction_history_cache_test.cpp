@@ -469,6 +469,26 @@ TEST_F(HistoryCache, ADamagedFileIsSetAsideOnceAndAFreshOneTakesTheStore) {
         }
         shape = test::readFile(other);
     }
+    // A newer version's file: its snapshots table has a column that every
+    // row must fill and that this version does not know.
+    std::string newer;
+    {
+        test::TempDir scratch;
+        const std::string other = (scratch.path() / "newer.sqlite").string();
+        {
+            TransactionHistoryCache made(other);
+            ASSERT_TRUE(made.unlock(kIdentityA, kPassphrase));
+            ASSERT_TRUE(made.store(kIdentityA, 9, "old", kRows, 1700000000, {}));
+        }
+        {
+            Db db(other);
+            ASSERT_TRUE(db.exec("DROP TABLE transaction_history_snapshots"));
+            ASSERT_TRUE(db.exec("CREATE TABLE transaction_history_snapshots (wallet_hash TEXT PRIMARY KEY,schema_version "
+                                "INTEGER NOT NULL,tip_height INTEGER NOT NULL,tip_hash TEXT NOT NULL,updated_at INTEGER "
+                                "NOT NULL,nonce BLOB NOT NULL,ciphertext BLOB NOT NULL,origin TEXT NOT NULL)"));
+        }
+        newer = test::readFile(other);
+    }
     struct Case {
         const char* name;
         std::string bytes;
@@ -479,6 +499,7 @@ TEST_F(HistoryCache, ADamagedFileIsSetAsideOnceAndAFreshOneTakesTheStore) {
         {"random bytes and a stale journal", random, true},
         {"a database header cut short", std::string("SQLite format 3\0", 16) + random.substr(0, 84), false},
         {"tables of another shape", shape, false},
+        {"a required column of a newer format", newer, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -510,6 +531,45 @@ TEST_F(HistoryCache, ADamagedFileIsSetAsideOnceAndAFreshOneTakesTheStore) {
         EXPECT_EQ(cache.takeReplacedNotice(), kept[0]);
         EXPECT_EQ(cache.takeReplacedNotice(), std::nullopt) << "told once";
     }
+}
+
+// A file that refuses the rows this version writes (here a check of a
+// newer version) once made every store fail without a word while the chain
+// moved on. The refused store is the last: the file is set aside once, the
+// next store fills a fresh one, and the key in use opens it after a restart.
+TEST_F(HistoryCache, AFileThatRefusesOurRowsIsSetAsideOnceAndTheNextStoreFillsAFreshOne) {
+    std::filesystem::create_directories(std::filesystem::path(path()).parent_path());
+    {
+        Db db(path());
+        ASSERT_TRUE(db.exec("CREATE TABLE transaction_history_keys (wallet_hash TEXT PRIMARY KEY,salt BLOB NOT NULL)"));
+        ASSERT_TRUE(db.exec("CREATE TABLE transaction_history_snapshots (wallet_hash TEXT PRIMARY KEY,schema_version "
+                            "INTEGER NOT NULL CHECK (schema_version >= 2),tip_height INTEGER NOT NULL,tip_hash TEXT NOT "
+                            "NULL,updated_at INTEGER NOT NULL,nonce BLOB NOT NULL,ciphertext BLOB NOT NULL)"));
+    }
+    test::LogCapture log;
+    {
+        TransactionHistoryCache cache(path());
+        ASSERT_TRUE(cache.unlock(kIdentityA, kPassphrase));
+        EXPECT_FALSE(cache.store(kIdentityA, 10, "tip", kRows, 1700000000, {}));
+        EXPECT_EQ(cache.takeReplacedNotice(), std::nullopt) << "nothing set aside yet";
+        ASSERT_TRUE(cache.store(kIdentityA, 10, "tip", kRows, 1700000000, {}));
+        const auto kept = keptAside(path());
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_NE(test::readFile(kept[0]).find("CHECK (schema_version >= 2)"), std::string::npos)
+            << "the refusing file was kept";
+        EXPECT_EQ(cache.takeReplacedNotice(), kept[0]);
+        EXPECT_EQ(cache.takeReplacedNotice(), std::nullopt) << "told once";
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(cache.store(kIdentityA, 11 + i, "tip", kRows, 1700000001, {}));
+    }
+    EXPECT_EQ(keptAside(path()).size(), 1u);
+    EXPECT_EQ(linesWith(log, "Transaction history cache was damaged (cannot be written: CHECK constraint failed"), 1);
+    EXPECT_EQ(linesWith(log, "SQL error"), 0);
+
+    TransactionHistoryCache again(path());
+    ASSERT_TRUE(again.unlock(kIdentityA, kPassphrase));
+    const auto snapshot = again.load(kIdentityA, 13, "tip");
+    ASSERT_TRUE(snapshot.loaded);
+    EXPECT_EQ(snapshot.transactions.size(), kRows.size());
 }
 
 // Damaged again in the same run: nothing more is set aside or logged; the

@@ -62,9 +62,38 @@ bool existsAt(const fs::path& p) {
     return fs::exists(p, ec);
 }
 
+// The path with its links and "." / ".." resolved, as far as it exists.
+fs::path resolvedPath(const fs::path& p) {
+    std::error_code ec;
+    fs::path out = fs::weakly_canonical(fs::absolute(p, ec), ec);
+    if (ec) out = fs::absolute(p, ec).lexically_normal();
+    return out;
+}
+
+// Whether the resolved inner lies in (or is) the resolved outer.
+bool resolvesWithin(const fs::path& inner, const fs::path& outer) {
+    const fs::path a = resolvedPath(inner);
+    fs::path b = resolvedPath(outer);
+    if (b.has_relative_path() && b.filename().empty()) b = b.parent_path();
+    auto ai = a.begin();
+    for (auto bi = b.begin(); bi != b.end(); ++bi, ++ai) {
+        if (ai == a.end() || *ai != *bi) return false;
+    }
+    return true;
+}
+
+// A theme's image comes from its own image folder only: an absolute path
+// elsewhere, a "../" way out or a link that points out is refused, as an
+// import leaves them out. The folder itself is no image either.
+bool imageInFolder(const fs::path& imageDir, const std::string& text) {
+    const fs::path joined = imageDir / text;
+    return resolvesWithin(joined, imageDir) && resolvedPath(joined) != resolvedPath(imageDir);
+}
+
 // An image text below an image folder: on disk, or, in the shipped image
 // folder, carried in the program under its file name.
 bool imageExists(const fs::path& imageDir, const std::string& text, bool shippedImages) {
+    if (!imageInFolder(imageDir, text)) return false;
     if (existsAt(imageDir / text)) return true;
     return shippedImages && ShippedImage(ImageFileName(text)).has_value();
 }
@@ -519,9 +548,23 @@ std::string SkinManager::resolveGradientBackground(const std::string& background
 }
 
 void SkinManager::applyImages(SkinInfo* entry, const fs::path& imageDir) {
-    const std::string bgText = schema_.backgroundImage();
-    const std::string logoText = schema_.logoImage();
+    std::string bgText = schema_.backgroundImage();
+    std::string logoText = schema_.logoImage();
     const bool shipped = usesShippedImages(entry);
+    // Images named outside the image folder are refused: nothing is loaded
+    // for them, and one warning names the first.
+    std::size_t refused = 0;
+    std::string firstRefused;
+    for (auto [key, text] : {std::pair{"background_image", &bgText}, std::pair{"logo", &logoText}}) {
+        if (text->empty() || imageInFolder(imageDir, *text)) continue;
+        if (refused++ == 0) firstRefused = std::string(key) + " = '" + util::printableText(*text) + "'";
+        text->clear();
+    }
+    if (refused > 0) {
+        QLOG("[SkinManager] Warning: theme '%s' names %zu image(s) outside %s (first: %s); they are not loaded",
+             util::printableText(schema_.themeName()).c_str(), refused, imageDir.string().c_str(),
+             firstRefused.c_str());
+    }
     auto joined = [&](const std::string& text) {
         return imageExists(imageDir, text, shipped) ? (imageDir / text).string() : text;
     };

@@ -118,15 +118,19 @@ std::string dottedName(std::string_view section, std::string_view key) {
     return name;
 }
 
-// Theme numbers no screen can use: not finite, or far beyond any size a
-// display has. The type sizes and the type scale have tighter bounds: the
-// font atlas is built from them, and a size of 0 makes no font at all.
-constexpr double kMaxSchemaNumber = 100000.0;
+// Theme numbers no screen can use: not finite, or beyond what the smallest
+// window the program opens in (1280 x 800) can hold: no size larger than
+// that window, no type larger than a few times the base's. The type sizes
+// and the type scale also build the font atlas, and a size of 0 makes no
+// font at all. The figures of [business] and [security] are no sizes
+// (megabytes, seconds) and keep a wider bound.
+constexpr double kMaxFigure = 100000.0;
 
 bool unusableNumber(std::string_view section, std::string_view key, double v) {
     if (!std::isfinite(v)) return true;
     if (section == "fonts") return v == 0.0 || v > (key == "scale" ? UISchema::kMaxFontScale : UISchema::kMaxFontSize);
-    return std::fabs(v) > kMaxSchemaNumber;
+    if (section == "business" || section == "security") return std::fabs(v) > kMaxFigure;
+    return std::fabs(v) > UISchema::kMaxSize;
 }
 
 std::optional<double> numberOf(const toml::node& node) {

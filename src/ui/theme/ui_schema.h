@@ -169,10 +169,13 @@ public:
     static void parseElementStyle(const toml::table& table, ElementStyle& style);
 
     // Reading order of the flat sections.
-    // The largest type size and type scale a font is built at; a theme's
-    // larger ones are left out at load.
-    static constexpr float kMaxFontSize = 200.0f;
-    static constexpr float kMaxFontScale = 4.0f;
+    // What a 1280 x 800 window holds: the largest type size and type scale
+    // a font is built at (a few times the base's 20 and 1.0), and the
+    // largest size of anything else. A theme's larger ones are left out at
+    // load, and the base theme's values stand.
+    static constexpr float kMaxFontSize = 64.0f;
+    static constexpr float kMaxFontScale = 2.0f;
+    static constexpr float kMaxSize = 1280.0f;
     static const char* const kNestedSections[5];
     static const char* const kFlatSections[23];
 

@@ -160,6 +160,34 @@ TEST(SimWallet, AMoveToAnotherOwnAddressIsReceivedNotChange) {
     EXPECT_TRUE(backToSource);
 }
 
+// The hostile node's made-up holders: listunspent names them after the
+// wallet's own outputs, each with 0.001, while no balance counts them.
+TEST(SimWallet, MadeUpHoldersAreNamedOnlyInListunspent) {
+    TempDir tmp;
+    SimNode n{tmp / "n"};
+    n.env["QUORVEX_SIM_MADEUP_HOLDERS"] = "3";
+    ASSERT_TRUE(n.start());
+    const std::string t = n.call("getnewaddress");
+    n.call("sim_credit", {t, 2.0});
+    const json unspent = n.call("listunspent", {0});
+    ASSERT_EQ(unspent.size(), 4u);
+    EXPECT_EQ(unspent[0]["address"], t);
+    for (std::size_t i = 1; i < 4; ++i) {
+        const std::string holder = unspent[i]["address"];
+        EXPECT_EQ(holder.rfind("t1Hostile", 0), 0u) << holder;
+        EXPECT_EQ(holder.size(), 35u);
+        EXPECT_EQ(unspent[i]["amount"], 0.001);
+        EXPECT_EQ(n.call("validateaddress", {holder})["isvalid"], false) << "no address of the coin";
+    }
+    EXPECT_EQ(n.call("z_gettotalbalance", {0})["transparent"], "2.00000000") << "no balance counts them";
+    // Asked for one address, or steered off, they are gone.
+    EXPECT_EQ(n.call("listunspent", json::array({0, 9999999, json::array({t})})).size(), 1u);
+    EXPECT_EQ(n.call("sim_madeupholders", {0}), 0);
+    EXPECT_EQ(n.call("listunspent", {0}).size(), 1u);
+    EXPECT_EQ(n.call("sim_madeupholders", {2}), 2);
+    EXPECT_EQ(n.call("listunspent", {0}).size(), 3u);
+}
+
 TEST(SimWallet, SeveralOutputsToOneShieldedAddress) {
     TwoWallets w;
     w.start();

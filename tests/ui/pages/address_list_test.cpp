@@ -371,6 +371,47 @@ TEST_F(AddressListBlock, SyncingDisablesTheNewAddressButtons) {
     EXPECT_FALSE(addressListState().generatingShielded);
 }
 
+// A wallet of 100,000 addresses: every one counts and is listed, but only the
+// rows in sight are laid out and drawn, at the top and scrolled to the end.
+TEST_F(AddressListBlock, AHundredThousandAddressesDrawOnlyTheRowsInSight) {
+    constexpr int kCount = 100000;
+    app.walletState.connected = true;
+    app.walletState.zAddresses.reserve(kCount);
+    for (int i = 0; i < kCount; ++i) {
+        char address[32];
+        std::snprintf(address, sizeof address, "zs1row%06d", i);
+        addEmpty(address, true);
+        app.walletState.zAddresses.back().balance = static_cast<double>(kCount - i);
+    }
+    imgui.runFrames(2, ui);
+    const AddressListRecord& r = lastAddressList();
+    ASSERT_EQ(r.content, AddressListContent::Rows);
+    EXPECT_EQ(r.rows.size(), static_cast<std::size_t>(kCount));
+    EXPECT_EQ(r.countLine, "Showing 100000 of 100000 addresses");
+    const std::size_t inSight = r.rowIndex.size();
+    EXPECT_GE(inSight, 3u);
+    EXPECT_LE(inSight, 8u) << "a 300 px panel shows a handful of rows";
+    EXPECT_EQ(r.rowIndex.front(), 0);
+    EXPECT_TRUE(test::textDrawn(ImGui::GetDrawData(), "zs1row000000"));
+    EXPECT_FALSE(test::textDrawn(ImGui::GetDrawData(), "zs1row000020"));
+
+    ImGuiWindow* list = test::drawnWindow("AddressList");
+    ASSERT_NE(list, nullptr);
+    ImGui::SetScrollY(list, 1e9f);
+    imgui.runFrames(3, ui);
+    ASSERT_FALSE(r.rowIndex.empty());
+    EXPECT_EQ(r.rowIndex.back(), kCount - 1) << "the last row, at the end";
+    EXPECT_LE(r.rowIndex.size(), inSight + 1);
+    EXPECT_TRUE(test::textDrawn(ImGui::GetDrawData(), "zs1row099999"));
+    EXPECT_GE(r.rowMax.back().y, r.panelMin.y);
+    EXPECT_LE(r.rowMin.back().y, r.panelMax.y);
+
+    // A row far down the list answers to its own place: a click copies it.
+    imgui.click(test::centreOf(r.rowMin.back(), r.rowMax.back()), ui);
+    EXPECT_EQ(addressListState().selectedIndex, kCount - 1);
+    EXPECT_STREQ(ImGui::GetClipboardText(), "zs1row099999");
+}
+
 TEST_F(AddressListBlock, ScrolledRowsFadeAtTheEdgesWithContentBeyond) {
     app.walletState.connected = true;
     for (int i = 0; i < 30; ++i) {

@@ -147,6 +147,49 @@ TEST_F(SkinActivation, UnusableNumbersOfAThemeLeaveTheBaseValues) {
     EXPECT_EQ(schema.themeName(), "Evil[31m Theme");
 }
 
+// The bounds are what a 1280 x 800 window holds: a size up to the window, a
+// type size up to 64 and a type scale up to 2 stay the theme's; one beyond
+// takes the base theme's value with the one warning. The figures of
+// [business] and [security] are no sizes.
+TEST_F(SkinActivation, ThemeNumbersUpToWhatAWindowHoldsStand) {
+    struct Case {
+        const char* section;
+        const char* line;  // key = value
+        const char* key;
+        float theme;  // the value read back when it stands
+        bool stands;
+    };
+    const Case cases[] = {
+        {"sidebar", "width = 1280.0", "width", 1280.0f, true},
+        {"sidebar", "width = 1280.5", "width", 0.0f, false},
+        {"sidebar", "width = -1280.0", "width", -1280.0f, true},
+        {"sidebar", "width = -1281.0", "width", 0.0f, false},
+        {"sidebar", "width = 99999.0", "width", 0.0f, false},
+        {"fonts", "h1 = 64.0", "h1", 64.0f, true},
+        {"fonts", "h1 = 64.5", "h1", 0.0f, false},
+        {"fonts", "h1 = 200.0", "h1", 0.0f, false},
+        {"fonts", "scale = 2.0", "scale", 2.0f, true},
+        {"fonts", "scale = 2.5", "scale", 0.0f, false},
+        {"fonts", "scale = 4.0", "scale", 0.0f, false},
+        {"business", "ram-dataset-mb = 2080.0", "ram-dataset-mb", 2080.0f, true},
+        {"security", "unlock-duration = 3600.0", "unlock-duration", 3600.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + ": " + c.line);
+        writeFile(userDir() / "edge.toml",
+                  themeText("Edge", true, "", "#112233", "[" + std::string(c.section) + "]\n" + c.line + "\n"));
+        refresh();
+        ASSERT_TRUE(manager.setActiveSkin("quorvex"));
+        const float base = schema.get(c.section, c.key).size;
+        log.clear();
+        ASSERT_TRUE(manager.setActiveSkin("edge"));
+        EXPECT_FLOAT_EQ(schema.get(c.section, c.key).size, c.stands ? c.theme : base);
+        int warnings = 0;
+        for (const std::string& line : log.lines()) warnings += line.rfind("[UISchema] Warning: theme 'Edge'", 0) == 0;
+        EXPECT_EQ(warnings, c.stands ? 0 : 1);
+    }
+}
+
 TEST_F(SkinActivation, ImagesResolveAgainstTheImageFolder) {
     touchImage(shippedImages() / "backgrounds/texture/dune_bg.png");
     writeFile(userDir() / "pics" / "theme.toml",
@@ -164,11 +207,61 @@ TEST_F(SkinActivation, ImagesResolveAgainstTheImageFolder) {
     EXPECT_TRUE(log.has("[SkinManager] Resolved images (gradient=off): bg='" +
                              img("backgrounds/texture/dune_bg.png") + "', logo='logos/logo_Corvalune_light.png'"));
 
+    // A logo from outside the theme's folder is refused.
     ASSERT_TRUE(manager.setActiveSkin("pics"));
-    EXPECT_EQ(published.back(), std::make_pair((userDir() / "pics" / "img" / "bg" / "a.png").string(),
-                                               std::string("/nowhere/logo.png")));
+    EXPECT_EQ(published.back(), std::make_pair((userDir() / "pics" / "img" / "bg" / "a.png").string(), std::string()));
     ASSERT_TRUE(manager.setActiveSkin("single"));
     EXPECT_EQ(published.back(), std::make_pair(std::string("b.png"), (userDir() / "l.png").string()));
+}
+
+// A theme's images come from its own image folder: a path that leads out of
+// it, however written (absolute, "../", a link inside the folder), is
+// refused with one warning and nothing is published for it; a path that stays
+// inside resolves as before, whatever "." and ".." it takes on the way.
+TEST_F(SkinActivation, ImagesFromOutsideTheThemesFolderAreRefused) {
+    const fs::path secret = appData().parent_path().parent_path() / "Pictures" / "private.jpg";
+    touchImage(secret);
+    const fs::path images = userDir() / "t" / "img";
+    touchImage(images / "inside.png");
+    fs::create_directories(images / "sub");
+    fs::create_symlink(secret, images / "link.jpg");
+    fs::create_symlink(secret.parent_path(), images / "linked-folder");
+    touchImage(images / "sub" / "near.png");
+    fs::create_symlink(images / "inside.png", images / "alias.png");
+    struct Case {
+        const char* name;
+        std::string background;
+        std::string published;  // "" for refused
+    };
+    const std::string climb = secret.lexically_relative(images).string();
+    const Case cases[] = {
+        {"an absolute path elsewhere", secret.string(), ""},
+        {"a way out with ../", climb, ""},
+        {"a way out and back in", "sub/../" + climb, ""},
+        {"a link to a file outside", "link.jpg", ""},
+        {"a file below a linked folder outside", "linked-folder/private.jpg", ""},
+        {"the folder itself", ".", ""},
+        {"inside", "inside.png", (images / "inside.png").string()},
+        {"inside by a detour", "sub/../sub/near.png", (images / "sub/../sub/near.png").string()},
+        {"an absolute path inside", (images / "inside.png").string(), (images / "inside.png").string()},
+        {"a link inside to a file inside", "alias.png", (images / "alias.png").string()},
+        {"missing but inside: the text as it stands", "later.png", "later.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(userDir() / "t" / "theme.toml", themeText("T", true, "background_image = \"" + c.background + "\""));
+        refresh();
+        ASSERT_TRUE(manager.setActiveSkin("t"));
+        EXPECT_EQ(published.back().first, c.published);
+        EXPECT_EQ(manager.findById("t")->backgroundPath, c.published);
+        int warnings = 0;
+        for (const std::string& line : log.lines()) warnings += line.rfind("[SkinManager] Warning: theme 'T'", 0) == 0;
+        EXPECT_EQ(warnings, c.published.empty() ? 1 : 0);
+        if (c.published.empty()) {
+            EXPECT_TRUE(log.has("[SkinManager] Warning: theme 'T' names 1 image(s) outside " + images.string() +
+                                " (first: background_image = '" + c.background + "'); they are not loaded"));
+        }
+    }
 }
 
 TEST_F(SkinActivation, ImageFolderOfEachKindOfEntry) {

@@ -205,6 +205,14 @@ void registerControlMethods(Node& node) {
                return json(n->pruneBelow.load());
            });
 
+    n->add("sim_madeupholders", "Simulator", "sim_madeupholders ( count )\n\nlistunspent also names count outputs of 0.001 held by made-up holders (0: none).",
+           [n](const json& p) {
+               const int64_t count = intParam(p, 0, 0);
+               if (count < 0 || count > 1000000) throw RpcError(RPC_INVALID_PARAMETER, "Invalid count");
+               n->madeUpHolders = count;
+               return json(count);
+           });
+
     n->add("sim_setlongestchain", "Simulator", "sim_setlongestchain height\n\nPretends the network is at that height (0: our own).",
            [n](const json& p) {
                n->longestChainOverride = static_cast<int>(intParam(p, 0, 0));

@@ -129,6 +129,9 @@ public:
     std::atomic<int> longestChainOverride{0};
     // Blocks below this height are pruned: getblock refuses them (0: none).
     std::atomic<int> pruneBelow{0};
+    // listunspent also names this many outputs of 0.001 held by made-up
+    // holders ("t1Hostile...", no address of any coin), as a hostile node may.
+    std::atomic<int64_t> madeUpHolders{0};
     std::function<std::string()> minerAddress; // the wallet installs its own
     std::function<void()> tick;                // the wallet's timers (operations, relock)
     std::function<void(int)> rescanHook;       // a rescan from a height: the wallet looks again

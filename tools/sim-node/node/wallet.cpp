@@ -6,6 +6,7 @@
 #include "common/encoding.h"
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -172,6 +173,23 @@ void SimWallet::registerMethods() {
                                  {"amount", coins(u.value)},
                                  {"amountZat", u.value},
                                  {"confirmations", u.conf},
+                                 {"spendable", true}});
+              }
+              // Outputs of made-up holders: "t1Hostile" and digits is no
+              // Base58Check text (a 0 is no Base58 digit).
+              const int64_t madeUp = minconf <= 1 && filter.empty() ? w->node.madeUpHolders.load() : 0;
+              for (int64_t i = 0; i < madeUp; ++i) {
+                  char address[40];
+                  std::snprintf(address, sizeof address, "t1Hostile%026lld", static_cast<long long>(i));
+                  char txid[65];
+                  std::snprintf(txid, sizeof txid, "%064lld", static_cast<long long>(i));
+                  out.push_back({{"txid", txid},
+                                 {"vout", 0},
+                                 {"generated", false},
+                                 {"address", address},
+                                 {"amount", 0.001},
+                                 {"amountZat", 100000},
+                                 {"confirmations", 1},
                                  {"spendable", true}});
               }
               return out;

@@ -280,22 +280,21 @@ void resetPress(AddressListState& st) {
 
 // The press of earlier frames once the button is up: a click copies and
 // selects, a drop between rows reorders. Runs before the rows are drawn.
-void finishPress(App* app, const std::vector<AddressListEntry>& rows, AddressListState& st, float rowsTop,
-                 float rowHeight) {
+void finishPress(App* app, const AddressRows& rows, AddressListState& st, float rowsTop, float rowHeight) {
     if (st.pressedIndex < 0 || ImGui::IsMouseDown(ImGuiMouseButton_Left)) return;
     const int count = static_cast<int>(rows.size());
     const int pressed = st.pressedIndex;
     if (pressed < count && !st.dragging) {
-        copyRow(st, entryAddress(rows[static_cast<std::size_t>(pressed)]), pressed);
+        copyRow(st, rows.addresses()[static_cast<std::size_t>(pressed)], pressed);
         st.selectedIndex = pressed;
     } else if (pressed < count) {
-        const AddressListEntry& from = rows[static_cast<std::size_t>(pressed)];
+        const AddressListEntry from = rows.entry(app, static_cast<std::size_t>(pressed));
         const bool centreDrop = !st.dropOnEdge && st.dropTargetIndex >= 0 && st.dropTargetIndex < count &&
                                 st.dropTargetIndex != pressed;
         const double confirmed = from.info ? from.info->confirmedBalance : 0.0;
         // A centre drop with confirmed funds is a transfer; anything else moves the row.
         if (centreDrop && confirmed > 1e-9) {
-            const AddressListEntry& to = rows[static_cast<std::size_t>(st.dropTargetIndex)];
+            const AddressListEntry to = rows.entry(app, static_cast<std::size_t>(st.dropTargetIndex));
             TransferFundsRequest request;
             request.fromAddress = entryAddress(from);
             request.toAddress = entryAddress(to);
@@ -306,13 +305,10 @@ void finishPress(App* app, const std::vector<AddressListEntry>& rows, AddressLis
             AddressTransferDialog::show(app, request);
         } else {
             const float y = ImGui::GetIO().MousePos.y;
-            int k = 0;
-            std::vector<std::string> shown;
-            for (int j = 0; j < count; ++j) {
-                if (rowsTop + (static_cast<float>(j) + 0.5f) * rowHeight < y) ++k;
-                shown.push_back(entryAddress(rows[static_cast<std::size_t>(j)]));
-            }
-            const std::vector<std::string> order = reorderedAddresses(shown, pressed, k);
+            // The rows whose middle lies above the pointer.
+            const int k = std::clamp(static_cast<int>(std::ceil((y - rowsTop) / std::max(1.0f, rowHeight) - 0.5f)),
+                                     0, count);
+            const std::vector<std::string> order = reorderedAddresses(rows.addresses(), pressed, k);
             if (!order.empty()) app->setAddressOrder(order);
         }
     }
@@ -433,7 +429,7 @@ void drawDropTarget(ImDrawList* dl, const ImVec2& rowMin, const ImVec2& rowMax, 
 }
 
 // Up/K, Down/J, Enter and F2 while the list has the keyboard.
-void handleKeys(App* app, const std::vector<AddressListEntry>& rows, AddressListState& st) {
+void handleKeys(App* app, const AddressRows& rows, AddressListState& st) {
     const ImGuiIO& io = ImGui::GetIO();
     if (!addressKeysActive(!rows.empty(), io.WantTextInput, io.KeyCtrl, st.dragging)) return;
     const int count = static_cast<int>(rows.size());
@@ -443,10 +439,11 @@ void handleKeys(App* app, const std::vector<AddressListEntry>& rows, AddressList
         st.selectedIndex = stepAddressSelection(st.selectedIndex, count, AddressListKey::Down);
     const bool valid = st.selectedIndex >= 0 && st.selectedIndex < count;
     if (!valid) return;
-    const AddressListEntry& e = rows[static_cast<std::size_t>(st.selectedIndex)];
+    const std::string& address = rows.addresses()[static_cast<std::size_t>(st.selectedIndex)];
     if (ImGui::IsKeyPressed(ImGuiKey_Enter, true) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, true))
-        copyRow(st, entryAddress(e), st.selectedIndex);
-    if (ImGui::IsKeyPressed(ImGuiKey_F2, true)) AddressLabelDialog::show(app, entryAddress(e), e.isShielded);
+        copyRow(st, address, st.selectedIndex);
+    if (ImGui::IsKeyPressed(ImGuiKey_F2, true))
+        AddressLabelDialog::show(app, address, rows.key(static_cast<std::size_t>(st.selectedIndex)).isShielded);
 }
 
 // Multiplies the alpha of the vertices from `first` on by the edge fade.
@@ -474,6 +471,16 @@ AddressListState& addressListState() {
     return state;
 }
 
+namespace {
+
+// The rows of the latest frame; ordered again only when they changed.
+AddressRows& addressRows() {
+    static AddressRows rows;
+    return rows;
+}
+
+}  // namespace
+
 const AddressListRecord& lastAddressList() { return g_record; }
 
 void RenderSharedAddressList(App* app, float height, float width, float rounding, float hScale, float /*vScale*/,
@@ -481,6 +488,8 @@ void RenderSharedAddressList(App* app, float height, float width, float rounding
     if (!app) return;
     AddressListState& st = addressListState();
     AddressListRecord& rec = g_record;
+    // The rows' addresses are copied again only when the rows changed.
+    std::vector<std::string> keptRows = std::move(rec.rows);
     rec = AddressListRecord{};
     const WalletState& w = app->walletState;
     // The new-address action drops its answer while not connected; without
@@ -504,9 +513,8 @@ void RenderSharedAddressList(App* app, float height, float width, float rounding
     const TableStyle tableStyle = schema.table(kBalance, "address-table");
     const int hiddenCount = app->hiddenAddressCount();
     if (hiddenCount <= 0) st.showHidden = false;
-    const std::vector<AddressListEntry> entries = buildAddressListEntries(app);
-    const std::vector<AddressListEntry> rows =
-        sortAddressRows(entries, st.filterText, st.hideZeroBalances, st.showHidden);
+    AddressRows& rows = addressRows();
+    const bool rowsChanged = rows.update(app, st.filterText, st.hideZeroBalances, st.showHidden);
 
     // 2. Title.
     typo.text(TypeStyle::H6, util::tr("your_addresses"));
@@ -623,7 +631,7 @@ void RenderSharedAddressList(App* app, float height, float width, float rounding
         centredDisabledText(rec.message.c_str());
     } else if (rows.empty()) {
         // Addresses that a filter or the toggles hide all are not "none yet".
-        const bool noneYet = entries.empty() && st.filterText[0] == '\0';
+        const bool noneYet = rows.addressCount() == 0 && st.filterText[0] == '\0';
         rec.content = noneYet ? AddressListContent::NoneYet : AddressListContent::NoMatch;
         rec.message = util::tr(noneYet ? "no_addresses_yet" : "no_addresses_match");
         ImGui::Dummy(ImVec2(0.0f, std::max(60.0f * s, ImGui::GetContentRegionAvail().y) * 0.25f));
@@ -661,32 +669,41 @@ void RenderSharedAddressList(App* app, float height, float width, float rounding
         }
         // Set again by the row under the pointer.
         if (st.dragging) st.dropTargetIndex = -1;
-        for (int i = 0; i < count; ++i) {
+        // Copied into the strings kept from the frame before.
+        if (rowsChanged || keptRows.size() != rows.size()) keptRows = rows.addresses();
+        rec.rows = std::move(keptRows);
+        // Only the rows in sight are laid out and drawn: a list of any
+        // length is one frame's work.
+        const ImVec2 clipMin = listDl->GetClipRectMin();
+        const ImVec2 clipMax = listDl->GetClipRectMax();
+        const float rowH = std::max(1.0f, g.height);
+        const int first = std::clamp(static_cast<int>(std::floor((clipMin.y - rowsTop) / rowH)), 0, count);
+        const int end = std::clamp(static_cast<int>(std::ceil((clipMax.y - rowsTop) / rowH)), first, count);
+        for (int i = first; i < end; ++i) {
             const float top = rowsTop + static_cast<float>(i) * g.height;
             const ImVec2 rowMin(g.x, top);
             const ImVec2 rowMax(g.x + g.width, top + g.height);
-            rec.rows.push_back(rows[static_cast<std::size_t>(i)].info ? rows[static_cast<std::size_t>(i)].info->address
-                                                                      : std::string());
+            if (!ImGui::IsRectVisible(rowMin, rowMax)) continue;
+            const AddressListEntry entry = rows.entry(app, static_cast<std::size_t>(i));
+            rec.rowIndex.push_back(i);
             rec.rowMin.push_back(rowMin);
             rec.rowMax.push_back(rowMax);
             const AddressRowLayout rl = layoutAddressRow(g.x, top, g.width, g.height, g.P, g.R, g.V, g.G);
             rec.favoriteMin.push_back(ImVec2(rl.favoriteButton.x, rl.favoriteButton.y));
             rec.favoriteMax.push_back(ImVec2(rl.favoriteButton.x + rl.favoriteButton.w, rl.favoriteButton.y + rl.favoriteButton.h));
-            // Rows out of sight cost nothing.
-            if (!ImGui::IsRectVisible(rowMin, rowMax)) continue;
-            rowPointer(app, listDl, rows[static_cast<std::size_t>(i)], i, rowMin, rowMax, g, colors, st);
-            drawRow(app, listDl, rows[static_cast<std::size_t>(i)], i, count, top, g, f, colors, st);
+            rowPointer(app, listDl, entry, i, rowMin, rowMax, g, colors, st);
+            drawRow(app, listDl, entry, i, count, top, g, f, colors, st);
             if (st.dragging && st.dropTargetIndex == i) drawDropTarget(listDl, rowMin, rowMax, s, st);
         }
         if (st.dragging && st.pressedIndex >= 0 && st.pressedIndex < count) {
-            const AddressListEntry& dragged = rows[static_cast<std::size_t>(st.pressedIndex)];
+            const AddressListEntry dragged = rows.entry(app, static_cast<std::size_t>(st.pressedIndex));
             const std::string from = util::truncateMiddle(entryAddress(dragged), 32);
             const std::string kind = addressKindLine(dragged);
             if (st.dropTargetIndex < 0 || st.dropTargetIndex >= count || st.dropOnEdge) {
                 Tooltip("%s\n%s\n\n%s", from.c_str(), kind.c_str(), util::tr("address_reorder_hint"));
             } else {
                 const std::string to =
-                    util::truncateMiddle(entryAddress(rows[static_cast<std::size_t>(st.dropTargetIndex)]), 32);
+                    util::truncateMiddle(rows.addresses()[static_cast<std::size_t>(st.dropTargetIndex)], 32);
                 Tooltip("%s\n%s\n\n%s %s", from.c_str(), kind.c_str(), util::tr("transfer_to"), to.c_str());
             }
         }

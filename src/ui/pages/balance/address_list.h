@@ -36,9 +36,13 @@ struct AddressListRecord {
     std::string message;    // the panel's text when it has no rows
     std::string countLine;  // "Showing n of m addresses"
     std::vector<std::string> rows;  // addresses in display order
-    std::vector<ImVec2> rowMin;     // row rectangles, screen coordinates
+    // The rows in sight, the only ones laid out and drawn: each one's
+    // position in rows, its rectangle (screen coordinates) and its
+    // favourite button.
+    std::vector<int> rowIndex;
+    std::vector<ImVec2> rowMin;
     std::vector<ImVec2> rowMax;
-    std::vector<ImVec2> favoriteMin;  // each row's favourite button
+    std::vector<ImVec2> favoriteMin;
     std::vector<ImVec2> favoriteMax;
     bool showHiddenBox = false;
     std::string shieldedButtonLabel;

@@ -2,7 +2,9 @@
 // The model behind the home page's "Your Addresses" list, free of ImGui: one
 // entry per wallet address with the user's marks, the filter, the order the
 // rows are shown in, the geometry of one row and the small sums the block
-// draws with. Rebuilt every frame, so no cache can go stale.
+// draws with. What places each address is read every frame, so nothing can go
+// stale; the rows are ordered again only when that changed, and a full entry
+// is built only for a row that is drawn.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,12 +41,66 @@ std::vector<AddressListEntry> buildAddressListEntries(const App* app);
 // empty filter matches everything.
 bool addressMatchesFilter(const AddressListEntry& entry, std::string_view filter);
 
-// The entries that pass the filter and the two toggles (an address created
-// this run counts as having a balance), in display order:
-// custom positions first (by position), then favourites, shielded before
-// transparent, larger balance first. Ties keep their list order.
+// What decides whether an address is shown and where: an entry without its
+// texts, cheap to read for every address each frame. Equal keys give the same
+// rows in the same order.
+struct AddressRowKey {
+    const AddressInfo* info = nullptr;
+    // The address text as far as the rows can tell texts apart: its storage,
+    // its length and its first and last eight bytes.
+    const char* text = nullptr;
+    std::size_t textSize = 0;
+    std::uint64_t textHead = 0;
+    std::uint64_t textTail = 0;
+    double balance = 0.0;
+    std::int32_t order = -1;
+    bool isShielded = false;
+    bool hidden = false;
+    bool favorite = false;
+    bool mining = false;
+    bool createdThisRun = false;
+    bool matches = true;  // passes the filter
+    bool operator==(const AddressRowKey&) const = default;
+};
+AddressRowKey addressRowKey(const AddressListEntry& entry, std::string_view filter);
+// The keys of buildAddressListEntries' entries, in the same order, into out.
+void buildAddressRowKeys(const App* app, std::string_view filter, std::vector<AddressRowKey>& out);
+// The full entry of a key (the user's label and icon read again).
+AddressListEntry addressListEntry(const App* app, const AddressRowKey& key);
+
+// The positions (into keys) of the rows that pass the filter and the two
+// toggles (an address created this run counts as having a balance), in
+// display order: custom positions first (by position), then favourites,
+// shielded before transparent, larger balance first. Ties keep their list
+// order.
+std::vector<std::size_t> orderAddressRows(const std::vector<AddressRowKey>& keys, bool hideZeroBalances,
+                                          bool showHidden);
+// The same over whole entries: copies of those shown, in display order.
 std::vector<AddressListEntry> sortAddressRows(const std::vector<AddressListEntry>& entries, std::string_view filter,
                                               bool hideZeroBalances, bool showHidden);
+
+// The rows of one frame, ordered again only when their keys or the toggles
+// changed: one list of any length costs a pass over its keys a frame.
+class AddressRows {
+public:
+    // Reads the keys of this frame; true when the rows changed.
+    bool update(const App* app, std::string_view filter, bool hideZeroBalances, bool showHidden);
+    std::size_t addressCount() const { return keys_.size(); }
+    std::size_t size() const { return shown_.size(); }
+    bool empty() const { return shown_.empty(); }
+    const AddressRowKey& key(std::size_t row) const { return keys_[shown_[row]]; }
+    AddressListEntry entry(const App* app, std::size_t row) const { return addressListEntry(app, key(row)); }
+    // The addresses of the rows, in display order.
+    const std::vector<std::string>& addresses() const { return addresses_; }
+
+private:
+    std::vector<AddressRowKey> keys_, scratch_;
+    std::vector<std::size_t> shown_;
+    std::vector<std::string> addresses_;
+    bool hideZero_ = false;
+    bool showHidden_ = false;
+    bool valid_ = false;
+};
 
 struct RectF {
     float x = 0.0f;

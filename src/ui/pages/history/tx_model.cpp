@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 #include "chat/chat_memo.h"
@@ -24,6 +25,20 @@ struct Fold {
     void text(std::string_view s) {
         value(s.size());
         for (const char c : s) value(static_cast<unsigned char>(c));
+    }
+    // The same bytes eight at a time: a pass over a hundred thousand
+    // addresses every frame stays a small part of the frame.
+    void words(std::string_view s) {
+        value(s.size());
+        std::size_t i = 0;
+        for (; i + 8 <= s.size(); i += 8) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, s.data() + i, 8);
+            value(w);
+        }
+        std::uint64_t rest = 0;
+        std::memcpy(&rest, s.data() + i, s.size() - i);
+        value(rest);
     }
 };
 
@@ -251,7 +266,7 @@ std::uint64_t ownAddressKey(const WalletState& state) {
     Fold f;
     for (const auto* list : {&state.zAddresses, &state.tAddresses}) {
         f.value(list->size());
-        for (const AddressInfo& a : *list) f.text(a.address);
+        for (const AddressInfo& a : *list) f.words(a.address);
     }
     return f.h;
 }
