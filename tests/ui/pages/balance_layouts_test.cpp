@@ -9,7 +9,10 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <iterator>
+#include <optional>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,6 +76,9 @@ TEST(FrameRules, ShieldedShareAndRingSegments) {
         const br::DonutSegments seg = br::donutSegments(share);
         EXPECT_EQ(seg.shielded, c.shieldedSegment) << c.what;
         EXPECT_EQ(seg.transparent, c.transparentSegment) << c.what;
+        // Known, the drawn split is that share; unknown, there is none.
+        EXPECT_EQ(br::drawnShieldedShare(c.shielded, c.total, true, c.zeroShare), std::optional<double>(share)) << c.what;
+        EXPECT_EQ(br::drawnShieldedShare(c.shielded, c.total, false, c.zeroShare), std::nullopt) << c.what;
     }
 }
 
@@ -234,9 +240,24 @@ TEST(FrameRules, GaugeColourByThemeVerdictByFixedLimits) {
 
 // ---- figures the node refused, in the App's own frame ----------------------
 
+// The colours of every vertex the frame drew (a fill, a line, a glyph), the
+// fully transparent edges left out.
+std::set<ImU32> drawnColours() {
+    std::set<ImU32> out;
+    const ImDrawData* data = ImGui::GetDrawData();
+    if (!data) return out;
+    for (const ImDrawList* list : data->CmdLists) {
+        for (const ImDrawVert& v : list->VtxBuffer) {
+            if ((v.col & IM_COL32_A_MASK) != 0) out.insert(v.col);
+        }
+    }
+    return out;
+}
+
 // With no balance the node's figures allowed, every layout draws a dash for
 // each balance figure and no number in its place: no zero amount, and no
-// share of a total nobody knows.
+// share of a total nobody knows, neither in words nor drawn (no ring split,
+// no filled share bar, no gauge arc or needle in a level's colour).
 TEST(RefusedFigures, EveryLayoutDrawsADashForEachBalanceFigure) {
     test::TempDir home;
     test::ScopedHome scopedHome{home.path()};
@@ -260,11 +281,35 @@ TEST(RefusedFigures, EveryLayoutDrawsADashForEachBalanceFigure) {
     const Case cases[] = {{"classic", 3},        {"donut", 4},        {"consolidated", 3}, {"dashboard", 3},
                           {"vertical-stack", 3}, {"vertical-2x2", 3}, {"shield", 4},       {"timeline", 3 + 1},
                           {"two-row", 3},        {"minimal", 3}};
+    // The colours that tell one split of the total from another: those drawn
+    // for an all-shielded wallet or for an all-transparent one, not for both.
+    const auto splitColours = [&] {
+        WalletState& w = app.walletState;
+        w.balanceFiguresRefused = false;
+        std::set<ImU32> seen[2];
+        for (int k = 0; k < 2; ++k) {
+            w.shieldedBalance = k == 0 ? 4.0 : 0.0;
+            w.transparentBalance = k == 0 ? 0.0 : 4.0;
+            w.totalBalance = 4.0;
+            harness.runFrames(3, [&] { app.render(); });
+            seen[k] = drawnColours();
+        }
+        std::set<ImU32> split;
+        std::set_symmetric_difference(seen[0].begin(), seen[0].end(), seen[1].begin(), seen[1].end(),
+                                      std::inserter(split, split.end()));
+        w.balanceFiguresRefused = true;
+        w.shieldedBalance = w.transparentBalance = w.totalBalance = 0.0;
+        return split;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.layout);
         app.settings->balance_layout = c.layout;
+        const std::set<ImU32> split = splitColours();
         harness.runFrames(3, [&] { app.render(); });
         ASSERT_EQ(app.currentPage, NavPage::Overview);
+        for (const ImU32 colour : drawnColours()) {
+            EXPECT_EQ(split.count(colour), 0u) << "a split of an unknown total, drawn in " << std::hex << colour;
+        }
         const std::vector<std::string> runs = test::drawnTextRuns();
         int dashes = 0;
         for (const std::string& run : runs) {
