@@ -254,6 +254,17 @@ std::set<ImU32> drawnColours() {
     return out;
 }
 
+// The wallet's own fonts, built in a harness's atlas and forgotten before the
+// harness goes, so no later test draws with fonts of a context now gone.
+struct WalletFonts {
+    explicit WalletFonts(test::ImGuiHarness& h) : harness(h), loaded(Typography::instance().load(h.io(), 1.0f)) {}
+    ~WalletFonts() { Typography::instance().forgetAtlas(harness.io().Fonts); }
+    WalletFonts(const WalletFonts&) = delete;
+    WalletFonts& operator=(const WalletFonts&) = delete;
+    test::ImGuiHarness& harness;
+    const bool loaded;
+};
+
 // With no balance the node's figures allowed, every layout draws a dash for
 // each balance figure and no number in its place: no zero amount, and no
 // share of a total nobody knows, neither in words nor drawn (no ring split,
@@ -265,7 +276,8 @@ TEST(RefusedFigures, EveryLayoutDrawsADashForEachBalanceFigure) {
     invalidateBalanceLayouts();
     // The wallet's own fonts, which hold the dash.
     test::ImGuiHarness harness{test::ImGuiHarnessOptions{.displaySize = ImVec2(1280, 800), .defaultFont = false}};
-    ASSERT_TRUE(Typography::instance().load(harness.io(), 1.0f));
+    const WalletFonts fonts{harness};
+    ASSERT_TRUE(fonts.loaded);
     App app;
     app.settings = std::make_unique<Settings>();
     app.settings->reduce_motion = true;  // the displayed figures land at once
@@ -321,6 +333,51 @@ TEST(RefusedFigures, EveryLayoutDrawsADashForEachBalanceFigure) {
         std::string all;
         for (const std::string& run : runs) all += "[" + run + "]";
         EXPECT_EQ(dashes, c.dashes) << all;
+    }
+}
+
+// The classic shielded card's unconfirmed badge, in the App's own frame:
+// what is still coming in with its sign, and no sign on an amount too small
+// to read (never "+0.0000").
+TEST(ClassicBadge, TheUnconfirmedBadgeSignsOnlyWhatReads) {
+    test::TempDir home;
+    test::ScopedHome scopedHome{home.path()};
+    test::resetMainWindowGlobals();
+    invalidateBalanceLayouts();
+    test::ImGuiHarness harness{test::ImGuiHarnessOptions{.displaySize = ImVec2(1280, 800), .defaultFont = false}};
+    const WalletFonts fonts{harness};
+    ASSERT_TRUE(fonts.loaded);
+    App app;
+    app.settings = std::make_unique<Settings>();
+    app.settings->reduce_motion = true;
+    app.settings->balance_layout = "classic";
+    app.walletState.connected = true;
+    app.walletState.encryptionStateKnown = true;
+    app.walletState.totalBalance = app.walletState.shieldedBalance = 2.5;
+    struct Case {
+        double unconfirmed;
+        const char* badge;     // as drawn; empty: none
+        const char* notDrawn;  // never drawn
+    };
+    const Case cases[] = {
+        {0.5, "+0.5000", "0.5000"},
+        {0.00004, "0.0000", "+0.0000"},
+        {0.00000001, "0.0000", "+0.0000"},
+        {0.0, "", "+0.0000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unconfirmed);
+        app.walletState.unconfirmedBalance = c.unconfirmed;
+        harness.runFrames(3, [&] { app.render(); });
+        ASSERT_EQ(app.currentPage, NavPage::Overview);
+        const std::vector<std::string> runs = test::drawnTextRuns();
+        std::string all;
+        for (const std::string& run : runs) all += "[" + run + "]";
+        if (*c.badge) {
+            EXPECT_EQ(std::count(runs.begin(), runs.end(), std::string(c.badge)), 1) << all;
+        }
+        EXPECT_EQ(std::count(runs.begin(), runs.end(), std::string(c.notDrawn)), 0) << all;
+        EXPECT_EQ(std::count(runs.begin(), runs.end(), std::string("0.0000")), *c.badge == '0' ? 1 : 0) << all;
     }
 }
 
