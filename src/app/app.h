@@ -1064,6 +1064,10 @@ public:
     // takes it over.
     void openGuardedSecret(debug_gate::Secret secret, std::function<void()> open,
                            std::function<void()> givenUp = {});
+    // The same with the kind of secret named by the asker (the console's
+    // check is one dialog for secrets of either kind); the gate warns by it.
+    void openGuardedSecret(debug_gate::Secret secret, debug_gate::SecretKind kind, std::function<void()> open,
+                           std::function<void()> givenUp = {});
     // The App's own secret dialogs, opened that way.
     void openSeedBackupDialog();
     void openExportKeyDialog();
@@ -1907,6 +1911,7 @@ public:
     // The gate in front of a secret, which secret, and what it opens once passed.
     debug_gate::Form secretGate;
     debug_gate::Secret secretGateTarget = debug_gate::Secret::SeedPhrase;
+    debug_gate::SecretKind secretGateKind = debug_gate::SecretKind::Spending;
     std::function<void()> secretGateOpens;
     std::function<void()> secretGateGivenUp;
 

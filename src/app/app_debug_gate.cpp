@@ -247,6 +247,11 @@ bool App::drawCredentialGate(debug_gate::Form& form, const CredentialGateTexts& 
 // ---- Secrets behind the gate ----
 
 void App::openGuardedSecret(debug_gate::Secret secret, std::function<void()> open, std::function<void()> givenUp) {
+    openGuardedSecret(secret, debug_gate::secretKindOf(secret), std::move(open), std::move(givenUp));
+}
+
+void App::openGuardedSecret(debug_gate::Secret secret, debug_gate::SecretKind kind, std::function<void()> open,
+                            std::function<void()> givenUp) {
     if (!open) return;
     if (!debug_gate::asksBeforeSecret(walletState.encrypted)) {
         open();
@@ -255,6 +260,7 @@ void App::openGuardedSecret(debug_gate::Secret secret, std::function<void()> ope
     // One gate at a time: an asker still waiting hears that it lost it.
     std::function<void()> previous = std::exchange(secretGateGivenUp, std::move(givenUp));
     secretGateTarget = secret;
+    secretGateKind = kind;
     secretGateOpens = std::move(open);
     openCredentialGate(secretGate);
     if (previous) previous();
@@ -280,7 +286,7 @@ void App::renderSecretGate() {
     }
     CredentialGateTexts texts;
     texts.title = util::tr(debug_gate::secretTitleKey(secretGateTarget));
-    texts.warning = util::tr(debug_gate::secretWarningKey(secretGateTarget));
+    texts.warning = util::tr(debug_gate::secretWarningKey(secretGateKind));
     texts.confirm = util::tr("secret_gate_confirm");
     texts.idSuffix = "secretgate";
     if (drawCredentialGate(secretGate, texts, securityDialogItemObserver)) {

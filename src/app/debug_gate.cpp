@@ -82,8 +82,10 @@ const char* secretTitleKey(Secret secret) {
     return "seed_backup_title";
 }
 
-const char* secretWarningKey(Secret secret) {
-    return secret == Secret::ViewingKey ? "secret_gate_viewing_warning" : "secret_gate_warning";
+SecretKind secretKindOf(Secret secret) { return secret == Secret::ViewingKey ? SecretKind::Viewing : SecretKind::Spending; }
+
+const char* secretWarningKey(SecretKind kind) {
+    return kind == SecretKind::Viewing ? "secret_gate_viewing_warning" : "secret_gate_warning";
 }
 
 }  // namespace quorvex::debug_gate

@@ -88,8 +88,14 @@ enum class Secret : int { SeedPhrase = 0, PrivateKey = 1, AllKeys = 2, KeyBackup
 bool asksBeforeSecret(bool walletEncrypted);
 // The translation key of the gate's title for the secret: the dialog it opens.
 const char* secretTitleKey(Secret secret);
-// The translation key of the gate's warning: what a holder of the secret can
-// do with it (a viewing key shows transactions and amounts, it cannot spend).
-const char* secretWarningKey(Secret secret);
+// What a revealed secret lets whoever holds it do: spend the wallet's funds,
+// or only see an address's transactions and amounts (a viewing key).
+enum class SecretKind : int { Spending = 0, Viewing = 1 };
+// The kind a dialog reveals: a viewing key's dialog Viewing, every other one
+// Spending. The console names the kind of each command itself.
+SecretKind secretKindOf(Secret secret);
+// The translation key of the gate's warning: what a holder of that kind of
+// secret can do with it.
+const char* secretWarningKey(SecretKind kind);
 
 }  // namespace quorvex::debug_gate

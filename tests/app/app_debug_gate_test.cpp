@@ -94,6 +94,17 @@ TEST(DebugGateRules, SecretsAskOnAnEncryptedWalletAndTheLockoutCountsWholeSecond
     EXPECT_STREQ(debug_gate::secretTitleKey(debug_gate::Secret::PrivateKey), "export_private_key");
     EXPECT_STREQ(debug_gate::secretTitleKey(debug_gate::Secret::AllKeys), "export_keys_title");
     EXPECT_STREQ(debug_gate::secretTitleKey(debug_gate::Secret::KeyBackup), "backup_title");
+    // The warning follows what the secret allows: only a viewing key's is
+    // that it shows without spending.
+    using debug_gate::Secret;
+    using debug_gate::SecretKind;
+    for (const Secret secret : {Secret::SeedPhrase, Secret::PrivateKey, Secret::AllKeys, Secret::KeyBackup,
+                                Secret::ViewingKey, Secret::ConsoleCommand}) {
+        const SecretKind kind = debug_gate::secretKindOf(secret);
+        EXPECT_EQ(kind == SecretKind::Viewing, secret == Secret::ViewingKey) << static_cast<int>(secret);
+    }
+    EXPECT_STREQ(debug_gate::secretWarningKey(SecretKind::Spending), "secret_gate_warning");
+    EXPECT_STREQ(debug_gate::secretWarningKey(SecretKind::Viewing), "secret_gate_viewing_warning");
 
     debug_gate::Lockout lockout;
     const std::int64_t t0 = 100 * kSecond;

@@ -268,6 +268,93 @@ TEST_F(MoneyOnSimNode, ASendToTwoRecipientsPaysItsFeeOnce) {
     EXPECT_EQ(ui::lastTransactionsPageLayout().cardTotal[1], sent);
 }
 
+// Outputs of one transaction that are alike each count where the user reads
+// them: five equal notes to one of the wallet's own addresses (as the chat's
+// note split makes) show as one move of their sum, and two equal payments to
+// one outside address as one send of their sum, on History's rows and its
+// SENT card, as drawn.
+TEST_F(MoneyOnSimNode, AlikeOutputsOfOneTransactionAddUp) {
+    std::string source;
+    std::string own;
+    ASSERT_TRUE(sim.startWithFundedSource("200", source, own));
+    test::simnode::SimNode& node = sim.node();
+    const std::string outside = test::outsideAddress(AppSim::nodeDir().parent_path() / "other-node");
+    ASSERT_FALSE(outside.empty());
+    sim.app.setCurrentPage(NavPage::History);
+
+    // Sends beside the wallet, as from the console; each mined and listed.
+    const auto sendMany = [&](const std::string& to, int outputs, double amount) {
+        json recipients = json::array();
+        for (int i = 0; i < outputs; ++i) recipients.push_back({{"address", to}, {"amount", amount}});
+        const std::string operation =
+            node.call("z_sendmany", json::array({source, recipients, 1, 0.0001})).get<std::string>();
+        std::string txid;
+        EXPECT_TRUE(sim.pumpUntil(
+            [&] {
+                const json status = node.call("z_getoperationstatus", json::array({json::array({operation})}));
+                if (!status.is_array() || status.empty() || status[0].value("status", std::string()) != "success")
+                    return false;
+                txid = status[0]["result"].value("txid", std::string());
+                return true;
+            },
+            60));
+        node.call("sim_mine", json::array({1}));
+        EXPECT_TRUE(sim.pumpUntil(
+            [&] {
+                const auto& rows = sim.app.walletState.transactions;
+                return std::any_of(rows.begin(), rows.end(), [&](const TransactionInfo& r) {
+                    return r.txid == txid && r.type == "send" && r.confirmations > 0;
+                });
+            },
+            90));
+        EXPECT_TRUE(settle());
+        return txid;
+    };
+    const std::string split = sendMany(own, 5, 0.4);
+    const std::string paid = sendMany(outside, 2, 0.75);
+    ASSERT_FALSE(split.empty());
+    ASSERT_FALSE(paid.empty());
+    // Payments from outside: two equal notes to one address, and one
+    // transaction paying two of the wallet's addresses.
+    const auto credit = [&](const json& outputs) {
+        const std::string txid = node.call("sim_creditmany", json::array({outputs})).get<std::string>();
+        EXPECT_TRUE(sim.pumpUntil(
+            [&] {
+                const auto& rows = sim.app.walletState.transactions;
+                return std::any_of(rows.begin(), rows.end(), [&](const TransactionInfo& r) { return r.txid == txid; });
+            },
+            90));
+        EXPECT_TRUE(settle());
+        return txid;
+    };
+    credit(json::array({{{"address", own}, {"amount", 0.25}}, {{"address", own}, {"amount", 0.25}}}));
+    credit(json::array({{{"address", own}, {"amount", 0.125}}, {{"address", source}, {"amount", 0.125}}}));
+    // The node holds five notes of the split at the own address.
+    int notes = 0;
+    for (const json& n : node.call("z_listreceivedbyaddress", json::array({own, 0})))
+        notes += n.value("txid", std::string()) == split ? 1 : 0;
+    ASSERT_EQ(notes, 5);
+
+    drawHistory();
+    drawHistory();
+    const std::vector<std::string> runs = test::drawnTextRuns();
+    const auto drawn = [&](const std::string& text) { return std::count(runs.begin(), runs.end(), text); };
+    EXPECT_EQ(drawn("2.00000000"), 1) << "the split moved five notes of 0.4: " << drawnRuns();
+    EXPECT_EQ(drawn("0.40000000"), 0) << "one note of the five: " << drawnRuns();
+    EXPECT_EQ(drawn("-1.50000000"), 1) << "two payments of 0.75: " << drawnRuns();
+    EXPECT_EQ(drawn("-0.75000000"), 0) << "one payment of the two: " << drawnRuns();
+    EXPECT_EQ(drawn("+0.50000000"), 1) << "two notes of 0.25 came in: " << drawnRuns();
+    EXPECT_EQ(drawn("+0.25000000"), 1) << "0.125 came to each of two addresses: " << drawnRuns();
+    EXPECT_EQ(drawn("+0.12500000"), 0) << "one address's part: " << drawnRuns();
+    // SENT: the two payments and the two fees; the move only its fee.
+    const std::string sent = cardTotal("-", units(1.5) + 2 * units(0.0001));
+    EXPECT_EQ(drawn(sent), 1) << sent << " " << drawnRuns();
+    EXPECT_EQ(ui::lastTransactionsPageLayout().cardTotal[1], sent);
+    EXPECT_EQ(ui::lastTransactionsPageLayout().cardTotal[0], cardTotal("+", units(5.0) + units(0.5) + units(0.25)))
+        << "the funding and the two payments from outside";
+    EXPECT_EQ(ui::lastTransactionsPageLayout().cardCount[0], ui::summaryCardCountText(3));
+}
+
 // A payment still in the memory pool shows when it came: the home page's
 // recent row, as drawn, tells its age from the moment the wallet saw it.
 TEST_F(MoneyOnSimNode, APendingReceiptShowsItsTime) {

@@ -224,13 +224,24 @@ bool Typography::reload(ImGuiIO& io, float scale) {
         // The default font points into the atlas about to be cleared.
         io.FontDefault = nullptr;
         io.Fonts->Clear();
-        loaded_ = false;
-        fonts_.fill(nullptr);
-        mono_ = nullptr;
-        icons_.fill(nullptr);
-        pickaxes_.fill(nullptr);
+        dropFonts();
     }
     return build(io, scale);
+}
+
+void Typography::forgetAtlas(const ImFontAtlas* atlas) {
+    if (atlas != nullptr && atlas == atlas_) {
+        dropFonts();
+        atlas_ = nullptr;
+    }
+}
+
+void Typography::dropFonts() {
+    loaded_ = false;
+    fonts_.fill(nullptr);
+    mono_ = nullptr;
+    icons_.fill(nullptr);
+    pickaxes_.fill(nullptr);
 }
 
 bool Typography::builtWithSchemaFontSizes() const {

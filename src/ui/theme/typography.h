@@ -64,6 +64,9 @@ public:
     bool load(ImGuiIO& io, float dpiScale);
     // Clears the atlas and every slot, then loads for the given display scale.
     bool reload(ImGuiIO& io, float dpiScale);
+    // The atlas is going away with its context: hand out none of its fonts
+    // until the next load. Another atlas is left alone.
+    void forgetAtlas(const ImFontAtlas* atlas);
 
     bool isLoaded() const { return loaded_; }
     // Whether the [fonts] sizes the atlas was built from are the schema's
@@ -108,6 +111,7 @@ public:
 
 private:
     bool build(ImGuiIO& io, float dpiScale);
+    void dropFonts();
     ImFont* loadStyleFont(int weight, float pixelSize, const char* displayName);
     ImFont* loadIconFont(float pixelSize, const char* name);
     ImFont* loadPickaxeFont(float pixelSize, const char* name);

@@ -79,12 +79,19 @@ TEST_F(BalanceLayoutsScreenshot, Shield) {
     EXPECT_EQ(ui::frameLayoutRecord().verdict, "Great privacy!");
 }
 
-// Refused figures: dashes, and no share of the unknown total (one window a
+// Refused figures: dashes, and no share of the unknown total, neither as a
+// number nor as a ring split, a filled bar or a gauge needle (one window a
 // test).
 TEST_F(BalanceLayoutsScreenshot, RefusedFiguresClassic) { shoot("classic", "home_refused_classic.png", true); }
 TEST_F(BalanceLayoutsScreenshot, RefusedFiguresDonut) { shoot("donut", "home_refused_donut.png", true); }
 TEST_F(BalanceLayoutsScreenshot, RefusedFiguresShield) { shoot("shield", "home_refused_shield.png", true); }
 TEST_F(BalanceLayoutsScreenshot, RefusedFiguresTwoRow) { shoot("two-row", "home_refused_two_row.png", true); }
+TEST_F(BalanceLayoutsScreenshot, RefusedFiguresConsolidated) {
+    shoot("consolidated", "home_refused_consolidated.png", true);
+}
+TEST_F(BalanceLayoutsScreenshot, RefusedFiguresVerticalStack) {
+    shoot("vertical-stack", "home_refused_vertical_stack.png", true);
+}
 
 TEST_F(BalanceLayoutsScreenshot, Timeline) {
     shoot("timeline", "home_timeline.png");

@@ -9,7 +9,10 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <iterator>
+#include <optional>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,6 +76,9 @@ TEST(FrameRules, ShieldedShareAndRingSegments) {
         const br::DonutSegments seg = br::donutSegments(share);
         EXPECT_EQ(seg.shielded, c.shieldedSegment) << c.what;
         EXPECT_EQ(seg.transparent, c.transparentSegment) << c.what;
+        // Known, the drawn split is that share; unknown, there is none.
+        EXPECT_EQ(br::drawnShieldedShare(c.shielded, c.total, true, c.zeroShare), std::optional<double>(share)) << c.what;
+        EXPECT_EQ(br::drawnShieldedShare(c.shielded, c.total, false, c.zeroShare), std::nullopt) << c.what;
     }
 }
 
@@ -234,9 +240,35 @@ TEST(FrameRules, GaugeColourByThemeVerdictByFixedLimits) {
 
 // ---- figures the node refused, in the App's own frame ----------------------
 
+// The colours of every vertex the frame drew (a fill, a line, a glyph), the
+// fully transparent edges left out.
+std::set<ImU32> drawnColours() {
+    std::set<ImU32> out;
+    const ImDrawData* data = ImGui::GetDrawData();
+    if (!data) return out;
+    for (const ImDrawList* list : data->CmdLists) {
+        for (const ImDrawVert& v : list->VtxBuffer) {
+            if ((v.col & IM_COL32_A_MASK) != 0) out.insert(v.col);
+        }
+    }
+    return out;
+}
+
+// The wallet's own fonts, built in a harness's atlas and forgotten before the
+// harness goes, so no later test draws with fonts of a context now gone.
+struct WalletFonts {
+    explicit WalletFonts(test::ImGuiHarness& h) : harness(h), loaded(Typography::instance().load(h.io(), 1.0f)) {}
+    ~WalletFonts() { Typography::instance().forgetAtlas(harness.io().Fonts); }
+    WalletFonts(const WalletFonts&) = delete;
+    WalletFonts& operator=(const WalletFonts&) = delete;
+    test::ImGuiHarness& harness;
+    const bool loaded;
+};
+
 // With no balance the node's figures allowed, every layout draws a dash for
 // each balance figure and no number in its place: no zero amount, and no
-// share of a total nobody knows.
+// share of a total nobody knows, neither in words nor drawn (no ring split,
+// no filled share bar, no gauge arc or needle in a level's colour).
 TEST(RefusedFigures, EveryLayoutDrawsADashForEachBalanceFigure) {
     test::TempDir home;
     test::ScopedHome scopedHome{home.path()};
@@ -244,7 +276,8 @@ TEST(RefusedFigures, EveryLayoutDrawsADashForEachBalanceFigure) {
     invalidateBalanceLayouts();
     // The wallet's own fonts, which hold the dash.
     test::ImGuiHarness harness{test::ImGuiHarnessOptions{.displaySize = ImVec2(1280, 800), .defaultFont = false}};
-    ASSERT_TRUE(Typography::instance().load(harness.io(), 1.0f));
+    const WalletFonts fonts{harness};
+    ASSERT_TRUE(fonts.loaded);
     App app;
     app.settings = std::make_unique<Settings>();
     app.settings->reduce_motion = true;  // the displayed figures land at once
@@ -260,11 +293,35 @@ TEST(RefusedFigures, EveryLayoutDrawsADashForEachBalanceFigure) {
     const Case cases[] = {{"classic", 3},        {"donut", 4},        {"consolidated", 3}, {"dashboard", 3},
                           {"vertical-stack", 3}, {"vertical-2x2", 3}, {"shield", 4},       {"timeline", 3 + 1},
                           {"two-row", 3},        {"minimal", 3}};
+    // The colours that tell one split of the total from another: those drawn
+    // for an all-shielded wallet or for an all-transparent one, not for both.
+    const auto splitColours = [&] {
+        WalletState& w = app.walletState;
+        w.balanceFiguresRefused = false;
+        std::set<ImU32> seen[2];
+        for (int k = 0; k < 2; ++k) {
+            w.shieldedBalance = k == 0 ? 4.0 : 0.0;
+            w.transparentBalance = k == 0 ? 0.0 : 4.0;
+            w.totalBalance = 4.0;
+            harness.runFrames(3, [&] { app.render(); });
+            seen[k] = drawnColours();
+        }
+        std::set<ImU32> split;
+        std::set_symmetric_difference(seen[0].begin(), seen[0].end(), seen[1].begin(), seen[1].end(),
+                                      std::inserter(split, split.end()));
+        w.balanceFiguresRefused = true;
+        w.shieldedBalance = w.transparentBalance = w.totalBalance = 0.0;
+        return split;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.layout);
         app.settings->balance_layout = c.layout;
+        const std::set<ImU32> split = splitColours();
         harness.runFrames(3, [&] { app.render(); });
         ASSERT_EQ(app.currentPage, NavPage::Overview);
+        for (const ImU32 colour : drawnColours()) {
+            EXPECT_EQ(split.count(colour), 0u) << "a split of an unknown total, drawn in " << std::hex << colour;
+        }
         const std::vector<std::string> runs = test::drawnTextRuns();
         int dashes = 0;
         for (const std::string& run : runs) {
@@ -276,6 +333,51 @@ TEST(RefusedFigures, EveryLayoutDrawsADashForEachBalanceFigure) {
         std::string all;
         for (const std::string& run : runs) all += "[" + run + "]";
         EXPECT_EQ(dashes, c.dashes) << all;
+    }
+}
+
+// The classic shielded card's unconfirmed badge, in the App's own frame:
+// what is still coming in with its sign, and no sign on an amount too small
+// to read (never "+0.0000").
+TEST(ClassicBadge, TheUnconfirmedBadgeSignsOnlyWhatReads) {
+    test::TempDir home;
+    test::ScopedHome scopedHome{home.path()};
+    test::resetMainWindowGlobals();
+    invalidateBalanceLayouts();
+    test::ImGuiHarness harness{test::ImGuiHarnessOptions{.displaySize = ImVec2(1280, 800), .defaultFont = false}};
+    const WalletFonts fonts{harness};
+    ASSERT_TRUE(fonts.loaded);
+    App app;
+    app.settings = std::make_unique<Settings>();
+    app.settings->reduce_motion = true;
+    app.settings->balance_layout = "classic";
+    app.walletState.connected = true;
+    app.walletState.encryptionStateKnown = true;
+    app.walletState.totalBalance = app.walletState.shieldedBalance = 2.5;
+    struct Case {
+        double unconfirmed;
+        const char* badge;     // as drawn; empty: none
+        const char* notDrawn;  // never drawn
+    };
+    const Case cases[] = {
+        {0.5, "+0.5000", "0.5000"},
+        {0.00004, "0.0000", "+0.0000"},
+        {0.00000001, "0.0000", "+0.0000"},
+        {0.0, "", "+0.0000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unconfirmed);
+        app.walletState.unconfirmedBalance = c.unconfirmed;
+        harness.runFrames(3, [&] { app.render(); });
+        ASSERT_EQ(app.currentPage, NavPage::Overview);
+        const std::vector<std::string> runs = test::drawnTextRuns();
+        std::string all;
+        for (const std::string& run : runs) all += "[" + run + "]";
+        if (*c.badge) {
+            EXPECT_EQ(std::count(runs.begin(), runs.end(), std::string(c.badge)), 1) << all;
+        }
+        EXPECT_EQ(std::count(runs.begin(), runs.end(), std::string(c.notDrawn)), 0) << all;
+        EXPECT_EQ(std::count(runs.begin(), runs.end(), std::string("0.0000")), *c.badge == '0' ? 1 : 0) << all;
     }
 }
 

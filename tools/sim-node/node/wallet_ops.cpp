@@ -375,6 +375,38 @@ void SimWallet::registerControl() {
               return json(tx.txid);
           });
 
+    // One payment from outside with several outputs: notes to one address or
+    // to several, in the given order (outindex 0, 1, ...).
+    n.add("sim_creditmany", "Simulator", "sim_creditmany [{\"address\":...,\"amount\":...,\"memo\":...},...] ( confirm )\n\nPays several outputs from outside the wallet in one transaction; mined at once unless confirm is false.",
+          [w](const json& p) {
+              const json& list = param(p, 0);
+              if (!list.is_array() || list.empty())
+                  throw RpcError(RPC_INVALID_PARAMETER, "Invalid parameter, expected a list of outputs");
+              Tx tx;
+              tx.time = nowSeconds();
+              tx.nonce = static_cast<int64_t>(randombytes_random());
+              for (const json& o : list) {
+                  if (!o.is_object() || !o.contains("address") || !o["address"].is_string() || !o.contains("amount"))
+                      throw RpcError(RPC_INVALID_PARAMETER, "Invalid parameter, an output needs an address and an amount");
+                  const std::string a = o["address"].get<std::string>();
+                  checkAddress(a);
+                  int64_t amount = parseAmount(o["amount"], "amount");
+                  std::string memo = o.contains("memo") && o["memo"].is_string() ? o["memo"].get<std::string>() : "";
+                  if (!memo.empty() && !startsWith(memo, "utf8:") && !isHex(memo)) memo = "utf8:" + memo;
+                  std::string memoH = memo.empty() ? "" : memoHex(memo);
+                  if (!memoH.empty() && !isSaplingAddress(a))
+                      throw RpcError(RPC_INVALID_PARAMETER, "Memo cannot be used with a taddr.  It can only be used with a zaddr.");
+                  addOutput(tx, a, amount, memoH);
+              }
+              bool confirm = boolParam(p, 1, true);
+              std::string err;
+              if (!w->node.chain.submit(tx, err)) throw RpcError(RPC_VERIFY_REJECTED, err);
+              if (confirm) w->node.mineBlocks(1, w->node.networkAddress());
+              Lock lk(w->mu);
+              w->tick();
+              return json(tx.txid);
+          });
+
     n.add("sim_failop", "Simulator", "sim_failop \"message\" ( code count )\n\nThe next operations (default 1) fail with this message.",
           [w](const json& p) {
               Lock lk(w->mu);

@@ -272,8 +272,8 @@ void RenderBalanceClassic(App* app) {
         }
         dl->AddText(f.caption, f.captionSize, ImVec2(c.textX, c.captionY), withAlpha(cs.success, 160), buf);
         if (w.unconfirmedBalance > 0.0) {
-            char badge[64];
-            std::snprintf(badge, sizeof badge, "+%.4f", w.unconfirmedBalance);
+            const std::string text = br::unconfirmedBadgeText(w.unconfirmedBalance);
+            const char* badge = text.c_str();
             const float b = balanceSize(kClassic, "unconfirmed-badge-padding", 4.0f) * s;
             const ImVec2 ts = f.caption ? f.caption->CalcTextSizeA(f.captionSize, FLT_MAX, 0.0f, badge) : ImVec2();
             const ImVec2 bmin(c.max.x - ts.x - 3.0f * b, c.min.y + padding);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdio>
+#include <optional>
 
 #include "app/app.h"
 #include "util/utf8_text.h"
@@ -88,7 +89,8 @@ void RenderBalanceConsolidated(App* app) {
     const float hb = std::max(balanceSize(kConsolidated, "bar-base-height", 10.0f) * f.sc.v,
                               balanceSize(kConsolidated, "bar-min-height", 6.0f));
     const float colW = (f.avail.x - 3.0f * pad) / 2.0f;
-    const double share = br::frameShieldedShare(shown.shielded, shown.total);
+    // An unknown total fills neither bar.
+    const std::optional<double> share = br::drawnShieldedShare(shown.shielded, shown.total, shown.known);
     const float yb = yd + f.sm * d;
     struct Column {
         float x;
@@ -97,13 +99,14 @@ void RenderBalanceConsolidated(App* app) {
         double amount;
         double share;
     };
-    const Column columns[] = {{P.x + pad, "shielded", cs.success, shown.shielded, share},
-                              {P.x + 2.0f * pad + colW, "transparent", cs.warning, shown.transparent, 1.0 - share}};
+    const Column columns[] = {{P.x + pad, "shielded", cs.success, shown.shielded, share.value_or(0.0)},
+                              {P.x + 2.0f * pad + colW, "transparent", cs.warning, shown.transparent,
+                               share ? 1.0 - *share : 0.0}};
     for (const Column& c : columns) {
         dl->AddText(f.overline, f.overlineSize, ImVec2(c.x, yb), c.accent, util::upperCaseText(util::tr(c.key)).c_str());
         const float barTop = yb + 4.0f * s + f.overlineSize;
         drawShareBar(dl, ImVec2(c.x, barTop), colW, hb, c.share, c.accent);
-        if (shown.known) std::snprintf(buf, sizeof buf, "%.8f (%.0f%%)", c.amount, c.share * 100.0);
+        if (share) std::snprintf(buf, sizeof buf, "%.8f (%.0f%%)", c.amount, c.share * 100.0);
         else std::snprintf(buf, sizeof buf, "%s", shownBalance("%.8f", c.amount).c_str());
         dl->AddText(f.caption, f.captionSize, ImVec2(c.x, barTop + hb + 2.0f * s), cs.onSurfaceMedium, buf);
     }

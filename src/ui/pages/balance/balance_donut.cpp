@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "app/app.h"
 #include "i18n/i18n.h"
@@ -11,6 +12,7 @@
 #include "ui/pages/balance/layout_frame.h"
 #include "ui/theme/color_scheme.h"
 #include "ui/theme/ui_schema.h"
+#include "ui/widgets/glass.h"
 
 namespace quorvex::ui {
 
@@ -58,21 +60,27 @@ void RenderBalanceDonut(App* app) {
     const float R = std::min(balanceSize(kDonut, "max-radius-ratio", 0.12f) * f.avail.x,
                              balanceSize(kDonut, "outer-radius-ratio", 0.4f) * H);
     const float r = balanceSize(kDonut, "inner-radius-ratio", 0.6f) * R;
-    const double share = br::frameShieldedShare(shown.shielded, shown.total);
+    const std::optional<double> share = br::drawnShieldedShare(shown.shielded, shown.total, shown.known);
     const float top = -kPi * 0.5f;
-    const float boundary = 2.0f * kPi * static_cast<float>(share) - kPi * 0.5f;
-    const br::DonutSegments segments = br::donutSegments(share);
     rec.ringCentre = C;
     rec.ringInner = r;
     rec.ringOuter = R;
-    if (segments.shielded) fillRingBand(f.dl, C, R, r, top, boundary, withAlpha(cs.success, 180));
-    if (segments.transparent) fillRingBand(f.dl, C, R, r, boundary, 1.5f * kPi, withAlpha(cs.warning, 180));
+    br::DonutSegments segments;
+    if (share) {
+        const float boundary = 2.0f * kPi * static_cast<float>(*share) - kPi * 0.5f;
+        segments = br::donutSegments(*share);
+        if (segments.shielded) fillRingBand(f.dl, C, R, r, top, boundary, withAlpha(cs.success, 180));
+        if (segments.transparent) fillRingBand(f.dl, C, R, r, boundary, 1.5f * kPi, withAlpha(cs.warning, 180));
+    } else {
+        // An unknown total has no split: the ring stays an empty track.
+        fillRingBand(f.dl, C, R, r, top, 1.5f * kPi, contrastOverlayColor(15));
+    }
     rec.shieldedSegment = segments.shielded;
     rec.transparentSegment = segments.transparent;
 
     char buf[64];
-    if (shown.known) {
-        std::snprintf(buf, sizeof buf, "%.0f%%", share * 100.0);
+    if (share) {
+        std::snprintf(buf, sizeof buf, "%.0f%%", *share * 100.0);
     } else {
         std::snprintf(buf, sizeof buf, "%s", br::kUnknownFigure);  // no share of an unknown total
     }

@@ -75,6 +75,8 @@ std::string formatSignedAmount(const std::string& type, double amount) {
     return signedFigureText(move ? "" : type == "send" ? "-" : "+", amount, 4) + " QRVX";
 }
 
+std::string unconfirmedBadgeText(double unconfirmed) { return signedFigureText("+", unconfirmed, 4); }
+
 std::string balanceFigureText(const char* format, double value, bool known) {
     char buf[256];
     if (known) {

@@ -36,6 +36,9 @@ std::string formatUsdValue(double amount, double price);
 // "move"), "+" otherwise, then "%.4f QRVX" of the size; no sign on an amount
 // that reads 0.0000.
 std::string formatSignedAmount(const std::string& type, double amount);
+// The classic card's unconfirmed badge: "+%.4f" of what is still coming in,
+// no sign on an amount that reads 0.0000.
+std::string unconfirmedBadgeText(double unconfirmed);
 // The recent block's kind text of a row type: "Sent", "Received", "Mined",
 // "Shielded", "Moved", or the type itself.
 std::string recentKindText(const std::string& type);

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "app/app.h"
@@ -65,7 +66,9 @@ void RenderBalanceShield(App* app) {
     rec.cardMin = P;
     rec.cardMax = ImVec2(P.x + f.avail.x, P.y + H);
 
-    const double share = br::frameShieldedShare(shown.shielded, shown.total, 0.0);
+    // An unknown total has no share: no arc, no needle, no level's colour.
+    const std::optional<double> drawn = br::drawnShieldedShare(shown.shielded, shown.total, shown.known, 0.0);
+    const double share = drawn.value_or(0.0);
     const double percent = 100.0 * share;
     const ImVec2 C(P.x + H, P.y + balanceSize(kShield, "gauge-center-y-ratio", 0.7f) * H);
     const float R = std::min(balanceSize(kShield, "gauge-max-radius-ratio", 0.15f) * f.avail.x,
@@ -79,15 +82,15 @@ void RenderBalanceShield(App* app) {
 
     const br::GaugeLevel level = br::gaugeLevel(percent, balanceSize(kShield, "good-threshold", 80.0f),
                                                 balanceSize(kShield, "medium-threshold", 50.0f));
-    const ImU32 color = gaugeColor(level);
-    rec.gaugeLevel = static_cast<int>(level);
+    const ImU32 color = drawn ? gaugeColor(level) : cs.onSurfaceMedium;
+    rec.gaugeLevel = drawn ? static_cast<int>(level) : -1;
     const float a = kPi * static_cast<float>(share) + kPi;
-    if (share > 0.01) {
+    if (drawn && share > 0.01) {
         fillRingBand(dl, C, R, r, kPi, a, color);
         rec.valueArc = true;
     }
     char buf[64];
-    if (shown.known) {
+    if (drawn) {
         std::snprintf(buf, sizeof buf, "%.0f%%", percent);
     } else {
         std::snprintf(buf, sizeof buf, "%s", br::kUnknownFigure);  // no share of an unknown total
@@ -101,12 +104,14 @@ void RenderBalanceShield(App* app) {
     const float textHeight = pct.y + 2.0f * s;
     const float clear = std::sqrt(halfWidth * halfWidth + textHeight * textHeight) + 3.0f * s;
     const float from = std::min(clear, 0.6f * R);
-    dl->AddLine(ImVec2(C.x + from * std::cos(a), C.y + from * std::sin(a)),
-                ImVec2(C.x + 0.85f * R * std::cos(a), C.y + 0.85f * R * std::sin(a)), color,
-                balanceSize(kShield, "needle-thickness", 2.0f) * s);
+    if (drawn) {
+        dl->AddLine(ImVec2(C.x + from * std::cos(a), C.y + from * std::sin(a)),
+                    ImVec2(C.x + 0.85f * R * std::cos(a), C.y + 0.85f * R * std::sin(a)), color,
+                    balanceSize(kShield, "needle-thickness", 2.0f) * s);
+    }
     dl->AddText(f.subtitle1, f.subtitle1Size, ImVec2(pct.x, C.y - pct.y - 2.0f * s), color, buf);
     // An unknown total has no verdict either.
-    const char* verdict = shown.known ? util::tr(br::privacyVerdictKey(br::privacyVerdict(percent))) : "";
+    const char* verdict = drawn ? util::tr(br::privacyVerdictKey(br::privacyVerdict(percent))) : "";
     rec.verdict = verdict;
     dl->AddText(f.caption, f.captionSize, ImVec2(centredText(f.caption, f.captionSize, verdict, C.x).x, C.y + 4.0f * s),
                 cs.onSurfaceMedium, verdict);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cfloat>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "app/app.h"
@@ -39,14 +40,15 @@ std::array<Entry, 4> entries(App* app) {
     const ColorScheme& cs = GetColorScheme();
     UISchema& schema = UISchema::instance();
     const DisplayedBalanceValues& shown = DisplayedBalances();
-    const double share = br::frameShieldedShare(shown.shielded, shown.total);
+    // An unknown total fills neither share bar.
+    const std::optional<double> share = br::drawnShieldedShare(shown.shielded, shown.total, shown.known);
     return {{
         {EntryKind::Total, "baltab_total_balance", "\xEE\xA1\x90", schema.resolveColor("var(--accent-total)", cs.onSurface),
          shown.total, 1.0},
         {EntryKind::Shielded, "baltab_shielded", "\xEE\xA7\xA0",
-         schema.resolveColor("var(--accent-shielded)", cs.success), shown.shielded, share},
+         schema.resolveColor("var(--accent-shielded)", cs.success), shown.shielded, share.value_or(0.0)},
         {EntryKind::Transparent, "baltab_transparent", "\xEE\xBD\x8A",
-         schema.resolveColor("var(--accent-transparent)", cs.warning), shown.transparent, 1.0 - share},
+         schema.resolveColor("var(--accent-transparent)", cs.warning), shown.transparent, share ? 1.0 - *share : 0.0},
         {EntryKind::Market, "baltab_market", "\xEE\xA3\xA5", schema.resolveColor("var(--accent-action)", cs.primary),
          app->walletState.market.usd, 0.0},
     }};

@@ -12,6 +12,11 @@ double frameShieldedShare(double shielded, double total, double zeroShare) {
     return zeroShare;
 }
 
+std::optional<double> drawnShieldedShare(double shielded, double total, bool known, double zeroShare) {
+    if (!known) return std::nullopt;
+    return frameShieldedShare(shielded, total, zeroShare);
+}
+
 DonutSegments donutSegments(double share) { return {share > 0.01, share < 0.99}; }
 
 int framePriceDecimals(double price) {

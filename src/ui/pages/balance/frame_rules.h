@@ -3,6 +3,7 @@
 // consolidated, dashboard and the later ones), free of ImGui: shares, ring
 // segments, market texts, card heights, tile placement, upper-casing, the
 // minimal separator's dashes, the two-row mini cards and the privacy gauge.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,10 @@ namespace quorvex::ui::balance_rules {
 // The shielded part of the total, 0 to 1. A total that is 0 in single
 // precision gives zeroShare (0.5: two equal halves; the gauge uses 0).
 double frameShieldedShare(double shielded, double total, double zeroShare = 0.5);
+// The share a layout draws as a split of the total (ring segments, share
+// bars, the gauge's arc and needle): frameShieldedShare's while the total is
+// known, none while it is not (the node's figures were refused).
+std::optional<double> drawnShieldedShare(double shielded, double total, bool known, double zeroShare = 0.5);
 
 // Which ring segments the donut draws for the shielded share c: shielded
 // above 1 %, transparent below 99 %.

@@ -1,5 +1,6 @@
 #include "ui/pages/console/console_command_line.h"
 
+#include "app/debug_gate.h"
 #include "rpc/wipe.h"
 #include "util/bounded_json.h"
 
@@ -208,6 +209,15 @@ const std::vector<std::string_view>& secretRevealingConsoleCommands() {
         "z_exportwallet",   "dumpwallet",
     };
     return kNames;
+}
+
+debug_gate::SecretKind consoleSecretKind(std::string_view line) {
+    std::size_t pos = 0;
+    ScannedToken first;
+    if (scanToken(line, pos, first) && lowerAscii(first.token.text) == "z_exportviewingkey") {
+        return debug_gate::SecretKind::Viewing;
+    }
+    return debug_gate::SecretKind::Spending;
 }
 
 bool revealsConsoleSecret(std::string_view line) {

@@ -9,6 +9,10 @@
 #include <utility>
 #include <vector>
 
+namespace quorvex::debug_gate {
+enum class SecretKind : int;
+}  // namespace quorvex::debug_gate
+
 namespace quorvex::ui {
 
 struct CommandToken {
@@ -52,5 +56,9 @@ bool isSensitiveConsoleCommand(std::string_view line);
 const std::vector<std::string_view>& secretRevealingConsoleCommands();
 // The first token (quotes and letter case aside) names one of them.
 bool revealsConsoleSecret(std::string_view line);
+// What the answer to such a line lets its holder do, for the check in front
+// of it: a viewing key (z_exportviewingkey) only shows an address's
+// transactions; the seed phrase, the other keys and key files spend.
+debug_gate::SecretKind consoleSecretKind(std::string_view line);
 
 }  // namespace quorvex::ui

@@ -59,9 +59,9 @@ public:
     bool walletConnected() override { return app_->walletState.connected; }
 
     bool secretCheckNeeded() override { return debug_gate::asksBeforeSecret(app_->walletState.encrypted); }
-    void askSecretCheck(std::function<void(bool passed)> answer) override {
+    void askSecretCheck(debug_gate::SecretKind kind, std::function<void(bool passed)> answer) override {
         app_->openGuardedSecret(
-            debug_gate::Secret::ConsoleCommand, [answer] { answer(true); }, [answer] { answer(false); });
+            debug_gate::Secret::ConsoleCommand, kind, [answer] { answer(true); }, [answer] { answer(false); });
     }
 
 private:
@@ -246,7 +246,7 @@ void FullNodeConsoleExecutor::submit(const std::string& line) {
         secretCheck_->line = line;
         secretCheck_->waiting = true;
         std::weak_ptr<SecretCheck> weak = secretCheck_;
-        source_->askSecretCheck([weak](bool passed) {
+        source_->askSecretCheck(consoleSecretKind(line), [weak](bool passed) {
             const std::shared_ptr<SecretCheck> check = weak.lock();
             if (check && check->owner) check->owner->answerSecretCheck(passed);
         });

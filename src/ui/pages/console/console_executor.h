@@ -25,6 +25,9 @@ class RPCWorker;
 namespace wallet {
 class ActivityLog;
 }  // namespace wallet
+namespace debug_gate {
+enum class SecretKind : int;
+}  // namespace debug_gate
 }  // namespace quorvex
 
 namespace quorvex::ui {
@@ -106,9 +109,12 @@ public:
     // A command that reveals a secret waits for the PIN or passphrase (an
     // encrypted wallet); none is asked for by default.
     virtual bool secretCheckNeeded() { return false; }
-    // Puts that check in front of the user: answer(true) once it was passed,
-    // answer(false) when it was given up. Without a check, never passed.
-    virtual void askSecretCheck(std::function<void(bool passed)> answer) { answer(false); }
+    // Puts that check in front of the user, warning of what the kind of
+    // secret allows: answer(true) once it was passed, answer(false) when it
+    // was given up. Without a check, never passed.
+    virtual void askSecretCheck(debug_gate::SecretKind /*kind*/, std::function<void(bool passed)> answer) {
+        answer(false);
+    }
 };
 
 // ---- Rules of the full-node executor (pure) ----

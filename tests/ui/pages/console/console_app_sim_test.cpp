@@ -312,8 +312,10 @@ TEST_F(ConsolePageOnApp, ReferenceRunsAFilledCommand) {
 }
 
 // On an encrypted wallet a typed command that reveals a secret opens the
-// wallet's PIN check first: a wrong PIN leaves it unrun, the right one runs
-// it; an unencrypted wallet runs it at once.
+// wallet's PIN check first, its warning drawn for what the secret allows (a
+// viewing key's as the address menu's, not that of spending keys): a wrong
+// PIN leaves it unrun, the right one runs it; an unencrypted wallet runs it
+// at once.
 TEST_F(ConsolePageOnApp, ASecretCommandAsksForThePinFirst) {
     startAndConnect();
     app_.vault = std::make_unique<SecureVault>(app_.settings->active_wallet_file);
@@ -329,9 +331,22 @@ TEST_F(ConsolePageOnApp, ASecretCommandAsksForThePinFirst) {
         sent.push_back(method);
     });
     rpc::RPCClient::setTraceEnabled(true);
-    const auto exports = [&] {
+    const auto sentCount = [&](const char* method) {
         std::lock_guard<std::mutex> lock(sentMutex);
-        return std::count(sent.begin(), sent.end(), std::string("z_exportmnemonic"));
+        return std::count(sent.begin(), sent.end(), std::string(method));
+    };
+    const auto exports = [&] { return sentCount("z_exportmnemonic"); };
+    const std::string spendingWarning =
+        "Anyone who gets hold of these secrets can spend your funds. Confirm that it is you before they are revealed.";
+    const std::string viewingWarning =
+        "Anyone who gets hold of this viewing key can see the address's incoming and outgoing transactions and their "
+        "amounts, but cannot spend your funds. Confirm that it is you before it is revealed.";
+    // The check as drawn: its title and the warning for the secret's kind.
+    const auto expectCheckWarns = [&](const std::string& warning, const char* what) {
+        h_.runFrames(2, ui_);
+        EXPECT_TRUE(qt::textDrawn(ImGui::GetDrawData(), "Console: Reveal a Secret")) << what;
+        EXPECT_TRUE(qt::textDrawn(ImGui::GetDrawData(), warning)) << what;
+        EXPECT_EQ(qt::textDrawn(ImGui::GetDrawData(), "can spend your funds"), warning == spendingWarning) << what;
     };
     const auto typePin = [&](const char* pin) {
         h_.runFrames(3, ui_);
@@ -347,6 +362,7 @@ TEST_F(ConsolePageOnApp, ASecretCommandAsksForThePinFirst) {
     h_.runFrames(3, ui_);
     EXPECT_TRUE(app_.secretGate.open);
     EXPECT_EQ(exports(), 0);
+    expectCheckWarns(spendingWarning, "the seed phrase");
 
     typePin("111111");
     ASSERT_TRUE(qt::waitUntil([&] {
@@ -380,6 +396,23 @@ TEST_F(ConsolePageOnApp, ASecretCommandAsksForThePinFirst) {
                               "Error: This command reveals a secret and was not run: it needs your PIN or passphrase first."));
     EXPECT_FALSE(qt::textDrawn(ImGui::GetDrawData(), "Error: Not run")) << "two prefixes";
     EXPECT_EQ(exports(), 1);
+
+    // A viewing key: the check warns that it shows, not that it spends; the
+    // right PIN runs it.
+    const std::string z = app_.rpcClient->call("z_getnewaddress", nlohmann::json::array()).get<std::string>();
+    expectInputFocused();
+    h_.typeText("z_exportviewingkey " + z, ui_);
+    h_.pressKey(ImGuiKey_Enter, ui_);
+    h_.runFrames(3, ui_);
+    ASSERT_TRUE(app_.secretGate.open);
+    EXPECT_EQ(sentCount("z_exportviewingkey"), 0);
+    expectCheckWarns(viewingWarning, "a viewing key");
+    typePin("482613");
+    ASSERT_TRUE(qt::waitUntil([&] {
+        h_.runFrame(ui_);
+        return sentCount("z_exportviewingkey") == 1 && !app_.consoleExecutor->isBusy();
+    })) << storeText();
+    EXPECT_FALSE(app_.secretGate.open);
 
     // Unencrypted: no check, as before.
     app_.walletState.encrypted = false;

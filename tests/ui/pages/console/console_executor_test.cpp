@@ -1,6 +1,7 @@
 // The full-node executor against a stand-in for the App: node state and
 // connection lines, node and miner output cursors, the activity-log catch-up,
 // status and help, and commands run on a simulated node on a free port.
+#include "app/debug_gate.h"
 #include "ui/pages/console/console_command_line.h"
 #include "ui/pages/console/console_executor.h"
 #include "ui/pages/console/console_tab.h"
@@ -50,6 +51,7 @@ struct FakeFacts {
     // the test gives later wait here.
     bool secretCheck = false;
     std::vector<std::function<void(bool)>> checks;
+    std::vector<debug_gate::SecretKind> checkKinds;  // what each check warns of
 };
 
 class FakeSource final : public FullNodeConsoleSource {
@@ -71,7 +73,10 @@ public:
     wallet::ActivityLog& activityLog() override { return f_.activity; }
     bool walletConnected() override { return f_.walletConnected; }
     bool secretCheckNeeded() override { return f_.secretCheck; }
-    void askSecretCheck(std::function<void(bool)> answer) override { f_.checks.push_back(std::move(answer)); }
+    void askSecretCheck(debug_gate::SecretKind kind, std::function<void(bool)> answer) override {
+        f_.checks.push_back(std::move(answer));
+        f_.checkKinds.push_back(kind);
+    }
 
 private:
     FakeFacts& f_;
@@ -454,8 +459,9 @@ TEST_F(ConsoleExecutorOnSimNode, AResultArrivingAfterTheExecutorIsGoneIsDropped)
 }
 
 // Every command that reveals a secret waits for the wallet's check on an
-// encrypted wallet: nothing reaches the node before it was passed, a check
-// given up leaves it unrun, and an unencrypted wallet runs it as before.
+// encrypted wallet, which warns of what the secret allows (a viewing key
+// only shows): nothing reaches the node before it was passed, a check given
+// up leaves it unrun, and an unencrypted wallet runs it as before.
 TEST_F(ConsoleExecutorOnSimNode, SecretRevealingCommandsPassTheCheckFirst) {
     std::vector<std::string> sent;
     std::mutex sentMutex;
@@ -473,43 +479,53 @@ TEST_F(ConsoleExecutorOnSimNode, SecretRevealingCommandsPassTheCheckFirst) {
     const std::string t = node.call("getnewaddress").get<std::string>();
 
     enum class Check { None, Given, Refused };
+    using Kind = debug_gate::SecretKind;
     struct Case {
         std::string line;
         std::string method;
         bool encrypted;
         Check answer;
         bool runs;
+        Kind kind;
+    };
+    struct Secret {
+        std::string line;
+        std::string method;
+        Kind kind;
     };
     std::vector<Case> cases;
-    const std::vector<std::pair<std::string, std::string>> secrets = {
-        {"z_exportmnemonic", "z_exportmnemonic"},
-        {"z_exportkey " + z, "z_exportkey"},
-        {"dumpprivkey " + t, "dumpprivkey"},
-        {"z_exportviewingkey " + z, "z_exportviewingkey"},
-        {"z_exportwallet keysone", "z_exportwallet"},
-        {"dumpwallet keystwo", "dumpwallet"},
+    const std::vector<Secret> secrets = {
+        {"z_exportmnemonic", "z_exportmnemonic", Kind::Spending},
+        {"z_exportkey " + z, "z_exportkey", Kind::Spending},
+        {"dumpprivkey " + t, "dumpprivkey", Kind::Spending},
+        {"z_exportviewingkey " + z, "z_exportviewingkey", Kind::Viewing},
+        {"z_exportwallet keysone", "z_exportwallet", Kind::Spending},
+        {"dumpwallet keystwo", "dumpwallet", Kind::Spending},
         // Typed another way: quoted, in capitals, after blanks.
-        {"  \"Z_EXPORTKEY\" " + z, "Z_EXPORTKEY"},
+        {"  \"Z_EXPORTKEY\" " + z, "Z_EXPORTKEY", Kind::Spending},
+        {" \"Z_ExportViewingKey\" " + z, "Z_ExportViewingKey", Kind::Viewing},
     };
-    for (const auto& [line, method] : secrets) {
-        cases.push_back({line, method, true, Check::Refused, false});
-        cases.push_back({line, method, true, Check::Given, true});
-        cases.push_back({line, method, false, Check::None, true});
+    for (const Secret& s : secrets) {
+        cases.push_back({s.line, s.method, true, Check::Refused, false, s.kind});
+        cases.push_back({s.line, s.method, true, Check::Given, true, s.kind});
+        cases.push_back({s.line, s.method, false, Check::None, true, s.kind});
     }
-    cases.push_back({"getblockcount", "getblockcount", true, Check::None, true});
+    cases.push_back({"getblockcount", "getblockcount", true, Check::None, true, Kind::Spending});
     // Every command the catalogue lists as revealing a secret is in the table.
     for (std::string_view name : secretRevealingConsoleCommands()) {
-        EXPECT_TRUE(std::any_of(secrets.begin(), secrets.end(), [&](const auto& p) { return p.second == name; })) << name;
+        EXPECT_TRUE(std::any_of(secrets.begin(), secrets.end(), [&](const Secret& s) { return s.method == name; })) << name;
     }
 
     for (const Case& c : cases) {
         const std::string label = c.line + (c.encrypted ? " (encrypted)" : " (plain)");
         facts.secretCheck = c.encrypted;
         facts.checks.clear();
+        facts.checkKinds.clear();
         const auto before = sentCount(c.method);
         exec.submit(c.line);
         if (c.answer != Check::None) {
             ASSERT_EQ(facts.checks.size(), 1u) << label;
+            EXPECT_EQ(facts.checkKinds, std::vector<Kind>{c.kind}) << label;
             EXPECT_TRUE(exec.isBusy()) << label << ": the input waits for the check";
             std::string text;
             bool isError = false;
