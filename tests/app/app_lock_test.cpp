@@ -556,7 +556,9 @@ TEST_F(LockApp, ASendTurnedAwayForTheLockWaitsWhateverTheWords) {
         EXPECT_EQ(app.isSendSubmitting(), c.waits);
         app.cancelSendsAwaitingUnlock();
         EXPECT_TRUE(answered);
-        if (c.waits) EXPECT_EQ(text, send_rules::kSendCancelled);
+        if (c.waits) {
+            EXPECT_EQ(text, send_rules::kSendCancelled);
+        }
         EXPECT_FALSE(app.isSendSubmitting());
         EXPECT_TRUE(app.sendsAwaitingUnlock.empty());
     }
