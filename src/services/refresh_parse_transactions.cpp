@@ -21,7 +21,6 @@ namespace jf = json_fields;
 constexpr const char* kSend = "send";
 constexpr const char* kReceive = "receive";
 constexpr const char* kMined = "mined";
-constexpr double kAmountTolerance = 1e-8;
 
 // Each present member replaces the field; an absent one leaves it.
 template <typename T, typename U>
@@ -39,14 +38,52 @@ std::int64_t outputIndexOf(const json& entry, std::size_t position) {
     return static_cast<std::int64_t>(position);
 }
 
-// A "send" row of amount a pays value v when a + v is zero within the tolerance.
-bool amountsMatch(double rowAmount, double value) { return std::fabs(rowAmount + value) < kAmountTolerance; }
+std::int64_t baseUnits(double coins) { return std::llround(coins * 100'000'000.0); }
 
-bool hasSendRow(const std::vector<TransactionInfo>& rows, const std::string& txid, const std::string& address,
-                double value) {
-    return std::any_of(rows.begin(), rows.end(), [&](const TransactionInfo& r) {
-        return r.txid == txid && r.type == kSend && r.address == address && amountsMatch(r.amount, value);
-    });
+// What of a payment to an address the send rows of txid do not show yet:
+// rows may list its outputs one by one (listtransactions), or summed (an
+// earlier reading), or some of them. Decided in base units.
+std::optional<double> unshownPart(const std::vector<TransactionInfo>& rows, const std::string& txid,
+                                  const std::string& address, double total) {
+    std::int64_t shown = 0;
+    bool any = false;
+    for (const TransactionInfo& r : rows) {
+        if (r.txid != txid || r.type != kSend || r.address != address) continue;
+        any = true;
+        if (std::isfinite(r.amount) && std::fabs(r.amount) < 1e10) shown += baseUnits(std::fabs(r.amount));
+    }
+    // A payment nothing shows yet is shown whole, a memo-only one of 0 too.
+    if (!any) return total;
+    if (!std::isfinite(total) || std::fabs(total) >= 1e10) return std::nullopt;
+    const std::int64_t missing = baseUnits(total) - shown;
+    if (missing <= 0) return std::nullopt;
+    return static_cast<double>(missing) / 100'000'000.0;
+}
+
+// Outputs of one transaction to one address are one payment there: their
+// values summed, in the order the addresses first appear.
+struct AddressTotal {
+    std::string address;
+    double value = 0.0;
+    std::size_t first = 0;  // the first output's position
+};
+
+template <typename Each>
+std::vector<AddressTotal> totalsByAddress(std::size_t count, Each each) {
+    std::vector<AddressTotal> totals;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string address;
+        double value = 0.0;
+        if (!each(i, address, value)) continue;
+        const auto it = std::find_if(totals.begin(), totals.end(),
+                                     [&](const AddressTotal& t) { return t.address == address; });
+        if (it != totals.end()) {
+            it->value += value;
+        } else {
+            totals.push_back({std::move(address), value, i});
+        }
+    }
+    return totals;
 }
 
 bool hasRow(const std::vector<TransactionInfo>& rows, const std::string& txid, const char* type) {
@@ -111,7 +148,17 @@ void NetworkRefreshService::parseReceivedByAddress(std::vector<TransactionInfo>&
         const std::optional<std::string> memo = jf::text(entry, "memoStr");
         // Every memo output reaches the chat reader, also of a txid already listed.
         if (memos && memo && !memo->empty()) (*memos)[txid].emplace_back(outputIndex, *memo);
-        if (hasRow(rows, txid, kReceive)) continue;
+        // Several notes of one transaction to this address (a split into
+        // equal notes, two payments in one) are one receipt of their sum.
+        const auto same = std::find_if(rows.begin(), rows.end(), [&](const TransactionInfo& r) {
+            return r.txid == txid && (r.type == kReceive || r.type == kMined);
+        });
+        if (same != rows.end()) {
+            const std::optional<double> more = amountOf(entry, "amount");
+            if (more) same->amount += *more;
+            if (same->memo.empty() && memo) same->memo = *memo;
+            continue;
+        }
 
         TransactionInfo row;
         row.txid = txid;
@@ -143,17 +190,23 @@ void NetworkRefreshService::parseSentByAddress(std::vector<TransactionInfo>& row
             if (r.txid == txid && r.fee == 0.0) r.fee = *fee;
     }
 
-    for (const json& send : *transparent) {
-        const std::optional<double> amount = jf::number(send, "amount");
-        if (!amount) continue;
-        const double x = std::fabs(*amount);
-        const std::string sendAddress = jf::text(send, "address").value_or(std::string());
-        if (hasSendRow(rows, txid, sendAddress, x)) continue;
+    const std::vector<AddressTotal> totals =
+        totalsByAddress(transparent->size(), [&](std::size_t i, std::string& address, double& value) {
+            const json& send = (*transparent)[i];
+            const std::optional<double> amount = jf::number(send, "amount");
+            if (!amount) return false;
+            address = jf::text(send, "address").value_or(std::string());
+            value = std::fabs(*amount);
+            return true;
+        });
+    for (const AddressTotal& total : totals) {
+        const std::optional<double> part = unshownPart(rows, txid, total.address, total.value);
+        if (!part) continue;
         TransactionInfo row;
         row.txid = txid;
         row.type = kSend;
-        row.address = sendAddress;
-        row.amount = -x;
+        row.address = total.address;
+        row.amount = -*part;
         row.timestamp = time;
         row.confirmations = confirmations;
         row.fee = feeOf(entry).value_or(0.0);
@@ -193,15 +246,22 @@ TransactionDetail NetworkRefreshService::parseViewTransaction(const json& reply,
 
 void NetworkRefreshService::applyTransactionDetail(std::vector<TransactionInfo>& rows, const std::string& txid,
                                                    const TransactionDetail& detail) {
-    for (const SpendDetail& output : detail.outputs) {
-        if (hasSendRow(rows, txid, output.address, output.value)) continue;
+    const std::vector<AddressTotal> totals =
+        totalsByAddress(detail.outputs.size(), [&](std::size_t i, std::string& address, double& value) {
+            address = detail.outputs[i].address;
+            value = detail.outputs[i].value;
+            return true;
+        });
+    for (const AddressTotal& total : totals) {
+        const std::optional<double> part = unshownPart(rows, txid, total.address, total.value);
+        if (!part) continue;
         TransactionInfo row;
         row.txid = txid;
         row.type = kSend;
-        row.address = output.address;
-        row.amount = -output.value;
+        row.address = total.address;
+        row.amount = -*part;
         row.from_address = detail.fromAddress;
-        row.memo = output.memo;
+        row.memo = detail.outputs[total.first].memo;
         const auto first = std::find_if(rows.begin(), rows.end(), [&](const TransactionInfo& r) { return r.txid == txid; });
         row.timestamp = first != rows.end() ? first->timestamp : detail.time;
         row.confirmations = first != rows.end() ? first->confirmations : detail.confirmations;

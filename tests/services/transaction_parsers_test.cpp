@@ -91,7 +91,8 @@ TEST(ReceivedByAddress, OneRowPerTxidAndEveryMemo) {
     MemoCollection memos;
     NRS::parseReceivedByAddress(rows, candidates, "zs1me", reply, {}, &memos);
     ASSERT_EQ(rows.size(), 3u);
-    TransactionInfo a1 = row("a1", "receive", "zs1me", 1.0, 50, 2);
+    // Two notes of one transaction here are one receipt of their sum.
+    TransactionInfo a1 = row("a1", "receive", "zs1me", 3.0, 50, 2);
     a1.memo = "first";
     EXPECT_EQ(rows[0], a1);
     // Change given as the text "true" is no change.
@@ -181,6 +182,19 @@ TEST(SentByAddress, TransparentSends) {
          json::parse(R"({"sends": {"transparentSends": [{"address": "Rto", "amount": 1.5}, {"address": "Rto", "amount": 2}]}})"),
          {row("s1", "send", "Rto", -1.500000001)},
          {row("s1", "send", "Rto", -2.0)}},
+        {"outputs to one address are one send of their sum",
+         json::parse(R"({"sends": {"transparentSends": [{"address": "Rto", "amount": 0.75}, {"address": "Rx", "amount": 1},
+                                                       {"address": "Rto", "amount": 0.75}]}})"),
+         {},
+         {row("s1", "send", "Rto", -1.5), row("s1", "send", "Rx", -1.0)}},
+        {"rows that list the outputs one by one add nothing",
+         json::parse(R"({"sends": {"transparentSends": [{"address": "Rto", "amount": 0.75}, {"address": "Rto", "amount": 0.75}]}})"),
+         {row("s1", "send", "Rto", -0.75), row("s1", "send", "Rto", -0.75)},
+         {}},
+        {"a row of the sum adds nothing",
+         json::parse(R"({"sends": {"transparentSends": [{"address": "Rto", "amount": 0.75}, {"address": "Rto", "amount": 0.75}]}})"),
+         {row("s1", "send", "Rto", -1.5)},
+         {}},
         {"no address is the empty address",
          json::parse(R"({"sends": {"transparentSends": [{"amount": 1}]}})"),
          {},
@@ -266,21 +280,24 @@ TEST(ViewTransaction, DetailAddsUnmatchedSends) {
     d.confirmations = 1;
     d.outputs = {{"zs1to", 0.75, "hello", 0}, {"zs1paid", 0.5, "", 1}, {"zs1to", 0.3, "", 2}};
 
-    // A row of the txid gives time and confirmations; a matching send adds nothing.
+    // A row of the txid gives time and confirmations; a matching send adds
+    // nothing; the two outputs to one address are one send of their sum.
     Rows rows = {row("v1", "receive", "zs1change", 0.1, 500, 7), row("v1", "send", "zs1paid", -0.5)};
     NRS::applyTransactionDetail(rows, "v1", d);
-    ASSERT_EQ(rows.size(), 4u);
-    TransactionInfo first = row("v1", "send", "zs1to", -0.75, 500, 7);
+    ASSERT_EQ(rows.size(), 3u);
+    TransactionInfo first = row("v1", "send", "zs1to", -1.05, 500, 7);
     first.from_address = "zs1from";
     first.memo = "hello";
     EXPECT_EQ(rows[2], first);
-    EXPECT_EQ(rows[3].amount, -0.3);
+    // Read again (a cached detail each refresh), it adds nothing more.
+    NRS::applyTransactionDetail(rows, "v1", d);
+    EXPECT_EQ(rows.size(), 3u);
 
     // Without a row of the txid the detail's own figures; later outputs take
     // them from the rows added for the earlier ones.
     Rows none = {row("other", "send", "zs1to", -0.75, 9, 9)};
     NRS::applyTransactionDetail(none, "v1", d);
-    ASSERT_EQ(none.size(), 4u);
+    ASSERT_EQ(none.size(), 3u);
     for (std::size_t i = 1; i < none.size(); ++i) {
         EXPECT_EQ(none[i].timestamp, 111);
         EXPECT_EQ(none[i].confirmations, 1);
