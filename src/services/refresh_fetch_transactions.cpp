@@ -25,16 +25,19 @@ using RefreshRpcGateway = NetworkRefreshService::RefreshRpcGateway;
 constexpr const char* kSend = "send";
 constexpr const char* kReceive = "receive";
 
-// Rows are told apart by txid and type; 0x1F cannot occur in either.
-std::string rowKey(const std::string& txid, const std::string& type) {
+// Rows are told apart by txid, type and address (a transaction may pay
+// several of the wallet's addresses, or several recipients); 0x1F cannot
+// occur in any of them.
+std::string rowKey(const std::string& txid, const std::string& type, const std::string& address) {
     std::string key;
-    key.reserve(txid.size() + 1 + type.size());
+    key.reserve(txid.size() + type.size() + address.size() + 2);
     key.append(txid).push_back('\x1f');
-    key.append(type);
+    key.append(type).push_back('\x1f');
+    key.append(address);
     return key;
 }
 
-std::string rowKey(const TransactionInfo& row) { return rowKey(row.txid, row.type); }
+std::string rowKey(const TransactionInfo& row) { return rowKey(row.txid, row.type, row.address); }
 
 bool hasRow(const std::vector<TransactionInfo>& rows, const char* type) {
     return std::any_of(rows.begin(), rows.end(), [&](const TransactionInfo& r) { return r.type == type; });
@@ -67,22 +70,23 @@ public:
         }
     }
 
-    // The receipts read from one shielded address, less those whose txid
-    // has a "receive" row already: what the reader does on the whole list.
+    // The receipts read from one shielded address, less those listed for
+    // that address already.
     void appendReceipts(std::vector<TransactionInfo>&& receipts) {
         for (TransactionInfo& row : receipts) {
-            if (hasReceipt(row.txid)) continue;
+            if (hasReceipt(row.txid, row.address)) continue;
             positions_[row.txid].push_back(rows_.size());
             rows_.push_back(std::move(row));
         }
     }
 
 private:
-    bool hasReceipt(const std::string& txid) const {
+    bool hasReceipt(const std::string& txid, const std::string& address) const {
         const auto it = positions_.find(txid);
         if (it == positions_.end()) return false;
-        return std::any_of(it->second.begin(), it->second.end(),
-                           [&](std::size_t p) { return rows_[p].type == kReceive; });
+        return std::any_of(it->second.begin(), it->second.end(), [&](std::size_t p) {
+            return rows_[p].type == kReceive && rows_[p].address == address;
+        });
     }
 
     std::vector<TransactionInfo>& rows_;
@@ -360,19 +364,37 @@ TransactionRefreshResult NetworkRefreshService::fetchRecentTransactions(RefreshR
     result.transactions = s.previousTransactions;
     result.carriesEarlierRows = true;
 
-    std::unordered_map<std::string, std::size_t> index;
+    // The known rows by key, in list order; a listing may name one key more
+    // than once (two outputs to one address), and its n-th row is the n-th
+    // known one.
+    struct Known {
+        std::vector<std::size_t> at;
+        std::size_t taken = 0;
+    };
+    std::unordered_map<std::string, Known> index;
     index.reserve(result.transactions.size() + static_cast<std::size_t>(std::max(pageSize, 0)));
-    for (std::size_t i = 0; i < result.transactions.size(); ++i) index.emplace(rowKey(result.transactions[i]), i);
+    for (std::size_t i = 0; i < result.transactions.size(); ++i) index[rowKey(result.transactions[i])].at.push_back(i);
+    const auto takeKnown = [&](const std::string& key) -> std::optional<std::size_t> {
+        const auto it = index.find(key);
+        if (it == index.end() || it->second.taken >= it->second.at.size()) return std::nullopt;
+        return it->second.at[it->second.taken++];
+    };
 
-    // A known row takes the fresh reading, an empty memo included.
+    // A known row takes the fresh reading, an empty memo included; a row
+    // known without an address takes the first reading that names one.
     auto mergeRows = [&](std::vector<TransactionInfo>&& fresh) {
         for (TransactionInfo& row : fresh) {
-            const auto [it, added] = index.emplace(rowKey(row), result.transactions.size());
-            if (added) {
+            const std::string key = rowKey(row);
+            std::optional<std::size_t> at = takeKnown(key);
+            if (!at && !row.address.empty()) at = takeKnown(rowKey(row.txid, row.type, std::string()));
+            if (!at) {
+                Known& added = index[key];
+                added.at.push_back(result.transactions.size());
+                added.taken = added.at.size();
                 result.transactions.push_back(std::move(row));
                 continue;
             }
-            TransactionInfo& known = result.transactions[it->second];
+            TransactionInfo& known = result.transactions[*at];
             known.type = std::move(row.type);
             known.amount = row.amount;
             // A reading without a time keeps the one known.
@@ -429,15 +451,19 @@ void NetworkRefreshService::mergePreviousTransactions(TransactionRefreshResult& 
                                                       const std::vector<TransactionInfo>& previous, bool keepAll,
                                                       const std::unordered_set<std::string>& pendingOperationIds) {
     result.carriesEarlierRows = true;
-    std::unordered_set<std::string> present;
+    // How many rows of each key the fresh list has: an earlier row of a key
+    // joins only beyond them (two outputs to one address are two rows).
+    std::unordered_map<std::string, std::size_t> present;
     present.reserve(result.transactions.size() + previous.size());
-    for (const TransactionInfo& row : result.transactions) present.insert(rowKey(row));
+    for (const TransactionInfo& row : result.transactions) ++present[rowKey(row)];
+    std::unordered_map<std::string, std::size_t> seen;
     for (const TransactionInfo& row : previous) {
         const bool shielded = (!row.address.empty() && row.address.front() == 'z') ||
                               (!row.from_address.empty() && row.from_address.front() == 'z') || !row.memo.empty();
         const bool candidate = pendingOperationIds.count(row.txid) > 0 || keepAll || shielded;
         if (!candidate) continue;
-        if (present.insert(rowKey(row)).second) result.transactions.push_back(row);
+        const std::string key = rowKey(row);
+        if (++seen[key] > present[key]) result.transactions.push_back(row);
     }
 }
 

@@ -272,7 +272,8 @@ TEST_F(MoneyOnSimNode, ASendToTwoRecipientsPaysItsFeeOnce) {
 // them: five equal notes to one of the wallet's own addresses (as the chat's
 // note split makes) show as one move of their sum, two equal payments to one
 // outside address as one send of their sum and two equal notes from outside
-// as one receipt of theirs, on History's rows and its cards, as drawn.
+// as one receipt of theirs; a payment to two of the wallet's addresses is a
+// receipt at each. On History's rows and its cards, as drawn.
 TEST_F(MoneyOnSimNode, AlikeOutputsOfOneTransactionAddUp) {
     std::string source;
     std::string own;
@@ -314,7 +315,8 @@ TEST_F(MoneyOnSimNode, AlikeOutputsOfOneTransactionAddUp) {
     const std::string paid = sendMany(outside, 2, 0.75);
     ASSERT_FALSE(split.empty());
     ASSERT_FALSE(paid.empty());
-    // A payment from outside: two equal notes to one address.
+    // Payments from outside: two equal notes to one address, and one
+    // transaction paying two of the wallet's addresses.
     const auto credit = [&](const json& outputs) {
         const std::string txid = node.call("sim_creditmany", json::array({outputs})).get<std::string>();
         EXPECT_TRUE(sim.pumpUntil(
@@ -327,6 +329,7 @@ TEST_F(MoneyOnSimNode, AlikeOutputsOfOneTransactionAddUp) {
         return txid;
     };
     credit(json::array({{{"address", own}, {"amount", 0.25}}, {{"address", own}, {"amount", 0.25}}}));
+    credit(json::array({{{"address", own}, {"amount", 0.125}}, {{"address", source}, {"amount", 0.375}}}));
     // The node holds five notes of the split at the own address.
     int notes = 0;
     for (const json& n : node.call("z_listreceivedbyaddress", json::array({own, 0})))
@@ -342,13 +345,15 @@ TEST_F(MoneyOnSimNode, AlikeOutputsOfOneTransactionAddUp) {
     EXPECT_EQ(drawn("-1.50000000"), 1) << "two payments of 0.75: " << drawnRuns();
     EXPECT_EQ(drawn("-0.75000000"), 0) << "one payment of the two: " << drawnRuns();
     EXPECT_EQ(drawn("+0.50000000"), 1) << "two notes of 0.25 came in: " << drawnRuns();
+    EXPECT_EQ(drawn("+0.12500000"), 1) << "the part that came to one address: " << drawnRuns();
+    EXPECT_EQ(drawn("+0.37500000"), 1) << "the part that came to the other: " << drawnRuns();
     // SENT: the two payments and the two fees; the move only its fee.
     const std::string sent = cardTotal("-", units(1.5) + 2 * units(0.0001));
     EXPECT_EQ(drawn(sent), 1) << sent << " " << drawnRuns();
     EXPECT_EQ(ui::lastTransactionsPageLayout().cardTotal[1], sent);
-    EXPECT_EQ(ui::lastTransactionsPageLayout().cardTotal[0], cardTotal("+", units(5.0) + units(0.5)))
-        << "the funding and the payment from outside";
-    EXPECT_EQ(ui::lastTransactionsPageLayout().cardCount[0], ui::summaryCardCountText(2));
+    EXPECT_EQ(ui::lastTransactionsPageLayout().cardTotal[0], cardTotal("+", units(5.0) + units(0.5) + units(0.5)))
+        << "the funding and the payments from outside";
+    EXPECT_EQ(ui::lastTransactionsPageLayout().cardCount[0], ui::summaryCardCountText(4));
 }
 
 // A payment still in the memory pool shows when it came: the home page's

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -438,15 +440,50 @@ TEST_F(FullRun, FailedListingKeepsRowsAndPreviousList) {
     EXPECT_EQ(r.transactions.back().txid, "old-t");
 }
 
-TEST(MergePrevious, EqualKeysAreNotRepeated) {
+// A transaction paying two of the wallet's shielded addresses is a receipt
+// at each, with each one's amount.
+TEST_F(FullRun, AReceiptAtEachShieldedAddressOfOneTransaction) {
+    s.shieldedAddresses = {"zs1a", "zs1b"};
+    g.on("listtransactions", listParams(0), json::array());
+    g.on("z_listreceivedbyaddress", scanParams("zs1a"), json::array({{{"txid", "x1"}, {"amount", 0.125}, {"time", 70}}}));
+    g.on("z_listreceivedbyaddress", scanParams("zs1b"),
+         json::array({{{"txid", "x1"}, {"amount", 0.25}, {"time", 70}}, {{"txid", "x1"}, {"amount", 0.25}, {"time", 70}}}));
+    g.on("z_listsentbyaddress", json::array({"zs1a", 0}), json::array());
+    g.on("z_viewtransaction", json::array({"x1"}),
+         {{"spends", json::array()},
+          {"outputs", json::array({{{"address", "zs1a"}, {"value", 0.125}, {"outgoing", false}},
+                                   {{"address", "zs1b"}, {"value", 0.25}, {"outgoing", false}},
+                                   {{"address", "zs1b"}, {"value", 0.25}, {"outgoing", false}}})}});
+    const TransactionRefreshResult r = run(100);
+    std::map<std::string, double> received;
+    for (const TransactionInfo& t : r.transactions) {
+        EXPECT_EQ(t.type, "receive");
+        received[t.address] += t.amount;
+    }
+    EXPECT_EQ(r.transactions.size(), 2u);
+    EXPECT_EQ(received, (std::map<std::string, double>{{"zs1a", 0.125}, {"zs1b", 0.5}}));
+}
+
+// A previous row joins only beyond the fresh rows of its key (txid, type,
+// address): two outputs to one address stay two rows, a receipt at another
+// address of the wallet stays, and merging again repeats nothing.
+TEST(MergePrevious, AKeyJoinsOnlyBeyondTheFreshRowsOfIt) {
     TransactionRefreshResult r;
     r.transactions = {row("a", "receive", "R1", 5)};
     const std::vector<TransactionInfo> previous = {row("a", "receive", "R1", 4), row("a", "send", "R1", 4),
-                                                   row("b", "send", "R1", 3), row("b", "send", "R1", 2)};
+                                                   row("b", "send", "R1", 3), row("b", "send", "R1", 2),
+                                                   row("a", "receive", "R2", 4)};
     NRS::mergePreviousTransactions(r, previous, true, {});
-    ASSERT_EQ(r.transactions.size(), 3u);
+    ASSERT_EQ(r.transactions.size(), 5u);
     EXPECT_EQ(r.transactions[0].timestamp, 5);  // the new row stays
-    EXPECT_EQ(r.transactions[2].timestamp, 3);  // the first of equal previous rows
+    EXPECT_EQ(r.transactions[2].timestamp, 3);
+    EXPECT_EQ(r.transactions[3].timestamp, 2);
+    EXPECT_EQ(r.transactions[4].address, "R2");
+
+    TransactionRefreshResult again;
+    again.transactions = {row("a", "receive", "R1", 5)};
+    NRS::mergePreviousTransactions(again, r.transactions, true, {});
+    EXPECT_EQ(again.transactions, r.transactions);
 }
 
 // ---- Recent poll ----
@@ -480,6 +517,48 @@ TEST(RecentPoll, MergesByTxidAndType) {
     EXPECT_TRUE(r.scanComplete);
     EXPECT_EQ(r.durationMs, 0.0);
     EXPECT_TRUE(r.details.empty());
+}
+
+// One transaction paying two of the wallet's transparent addresses, one of
+// them twice: each listed output stays a row of its own through the poll,
+// none takes another's amount, and the poll repeats none of them.
+TEST(RecentPoll, OutputsToSeveralAddressesOfOneTransactionKeepTheirRows) {
+    const auto entry = [](const std::string& address, double amount) {
+        json e = listEntry("t1", "receive", address, 12, 3);
+        e["amount"] = amount;
+        return e;
+    };
+    const json listing = page({entry("R1", 0.5), entry("R2", 0.25), entry("R1", 0.125)});
+    ScriptedGateway g;
+    TransactionSnapshot s;
+    s.previousTransactions = {row("t1", "receive", "R1", 10, "", 0.5), row("t1", "receive", "R2", 10, "", 0.25),
+                              row("t1", "receive", "R1", 10, "", 0.125)};
+    g.on("listtransactions", json::array({"", 100, 0}), listing);
+    TransactionRefreshResult r = NRS::fetchRecentTransactions(g, s, 100, 100);
+    const auto amounts = [](const TransactionRefreshResult& result) {
+        std::multiset<std::pair<std::string, double>> out;
+        for (const TransactionInfo& t : result.transactions) out.emplace(t.address, t.amount);
+        return out;
+    };
+    const std::multiset<std::pair<std::string, double>> expected = {{"R1", 0.5}, {"R2", 0.25}, {"R1", 0.125}};
+    EXPECT_EQ(amounts(r), expected);
+    for (const TransactionInfo& t : r.transactions) EXPECT_EQ(t.timestamp, 12);
+
+    s.previousTransactions = r.transactions;
+    r = NRS::fetchRecentTransactions(g, s, 100, 100);
+    EXPECT_EQ(amounts(r), expected);
+
+    // A send row known without an address takes the first reading naming one.
+    ScriptedGateway g2;
+    TransactionSnapshot s2;
+    s2.previousTransactions = {row("s1", "send", "", 10, "", 0.0)};
+    json sent = listEntry("s1", "send", "R7", 12, 3);
+    sent["amount"] = -0.75;
+    g2.on("listtransactions", json::array({"", 100, 0}), page({sent}));
+    r = NRS::fetchRecentTransactions(g2, s2, 100, 100);
+    ASSERT_EQ(r.transactions.size(), 1u);
+    EXPECT_EQ(r.transactions[0].address, "R7");
+    EXPECT_EQ(r.transactions[0].amount, -0.75);
 }
 
 TEST(RecentPoll, ScanRange) {
