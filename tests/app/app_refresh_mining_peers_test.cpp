@@ -132,6 +132,9 @@ TEST_F(ConnectedSim, MiningFiguresOnTheMiningPage) {
 
 TEST_F(ConnectedSim, MiningAndPeersRideTheFastLane) {
     app().miningRefreshCounter = 0;
+    // The main lane's worker drains what the connect queued while this test
+    // reads its depth: let it run dry first.
+    ASSERT_TRUE(sim_.pumpUntil([&] { return app().rpcWorker->pendingTaskCount() == 0; }));
     const std::uint64_t mainDepthBefore = app().rpcWorker->pendingTaskCount();
     app().refreshMiningInfo();
     app().refreshPeerInfo();
