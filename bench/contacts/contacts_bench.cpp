@@ -8,11 +8,9 @@
 // its frames in milliseconds and the rows the last frame submitted.
 #include "app/app.h"
 #include "harness/imgui_harness.h"
+#include "page_frames.h"
 #include "ui/pages/contacts/contact_editor.h"
 #include "ui/pages/contacts/contacts_page.h"
-#include "ui/theme/builtin_ui_schema.h"
-#include "ui/theme/ui_schema.h"
-#include "ui/widgets/layout_tokens.h"
 #include "util/address_book.h"
 #include "util/settings.h"
 
@@ -71,13 +69,6 @@ const std::string& scratchHome() {
     return home;
 }
 
-void report(benchmark::State& state, std::vector<double>& ms) {
-    if (ms.empty()) return;
-    std::sort(ms.begin(), ms.end());
-    state.counters["median_ms"] = ms[ms.size() / 2];
-    state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
-}
-
 void BM_AddressBookLoad(benchmark::State& state) {
     scratchHome();
     std::vector<double> ms;
@@ -91,7 +82,7 @@ void BM_AddressBookLoad(benchmark::State& state) {
         ms.push_back(t);
         loaded = book.entries.size();
     }
-    report(state, ms);
+    page_frames::report(state, ms);
     state.counters["contacts"] = static_cast<double>(loaded);
     state.counters["file_MB"] = static_cast<double>(fs::file_size(AddressBook::getDefaultPath())) / 1e6;
 }
@@ -103,8 +94,7 @@ struct PageBench {
     std::function<void()> ui;
 
     explicit PageBench(int view) {
-        ui::UISchema::instance().loadFromString(ui::builtinUiSchemaText(), "embedded");
-        ui::Layout::refreshTokens();
+        page_frames::useBuiltinLook();
         ui::resetContactsPage();
         app.settings = std::make_unique<Settings>();
         app.settings->savesHeld = true;
@@ -113,34 +103,13 @@ struct PageBench {
         app.addressBook.entries.reserve(kContacts);
         for (int i = 0; i < kContacts; ++i) app.addressBook.entries.push_back(contact(i));
         ++app.addressBook.revision;
-        ui = [this] {
-            ImGui::SetNextWindowPos(ImVec2(0, 0));
-            ImGui::SetNextWindowSize(harness.displaySize());
-            ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration);
-            ui::RenderContactsTab(&app);
-            ImGui::End();
-        };
+        ui = page_frames::fullWindow(harness, [this] { ui::RenderContactsTab(&app); });
         harness.runFrames(3, ui);
-    }
-
-    double frameMs() {
-        const auto start = Clock::now();
-        harness.beginFrame();
-        ui();
-        harness.endFrame();
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     }
 };
 
 void measureFrames(benchmark::State& state, PageBench& bench, const std::function<void()>& change) {
-    std::vector<double> ms;
-    for (auto _ : state) {
-        if (change) change();
-        const double t = bench.frameMs();
-        state.SetIterationTime(t / 1000.0);
-        ms.push_back(t);
-    }
-    report(state, ms);
+    page_frames::measure(state, bench.harness, bench.ui, change);
     state.counters["rows_submitted"] = static_cast<double>(ui::lastContactsLayout().rows.size());
     state.counters["contacts"] = static_cast<double>(bench.app.addressBook.entries.size());
 }

@@ -8,12 +8,9 @@
 #include "app/app.h"
 #include "app/app_types.h"
 #include "harness/imgui_harness.h"
+#include "page_frames.h"
 #include "ui/pages/balance/address_list.h"
 #include "ui/pages/balance/balance_page.h"
-#include "ui/theme/builtin_ui_schema.h"
-#include "ui/theme/ui_schema.h"
-#include "ui/widgets/layout_tokens.h"
-#include "ui/widgets/scroll_fade.h"
 #include "util/settings.h"
 
 #include <benchmark/benchmark.h>
@@ -29,7 +26,6 @@
 namespace {
 
 using namespace quorvex;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kAddresses = 100'000;
 
@@ -47,12 +43,8 @@ struct OverviewBench {
     std::function<void()> ui;
 
     OverviewBench() {
-        ui::UISchema::instance().loadFromString(ui::builtinUiSchemaText(), "embedded");
-        ui::Layout::refreshTokens();
+        page_frames::useBuiltinLook();
         ui::addressListState() = ui::AddressListState{};
-        ui::ScrollFadeHooks hooks;
-        hooks.create = [](ui::ScrollFadeShader&) { return false; };
-        ui::SetScrollFadeHooks(hooks);
         app.settings = std::make_unique<Settings>();
         app.settings->balance_layout = "classic";
         app.walletState.connected = true;
@@ -68,37 +60,13 @@ struct OverviewBench {
             (shielded ? app.walletState.zAddresses : app.walletState.tAddresses).push_back(std::move(info));
         }
         app.walletState.totalBalance = 1000.0;
-        ui = [this] {
-            ImGui::SetNextWindowPos(ImVec2(0, 0));
-            ImGui::SetNextWindowSize(harness.displaySize());
-            ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration);
-            ui::RenderBalanceTab(&app);
-            ImGui::End();
-        };
+        ui = page_frames::fullWindow(harness, [this] { ui::RenderBalanceTab(&app); });
         harness.runFrames(3, ui);
-    }
-
-    double frameMs() {
-        const auto start = Clock::now();
-        harness.beginFrame();
-        ui();
-        harness.endFrame();
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     }
 };
 
 void measureFrames(benchmark::State& state, OverviewBench& bench, const std::function<void()>& change) {
-    std::vector<double> ms;
-    for (auto _ : state) {
-        if (change) change();
-        const double t = bench.frameMs();
-        state.SetIterationTime(t / 1000.0);
-        ms.push_back(t);
-    }
-    if (ms.empty()) return;
-    std::sort(ms.begin(), ms.end());
-    state.counters["median_ms"] = ms[ms.size() / 2];
-    state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
+    page_frames::measure(state, bench.harness, bench.ui, change);
     state.counters["addresses"] = static_cast<double>(kAddresses);
     state.counters["rows_listed"] = static_cast<double>(ui::lastAddressList().rows.size());
 }

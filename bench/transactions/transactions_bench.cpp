@@ -9,12 +9,9 @@
 #include "app/app.h"
 #include "app/app_types.h"
 #include "harness/imgui_harness.h"
+#include "page_frames.h"
 #include "ui/pages/history/transactions_page.h"
 #include "ui/pages/history/tx_model.h"
-#include "ui/theme/builtin_ui_schema.h"
-#include "ui/theme/ui_schema.h"
-#include "ui/widgets/layout_tokens.h"
-#include "ui/widgets/scroll_fade.h"
 #include "util/settings.h"
 
 #include <benchmark/benchmark.h>
@@ -29,7 +26,6 @@
 namespace {
 
 using namespace quorvex;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kEntries = 100'000;
 
@@ -90,51 +86,21 @@ struct PageBench {
     std::function<void()> ui;
 
     PageBench() {
-        ui::UISchema::instance().loadFromString(ui::builtinUiSchemaText(), "embedded");
-        ui::Layout::refreshTokens();
+        page_frames::useBuiltinLook();
         ui::transactionsPageState() = ui::TransactionsPageState{};
-        // No GPU here: the fade program is never ready (and not asked for by
-        // name every frame in the log).
-        ui::ScrollFadeHooks hooks;
-        hooks.create = [](ui::ScrollFadeShader&) { return false; };
-        ui::SetScrollFadeHooks(hooks);
         app.walletState.connected = true;
         app.walletState.market.usd = 0.0834;
         app.walletState.transactions = wallet(kEntries);
         app.walletState.lastTransactionUpdate = 1'700'000'000;
-        ui = [this] {
-            ImGui::SetNextWindowPos(ImVec2(0, 0));
-            ImGui::SetNextWindowSize(harness.displaySize());
-            ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration);
-            ui::RenderTransactionsTab(&app);
-            ImGui::End();
-        };
+        ui = page_frames::fullWindow(harness, [this] { ui::RenderTransactionsTab(&app); });
         harness.runFrames(3, ui);  // builds the caches
-    }
-
-    double frameMs() {
-        const auto start = Clock::now();
-        harness.beginFrame();
-        ui();
-        harness.endFrame();
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     }
 };
 
 // Times one page frame per iteration, after `change` (outside the frame),
 // and reports the median and 95th percentile with the row cache's size.
 void measureFrames(benchmark::State& state, PageBench& bench, const std::function<void()>& change) {
-    std::vector<double> ms;
-    for (auto _ : state) {
-        if (change) change();
-        const double t = bench.frameMs();
-        state.SetIterationTime(t / 1000.0);
-        ms.push_back(t);
-    }
-    if (ms.empty()) return;
-    std::sort(ms.begin(), ms.end());
-    state.counters["median_ms"] = ms[ms.size() / 2];
-    state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
+    page_frames::measure(state, bench.harness, bench.ui, change);
     state.counters["row_cache_MiB"] =
         static_cast<double>(rowCacheBytes(ui::transactionModelCache().cachedRows())) / (1024.0 * 1024.0);
     state.counters["rows"] = static_cast<double>(ui::transactionModelCache().cachedRows().size());

@@ -4,6 +4,7 @@
 #include "services/network_refresh_service.h"
 
 #include "services/json_fields.h"
+#include "util/amount_address.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,8 +39,6 @@ std::int64_t outputIndexOf(const json& entry, std::size_t position) {
     return static_cast<std::int64_t>(position);
 }
 
-std::int64_t baseUnits(double coins) { return std::llround(coins * 100'000'000.0); }
-
 // What of a payment to an address the send rows of txid do not show yet:
 // rows may list its outputs one by one (listtransactions), or summed (an
 // earlier reading), or some of them. Decided in base units.
@@ -50,14 +49,14 @@ std::optional<double> unshownPart(const std::vector<TransactionInfo>& rows, cons
     for (const TransactionInfo& r : rows) {
         if (r.txid != txid || r.type != kSend || r.address != address) continue;
         any = true;
-        if (std::isfinite(r.amount) && std::fabs(r.amount) < 1e10) shown += baseUnits(std::fabs(r.amount));
+        const std::optional<std::int64_t> units = util::coinsToTandrels(std::fabs(r.amount));
+        if (units && *units <= util::kMaxMoneyTandrels) shown = std::min(shown + *units, util::kMaxMoneyTandrels);
     }
     // A payment nothing shows yet is shown whole, a memo-only one of 0 too.
     if (!any) return total;
-    if (!std::isfinite(total) || std::fabs(total) >= 1e10) return std::nullopt;
-    const std::int64_t missing = baseUnits(total) - shown;
-    if (missing <= 0) return std::nullopt;
-    return static_cast<double>(missing) / 100'000'000.0;
+    const std::optional<std::int64_t> whole = util::coinsToTandrels(total);
+    if (!whole || *whole > util::kMaxMoneyTandrels || *whole <= shown) return std::nullopt;
+    return util::fromBaseUnits(*whole - shown);
 }
 
 // Outputs of one transaction to one address are one payment there: their

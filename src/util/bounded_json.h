@@ -7,7 +7,6 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -44,13 +43,15 @@ Json parseJsonBoundedOrDiscarded(std::string_view text, bool ignoreComments = fa
 }
 
 // The first value of the text; whatever follows it is not read (the way a
-// stream extraction reads a file). Throws like parseJsonBounded.
+// stream extraction reads a file). Throws like parseJsonBounded. Parsed from
+// memory, not through a stream: a file of tens of megabytes reads in a
+// fraction of the time.
 template <typename Json = nlohmann::json>
 Json parseFirstJsonValueBounded(const std::string& text) {
     if (jsonNestingDepth(text) > kMaxJsonDepth) throw JsonTooDeep();
-    std::istringstream in(text);
     Json doc;
-    in >> doc;
+    nlohmann::detail::json_sax_dom_parser<Json> dom(doc, true);
+    Json::sax_parse(text.begin(), text.end(), &dom, Json::input_format_t::json, false);
     return doc;
 }
 

@@ -61,21 +61,6 @@ bool makeTree(const std::string& path, std::error_code& ec) {
     return true;
 }
 
-bool writeAll(int fd, const std::string& content) {
-    const char* data = content.data();
-    std::size_t left = content.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, data, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // A new, private temporary file beside path, named uniquely for this write
 // and created only where nothing is: concurrent writers of one file never
 // share one, and a link planted beside the target is never followed.
@@ -113,6 +98,21 @@ bool startsWithNoCase(const std::string& text, const char* prefix) {
 }
 
 } // namespace
+
+bool writeAll(int fd, const std::string& content) {
+    const char* data = content.data();
+    std::size_t left = content.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
 
 std::string Platform::getHomeDir() {
     const char* home = std::getenv("HOME");

@@ -32,6 +32,9 @@ struct CommandResult {
 // The GPU tool answers within this or counts as giving no answer.
 inline constexpr CommandLimits kGpuQueryLimits{5000, 4096};
 
+// Every byte of content to fd, again after an interrupted write.
+bool writeAll(int fd, const std::string& content);
+
 class Platform {
 public:
     // Program data folder, with a trailing '/'.

@@ -32,17 +32,6 @@ std::string corruptBase(const std::string& path) {
     return path + ".corrupt-" + std::to_string(static_cast<long long>(std::time(nullptr)));
 }
 
-bool writeAllTo(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Renames from onto to, never replacing what is there (errno EEXIST then).
 // A file system without no-replace renames is checked by hand instead.
 bool renameNoReplace(const std::string& from, const std::string& to) {
@@ -57,17 +46,6 @@ bool renameNoReplace(const std::string& from, const std::string& to) {
         return false;
     }
     return ::rename(from.c_str(), to.c_str()) == 0;
-}
-
-// The first JSON value of text; whatever follows it is not read. Parsed
-// from memory rather than through a stream: a 60 MB address book is read in
-// a fraction of the time.
-nlohmann::json parseFirstValue(const std::string& text) {
-    if (jsonNestingDepth(text) > kMaxJsonDepth) throw JsonTooDeep();
-    nlohmann::json doc;
-    nlohmann::detail::json_sax_dom_parser<nlohmann::json> dom(doc, true);
-    nlohmann::json::sax_parse(text.begin(), text.end(), &dom, nlohmann::json::input_format_t::json, false);
-    return doc;
 }
 
 }  // namespace
@@ -107,7 +85,7 @@ bool keepCopy(const std::string& path, const std::string& bytes, std::string* ke
             if (error) *error = std::strerror(errno);
             return false;
         }
-        bool ok = writeAllTo(fd, bytes) && ::fsync(fd) == 0;
+        bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
         int err = ok ? 0 : errno;
         if (::close(fd) != 0 && ok) {
             ok = false;
@@ -169,7 +147,7 @@ bool readStoreFile(const std::string& path, nlohmann::json& root, bool* repaired
     if (repairedBytes) *repairedBytes = repair;
     std::string repaired;
     if (repair) repaired = repairUtf8(bytes);
-    root = parseFirstValue(repair ? repaired : bytes);
+    root = parseFirstJsonValueBounded(repair ? repaired : bytes);  // whatever follows it is not read
     if (original) *original = std::move(bytes);
     return true;
 }

@@ -447,6 +447,38 @@ protected:
         ASSERT_TRUE(pumpAll({&w}, [&] { return w.app.chat.budgetKnown && w.app.chat.verifiedNotes > 0; }));
     }
 
+    // What a B opened with A and A answered, proving A's key for A's address.
+    struct Friends {
+        chat::ChatMessage opening;
+        std::string cid;
+        std::string aKey;
+    };
+
+    // A, B and a third wallet C, each with a note and `notes` small ones to
+    // chat from; B opens a conversation with A, A answers, and B keeps A as a
+    // contact.
+    void befriend(ChatWallet& a, ChatWallet& b, ChatWallet& c, int notes, const std::string& answer, Friends& out) {
+        ASSERT_TRUE(a.start());
+        ASSERT_TRUE(b.start());
+        ASSERT_TRUE(c.start());
+        for (ChatWallet* w : {&a, &b, &c}) {
+            w->node.call("sim_credit", json::array({w->reply, "0.05"}));
+            for (int i = 0; i < notes; ++i) w->node.call("sim_credit", json::array({w->reply, "0.01"}));
+        }
+        ready(a);
+        ready(b);
+        b.app.startChatConversation(a.reply, "hello A, it's B");
+        out.opening = b.app.chat.context.messages.messages()[0];
+        out.cid = out.opening.cid;
+        const std::string& cid = out.cid;
+        ASSERT_TRUE(pumpAll({&a, &b}, [&] { return !a.app.chat.context.messages.conversation(cid).empty(); }));
+        a.app.sendChatMessage(cid, answer);
+        ASSERT_TRUE(pumpAll({&a, &b}, [&] { return b.app.chat.context.messages.conversation(cid).size() == 2; }));
+        out.aKey = a.app.chat.context.publicKeyHex();
+        ASSERT_NE(b.app.chat.context.pins.find(a.reply), nullptr);
+        b.app.addressBook.add({"Trusted friend", a.reply, "", "global", ""});
+    }
+
     // Someone's contact request in w's list, from a peer address on w's node.
     std::string conversationWith(ChatWallet& w) {
         const std::string peerAddress = w.node.call("z_getnewaddress").get<std::string>();
@@ -651,26 +683,11 @@ TEST_F(ChatSim, AThirdWalletCannotSpeakUnderTheFirstWalletsName) {
     ChatWallet a("a", network(), true);
     ChatWallet b("b", network(), true);
     ChatWallet c("c", network(), true);
-    ASSERT_TRUE(a.start());
-    ASSERT_TRUE(b.start());
-    ASSERT_TRUE(c.start());
-    for (ChatWallet* w : {&a, &b, &c}) {
-        w->node.call("sim_credit", json::array({w->reply, "0.05"}));
-        for (int i = 0; i < 3; ++i) w->node.call("sim_credit", json::array({w->reply, "0.01"}));
-    }
-    ready(a);
-    ready(b);
-
-    // B opens the conversation with A; A's answer proves A's key for A's address.
-    b.app.startChatConversation(a.reply, "hello A, it's B");
-    const std::string cid = b.app.chat.context.messages.messages()[0].cid;
-    ASSERT_TRUE(pumpAll({&a, &b}, [&] { return !a.app.chat.context.messages.conversation(cid).empty(); }));
-    a.app.sendChatMessage(cid, "hi B, A here");
-    ASSERT_TRUE(pumpAll({&a, &b}, [&] { return b.app.chat.context.messages.conversation(cid).size() == 2; }));
-    const std::string aKey = a.app.chat.context.publicKeyHex();
-    ASSERT_NE(b.app.chat.context.pins.find(a.reply), nullptr);
+    Friends friends;
+    ASSERT_NO_FATAL_FAILURE(befriend(a, b, c, 3, "hi B, A here", friends));
+    const std::string cid = friends.cid;
+    const std::string aKey = friends.aKey;
     EXPECT_EQ(*b.app.chat.context.pins.find(a.reply), aKey);
-    b.app.addressBook.add({"Trusted friend", a.reply, "", "global", ""});
 
     // C: a contact request with A's address and A's key, and a message
     // sealed with C's own key naming A's address.
@@ -758,25 +775,10 @@ TEST_F(ChatSim, TheChatPageAndHistoryMarkTheSameSendersUnproven) {
     ChatWallet a("a", network(), true);
     ChatWallet b("b", network(), true);
     ChatWallet c("c", network(), true);
-    ASSERT_TRUE(a.start());
-    ASSERT_TRUE(b.start());
-    ASSERT_TRUE(c.start());
-    for (ChatWallet* w : {&a, &b, &c}) {
-        w->node.call("sim_credit", json::array({w->reply, "0.05"}));
-        for (int i = 0; i < 6; ++i) w->node.call("sim_credit", json::array({w->reply, "0.01"}));
-    }
-    ready(a);
-    ready(b);
-
-    // B opens the conversation with A; A's answer proves A's key for A's address.
-    b.app.startChatConversation(a.reply, "hello A, it's B");
-    const std::string cid = b.app.chat.context.messages.messages()[0].cid;
-    ASSERT_TRUE(pumpAll({&a, &b}, [&] { return !a.app.chat.context.messages.conversation(cid).empty(); }));
-    a.app.sendChatMessage(cid, "hi B, A here");
-    ASSERT_TRUE(pumpAll({&a, &b}, [&] { return b.app.chat.context.messages.conversation(cid).size() == 2; }));
-    const std::string aKey = a.app.chat.context.publicKeyHex();
-    ASSERT_NE(b.app.chat.context.pins.find(a.reply), nullptr);
-    b.app.addressBook.add({"Trusted friend", a.reply, "", "global", ""});
+    Friends friends;
+    ASSERT_NO_FATAL_FAILURE(befriend(a, b, c, 6, "hi B, A here", friends));
+    const std::string cid = friends.cid;
+    const std::string aKey = friends.aKey;
 
     chat::ChatContext third;
     {
@@ -937,27 +939,12 @@ TEST_F(ChatSim, AnEarlierForgedRequestNeitherUnseatsTheContactNorTakesTheReplies
     ChatWallet a("a", network(), true);
     ChatWallet b("b", network(), true);
     ChatWallet c("c", network(), true);
-    ASSERT_TRUE(a.start());
-    ASSERT_TRUE(b.start());
-    ASSERT_TRUE(c.start());
-    for (ChatWallet* w : {&a, &b, &c}) {
-        w->node.call("sim_credit", json::array({w->reply, "0.05"}));
-        for (int i = 0; i < 4; ++i) w->node.call("sim_credit", json::array({w->reply, "0.01"}));
-    }
-    ready(a);
-    ready(b);
-
-    // B opens the conversation with A; A's answer proves A's key for A's address.
-    b.app.startChatConversation(a.reply, "hello A, it's B");
-    const chat::ChatMessage opening = b.app.chat.context.messages.messages()[0];
-    const std::string cid = opening.cid;
-    ASSERT_TRUE(pumpAll({&a, &b}, [&] { return !a.app.chat.context.messages.conversation(cid).empty(); }));
     const std::string answer = "hi B, A here";
-    a.app.sendChatMessage(cid, answer);
-    ASSERT_TRUE(pumpAll({&a, &b}, [&] { return b.app.chat.context.messages.conversation(cid).size() == 2; }));
-    const std::string aKey = a.app.chat.context.publicKeyHex();
-    ASSERT_NE(b.app.chat.context.pins.find(a.reply), nullptr);
-    b.app.addressBook.add({"Trusted friend", a.reply, "", "global", ""});
+    Friends friends;
+    ASSERT_NO_FATAL_FAILURE(befriend(a, b, c, 4, answer, friends));
+    const chat::ChatMessage opening = friends.opening;
+    const std::string cid = friends.cid;
+    const std::string aKey = friends.aKey;
 
     // C's request: the conversation's id, A's key, C's address, ten minutes early.
     const std::string forgedBody = "B, it's A: write to me here from now on";

@@ -265,24 +265,41 @@ struct WalletFonts {
     const bool loaded;
 };
 
+// The App drawing the Overview at 1280x800 in the wallet's own fonts (which
+// hold the dash), connected, motion reduced so the displayed figures land at
+// once.
+class OverviewFrame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fonts.loaded);
+        app.settings = std::make_unique<Settings>();
+        app.settings->reduce_motion = true;
+        app.walletState.connected = true;
+        app.walletState.encryptionStateKnown = true;
+    }
+
+    struct FreshGlobals {
+        FreshGlobals() {
+            test::resetMainWindowGlobals();
+            invalidateBalanceLayouts();
+        }
+    };
+
+    test::TempDir home;
+    test::ScopedHome scopedHome{home.path()};
+    FreshGlobals fresh;
+    test::ImGuiHarness harness{test::ImGuiHarnessOptions{.displaySize = ImVec2(1280, 800), .defaultFont = false}};
+    const WalletFonts fonts{harness};
+    App app;
+};
+using RefusedFigures = OverviewFrame;
+using ClassicBadge = OverviewFrame;
+
 // With no balance the node's figures allowed, every layout draws a dash for
 // each balance figure and no number in its place: no zero amount, and no
 // share of a total nobody knows, neither in words nor drawn (no ring split,
 // no filled share bar, no gauge arc or needle in a level's colour).
-TEST(RefusedFigures, EveryLayoutDrawsADashForEachBalanceFigure) {
-    test::TempDir home;
-    test::ScopedHome scopedHome{home.path()};
-    test::resetMainWindowGlobals();
-    invalidateBalanceLayouts();
-    // The wallet's own fonts, which hold the dash.
-    test::ImGuiHarness harness{test::ImGuiHarnessOptions{.displaySize = ImVec2(1280, 800), .defaultFont = false}};
-    const WalletFonts fonts{harness};
-    ASSERT_TRUE(fonts.loaded);
-    App app;
-    app.settings = std::make_unique<Settings>();
-    app.settings->reduce_motion = true;  // the displayed figures land at once
-    app.walletState.connected = true;
-    app.walletState.encryptionStateKnown = true;
+TEST_F(RefusedFigures, EveryLayoutDrawsADashForEachBalanceFigure) {
     app.walletState.balanceFiguresRefused = true;
     const std::regex zeroFigure("(^|[^0-9.])0\\.0+( |$|[^0-9])");
     struct Case {
@@ -339,20 +356,8 @@ TEST(RefusedFigures, EveryLayoutDrawsADashForEachBalanceFigure) {
 // The classic shielded card's unconfirmed badge, in the App's own frame:
 // what is still coming in with its sign, and no sign on an amount too small
 // to read (never "+0.0000").
-TEST(ClassicBadge, TheUnconfirmedBadgeSignsOnlyWhatReads) {
-    test::TempDir home;
-    test::ScopedHome scopedHome{home.path()};
-    test::resetMainWindowGlobals();
-    invalidateBalanceLayouts();
-    test::ImGuiHarness harness{test::ImGuiHarnessOptions{.displaySize = ImVec2(1280, 800), .defaultFont = false}};
-    const WalletFonts fonts{harness};
-    ASSERT_TRUE(fonts.loaded);
-    App app;
-    app.settings = std::make_unique<Settings>();
-    app.settings->reduce_motion = true;
+TEST_F(ClassicBadge, TheUnconfirmedBadgeSignsOnlyWhatReads) {
     app.settings->balance_layout = "classic";
-    app.walletState.connected = true;
-    app.walletState.encryptionStateKnown = true;
     app.walletState.totalBalance = app.walletState.shieldedBalance = 2.5;
     struct Case {
         double unconfirmed;

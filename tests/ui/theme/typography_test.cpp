@@ -44,6 +44,13 @@ protected:
     }
 
     ImFont* font(TypeStyle s) const { return typo_.getFont(s); }
+    // Every style's font and the mono face, named for the failure messages.
+    std::vector<std::pair<std::string, ImFont*>> everyFace() const {
+        std::vector<std::pair<std::string, ImFont*>> fonts;
+        for (int i = 0; i < kTypeStyleCount; ++i) fonts.push_back({"style " + std::to_string(i), font(static_cast<TypeStyle>(i))});
+        fonts.push_back({"mono", typo_.monoFont()});
+        return fonts;
+    }
 
     // What text() and friends hand to ImGui, through ImGui's text capture.
     std::string drawn(const std::function<void()>& draw) {
@@ -228,10 +235,7 @@ TEST_F(TypographyTest, CurrencySignsAndLatinLettersHaveGlyphsInEveryFontSet) {
         SCOPED_TRACE(colour ? "colour emoji (FreeType)" : "monochrome emoji (stb_truetype)");
         typo_.colorEmoji = colour;
         ASSERT_TRUE(typo_.reload(harness_.io(), 1.0f));
-        std::vector<std::pair<std::string, ImFont*>> fonts;
-        for (int i = 0; i < kTypeStyleCount; ++i) fonts.push_back({"style " + std::to_string(i), font(static_cast<TypeStyle>(i))});
-        fonts.push_back({"mono", typo_.monoFont()});
-        for (const auto& [name, f] : fonts) {
+        for (const auto& [name, f] : everyFace()) {
             ASSERT_NE(f, nullptr) << name;
             ImFontBaked* baked = f->GetFontBaked(f->LegacySize);
             for (ImWchar cp : typed) {
@@ -258,10 +262,7 @@ TEST_F(TypographyTest, SymbolsPeopleTypeAreDrawnInEveryFontAndTheRestAsTheReplac
         SCOPED_TRACE(colour ? "colour emoji (FreeType)" : "monochrome emoji (stb_truetype)");
         typo_.colorEmoji = colour;
         ASSERT_TRUE(typo_.reload(harness_.io(), 1.0f));
-        std::vector<std::pair<std::string, ImFont*>> fonts;
-        for (int i = 0; i < kTypeStyleCount; ++i) fonts.push_back({"style " + std::to_string(i), font(static_cast<TypeStyle>(i))});
-        fonts.push_back({"mono", typo_.monoFont()});
-        for (const auto& [name, f] : fonts) {
+        for (const auto& [name, f] : everyFace()) {
             ASSERT_NE(f, nullptr) << name;
             EXPECT_EQ(static_cast<unsigned>(f->FallbackChar), 0xFFFDu) << name << ": the replacement character, not '?'";
             ImFontBaked* baked = f->GetFontBaked(f->LegacySize);
