@@ -33,6 +33,9 @@ namespace {
 
 // A transparent address of this coin that the account does not list.
 const std::string kHolder = test::transparentLike(0x3c);
+// The stand-in node's own addresses.
+const std::string kZa = test::saplingLike("zs", 1), kZb = test::saplingLike("zs", 2);
+const std::string kR1 = test::transparentLike(0x1d);
 
 using json = nlohmann::json;
 using services::NetworkRefreshService;
@@ -282,11 +285,11 @@ protected:
               if (req.method == "z_listaddresses" && failListOnce_.exchange(false)) {
                   TestNode::replyRaw(res, 500, R"({"result":null,"error":{"code":-1,"message":"busy"},"id":1})");
               } else if (req.method == "z_listaddresses") {
-                  TestNode::reply(res, json::array({"zs1a", "zs1b"}));
+                  TestNode::reply(res, json::array({kZa, kZb}));
               } else if (req.method == "z_validateaddress") {
-                  TestNode::reply(res, {{"isvalid", true}, {"ismine", req.params[0] == "zs1a"}});
+                  TestNode::reply(res, {{"isvalid", true}, {"ismine", req.params[0] == kZa}});
               } else if (req.method == "getaddressesbyaccount") {
-                  TestNode::reply(res, json::array({"R1"}));
+                  TestNode::reply(res, json::array({kR1}));
               } else if (req.method == "listunspent" && holderCoins_.load()) {
                   // Coins at an address the account does not list (the node
                   // mines to a key of its pool).
@@ -321,7 +324,7 @@ protected:
         TransactionInfo row;
         row.txid = "t1";
         app_.walletState.transactions = {row};
-        app_.shieldedScanHeights = {{"zs1a", 10}, {"zs1b", 11}};
+        app_.shieldedScanHeights = {{kZa, 10}, {kZb, 11}};
         app_.shieldedScanCursor = 1;
         app_.shieldedHistoryLoaded = true;
         app_.storeTransactionHistoryCache();
@@ -381,7 +384,7 @@ TEST_F(AddressJob, OneFailedListKeepsTheIdentityScanAndHistoryCache) {
     EXPECT_EQ(app_.walletState.tAddresses.size(), 1u);
     EXPECT_EQ(app_.shieldedScanCursor, 1u);
     EXPECT_TRUE(app_.shieldedHistoryLoaded);
-    EXPECT_EQ(app_.shieldedScanHeights, (std::unordered_map<std::string, int>{{"zs1a", 10}, {"zs1b", 11}}));
+    EXPECT_EQ(app_.shieldedScanHeights, (std::unordered_map<std::string, int>{{kZa, 10}, {kZb, 11}}));
     EXPECT_FALSE(app_.fullTransactionRefreshRequested);
 
     // The snapshot still opens under the same wallet, with its rows and heights.
