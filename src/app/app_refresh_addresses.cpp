@@ -156,7 +156,11 @@ void App::updateWalletIndexEntry(bool touchLastOpened) {
     facts.file = settings->active_wallet_file;
     facts.connected = walletState.connected;
     facts.walletHash = walletHash();
-    facts.totalBalance = walletState.totalBalance;
+    // A total the node's figures never gave (refused, or not read yet) is
+    // no balance: the stored one stays.
+    if (walletState.lastCoreRefresh > 0 && !walletState.balanceFiguresRefused) {
+        facts.totalBalance = walletState.totalBalance;
+    }
     facts.addressCount = static_cast<std::int64_t>(addressCount(walletState));
     facts.fileSize = walletFileSize(facts.file);
     if (touchLastOpened) facts.openedAt = unixNow();

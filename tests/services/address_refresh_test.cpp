@@ -501,6 +501,16 @@ TEST(WalletIndexEntryRule, LaysFactsOverTheEntry) {
     EXPECT_EQ(kept.size, 10);
     EXPECT_FALSE(kept.syncedHere);
 
+    // No total the node's figures gave (refused, or not read): the stored
+    // balance stays, the rest follows the wallet.
+    WalletIndexFacts refused = connected;
+    refused.totalBalance.reset();
+    const WalletIndexEntry kept2 = walletIndexEntryFor(&known, refused);
+    EXPECT_EQ(kept2.balance, 1.0);
+    EXPECT_EQ(kept2.identity, connected.walletHash);
+    EXPECT_EQ(kept2.addresses, 3);
+    EXPECT_EQ(walletIndexEntryFor(nullptr, refused).balance, -1.0);
+
     connected.connected = false;
     EXPECT_EQ(walletIndexEntryFor(&known, connected).identity, "old");
     // A new entry starts as never seen.
