@@ -1690,6 +1690,9 @@ public:
     // Rows the history lacks for impossible amounts (txid and type).
     std::unordered_set<std::string> impossibleRowKeys;
     std::size_t impossibleUnspentEntries = 0;  // of the last address result
+    // Entries of the last address result that are no address of this coin
+    // (in the address lists, or holders of unspent outputs).
+    std::size_t notAddressEntries = 0;
     // Something impossible came from the node (what, in words).
     void noteImpossibleFigures(const std::string& what);
     // Leaves out rows that cannot be money and notes them.
