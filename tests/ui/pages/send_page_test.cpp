@@ -661,7 +661,10 @@ TEST_F(SendPage, TheContactPickerSaysWhileTheBookLoads) {
     imgui.runFrames(2, ui);
     imgui.click(test::centreOf(lastSendPage().contactsMin, lastSendPage().contactsMax), ui);
     imgui.runFrames(2, ui);
-    EXPECT_TRUE(test::textDrawn(imgui.drawData(), util::tr("contacts_loading")));
+    // Up to its ellipsis, which the test's plain font does not draw.
+    const std::string loading = std::string(util::tr("contacts_loading")).substr(0, 16);
+    ASSERT_EQ(loading, "Loading contacts");
+    EXPECT_TRUE(test::textDrawn(imgui.drawData(), loading));
     EXPECT_FALSE(test::textDrawn(imgui.drawData(), util::tr("address_book_empty")));
 
     gate.release();
@@ -669,7 +672,7 @@ TEST_F(SendPage, TheContactPickerSaysWhileTheBookLoads) {
     EXPECT_TRUE(app.addressBook.takeBackgroundNews().loaded);
     imgui.runFrames(2, ui);
     EXPECT_TRUE(test::textDrawn(imgui.drawData(), "Alice"));
-    EXPECT_FALSE(test::textDrawn(imgui.drawData(), util::tr("contacts_loading")));
+    EXPECT_FALSE(test::textDrawn(imgui.drawData(), loading));
 }
 
 }  // namespace
