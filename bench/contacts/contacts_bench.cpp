@@ -1,6 +1,6 @@
 // The contacts page over 100,000 contacts. BM_AddressBookLoad times
-// AddressBook::load of a 60 MB addressbook.json (read on the book's worker
-// at start-up). BM_StartWithLargeBook times the App's start on that file to
+// AddressBook::load of a 60 MB addressbook.json, BM_AddressBookLoadOnWorker
+// the same read on the book's worker (as at start-up). BM_StartWithLargeBook times the App's start on that file to
 // its first frame of the contacts page, and to the first frame that shows the
 // loaded book. BM_ContactsAddFrame times the frame in which a contact is added
 // to the 100,000 (the contact editor's Add) and the frame after it.
@@ -29,6 +29,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -102,6 +103,24 @@ void BM_AddressBookLoad(benchmark::State& state) {
     state.counters["file_MB"] = static_cast<double>(fs::file_size(AddressBook::getDefaultPath())) / 1e6;
 }
 BENCHMARK(BM_AddressBookLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+// The same file read on the book's worker, as the App's start reads it,
+// from loadInBackground until the loaded book is taken.
+void BM_AddressBookLoadOnWorker(benchmark::State& state) {
+    scratchHome();
+    std::vector<double> ms;
+    for (auto _ : state) {
+        AddressBook book;
+        const auto start = Clock::now();
+        book.loadInBackground();
+        book.waitForWorker();
+        book.takeBackgroundNews();
+        const double t = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        state.SetIterationTime(t / 1000.0);
+        ms.push_back(t);
+    }
+    page_frames::report(state, ms);
+}
+BENCHMARK(BM_AddressBookLoadOnWorker)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The App's frame: its per-frame step and the contacts page.
 std::function<void()> appFrame(test::ImGuiHarness& harness, App& app) {
@@ -131,7 +150,14 @@ void BM_StartWithLargeBook(benchmark::State& state) {
         app.init();
         harness.runFrame(ui);
         first.push_back(msSince(start));
-        while (app.addressBook.loading()) harness.runFrame(ui);
+        // Paced as the window paces its frames (60 Hz), not a busy loop
+        // that takes the cores the load runs on.
+        auto next = Clock::now();
+        while (app.addressBook.loading()) {
+            next += std::chrono::microseconds(16667);
+            std::this_thread::sleep_until(next);
+            harness.runFrame(ui);
+        }
         shown.push_back(msSince(start));
         state.SetIterationTime(first.back() / 1000.0);
         state.counters["contacts"] = static_cast<double>(app.addressBook.entries.size());
