@@ -1,9 +1,10 @@
 // The contacts page over 100,000 contacts. BM_AddressBookLoad times
 // AddressBook::load of a 60 MB addressbook.json, BM_AddressBookLoadOnWorker
-// the same read on the book's worker (as at start-up). BM_StartWithLargeBook times the App's start on that file to
-// its first frame of the contacts page, and to the first frame that shows the
-// loaded book. BM_ContactsAddFrame times the frame in which a contact is added
-// to the 100,000 (the contact editor's Add) and the frame after it.
+// the same read on the book's worker (as at start-up). BM_StartWithLargeBook
+// times the App's start on that file to its first frame of the contacts page,
+// and to the first frame that shows the loaded book. BM_ContactsAddFrame
+// times the frame in which a contact is added to the 100,000 (the contact
+// editor's Add) and the frame after it.
 // The page benchmarks time one frame of the page drawn in a headless ImGui
 // (CPU only: building the draw lists) in the cards, list and table views;
 // after a change of the search text (the filter and order run again); and
