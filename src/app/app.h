@@ -276,6 +276,11 @@ public:
     // A warning toast, once, when the address book could not be read and
     // was set aside.
     void announceAddressBookKeptAside();
+    // Once a frame (app_address_book.cpp): the address book loaded or
+    // written on its worker; a write that failed is told with its reason.
+    void takeAddressBookNews();
+    // True while the address book's worker holds something for the frame.
+    bool hasAddressBookNews() const;
     // Mirrors every log line and every warning or error toast to receiver
     // until the App is destroyed.
     void installConsoleMirror(ConsoleMirror::Receiver receiver);
