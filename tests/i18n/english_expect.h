@@ -234,6 +234,10 @@ inline constexpr Formatted kFormatted[] = {
      "The node's answers are inconsistent; %d entries were left out: %d with impossible amounts and %d that are no "
      "address of this coin.",
      "iii"},
+    {2472, "contacts_not_written",
+     "The address book could not be saved to %s: %s. That file is left as it was; your changes stay while the wallet "
+     "is open and are saved with your next change or when it closes.",
+     "pp"},
 };
 
 struct Position { std::size_t position; const char* key; };
