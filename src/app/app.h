@@ -276,6 +276,9 @@ public:
     // A warning toast, once, when the address book could not be read and
     // was set aside.
     void announceAddressBookKeptAside();
+    // A warning toast, once, when the wallet index could not be read and was
+    // set aside, or a copy of it was kept for members it could not read.
+    void announceWalletIndexKeptAside();
     // Mirrors every log line and every warning or error toast to receiver
     // until the App is destroyed.
     void installConsoleMirror(ConsoleMirror::Receiver receiver);
@@ -598,6 +601,9 @@ public:
     // and stored in the wallet index on first use (app_wallet_scope.cpp);
     // empty without settings or an active wallet file.
     std::string walletScopeKey();
+    // The scope keys of every wallet the index knows: a contact scoped to a
+    // key that is not among them has lost its wallet and is shown anyway.
+    std::vector<std::string> knownWalletScopes() const;
     // Recounts the notes a chat message can be paid from.
     void updateChatNoteBudget(const std::vector<ShieldedNote>& notes);
     // Ends a note split once nothing of the chat's or the wallet's is pending.
