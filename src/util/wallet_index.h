@@ -1,7 +1,8 @@
 #pragma once
 // What the program remembers about each wallet file it has had open, and the
 // extra folders searched for wallet files: wallets.json in the program data
-// folder. Main thread only; the store never saves by itself.
+// folder. Main thread only; the store saves by itself only right after a
+// load that kept a copy of a file it could read in part.
 #include <cstdint>
 #include <optional>
 #include <string>
