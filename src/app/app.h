@@ -281,6 +281,9 @@ public:
     void takeAddressBookNews();
     // True while the address book's worker holds something for the frame.
     bool hasAddressBookNews() const;
+    // A warning toast, once, when the wallet index could not be read and was
+    // set aside, or a copy of it was kept for members it could not read.
+    void announceWalletIndexKeptAside();
     // Mirrors every log line and every warning or error toast to receiver
     // until the App is destroyed.
     void installConsoleMirror(ConsoleMirror::Receiver receiver);
@@ -603,6 +606,9 @@ public:
     // and stored in the wallet index on first use (app_wallet_scope.cpp);
     // empty without settings or an active wallet file.
     std::string walletScopeKey();
+    // The scope keys of every wallet the index knows: a contact scoped to a
+    // key that is not among them has lost its wallet and is shown anyway.
+    std::vector<std::string> knownWalletScopes() const;
     // Recounts the notes a chat message can be paid from.
     void updateChatNoteBudget(const std::vector<ShieldedNote>& notes);
     // Ends a note split once nothing of the chat's or the wallet's is pending.

@@ -188,6 +188,15 @@ void App::announceAddressBookKeptAside() {
     ui::NotificationManager::instance().fileWarning(text, kKeptAsideToastSeconds);
 }
 
+void App::announceWalletIndexKeptAside() {
+    bool whole = true;
+    const std::optional<std::string> kept = walletIndex.takeKeptAside(&whole);
+    if (!kept) return;
+    char text[1024];
+    std::snprintf(text, sizeof text, tr(whole ? "wallets_set_aside" : "wallets_some_set_aside"), kept->c_str());
+    ui::NotificationManager::instance().fileWarning(text, kKeptAsideToastSeconds);
+}
+
 void noticeFailedSettingsSaves() {
     Settings::setSaveFailureReporter(
         [](const std::string&) { ui::NotificationManager::instance().error(util::tr("settings_save_failed")); });
@@ -337,6 +346,7 @@ bool App::init() {
     // The frames take it (and say what was set aside) once it is read.
     addressBook.loadInBackground();
     walletIndex.load();
+    announceWalletIndexKeptAside();
 
     checkBundledDaemonUpdate();
 

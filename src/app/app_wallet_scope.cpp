@@ -22,4 +22,12 @@ std::string App::walletScopeKey() {
     return key;
 }
 
+std::vector<std::string> App::knownWalletScopes() const {
+    std::vector<std::string> keys;
+    keys.reserve(walletIndex.entries.size());
+    for (const WalletIndexEntry& entry : walletIndex.entries)
+        if (!entry.scopeId.empty()) keys.push_back(entry.scopeId);
+    return keys;
+}
+
 }  // namespace quorvex

@@ -155,8 +155,12 @@ bool Settings::save() {
 
 // ---- readers ----
 
-void Settings::readString(const json& j, const char* key, std::string& field) {
-    if (const json* v = member(j, key); v && v->is_string()) field = v->get<std::string>();
+bool Settings::readString(const json& j, const char* key, std::string& field) {
+    const json* v = member(j, key);
+    if (!v) return true;
+    if (!v->is_string()) return false;
+    field = v->get<std::string>();
+    return true;
 }
 
 void Settings::readBool(const json& j, const char* key, bool& field) {
@@ -282,19 +286,25 @@ void Settings::setAsideWhole(const std::string& filePath, const char* why) {
 void Settings::readDocument(const json& doc, std::vector<std::string>& typeErrors) {
     if (!doc.is_object()) return;
     const json& j = doc;
+    // A text member of another type may be what a newer version wrote (a
+    // theme by number, a language as an object): the setting keeps its
+    // value and the file as it was is kept, as for every value it cannot use.
+    const auto text = [&typeErrors](const json& obj, const char* key, std::string& field, const char* within = nullptr) {
+        if (!readString(obj, key, field)) typeErrors.push_back(within ? std::string(within) + "." + key : std::string(key));
+    };
 
-    readString(j, "theme", theme);
+    text(j, "theme", theme);
     readBool(j, "save_ztxs", save_ztxs);
     readBool(j, "auto_shield", auto_shield);
     readBool(j, "use_tor", use_tor);
     readBool(j, "allow_custom_fees", allow_custom_fees);
     if (const json* v = member(j, "default_fee"); v && v->is_number()) default_fee = numberAsDouble(*v);
     readBool(j, "fetch_prices", fetch_prices);
-    readString(j, "tx_explorer_url", tx_explorer_url);
-    readString(j, "address_explorer_url", address_explorer_url);
-    readString(j, "language", language);
-    readString(j, "skin_id", skin_id);
-    readString(j, "chat_reply_zaddr", chat_reply_zaddr);
+    text(j, "tx_explorer_url", tx_explorer_url);
+    text(j, "address_explorer_url", address_explorer_url);
+    text(j, "language", language);
+    text(j, "skin_id", skin_id);
+    text(j, "chat_reply_zaddr", chat_reply_zaddr);
     readStringList(j, "muted_chat_cids", muted_chat_cids);
     readStringList(j, "hidden_chat_cids", hidden_chat_cids);
     if (const json* v = member(j, "blocked_chat_convs"); v && v->is_array()) {
@@ -344,6 +354,8 @@ void Settings::readDocument(const json& doc, std::vector<std::string>& typeError
                                                                   : static_cast<std::uint64_t>(v->get<std::int64_t>());
                 if (idx <= 8) balance_layout = kLegacyBalanceLayouts[idx];
             }
+        } else {
+            typeErrors.push_back("balance_layout");
         }
     }
     readChoice(j, "portfolio_style", portfolio_style, 2);
@@ -381,12 +393,12 @@ void Settings::readDocument(const json& doc, std::vector<std::string>& typeError
     if (const json* v = member(j, "daemon_update_prompted_size"); v && v->is_number_integer())
         daemon_update_prompted_size = v->is_number_unsigned() ? static_cast<std::int64_t>(v->get<std::uint64_t>())
                                                               : v->get<std::int64_t>();
-    readString(j, "active_wallet_file", active_wallet_file);
+    text(j, "active_wallet_file", active_wallet_file);
     readBool(j, "seed_migration_pending", seed_migration_pending);
-    readString(j, "seed_migration_dest", seed_migration_dest);
-    readString(j, "seed_migration_temp_dir", seed_migration_temp_dir);
-    readString(j, "seed_migration_sweep_txid", seed_migration_sweep_txid);
-    readString(j, "seed_migration_sweep_opid", seed_migration_sweep_opid);
+    text(j, "seed_migration_dest", seed_migration_dest);
+    text(j, "seed_migration_temp_dir", seed_migration_temp_dir);
+    text(j, "seed_migration_sweep_txid", seed_migration_sweep_txid);
+    text(j, "seed_migration_sweep_opid", seed_migration_sweep_opid);
     readBool(j, "seed_migration_sweep_submitted", seed_migration_sweep_submitted);
     readInt(j, "auto_lock_timeout", auto_lock_timeout);
     readInt(j, "unlock_duration", unlock_duration);
@@ -395,14 +407,14 @@ void Settings::readDocument(const json& doc, std::vector<std::string>& typeError
     readBool(j, "stop_external_daemon", stop_external_daemon);
     readInt(j, "max_connections", max_connections);
     readBool(j, "stratum_host_enabled", stratum_host_enabled);
-    readString(j, "stratum_allowip", stratum_allowip);
+    text(j, "stratum_allowip", stratum_allowip);
 
     if (const json* lw = member(j, "lite_wallet"); lw && lw->is_object()) {
         LiteWalletSettings& l = lite_wallet;
         if (const json* v = member(*lw, "server_selection_mode"))
             l.server_selection_mode = (v->is_string() && (*v == "random" || *v == "Random")) ? 1 : 0;
-        readString(*lw, "sticky_server_url", l.sticky_server_url);
-        readString(*lw, "chain_name", l.chain_name);
+        text(*lw, "sticky_server_url", l.sticky_server_url, "lite_wallet");
+        text(*lw, "chain_name", l.chain_name, "lite_wallet");
         if (l.chain_name != "main" && l.chain_name != "test" && l.chain_name != "regtest") {
             l.chain_name = "main";
             needsResave = true;
@@ -437,7 +449,7 @@ void Settings::readDocument(const json& doc, std::vector<std::string>& typeError
             const std::string s = v->get<std::string>();
             l.rollout_override = (s == "force_on" || s == "force_off") ? s : "auto";
         }
-        readString(*lw, "install_id", l.install_id);
+        text(*lw, "install_id", l.install_id, "lite_wallet");
         readStringSet(*lw, "hidden_servers", l.hidden_servers);
     }
 
@@ -446,14 +458,14 @@ void Settings::readDocument(const json& doc, std::vector<std::string>& typeError
     readBool(j, "theme_effects_enabled", theme_effects_enabled);
     readBool(j, "low_spec_mode", low_spec_mode);
     readBool(j, "reduce_motion", reduce_motion);
-    readString(j, "selected_exchange", selected_exchange);
-    readString(j, "selected_pair", selected_pair);
+    text(j, "selected_exchange", selected_exchange);
+    text(j, "selected_pair", selected_pair);
     readInt(j, "chart_interval", chart_interval);
     readInt(j, "chart_style", chart_style);
-    readString(j, "pool_url", pool_url);
+    text(j, "pool_url", pool_url);
     if (pool_url == util::hosts::kPoolHost) pool_url = util::builtinPoolUrl();
-    readString(j, "pool_algo", pool_algo);
-    readString(j, "pool_worker", pool_worker);
+    text(j, "pool_algo", pool_algo);
+    text(j, "pool_worker", pool_worker);
     readInt(j, "pool_threads", pool_threads);
     readBool(j, "pool_tls", pool_tls);
     readBool(j, "pool_hugepages", pool_hugepages);
@@ -461,9 +473,9 @@ void Settings::readDocument(const json& doc, std::vector<std::string>& typeError
     if (const json* v = member(j, "pool_select_mode"))
         pool_select_mode = (v->is_string() && (*v == "auto_balance" || *v == "auto")) ? 1 : 0;
     readBool(j, "mine_when_idle", mine_when_idle);
-    readString(j, "xmrig_version", xmrig_version);
-    readString(j, "xmrig_signing_key", xmrig_signing_key);
-    readString(j, "daemon_signing_key", daemon_signing_key);
+    text(j, "xmrig_version", xmrig_version);
+    text(j, "xmrig_signing_key", xmrig_signing_key);
+    text(j, "daemon_signing_key", daemon_signing_key);
     if (const json* v = member(j, "mine_idle_delay"); v && v->is_number_integer()) {
         mine_idle_delay = lowBits32(*v);
         if (mine_idle_delay < 30) mine_idle_delay = 30;
@@ -480,9 +492,9 @@ void Settings::readDocument(const json& doc, std::vector<std::string>& typeError
         for (const auto& e : *v) {
             if (!e.is_object()) continue;
             PortfolioEntry p;
-            readString(e, "label", p.label);
-            readString(e, "icon", p.icon);
-            readString(e, "manual_currency", p.manual_currency);
+            text(e, "label", p.label, "portfolio_entries");
+            text(e, "icon", p.icon, "portfolio_entries");
+            text(e, "manual_currency", p.manual_currency, "portfolio_entries");
             readStringList(e, "addresses", p.addresses);
             if (auto f = e.find("color"); f != e.end() && f->is_number()) p.color = toUint32(*f);
             if (auto f = e.find("manual_price"); f != e.end() && f->is_number()) p.manual_price = numberAsDouble(*f);

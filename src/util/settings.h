@@ -247,7 +247,9 @@ public:
     bool operator==(const Settings&) const = default;
 
 private:
-    static void readString(const nlohmann::json& j, const char* key, std::string& field);
+    // False when the member is there with a value that is not text (the
+    // field keeps its value).
+    static bool readString(const nlohmann::json& j, const char* key, std::string& field);
     static void readBool(const nlohmann::json& j, const char* key, bool& field);
     static void readInt(const nlohmann::json& j, const char* key, int& field);
     static void readFloat(const nlohmann::json& j, const char* key, float& field);

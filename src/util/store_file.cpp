@@ -137,12 +137,18 @@ bool setAsideDatabase(const std::string& path, std::string* keptAs, std::string*
     return true;
 }
 
-bool readStoreFile(const std::string& path, nlohmann::json& root, bool* repairedBytes, std::string* original) {
-    std::string bytes, error;
+bool readStoreBytes(const std::string& path, std::string& bytes) {
+    std::string error;
     const ReadStatus read = readFileBounded(path, kStoreFileCap, bytes, &error);
     // A file that is there but can't be read is not an empty store.
     if (read == ReadStatus::Missing && !pathExists(path)) return false;
     if (read != ReadStatus::Ok) throw std::runtime_error("cannot read " + error);
+    return true;
+}
+
+bool readStoreFile(const std::string& path, nlohmann::json& root, bool* repairedBytes, std::string* original) {
+    std::string bytes;
+    if (!readStoreBytes(path, bytes)) return false;
     const bool repair = !isValidUtf8(bytes);
     if (repairedBytes) *repairedBytes = repair;
     std::string repaired;

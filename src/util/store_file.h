@@ -32,6 +32,11 @@ bool setAsideDatabase(const std::string& path, std::string* keptAs, std::string*
 // True when something (of any kind) exists at path, without following a link.
 bool pathExists(const std::string& path);
 
+// The bytes of a store file. False when there is no file at all (an empty
+// store); throws when a file is there but cannot be read, so a load never
+// mistakes it for an empty one.
+bool readStoreBytes(const std::string& path, std::string& bytes);
+
 // Reads the first JSON value of a store file into root. False when there is
 // no file at all (an empty store); throws when a file is there but cannot be
 // opened or parsed, so a load never mistakes it for an empty one. Bytes that

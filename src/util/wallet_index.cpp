@@ -1,8 +1,10 @@
 #include "util/wallet_index.h"
 
+#include "util/bounded_json.h"
 #include "util/logger.h"
 #include "util/platform.h"
 #include "util/store_file.h"
+#include "util/utf8_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -11,6 +13,9 @@
 #include <exception>
 #include <filesystem>
 #include <limits>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
 
 namespace quorvex {
 
@@ -18,6 +23,25 @@ using util::Platform;
 using json = nlohmann::json;
 
 namespace {
+
+// The deepest the index nests: the root, `entries`, one wallet. Anything
+// below is nothing it reads.
+constexpr int kIndexDepth = 3;
+
+bool isIndexMember(std::string_view name) { return name == "entries" || name == "extraFolders"; }
+
+// The one form this wallet writes: an object whose `entries` is a list; an
+// object without `entries` is read only when it holds nothing but
+// `extraFolders`. Anything else (a plain list of wallets, `entries` as an
+// object, other members without `entries`) may hold wallets this wallet
+// would lose by writing its own form over it.
+const char* otherShape(const json& root, const util::SkippedMembers& skipped) {
+    if (!root.is_object()) return "the file holds no wallet index object";
+    const auto list = root.find("entries");
+    if (list == root.end()) return skipped.unknown > 0 ? "the file has no entries list" : nullptr;
+    if (!list->is_array()) return "the file's entries are not a list";
+    return nullptr;
+}
 
 // Integers may be stored as floating-point numbers: cut toward zero, clamped.
 std::int64_t toInt64(const json& value) {
@@ -34,8 +58,48 @@ std::int64_t toInt64(const json& value) {
             return std::numeric_limits<std::int64_t>::max();
         return static_cast<std::int64_t>(u);
     }
-    return value.get<std::int64_t>();  // throws for any non-number
+    return value.get<std::int64_t>();
 }
+
+// The members of one stored wallet. A member of another type keeps its
+// default and is counted: it costs that member, not the wallet.
+class MemberReader {
+public:
+    MemberReader(const json& object, std::size_t& unread) : object_(object), unread_(unread) {}
+
+    void text(const char* key, std::string& out) {
+        if (const json* v = find(key)) {
+            if (v->is_string()) out = v->get<std::string>();
+            else ++unread_;
+        }
+    }
+    void number(const char* key, double& out) {
+        if (const json* v = find(key)) {
+            if (v->is_number()) out = v->get<double>();
+            else ++unread_;
+        }
+    }
+    void number(const char* key, std::int64_t& out) {
+        if (const json* v = find(key)) {
+            if (v->is_number()) out = toInt64(*v);
+            else ++unread_;
+        }
+    }
+    void flag(const char* key, bool& out) {
+        if (const json* v = find(key)) {
+            if (v->is_boolean()) out = v->get<bool>();
+            else ++unread_;
+        }
+    }
+
+private:
+    const json* find(const char* key) const {
+        const auto it = object_.find(key);
+        return it == object_.end() ? nullptr : &*it;
+    }
+    const json& object_;
+    std::size_t& unread_;
+};
 
 } // namespace
 
@@ -48,43 +112,104 @@ bool WalletIndex::load() {
     entries.clear();
     extraFolders.clear();
     try {
-        json root;
-        if (!util::readStoreFile(path, root)) return true;
+        std::string bytes;
+        if (!util::readStoreBytes(path, bytes)) return true;
+        // Members that could not be used as they are, each left at its default.
+        std::size_t unread = 0;
+        const bool repair = !util::isValidUtf8(bytes);
+        if (repair) QLOG("Wallet index: bytes that are not UTF-8 were read as U+FFFD\n");
+        util::SkippedMembers skipped;
+        // A number beyond a double reads as null, and nesting below the
+        // index's own reads as nothing: one such member costs that member.
+        const json root =
+            util::parseKnownMembers(repair ? util::repairUtf8(bytes) : bytes, isIndexMember, kIndexDepth, &skipped);
+        const char* shape = otherShape(root, skipped);
 
-        if (root.is_object()) {
-            auto list = root.find("entries");
-            if (list != root.end() && list->is_array()) {
-                for (const auto& element : *list) {
-                    WalletIndexEntry entry;
-                    entry.file = element.value("file", std::string());
-                    if (entry.file.empty()) continue;
-                    entry.name = element.value("name", entry.file);
-                    entry.identity = element.value("identity", std::string());
-                    entry.scopeId = element.value("scopeId", std::string());
-                    if (auto it = element.find("balance"); it != element.end()) entry.balance = it->get<double>();
-                    if (auto it = element.find("addresses"); it != element.end()) entry.addresses = toInt64(*it);
-                    if (auto it = element.find("lastOpened"); it != element.end()) entry.lastOpened = toInt64(*it);
-                    if (auto it = element.find("size"); it != element.end()) entry.size = toInt64(*it);
-                    if (auto it = element.find("syncedHere"); it != element.end())
-                        entry.syncedHere = it->get<bool>();
-                    entries.push_back(std::move(entry));
+        // The folders are taken even from a file set aside: the wallets
+        // dialog keeps searching them.
+        const auto folders = root.is_object() ? root.find("extraFolders") : root.end();
+        if (root.is_object() && folders != root.end()) {
+            if (!folders->is_array()) {
+                ++unread;
+            } else {
+                for (const auto& folder : *folders) {
+                    if (!folder.is_string()) ++unread;
+                    else if (!folder.get_ref<const std::string&>().empty()) extraFolders.push_back(folder.get<std::string>());
                 }
             }
-            auto folders = root.find("extraFolders");
-            if (folders != root.end() && folders->is_array()) {
-                for (const auto& folder : *folders)
-                    if (folder.is_string() && !folder.get_ref<const std::string&>().empty())
-                        extraFolders.push_back(folder.get<std::string>());
+        }
+        if (shape) throw std::runtime_error(shape);
+
+        if (const auto list = root.find("entries"); list != root.end()) {
+            for (const auto& element : *list) {
+                if (!element.is_object()) {
+                    ++unread;
+                    continue;
+                }
+                WalletIndexEntry entry;
+                MemberReader read(element, unread);
+                read.text("file", entry.file);
+                // No file name, no wallet: an element without one is dropped.
+                if (entry.file.empty()) continue;
+                entry.name = entry.file;
+                read.text("name", entry.name);
+                read.text("identity", entry.identity);
+                read.text("scopeId", entry.scopeId);
+                read.number("balance", entry.balance);
+                read.number("addresses", entry.addresses);
+                read.number("lastOpened", entry.lastOpened);
+                read.number("size", entry.size);
+                read.flag("syncedHere", entry.syncedHere);
+                entries.push_back(std::move(entry));
             }
         }
         QLOG("Wallet index loaded: %zu wallets, %zu extra folders\n", entries.size(), extraFolders.size());
         unreadableFile_.clear();
+        if (unread > 0) QLOG("Wallet index: left out %zu member(s) that could not be read\n", unread);
+        if (unread > 0 || repair) keepUnreadMembers(bytes);
         return true;
     } catch (const std::exception& e) {
         QLOG("Error loading wallet index: %s\n", e.what());
-        unreadableFile_ = path;
+        // Set aside at once under a name of its own: the user is told where
+        // the wallets are, and no later save can replace them.
+        std::string keptAs, error;
+        keptWhole_ = true;
+        if (util::setAsideUnreadable(path, &keptAs, &error)) {
+            if (!keptAs.empty()) {
+                QLOG("Wallet index: unreadable file kept as %s\n", keptAs.c_str());
+                keptAside_ = keptAs;
+            }
+            unreadableFile_.clear();
+        } else {
+            // Moved aside before the next save instead; until then it stays.
+            QLOG("Could not set aside unreadable wallet index %s: %s\n", path.c_str(), error.c_str());
+            unreadableFile_ = path;
+            keptAside_ = path;
+        }
         return false;
     }
+}
+
+void WalletIndex::keepUnreadMembers(const std::string& original) {
+    keptWhole_ = false;
+    std::string copy, error;
+    if (util::keepCopy(path, original, &copy, &error)) {
+        QLOG("Wallet index: the file as it was kept as %s\n", copy.c_str());
+        keptAside_ = copy;
+        // Written at once without them: the copy holds them, and the next
+        // start has nothing more to say.
+        save();
+        return;
+    }
+    // The whole file is moved aside before the next save instead.
+    QLOG("Could not keep a copy of wallet index %s: %s\n", path.c_str(), error.c_str());
+    unreadableFile_ = path;
+    keptAside_ = path;
+}
+
+std::optional<std::string> WalletIndex::takeKeptAside(bool* whole) {
+    if (whole) *whole = keptWhole_;
+    return std::exchange(keptAside_, std::nullopt);
 }
 
 bool WalletIndex::save() {

@@ -1,8 +1,10 @@
 #pragma once
 // What the program remembers about each wallet file it has had open, and the
 // extra folders searched for wallet files: wallets.json in the program data
-// folder. Main thread only; the store never saves by itself.
+// folder. Main thread only; the store saves by itself only right after a
+// load that kept a copy of a file it could read in part.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,9 +33,20 @@ public:
 
     static std::string getDefaultPath();
 
-    // True when the file is absent or was read completely. A file that failed
-    // to load is set aside before the next save, so no save replaces it.
+    // True when the file is absent or was read. A file that cannot be read
+    // or is not of the one form this wallet writes (an object whose `entries`
+    // is a list) is set aside whole at once (renamed to
+    // "<path>.corrupt-<unix seconds>"; failing that, before the next save)
+    // and false is returned; the folders it lists are still taken when they
+    // can be. A member of another type (a text balance, a null name, a number
+    // beyond a double) costs that member only: it keeps its default, the file
+    // as it was is copied to "<path>.corrupt-<unix seconds>" and the index is
+    // saved without it. Bytes that are not UTF-8 read as U+FFFD, with a copy.
     bool load();
+    // Where the last load kept a file it could not read, once: the App tells
+    // the user. Empty once taken, and when nothing was set aside. whole says
+    // whether the whole file was set aside (else a copy was kept).
+    std::optional<std::string> takeKeptAside(bool* whole = nullptr);
     bool save();
 
     // First entry with exactly this file name; valid until entries change.
@@ -44,7 +57,13 @@ public:
     bool removeExtraFolder(const std::string& folder);
 
 private:
+    // Keeps the file as it was beside it and saves what was read.
+    void keepUnreadMembers(const std::string& original);
+    // The file that failed to load, set aside (renamed) before the next save
+    // so that save never replaces wallets it could not read.
     std::string unreadableFile_;
+    std::optional<std::string> keptAside_;
+    bool keptWhole_ = true;
 };
 
 } // namespace quorvex

@@ -9,6 +9,7 @@
 #include "i18n/i18n.h"
 #include "log_capture.h"
 #include "test_support.h"
+#include "ui/pages/contacts/contacts_page.h"
 #include "ui/theme/builtin_ui_schema.h"
 #include "ui/theme/skin_manager.h"
 #include "ui/theme/typography.h"
@@ -19,6 +20,7 @@
 #include "util/platform.h"
 #include "util/settings.h"
 #include "util/store_file.h"
+#include "util/wallet_index.h"
 
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
@@ -62,6 +64,7 @@ public:
     static fs::path appData() { return util::Platform::getAppDataPath(); }
     static fs::path settingsFile() { return Settings::getDefaultPath(); }
     static fs::path bookFile() { return AddressBook::getDefaultPath(); }
+    static fs::path walletsFile() { return WalletIndex::getDefaultPath(); }
 
     void write(const fs::path& p, const std::string& text) {
         fs::create_directories(p.parent_path());
@@ -104,6 +107,7 @@ public:
     test::ScopedHome home{root.path() / "home"};
     bool started = false;
     std::vector<std::string> opened;  // image files the App loaded
+    test::ImGuiHarness* harness = nullptr;  // draws the App's pages
 };
 
 std::vector<std::string> warnings() {
@@ -244,6 +248,156 @@ const std::string kNewerBook = R"({"entries": [{"label": "Ana", "address": "t1an
                                                 "tags": ["family", {"since": 2019}]}],
                                     "groups": [{"name": "family", "members": ["t1ana"]}]})";
 const std::string kAddress = "zs1jose0000000000000000000000000000000000000000000000000000000000000000000";
+
+// ---- the wallet index ----
+
+// The open wallet's scope key as the index keeps it, and a contact saved for
+// "this wallet only" under it.
+const std::string kWalletKey = "w:0123456789abcdef0123456789abcdef";
+const std::string kSavingsKey = "w:ffffffffffffffffffffffffffffffff";
+
+// Settings that name the open wallet, and the contact of that wallet.
+void placeWalletContact(World& w) {
+    w.write(World::settingsFile(), R"({"settings_version": "2.0.2", "active_wallet_file": "wallet.dat"})");
+    w.write(World::bookFile(), R"({"entries": [{"label": "Ana Lindqvist", "address": "zs1ana", "scope": ")" +
+                                   kWalletKey + R"("}]})");
+}
+
+// The wallets a user has had open: two wallets and an extra folder.
+const std::string kTwoWallets = R"({"entries": [{"file": "wallet.dat", "name": "Main", "scopeId": ")" + kWalletKey +
+                                R"(", "balance": 1.5, "addresses": 3, "lastOpened": 1700000000, "syncedHere": true},
+                 {"file": "savings.dat", "name": "Savings", "scopeId": ")" + kSavingsKey +
+                                R"(", "balance": 250.0}], "extraFolders": ["/data/wallets"]})";
+
+// kTwoWallets with one member written otherwise.
+std::string twoWalletsWith(const std::string& member, const std::string& replacement) {
+    std::string text = kTwoWallets;
+    const std::size_t at = text.find(member);
+    EXPECT_NE(at, std::string::npos) << member;
+    if (at != std::string::npos) text.replace(at, member.size(), replacement);
+    return text;
+}
+
+// The Contacts page as the App draws it holds these labels.
+void contactsShown(World& w, App& app, const std::vector<std::string>& labels) {
+    ASSERT_NE(w.harness, nullptr);
+    app.wizardPhase = WizardPhase::None;
+    app.walletState.encryptionStateKnown = true;
+    app.currentPage = NavPage::Contacts;
+    ui::resetContactsPage();  // no search or selection of an earlier row
+    w.harness->runFrames(3, [&] { app.render(); });
+    for (const std::string& label : labels)
+        EXPECT_TRUE(test::textDrawn(w.harness->drawData(), label)) << label << " shown on the Contacts page";
+}
+
+// A change the user makes: a folder for the wallets dialog to search and a
+// contact for this wallet only.
+void addFolderAndContact(World& w, App& app) {
+    contactsShown(w, app, {"Ana Lindqvist"});
+    ASSERT_TRUE(app.walletIndex.addExtraFolder("/data/more"));
+    EXPECT_TRUE(app.walletIndex.save());
+    AddressBookEntry dee;
+    dee.label = "Dee Okafor";
+    dee.address = "zs1dee";
+    dee.scope = app.walletScopeKey();
+    EXPECT_TRUE(app.addressBook.add(dee));
+}
+
+// A wallet index the wallet does not understand: kept whole, a new index
+// starts, the contact of the wallet it forgot stays on the Contacts page.
+Row keptWallets(const char* name, const std::string& text, std::vector<std::string> folders = {}) {
+    return {name,
+            [text](World& w) {
+                placeWalletContact(w);
+                w.write(World::walletsFile(), text);
+            },
+            [text, folders](World& w, App& app) {
+                EXPECT_TRUE(app.walletIndex.entries.empty());
+                EXPECT_EQ(app.walletIndex.extraFolders, folders) << "the folders it could read";
+                EXPECT_FALSE(fs::exists(World::walletsFile()));
+                EXPECT_EQ(keptText(World::walletsFile()), text);
+                contactsShown(w, app, {"Ana Lindqvist"});
+                EXPECT_NE(app.walletScopeKey(), kWalletKey) << "a new key: the index forgot the old one";
+            },
+            [](World&) {
+                return std::vector<std::string>{format("wallets_set_aside", keptName(World::walletsFile()))};
+            },
+            {},
+            addFolderAndContact,
+            [text](World& w, App& app) {
+                contactsShown(w, app, {"Ana Lindqvist", "Dee Okafor"});
+                EXPECT_NE(std::find(app.walletIndex.extraFolders.begin(), app.walletIndex.extraFolders.end(),
+                                    "/data/more"),
+                          app.walletIndex.extraFolders.end());
+                EXPECT_EQ(keptText(World::walletsFile()), text) << "kept as it was";
+            }};
+}
+
+// One member of one wallet the wallet cannot use: that member keeps its
+// default, every other member and wallet stays, the file as it was is
+// copied beside the index, and the wallet keeps its scope key.
+Row keptWalletMember(const char* name, const std::string& text, std::function<void(const WalletIndex&)> member) {
+    return {name,
+            [text](World& w) {
+                placeWalletContact(w);
+                w.write(World::walletsFile(), text);
+            },
+            [text, member](World& w, App& app) {
+                const WalletIndex& index = app.walletIndex;
+                ASSERT_EQ(index.entries.size(), 2u);
+                EXPECT_EQ(index.entries[0].file, "wallet.dat");
+                EXPECT_EQ(index.entries[0].scopeId, kWalletKey);
+                EXPECT_EQ(index.entries[0].addresses, 3);
+                EXPECT_TRUE(index.entries[0].syncedHere);
+                EXPECT_EQ(index.entries[1].file, "savings.dat");
+                EXPECT_EQ(index.entries[1].scopeId, kSavingsKey);
+                EXPECT_EQ(index.entries[1].balance, 250.0);
+                EXPECT_EQ(index.extraFolders, std::vector<std::string>{"/data/wallets"});
+                member(index);
+                EXPECT_EQ(keptText(World::walletsFile()), text) << "the file as it was, beside the index";
+                EXPECT_EQ(app.walletScopeKey(), kWalletKey);
+                contactsShown(w, app, {"Ana Lindqvist"});
+            },
+            [](World&) {
+                return std::vector<std::string>{format("wallets_some_set_aside", keptName(World::walletsFile()))};
+            },
+            {"Wallet index: left out 1 member(s) that could not be read\n"},
+            addFolderAndContact,
+            [text, member](World& w, App& app) {
+                contactsShown(w, app, {"Ana Lindqvist", "Dee Okafor"});
+                EXPECT_EQ(app.walletScopeKey(), kWalletKey);
+                ASSERT_EQ(app.walletIndex.entries.size(), 2u);
+                EXPECT_EQ(app.walletIndex.entries[0].name, "Main");
+                member(app.walletIndex);
+                EXPECT_EQ(app.walletIndex.extraFolders, (std::vector<std::string>{"/data/wallets", "/data/more"}));
+                EXPECT_EQ(keptText(World::walletsFile()), text);
+            }};
+}
+
+// A text setting of another type (what a newer version may write): that
+// setting keeps its default, the rest loads, the file as it was is kept.
+Row keptSettingsValue(const char* name, const std::string& text, std::function<void(const Settings&)> value) {
+    return {name,
+            [text](World& w) { w.write(World::settingsFile(), text); },
+            [text, value](World&, App& app) {
+                value(*app.settings);
+                EXPECT_EQ(app.settings->pool_worker, "rig");
+                EXPECT_EQ(app.settings->auto_lock_timeout, 120);
+                EXPECT_EQ(keptText(World::settingsFile()), text);
+                const auto saved = nlohmann::json::parse(test::readFile(World::settingsFile()));
+                EXPECT_EQ(saved.at("pool_worker"), "rig") << "re-saved with the rest";
+            },
+            [](World&) {
+                return std::vector<std::string>{format("settings_values_reset", keptName(World::settingsFile()))};
+            },
+            {},
+            changeTheme,
+            [text](World& w, App& app) {
+                themeChanged(w, app);
+                EXPECT_EQ(app.settings->pool_worker, "rig");
+                EXPECT_EQ(keptText(World::settingsFile()), text) << "kept as it was";
+            }};
+}
 
 const std::vector<Row>& rows() {
     static const std::vector<Row> table = {
@@ -470,6 +624,41 @@ const std::vector<Row>& rows() {
              EXPECT_FALSE(saved.at("entries").at(1).contains("tags"));
              EXPECT_TRUE(World::keptAside(World::bookFile()).empty());
          }},
+        keptWallets("wallets.json: a plain list of wallets",
+                    R"([{"file": "wallet.dat", "name": "Main", "scopeId": ")" + kWalletKey + R"("}])"),
+        keptWallets("wallets.json: null", "null"),
+        keptWallets("wallets.json: a bare value", "42"),
+        keptWallets("wallets.json: entries as an object",
+                    R"({"entries": {"wallet.dat": {"name": "Main", "scopeId": ")" + kWalletKey +
+                        R"("}}, "extraFolders": ["/data/wallets"]})",
+                    {"/data/wallets"}),
+        keptWallets("wallets.json: cut short, does not parse", kTwoWallets.substr(0, 90)),
+        keptWalletMember("wallets.json: a balance as text", twoWalletsWith(R"("balance": 1.5)", R"("balance": "1.5")"),
+                         [](const WalletIndex& index) {
+                             EXPECT_EQ(index.entries[0].balance, -1.0) << "never seen";
+                             EXPECT_EQ(index.entries[1].name, "Savings");
+                         }),
+        keptWalletMember("wallets.json: a null name", twoWalletsWith(R"("name": "Savings")", R"("name": null)"),
+                         [](const WalletIndex& index) {
+                             EXPECT_EQ(index.entries[1].name, "savings.dat") << "the file name stands in";
+                             EXPECT_EQ(index.entries[0].balance, 1.5);
+                         }),
+        keptWalletMember("wallets.json: a number beyond a double",
+                         twoWalletsWith(R"("lastOpened": 1700000000)", R"("lastOpened": 1e400)"),
+                         [](const WalletIndex& index) {
+                             EXPECT_EQ(index.entries[0].lastOpened, 0);
+                             EXPECT_EQ(index.entries[0].balance, 1.5);
+                         }),
+        keptSettingsValue("settings.json: a theme by number",
+                          R"({"settings_version": "2.0.2", "theme": 5, "pool_worker": "rig", "auto_lock_timeout": 120})",
+                          [](const Settings& s) { EXPECT_EQ(s.theme, "quorvex") << "its default"; }),
+        keptSettingsValue("settings.json: a language as an object",
+                          R"({"settings_version": "2.0.2", "language": {}, "theme": "mine", "pool_worker": "rig",
+                              "auto_lock_timeout": 120})",
+                          [](const Settings& s) {
+                              EXPECT_EQ(s.language, "en") << "its default";
+                              EXPECT_EQ(s.theme, "mine");
+                          }),
     };
     return table;
 }
@@ -479,6 +668,7 @@ TEST(HostileFiles, EachStartsKeepsWhatWasGoodAndSaysWhatItSetAside) {
     for (const Row& row : rows()) {
         SCOPED_TRACE(row.file);
         World world;
+        world.harness = &harness;
         row.place(world);
         ui::NotificationManager::instance().clearHistory();
         test::LogCapture log;

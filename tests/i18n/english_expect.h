@@ -238,6 +238,10 @@ inline constexpr Formatted kFormatted[] = {
      "The address book could not be saved to %s: %s. That file is left as it was; your changes stay while the wallet "
      "is open and are saved with your next change or when it closes.",
      "pp"},
+    {2473, "wallets_set_aside", "Your list of wallets could not be read. It was kept as %s and the wallet starts a new list.",
+     "p"},
+    {2474, "wallets_some_set_aside",
+     "Some details in your list of wallets could not be read and were left out. The list as it was is kept as %s.", "p"},
 };
 
 struct Position { std::size_t position; const char* key; };

@@ -399,6 +399,22 @@ TEST_F(SettingsFile, WrongTypedKeyKeepsDefaultAndTheRestLoads) {
              EXPECT_DOUBLE_EQ(s.default_fee, 0.0001);
              EXPECT_FLOAT_EQ(s.chat_font_scale, 1.0f);
          }},
+        // A text setting of another type, as a newer version may write one:
+        // that setting keeps its value, the file as it was is kept.
+        {"text of another type",
+         R"({"theme": "t", "language": {}, "pool_worker": 5, "skin_id": null, "lite_wallet": {"install_id": []},
+             "portfolio_entries": [{"label": "P", "icon": 7}], "font_scale": 1.25})",
+         [](const Settings& s) {
+             EXPECT_EQ(s.language, "en");
+             EXPECT_EQ(s.pool_worker, "");
+             EXPECT_EQ(s.skin_id, "quorvex");
+             EXPECT_EQ(s.lite_wallet.install_id, "");
+             ASSERT_EQ(s.portfolio_entries.size(), 1u);
+             EXPECT_EQ(s.portfolio_entries[0].label, "P");
+             EXPECT_EQ(s.portfolio_entries[0].icon, "");
+         }},
+        {"a layout of another type", R"({"theme": "t", "balance_layout": {"id": "donut"}, "font_scale": 1.25})",
+         [](const Settings& s) { EXPECT_EQ(s.balance_layout, "classic"); }},
         // Another editor's byte: that text reads with U+FFFD, the rest as it was.
         {"Latin-1 byte", "{\"theme\": \"t\", \"pool_worker\": \"Jos\xE9\", \"font_scale\": 1.25}",
          [](const Settings& s) { EXPECT_EQ(s.pool_worker, "Jos\xEF\xBF\xBD"); }},

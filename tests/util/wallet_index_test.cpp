@@ -1,6 +1,8 @@
-// Wallet index: equality rule, strict loading, file form, extra folders and
-// the keeping of a file that could not be read.
+// Wallet index: equality rule, loading member by member, file form, extra
+// folders and the keeping of a file that could not be read.
+#include "util/bounded_read.h"
 #include "util/platform.h"
+#include "util/store_file.h"
 #include "util/wallet_index.h"
 
 #include "log_capture.h"
@@ -9,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -148,38 +153,113 @@ TEST_F(WalletIndexTest, NonFiniteBalanceIsStoredAsNeverSeen) {
     EXPECT_EQ(again.entries[0].balance, -1.0);
 }
 
+// What a load keeps of each file: a member it cannot use costs that member
+// (a copy of the file as it was is kept and the index saved without it); a
+// file of another form, or one that is no JSON, is set aside whole.
 TEST_F(WalletIndexTest, LoadingRules) {
+    enum class Kept { Nothing, Copy, Whole };
     struct Case {
         std::string json;
         bool ok;
         std::size_t wallets;
         std::size_t folders;
+        Kept kept;
     };
     const std::vector<Case> cases = {
-        {R"({"entries":[{"file":""},{"name":"x"},{"file":"a.dat"}]})", true, 1, 0},
-        {R"({"entries":[{"file":"a.dat"},"text",{"file":"b.dat"}],"extraFolders":["/x"]})", false, 1, 0},
-        {R"({"entries":[{"file":"a.dat","syncedHere":1}]})", false, 0, 0},
-        {R"({"entries":[{"file":"a.dat","name":null}]})", false, 0, 0},
-        {R"({"entries":[{"file":"a.dat","size":"12"}]})", false, 0, 0},
-        {R"({"extraFolders":["", 5, "/same", "/same"]})", true, 0, 2},
-        {R"({"entries":[{"file":"a.dat"}]} and then some text)", true, 1, 0},
-        {R"([{"file":"a.dat"}])", true, 0, 0},
-        {"", false, 0, 0},
-        {"{\"entries\": [", false, 0, 0},
+        {R"({"entries":[{"file":""},{"name":"x"},{"file":"a.dat"}]})", true, 1, 0, Kept::Nothing},
+        {R"({"entries":[{"file":"a.dat"},"text",{"file":"b.dat"}],"extraFolders":["/x"]})", true, 2, 1, Kept::Copy},
+        {R"({"entries":[{"file":"a.dat","syncedHere":1}]})", true, 1, 0, Kept::Copy},
+        {R"({"entries":[{"file":"a.dat","name":null}]})", true, 1, 0, Kept::Copy},
+        {R"({"entries":[{"file":"a.dat","size":"12"}]})", true, 1, 0, Kept::Copy},
+        {R"({"entries":[{"file":"a.dat","balance":"1.5"},{"file":7},{"file":"b.dat","lastOpened":1e400}]})", true, 2,
+         0, Kept::Copy},
+        {R"({"entries":[{"file":"a.dat","name":[[[["deep"]]]]}]})", true, 1, 0, Kept::Copy},
+        {R"({"extraFolders":["", 5, "/same", "/same"]})", true, 0, 2, Kept::Copy},
+        {R"({"entries":[{"file":"a.dat"}],"extraFolders":{"a":"/x"}})", true, 1, 0, Kept::Copy},
+        {"{\"entries\":[{\"file\":\"a.dat\",\"name\":\"Jos\xE9\"}]}", true, 1, 0, Kept::Copy},
+        {R"({"entries":[{"file":"a.dat"}]} and then some text)", true, 1, 0, Kept::Nothing},
+        {R"({"entries":[{"file":"a.dat","colour":{"of":"a newer version"}}],"sorted":"name"})", true, 1, 0,
+         Kept::Nothing},
+        {R"({})", true, 0, 0, Kept::Nothing},
+        {R"([{"file":"a.dat"}])", false, 0, 0, Kept::Whole},
+        {"null", false, 0, 0, Kept::Whole},
+        {"12", false, 0, 0, Kept::Whole},
+        {R"({"entries":{"a":{"file":"a.dat"}},"extraFolders":["/x"]})", false, 0, 1, Kept::Whole},
+        {R"({"wallets":[{"file":"a.dat"}]})", false, 0, 0, Kept::Whole},
+        {"", false, 0, 0, Kept::Whole},
+        {"{\"entries\": [", false, 0, 0, Kept::Whole},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        for (const auto& copy : corruptCopies()) std::filesystem::remove(copy);
         writeIndex(c.json);
         clearLog();
         WalletIndex index;
         index.extraFolders.push_back("stale");
-        EXPECT_EQ(index.load(), c.ok) << c.json;
-        EXPECT_EQ(index.entries.size(), c.wallets) << c.json;
-        EXPECT_EQ(index.extraFolders.size(), c.folders) << c.json;
-        const std::string expected = c.ok ? "Wallet index loaded: " + std::to_string(c.wallets) + " wallets, " +
-                                                std::to_string(c.folders) + " extra folders\n"
-                                          : std::string("Error loading wallet index: ");
-        EXPECT_TRUE(loggedPrefix(expected)) << c.json;
+        EXPECT_EQ(index.load(), c.ok);
+        EXPECT_EQ(index.entries.size(), c.wallets);
+        EXPECT_EQ(index.extraFolders.size(), c.folders);
+        EXPECT_TRUE(loggedPrefix(c.ok ? "Wallet index loaded: " + std::to_string(c.wallets) + " wallets, " +
+                                            std::to_string(c.folders) + " extra folders\n"
+                                      : std::string("Error loading wallet index: ")));
+
+        bool whole = false;
+        const std::optional<std::string> told = index.takeKeptAside(&whole);
+        EXPECT_FALSE(index.takeKeptAside().has_value()) << "told once";
+        const auto copies = corruptCopies();
+        if (c.kept == Kept::Nothing) {
+            EXPECT_TRUE(copies.empty());
+            EXPECT_FALSE(told.has_value());
+            EXPECT_EQ(qt::readFile(file()), c.json) << "not written";
+            continue;
+        }
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(qt::readFile(copies[0]), c.json) << "the file as it was";
+        ASSERT_TRUE(told.has_value());
+        EXPECT_EQ(*told, copies[0]);
+        EXPECT_EQ(whole, c.kept == Kept::Whole);
+        if (c.kept == Kept::Whole) {
+            EXPECT_FALSE(std::filesystem::exists(file())) << "moved aside";
+            continue;
+        }
+        // Saved at once without what it could not read: the next load has
+        // nothing more to keep and finds the same index.
+        WalletIndex again;
+        clearLog();
+        EXPECT_TRUE(again.load());
+        EXPECT_EQ(again.entries.size(), c.wallets);
+        EXPECT_EQ(again.extraFolders, index.extraFolders);
+        EXPECT_FALSE(again.takeKeptAside().has_value());
+        EXPECT_EQ(corruptCopies().size(), 1u);
     }
+}
+
+// One wrongly typed member costs that member: the wallet keeps its name,
+// scope key and every other member, and so do the other wallets.
+TEST_F(WalletIndexTest, OneBadMemberCostsThatMemberOnly) {
+    const std::string key = "w:0123456789abcdef0123456789abcdef";
+    writeIndex(R"({"entries":[{"file":"wallet.dat","name":"Savings","scopeId":")" + key +
+               R"(","balance":"1.5","addresses":1e400,"lastOpened":1700000000,"size":2048,"syncedHere":true},
+                               {"file":"b.dat","name":null,"identity":5,"balance":2.5}],
+               "extraFolders":["/data/wallets", {"path":"/elsewhere"}]})");
+    WalletIndex index;
+    ASSERT_TRUE(index.load());
+    EXPECT_TRUE(loggedPrefix("Wallet index: left out 5 member(s) that could not be read\n"));
+    ASSERT_EQ(index.entries.size(), 2u);
+    const WalletIndexEntry& a = index.entries[0];
+    EXPECT_EQ(a.file, "wallet.dat");
+    EXPECT_EQ(a.name, "Savings");
+    EXPECT_EQ(a.scopeId, key);
+    EXPECT_EQ(a.balance, -1.0) << "never seen";
+    EXPECT_EQ(a.addresses, -1);
+    EXPECT_EQ(a.lastOpened, 1700000000);
+    EXPECT_EQ(a.size, 2048);
+    EXPECT_TRUE(a.syncedHere);
+    const WalletIndexEntry& b = index.entries[1];
+    EXPECT_EQ(b.name, "b.dat") << "the file name stands in";
+    EXPECT_EQ(b.identity, "");
+    EXPECT_EQ(b.balance, 2.5);
+    EXPECT_EQ(index.extraFolders, std::vector<std::string>{"/data/wallets"});
 }
 
 TEST_F(WalletIndexTest, NumbersAndDefaultsOnLoad) {
@@ -215,22 +295,44 @@ TEST_F(WalletIndexTest, ExtraFolderRules) {
     EXPECT_EQ(index.extraFolders, (std::vector<std::string>{"/b", "/a"}));
 }
 
-TEST_F(WalletIndexTest, UnreadableFileIsKeptBeforeTheFirstSave) {
-    const std::string content = R"({"entries":[{"file":"a.dat","scopeId":"w:00"},42,{"file":"b.dat"}]})";
+// A file that is there but cannot be read is set aside whole at once; one
+// that cannot even be moved is never saved over.
+TEST_F(WalletIndexTest, UnreadableFileIsSetAsideAndNeverSavedOver) {
+    const std::string content = R"({"entries":[{"file":"a.dat","scopeId":"w:00"}],"extraFolders":["/x"]})";
+    struct Restore {
+        ~Restore() {
+            quorvex::util::failSetAsideForTesting(0);
+            quorvex::util::clearUnreadableForTesting();
+        }
+    } restore;
+
     writeIndex(content);
+    quorvex::util::simulateUnreadableForTesting(file());
     WalletIndex index;
     EXPECT_FALSE(index.load());
-    EXPECT_EQ(index.entries.size(), 1u);
-    EXPECT_TRUE(corruptCopies().empty());
-
-    ASSERT_TRUE(index.save());
+    EXPECT_TRUE(index.entries.empty());
     auto copies = corruptCopies();
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(qt::readFile(copies[0]), content);
-    EXPECT_TRUE(loggedPrefix("Wallet index: unreadable file kept as "));
-
+    EXPECT_TRUE(loggedPrefix("Wallet index: unreadable file kept as " + copies[0]));
+    bool whole = false;
+    EXPECT_EQ(index.takeKeptAside(&whole), std::optional<std::string>(copies[0]));
+    EXPECT_TRUE(whole);
     ASSERT_TRUE(index.save());
     EXPECT_EQ(corruptCopies().size(), 1u);
+    quorvex::util::clearUnreadableForTesting();
+    for (const auto& copy : corruptCopies()) std::filesystem::remove(copy);
+
+    writeIndex(content);
+    quorvex::util::simulateUnreadableForTesting(file());
+    quorvex::util::failSetAsideForTesting(EPERM);
+    WalletIndex stuck;
+    EXPECT_FALSE(stuck.load());
+    EXPECT_EQ(stuck.takeKeptAside(), std::optional<std::string>(file())) << "named where it stays";
+    stuck.upsert(walletEntry("b.dat"));
+    EXPECT_FALSE(stuck.save());
+    EXPECT_EQ(qt::readFile(file()), content) << "never written over";
+    EXPECT_TRUE(corruptCopies().empty());
 }
 
 TEST_F(WalletIndexTest, FailedWriteIsLogged) {

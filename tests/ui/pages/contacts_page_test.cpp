@@ -48,23 +48,32 @@ TEST(ContactsRules, SearchLooksAtLabelAddressAndNotesInAnyCase) {
         entry("xabcx", "t1aaaa"), entry("plain", "zs1xxABCyy"), entry("other", "t1bbbb", "has AbC inside"),
         entry("nothing", "t1cccc", "notes"),
     };
-    EXPECT_EQ(cr::filterEntries(book, "ABC", ""), (std::vector<std::int64_t>{0, 1, 2}));
-    EXPECT_EQ(cr::filterEntries(book, "", ""), (std::vector<std::int64_t>{0, 1, 2, 3}));
-    EXPECT_TRUE(cr::filterEntries(book, "zzz", "").empty());
+    EXPECT_EQ(cr::filterEntries(book, "ABC", "", {}), (std::vector<std::int64_t>{0, 1, 2}));
+    EXPECT_EQ(cr::filterEntries(book, "", "", {}), (std::vector<std::int64_t>{0, 1, 2, 3}));
+    EXPECT_TRUE(cr::filterEntries(book, "zzz", "", {}).empty());
 }
 
 TEST(ContactsRules, ScopeRule) {
+    // The keys of the wallets the index knows.
+    const std::vector<std::string> both = {kOwnKey, kOtherKey};
+    const std::vector<std::string> ownOnly = {kOwnKey};
     struct Case {
         const char* scope;
         std::string key;
+        std::vector<std::string> known;
         bool shown;
     };
     const Case cases[] = {
-        {"global", kOwnKey, true},         {"", kOwnKey, true},          {"legacy text", kOwnKey, true},
-        {kOwnKey.c_str(), kOwnKey, true},  {kOtherKey.c_str(), kOwnKey, false},
-        {kOtherKey.c_str(), "", false},    {"global", "", true},
+        {"global", kOwnKey, both, true},         {"", kOwnKey, both, true},
+        {"legacy text", kOwnKey, both, true},    {kOwnKey.c_str(), kOwnKey, both, true},
+        {kOtherKey.c_str(), kOwnKey, both, false}, {kOtherKey.c_str(), "", both, false},
+        {"global", "", both, true},
+        // The index no longer knows the wallet of the key: the contact stays in reach.
+        {kOtherKey.c_str(), kOwnKey, ownOnly, true}, {kOtherKey.c_str(), "", {}, true},
+        {kOwnKey.c_str(), kOwnKey, {}, true},
     };
-    for (const Case& c : cases) EXPECT_EQ(cr::scopeVisible(c.scope, c.key), c.shown) << c.scope << " / " << c.key;
+    for (const Case& c : cases)
+        EXPECT_EQ(cr::scopeVisible(c.scope, c.key, c.known), c.shown) << c.scope << " / " << c.key << " / " << c.known.size();
 }
 
 TEST(ContactsRules, OrderIsStableByLowerCasedLabelOrByATableColumn) {
@@ -89,8 +98,9 @@ TEST(ContactsRules, TheShownOrderIsBuiltOnlyWhenItsKeyChanges) {
     book.savesHeld = true;  // the file is not what this is about
     book.entries = {entry("beta", "t1b", "", kOtherKey), entry("Alpha", "t1a"), entry("gamma", "t1g", "pays rent")};
     cr::ContactsView view;
+    std::vector<std::string> known = {kOwnKey, kOtherKey};
     const auto key = [&](std::string_view search, const std::string& wallet, int column, bool desc) {
-        return cr::viewKey(book, search, wallet, column, desc);
+        return cr::viewKey(book, search, wallet, known, column, desc);
     };
     EXPECT_TRUE(view.update(book.entries, key("", kOwnKey, 0, false)));
     EXPECT_EQ(view.order(), (std::vector<std::int64_t>{1, 2})) << "by label, the other wallet's contact hidden";
@@ -107,6 +117,8 @@ TEST(ContactsRules, TheShownOrderIsBuiltOnlyWhenItsKeyChanges) {
         {"wallet", [] {}, [&] { return key("", kOtherKey, 0, false); }, {1, 0, 2}},
         {"column", [] {}, [&] { return key("", kOtherKey, 1, true); }, {2, 0, 1}},
         {"book order", [] {}, [&] { return key("", kOtherKey, -1, false); }, {0, 1, 2}},
+        {"the index forgets the other wallet", [&] { known = {kOwnKey}; },
+         [&] { return key("", kOwnKey, 0, false); }, {1, 0, 2}},
         {"a change through the book", [&] { book.remove(0); }, [&] { return key("", kOtherKey, -1, false); }, {0, 1}},
         {"a book replaced in memory", [&] { book.entries = {entry("x", "t1x"), entry("y", "t1y")}; },
          [&] { return key("", kOtherKey, -1, false); }, {0, 1}},
@@ -501,14 +513,17 @@ TEST_F(ContactsPage, ALegacyScopeIsAdoptedAndSavedOnce) {
     EXPECT_EQ(app.addressBook.entries[1].scope, kOtherKey);
     EXPECT_EQ(app.addressBook.revision, revision + 1) << "one change, one save";
     EXPECT_TRUE(std::filesystem::exists(AddressBook::getDefaultPath()));
-    EXPECT_EQ(lastContactsLayout().order, (std::vector<std::int64_t>{2, 0})) << "the other wallet's contact is hidden";
+    EXPECT_EQ(lastContactsLayout().order, (std::vector<std::int64_t>{2, 0, 1}))
+        << "a wallet the index does not know: its contact stays in reach";
 
     WalletIndexEntry second;
     second.file = "second.dat";
+    second.scopeId = kOtherKey;
     app.walletIndex.entries.push_back(second);
     app.addressBook.entries.push_back(entry("older", "t1older", "", "legacy"));
     imgui.runFrames(2, ui);
     EXPECT_EQ(app.addressBook.entries.back().scope, "legacy") << "several wallets known: left alone";
+    EXPECT_EQ(lastContactsLayout().order, (std::vector<std::int64_t>{2, 0, 3})) << "the other wallet's contact is hidden";
 }
 
 TEST_F(ContactsPage, WalletScopeKeyIsMadeOnceAndStored) {

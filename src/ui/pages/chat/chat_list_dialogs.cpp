@@ -33,12 +33,13 @@ ImVec4 colour(ImU32 c) { return ImGui::ColorConvertU32ToFloat4(c); }
 
 void drawContactPick(App* app, ChatPageState& st) {
     const std::string scope = app->walletScopeKey();
+    const std::vector<std::string> knownScopes = app->knownWalletScopes();
     ImGui::SetNextItemWidth(-FLT_MIN);
     if (!ImGui::BeginCombo("##newzpick", tr("chat_pick_contact"), ImGuiComboFlags_HeightLarge)) return;
     bool any = false;
     for (std::size_t i = 0; i < app->addressBook.entries.size(); ++i) {
         const AddressBookEntry& e = app->addressBook.entries[i];
-        if (!chat_page::pickableContact(e, scope)) continue;
+        if (!chat_page::pickableContact(e, scope, knownScopes)) continue;
         any = true;
         ImGui::PushID(static_cast<int>(i));
         const std::string item = e.label + "   " + elideMiddle(e.address, 16, 8);

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "ui/pages/chat/chat_text.h"
+#include "ui/pages/contacts/contacts_rules.h"
 
 namespace quorvex::ui::chat_page {
 
@@ -150,10 +151,10 @@ std::string relativeTime(std::int64_t lastTime, std::int64_t now, const std::str
     return localTime(lastTime, "%b %d");
 }
 
-bool pickableContact(const AddressBookEntry& entry, const std::string& walletScope) {
+bool pickableContact(const AddressBookEntry& entry, const std::string& walletScope,
+                     const std::vector<std::string>& knownWalletScopes) {
     if (entry.address.empty() || entry.address[0] != 'z') return false;
-    const std::string& scope = entry.scope;
-    return scope.empty() || scope == "global" || scope.rfind("w:", 0) != 0 || (!walletScope.empty() && scope == walletScope);
+    return contacts::scopeVisible(entry.scope, walletScope, knownWalletScopes);
 }
 
 std::string keyTooltipGroups(std::string_view key) {

@@ -51,9 +51,10 @@ bool matchesSearch(const ChatConversationSummary& summary, std::string_view sear
 // then minutes, hours and days, from a week on the local "%b %d" date.
 std::string relativeTime(std::int64_t lastTime, std::int64_t now, const std::string& nowText);
 
-// Contacts a conversation can be started with: a "z" address, in every
-// wallet's scope or the open one's.
-bool pickableContact(const AddressBookEntry& entry, const std::string& walletScope);
+// Contacts a conversation can be started with: a "z" address the contacts
+// page shows with the open wallet (contacts::scopeVisible).
+bool pickableContact(const AddressBookEntry& entry, const std::string& walletScope,
+                     const std::vector<std::string>& knownWalletScopes);
 
 // Upper case, groups of four split by spaces, a line break after every
 // fourth group.

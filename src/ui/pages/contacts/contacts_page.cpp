@@ -77,10 +77,11 @@ std::optional<AdoptionKey>& lastAdoption() {
 
 // The shown order for the view's sort, rebuilt only when something it
 // depends on changed; the page record gets a copy only then.
-const std::vector<std::int64_t>& shownOrder(const App* app, int column, bool descending, const std::string& walletKey) {
+const std::vector<std::int64_t>& shownOrder(const App* app, int column, bool descending, const std::string& walletKey,
+                                            const std::vector<std::string>& knownWalletKeys) {
     rules::ContactsView& view = contactsView();
     if (view.update(app->addressBook.entries, rules::viewKey(app->addressBook, contactsPageState().searchText,
-                                                             walletKey, column, descending))) {
+                                                             walletKey, knownWalletKeys, column, descending))) {
         layoutRecord().order = view.order();
         layoutRecord().orderBuilds = view.builds();
     }
@@ -108,6 +109,7 @@ struct Frame {
     float s = 1.0f;
     bool light = false;
     std::string walletKey;
+    std::vector<std::string> knownWalletKeys;
     bool selectionValid = false;
     int front = 20;
     int back = 17;
@@ -477,7 +479,7 @@ const std::vector<std::int64_t>& drawTable(Frame& f, float areaH) {
     if (!ImGui::BeginTable("AddressBookTable", 3, flags, ImVec2(width - 24.0f * s, areaH - 20.0f * s))) {
         ImGui::SetCursorScreenPos(below);
         ImGui::Dummy(ImVec2(0, 0));
-        return shownOrder(f.app, 0, false, f.walletKey);
+        return shownOrder(f.app, 0, false, f.walletKey, f.knownWalletKeys);
     }
     ImGui::TableSetupColumn(tr("label"), ImGuiTableColumnFlags_WidthStretch | ImGuiTableColumnFlags_DefaultSort, 1.5f);
     ImGui::TableSetupColumn(tr("address_label"), ImGuiTableColumnFlags_WidthStretch, 2.6f);
@@ -496,7 +498,7 @@ const std::vector<std::int64_t>& drawTable(Frame& f, float areaH) {
         column = specs->Specs[0].ColumnIndex;
         descending = specs->Specs[0].SortDirection == ImGuiSortDirection_Descending;
     }
-    const std::vector<std::int64_t>& order = shownOrder(f.app, column, descending, f.walletKey);
+    const std::vector<std::int64_t>& order = shownOrder(f.app, column, descending, f.walletKey, f.knownWalletKeys);
     // Only the rows in view are submitted (their height measured on the first).
     ImGuiListClipper clipper;
     clipper.Begin(static_cast<int>(order.size()));
@@ -777,6 +779,7 @@ void RenderContactsTab(App* app) {
     f.s = std::max(0.01f, Layout::currentEffectiveScale());
     f.light = rules::isLightColour(inlineBackgroundColor());
     f.walletKey = app->walletScopeKey();
+    f.knownWalletKeys = app->knownWalletScopes();
     if (!f.walletKey.empty() && app->walletIndex.entries.size() <= 1) {
         const AdoptionKey key{app->addressBook.revision, app->addressBook.entries.size(),
                               app->addressBook.entries.data(), f.walletKey};
@@ -804,7 +807,7 @@ void RenderContactsTab(App* app) {
     if (mode == ContactsTable) {
         shown = &drawTable(f, areaH);
     } else {
-        shown = &shownOrder(app, 0, false, f.walletKey);
+        shown = &shownOrder(app, 0, false, f.walletKey, f.knownWalletKeys);
         drawCardsOrList(f, *shown, mode == ContactsCards, areaH);
     }
     const std::vector<std::int64_t>& order = *shown;

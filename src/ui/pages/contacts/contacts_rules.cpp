@@ -50,16 +50,18 @@ bool matchesSearch(const AddressBookEntry& entry, std::string_view search) {
 
 bool isGlobalScope(const std::string& scope) { return scope.empty() || scope == "global"; }
 
-bool scopeVisible(const std::string& scope, const std::string& walletKey) {
+bool scopeVisible(const std::string& scope, const std::string& walletKey,
+                  const std::vector<std::string>& knownWalletKeys) {
     if (isGlobalScope(scope) || scope.rfind("w:", 0) != 0) return true;
-    return !walletKey.empty() && scope == walletKey;
+    if (!walletKey.empty() && scope == walletKey) return true;
+    return std::find(knownWalletKeys.begin(), knownWalletKeys.end(), scope) == knownWalletKeys.end();
 }
 
 std::vector<std::int64_t> filterEntries(const std::vector<AddressBookEntry>& entries, std::string_view search,
-                                        const std::string& walletKey) {
+                                        const std::string& walletKey, const std::vector<std::string>& knownWalletKeys) {
     std::vector<std::int64_t> out;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (matchesSearch(entries[i], search) && scopeVisible(entries[i].scope, walletKey))
+        if (matchesSearch(entries[i], search) && scopeVisible(entries[i].scope, walletKey, knownWalletKeys))
             out.push_back(static_cast<std::int64_t>(i));
     }
     return out;
@@ -74,8 +76,8 @@ void orderByColumn(std::vector<std::int64_t>& indexes, const std::vector<Address
     stableOrder(indexes, entries, column < 0 || column > 2 ? 0 : column, descending);
 }
 
-ContactsViewKey viewKey(const AddressBook& book, std::string_view search, const std::string& walletKey, int column,
-                        bool descending) {
+ContactsViewKey viewKey(const AddressBook& book, std::string_view search, const std::string& walletKey,
+                        const std::vector<std::string>& knownWalletKeys, int column, bool descending) {
     ContactsViewKey key;
     key.revision = book.revision;
     key.size = book.entries.size();
@@ -90,6 +92,7 @@ ContactsViewKey viewKey(const AddressBook& book, std::string_view search, const 
     }
     key.search = std::string(search);
     key.walletKey = walletKey;
+    key.knownWalletKeys = knownWalletKeys;
     key.column = column;
     key.descending = descending;
     return key;
@@ -111,7 +114,7 @@ bool ContactsView::update(const std::vector<AddressBookEntry>& entries, const Co
     order_.clear();
     for (const std::int64_t i : sorted_) {
         const AddressBookEntry& e = entries[static_cast<std::size_t>(i)];
-        if (matchesSearch(e, key.search) && scopeVisible(e.scope, key.walletKey)) order_.push_back(i);
+        if (matchesSearch(e, key.search) && scopeVisible(e.scope, key.walletKey, key.knownWalletKeys)) order_.push_back(i);
     }
     key_ = key;
     built_ = true;

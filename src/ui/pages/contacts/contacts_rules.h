@@ -20,14 +20,17 @@ namespace quorvex::ui::contacts {
 // The lower-cased search is found in the label, else the address, else the
 // notes (ASCII case folding); an empty search matches.
 bool matchesSearch(const AddressBookEntry& entry, std::string_view search);
-// Shown with the open wallet: an empty, "global" or older scope, or the
-// wallet's own key. Other wallets' "w:" scopes never show.
-bool scopeVisible(const std::string& scope, const std::string& walletKey);
+// Shown with the open wallet: an empty, "global" or older scope, the
+// wallet's own key, or a "w:" key that no wallet in the index holds (the
+// index forgot its wallet; the contact stays in reach). Contacts of another
+// wallet the index knows (knownWalletKeys) never show.
+bool scopeVisible(const std::string& scope, const std::string& walletKey,
+                  const std::vector<std::string>& knownWalletKeys);
 // Empty or "global": visible in every wallet.
 bool isGlobalScope(const std::string& scope);
 // Entry indexes passing both, in book order.
 std::vector<std::int64_t> filterEntries(const std::vector<AddressBookEntry>& entries, std::string_view search,
-                                        const std::string& walletKey);
+                                        const std::string& walletKey, const std::vector<std::string>& knownWalletKeys);
 // Stable, by lower-cased label (bytes).
 void orderByLabel(std::vector<std::int64_t>& indexes, const std::vector<AddressBookEntry>& entries);
 // Table column 0 label, 1 address, 2 notes, lower-cased, stable.
@@ -45,12 +48,13 @@ struct ContactsViewKey {
     std::string sample;  // the first, middle and last entries' label, address and scope
     std::string search;
     std::string walletKey;
+    std::vector<std::string> knownWalletKeys;
     int column = 0;  // 0 label, 1 address, 2 notes; -1 book order
     bool descending = false;
     bool operator==(const ContactsViewKey&) const = default;
 };
-ContactsViewKey viewKey(const AddressBook& book, std::string_view search, const std::string& walletKey, int column,
-                        bool descending);
+ContactsViewKey viewKey(const AddressBook& book, std::string_view search, const std::string& walletKey,
+                        const std::vector<std::string>& knownWalletKeys, int column, bool descending);
 
 // The filtered and ordered entry indexes the page walks, built again only
 // when the key changes: a frame of a large book costs nothing that grows

@@ -245,6 +245,8 @@ TEST(ChatPageRules, RelativeTimesStepFromNowToTheDate) {
 
 TEST(ChatPageRules, PickableContactsAreShieldedInThisWalletsScope) {
     const std::string scope = "w:0123456789abcdef0123456789abcdef";
+    // The wallets the index knows; "w:0000" is of a wallet it forgot.
+    const std::vector<std::string> known = {scope, "w:ffff"};
     struct Case {
         const char* address;
         const char* scope;
@@ -252,13 +254,14 @@ TEST(ChatPageRules, PickableContactsAreShieldedInThisWalletsScope) {
     } cases[] = {
         {"zs1abc", "global", true}, {"zs1abc", "", true},        {"zs1abc", "legacy-name", true},
         {"zs1abc", "w:0123456789abcdef0123456789abcdef", true},   {"zs1abc", "w:ffff", false},
-        {"t1abc", "global", false}, {"", "global", false},
+        {"t1abc", "global", false}, {"", "global", false},       {"zs1abc", "w:0000", true},
+        {"t1abc", "w:0000", false},
     };
     for (const Case& k : cases) {
         AddressBookEntry e;
         e.address = k.address;
         e.scope = k.scope;
-        EXPECT_EQ(rules::pickableContact(e, scope), k.pickable) << k.address << " / " << k.scope;
+        EXPECT_EQ(rules::pickableContact(e, scope, known), k.pickable) << k.address << " / " << k.scope;
     }
 }
 
