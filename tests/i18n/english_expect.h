@@ -226,6 +226,9 @@ inline constexpr Formatted kFormatted[] = {
     {2465, "node_figures_left_out_one",
      "The node's money figures are inconsistent; %d entry with an impossible amount was left out.", "i"},
     {2467, "baltab_zaddr_count", "%d Z-addr", "i"},
+    {2470, "market_price_transfer_failed", "Price fetch failed: %s (HTTP %ld)", "pli"},
+    {2471, "market_price_http_failed", "Price fetch failed: OK (HTTP %ld)", "li"},
+    {2472, "market_price_error", "Price fetch error: %s", "p"},
 };
 
 struct Position { std::size_t position; const char* key; };
