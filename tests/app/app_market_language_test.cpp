@@ -14,6 +14,7 @@
 #include "ui/theme/typography.h"
 #include "ui/widgets/layout_tokens.h"
 #include "ui/widgets/picker_common.h"
+#include "util/outside_url.h"
 #include "util/settings.h"
 #include "widgets/widget_test_util.h"
 
@@ -163,6 +164,7 @@ TEST_F(MarketInTheWindow, AFailureTooLongForItsLineIsShortenedOnIt) {
 TEST_F(MarketInTheWindow, AFailedFetchIsToldInTheUsersLanguage) {
     app.walletState.market = MarketInfo{};
     app.settings->fetch_prices = true;
+    util::setSimWebBaseForTesting("http://127.0.0.1:9");  // a closed port: the service cannot be reached
     app.rpcWorker = std::make_unique<rpc::RPCWorker>();
     app.rpcWorker->start();
     app.refreshPrice();
