@@ -186,6 +186,8 @@ void App::renderLockScreen() {
         if (ImGui::InvisibleButton("##cancel_waiting_send",
                                    ImVec2(std::max(linkSize.x, 1.0f), std::max(linkSize.y, 1.0f)))) {
             cancelSendsAwaitingUnlock();
+            // The click took the keys from the field; the screen still waits for them.
+            lockInputFocused = false;
         }
         if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
         lockScreenHitAreas.cancelSendMin = ImGui::GetItemRectMin();

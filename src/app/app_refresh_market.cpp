@@ -107,7 +107,7 @@ void App::refreshPrice() {
                 if (result.value) {
                     walletState.applyPrice(*result.value, steadyNowNs());
                 } else {
-                    walletState.setPriceError(result.error, result.failedAt);
+                    walletState.setPriceError(result.failure, result.failedAt);
                 }
                 noteOutsideOutcome(marketPacing.price, result.value.has_value());
                 logOutsideOutcome(marketPacing.price, "Price fetch", result.value ? std::string() : result.error,

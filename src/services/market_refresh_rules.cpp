@@ -1,22 +1,84 @@
 #include "services/market_refresh_rules.h"
 
 #include "util/exchange_data.h"
+#include "util/utf8_text.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 namespace quorvex::services {
 
 PriceRefreshResult priceOfAnswer(std::optional<MarketInfo> parsed) {
+    if (!parsed) return priceFailed(PriceFailureKind::Unrecognized);
+    if (!isSanePrice(parsed->usd)) return priceFailed(PriceFailureKind::NoPrice);
     PriceRefreshResult result;
-    if (!parsed) {
-        result.error = kPriceUnrecognized;
-    } else if (!isSanePrice(parsed->usd)) {
-        result.error = kPriceMissing;
-    } else {
-        result.value = std::move(parsed);
-    }
+    result.value = std::move(parsed);
     return result;
+}
+
+PriceRefreshResult priceFailed(PriceFailureKind kind, std::string_view detail, long status) {
+    PriceRefreshResult result;
+    result.failure.kind = kind;
+    result.failure.detail = util::printableText(detail, kPriceFailureDetailBytes);
+    result.failure.status = status;
+    result.error = priceFailureText(result.failure);
+    return result;
+}
+
+const char* priceFailureKey(PriceFailureKind kind) {
+    switch (kind) {
+    case PriceFailureKind::Failed: return "market_price_failed";
+    case PriceFailureKind::NoTransfer: return "market_price_no_transfer";
+    case PriceFailureKind::Transfer: return "market_price_transfer_failed";
+    case PriceFailureKind::Status: return "market_price_http_failed";
+    case PriceFailureKind::Error: return "market_price_error";
+    case PriceFailureKind::UnknownError: return "market_price_unknown_error";
+    case PriceFailureKind::Unrecognized: return "market_price_unrecognized";
+    case PriceFailureKind::NoPrice: return "market_price_not_usable";
+    }
+    return "market_price_failed";
+}
+
+const char* priceFailureEnglish(PriceFailureKind kind) {
+    switch (kind) {
+    case PriceFailureKind::Failed: return "Price fetch failed";
+    case PriceFailureKind::NoTransfer: return "Price fetch failed: failed to initialize curl";
+    case PriceFailureKind::Transfer: return "Price fetch failed: %s (HTTP %ld)";
+    case PriceFailureKind::Status: return "Price fetch failed: OK (HTTP %ld)";
+    case PriceFailureKind::Error: return "Price fetch error: %s";
+    case PriceFailureKind::UnknownError: return "Price fetch error: unknown exception";
+    case PriceFailureKind::Unrecognized: return kPriceUnrecognized;
+    case PriceFailureKind::NoPrice: return kPriceMissing;
+    }
+    return "Price fetch failed";
+}
+
+std::string priceFailureText(const PriceFailure& failure, const char* format) {
+    if (!format) format = priceFailureEnglish(failure.kind);
+    // The translation service keeps each text's conversions those of its
+    // English one, so each kind's arguments fit whatever language format is.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    const auto formatted = [format](auto... args) {
+        const int n = std::snprintf(nullptr, 0, format, args...);
+        if (n < 0) return std::string();
+        std::string text(static_cast<std::size_t>(n) + 1, '\0');
+        std::snprintf(text.data(), text.size(), format, args...);
+        text.pop_back();
+        return text;
+    };
+#pragma GCC diagnostic pop
+    switch (failure.kind) {
+    case PriceFailureKind::Transfer: return formatted(failure.detail.c_str(), failure.status);
+    case PriceFailureKind::Status: return formatted(failure.status);
+    case PriceFailureKind::Error: return formatted(failure.detail.c_str());
+    default: return format;
+    }
+}
+
+std::string priceFailureText(const PriceFailure& failure) {
+    return priceFailureText(failure, priceFailureEnglish(failure.kind));
 }
 
 bool isMarketDataFresh(std::int64_t fetchedAt, std::int64_t now) { return now - fetchedAt < kMarketDataFreshNs; }

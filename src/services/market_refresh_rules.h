@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -24,6 +25,21 @@ inline constexpr const char* kPriceMissing = "Price fetch returned no usable pri
 // parsed: the coin's fields as read from a 200 answer, nullopt when the
 // answer was not an object naming the coin.
 PriceRefreshResult priceOfAnswer(std::optional<MarketInfo> parsed);
+
+// What is kept of an outside text in a price failure.
+inline constexpr std::size_t kPriceFailureDetailBytes = 200;
+// A failed price fetch with its parts and its English text. The outside text
+// is kept printable and at most kPriceFailureDetailBytes long.
+PriceRefreshResult priceFailed(PriceFailureKind kind, std::string_view detail = {}, long status = 0);
+// The language-table key of a failure's own words; its English text is
+// priceFailureEnglish(kind), a format that takes the failure's outside parts.
+const char* priceFailureKey(PriceFailureKind kind);
+const char* priceFailureEnglish(PriceFailureKind kind);
+// The failure told through format, a text of its key in any language: the
+// detail and the status go in as arguments, never as a format.
+std::string priceFailureText(const PriceFailure& failure, const char* format);
+// In English, as the log has it.
+std::string priceFailureText(const PriceFailure& failure);
 
 // Market data fetched less than 30 minutes ago is not asked for again.
 inline constexpr std::int64_t kMarketDataFreshNs = 1'800'000'000'000;

@@ -93,14 +93,14 @@ PriceRefreshResult NetworkRefreshService::fetchPrice(const WebTransfer& transfer
     try {
         const std::optional<PriceFetchResponse> response = transfer();
         if (!response) {
-            result.error = "Price fetch failed: failed to initialize curl";
+            result = priceFailed(PriceFailureKind::NoTransfer);
         } else {
             result = parsePriceResponse(*response, now);
         }
     } catch (const std::exception& e) {
-        result = PriceRefreshResult{std::nullopt, std::string("Price fetch error: ") + e.what()};
+        result = priceFailed(PriceFailureKind::Error, e.what());
     } catch (...) {
-        result = PriceRefreshResult{std::nullopt, "Price fetch error: unknown exception"};
+        result = priceFailed(PriceFailureKind::UnknownError);
     }
     if (result.value) QLOG("Price updated: $%.6f USD\n", result.value->usd);
     else result.failedAt = localTimeText(now);
@@ -109,11 +109,9 @@ PriceRefreshResult NetworkRefreshService::fetchPrice(const WebTransfer& transfer
 
 PriceRefreshResult NetworkRefreshService::parsePriceResponse(const PriceFetchResponse& response,
                                                              std::int64_t fetchTime) {
-    PriceRefreshResult result;
     if (response.ok && response.status == 200) return priceOfAnswer(parsePriceJson(response.body, fetchTime));
-    result.error = "Price fetch failed: " + (response.ok ? std::string("OK") : response.transferError) + " (HTTP " +
-                   std::to_string(response.status) + ")";
-    return result;
+    if (response.ok) return priceFailed(PriceFailureKind::Status, {}, response.status);
+    return priceFailed(PriceFailureKind::Transfer, response.transferError, response.status);
 }
 
 std::optional<MarketInfo> NetworkRefreshService::parsePriceJson(const std::string& body, std::int64_t fetchTime) {

@@ -130,7 +130,8 @@ struct PriceFetchResponse {
 // Price job: only the price fields and lastUpdated of value are filled.
 struct PriceRefreshResult {
     std::optional<MarketInfo> value;
-    std::string error;     // set when value is empty
+    std::string error;     // set when value is empty, in English
+    PriceFailure failure;  // the same, in parts
     std::string failedAt;  // then the local time of the fetch, as lastUpdated would have been
 };
 

@@ -80,6 +80,27 @@ struct BannedPeer {
     bool operator==(const BannedPeer&) const = default;
 };
 
+// Why a price fetch failed, in parts: our own words are kind (their text in
+// the user's language at drawing time), what came from outside is detail (the
+// transfer library's or an exception's text, bounded) and the HTTP status.
+enum class PriceFailureKind {
+    Failed,        // no reason given
+    NoTransfer,    // the transfer could not be started
+    Transfer,      // the transfer failed: detail, status
+    Status,        // the service answered with status other than 200
+    Error,         // an exception: detail
+    UnknownError,  // an exception of no standard kind
+    Unrecognized,  // an answer that does not name the coin
+    NoPrice,       // the coin without a usable US dollar price
+};
+struct PriceFailure {
+    PriceFailureKind kind = PriceFailureKind::Failed;
+    std::string detail;
+    long status = 0;
+
+    bool operator==(const PriceFailure&) const = default;
+};
+
 // Price and market data. Steady times are monotonic nanoseconds.
 struct MarketInfo {
     double usd = 0.0;
@@ -90,7 +111,10 @@ struct MarketInfo {
     std::string lastUpdated;  // "%Y-%m-%d %H:%M:%S" of the price source
     std::int64_t priceUpdatedAt = 0;  // steady time of the last applied price
     bool priceLoading = false;
-    std::string priceError;
+    std::string priceError;  // in English, as the log has it
+    // The same failure in parts for the market header; none when priceError
+    // was given as a text only.
+    std::optional<PriceFailure> priceFailure;
     // Local time ("%Y-%m-%d %H:%M:%S") of the latest price fetch when it
     // failed; empty once a fetch brings a price.
     std::string priceFailedAt;

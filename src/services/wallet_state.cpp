@@ -1,5 +1,7 @@
 #include "services/wallet_state.h"
 
+#include "services/market_refresh_rules.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -182,17 +184,27 @@ void WalletState::applyMiningInfo(const MiningInfoResult& r, std::int64_t now) {
 void WalletState::setPriceLoading() {
     market.priceLoading = true;
     market.priceError.clear();
+    market.priceFailure.reset();
 }
 
 void WalletState::setPriceError(const std::string& message, const std::string& failedAt) {
     market.priceLoading = false;
     market.priceError = message.empty() ? std::string("Price fetch failed") : message;
+    // Only the empty message is known words; any other text is shown as it stands.
+    if (message.empty()) market.priceFailure = PriceFailure{};
+    else market.priceFailure.reset();
     market.priceFailedAt = failedAt;
+}
+
+void WalletState::setPriceError(const PriceFailure& failure, const std::string& failedAt) {
+    setPriceError(services::priceFailureText(failure), failedAt);
+    market.priceFailure = failure;
 }
 
 void WalletState::applyPrice(const MarketInfo& price, std::int64_t steadyNow) {
     market.priceLoading = false;
     market.priceError.clear();
+    market.priceFailure.reset();
     market.priceFailedAt.clear();
     market.usd = price.usd;
     market.btc = price.btc;

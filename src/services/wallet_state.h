@@ -153,6 +153,9 @@ struct WalletState {
     // time of the failed fetch (the market's priceFailedAt). The price shown
     // stays the last good one.
     void setPriceError(const std::string& message, const std::string& failedAt = {});
+    // A failure in parts, for the header to tell in the user's language; the
+    // message is its English text.
+    void setPriceError(const PriceFailure& failure, const std::string& failedAt);
     // Takes the six price fields of price; the rest of market stays.
     void applyPrice(const MarketInfo& price, std::int64_t steadyNow);
     // Takes the list and the details out of a transaction result (its other

@@ -929,6 +929,42 @@ TEST_F(LockScreen, TheFieldTakesTheKeysAsItAppearsAndAfterAFailure) {
     EXPECT_STREQ(app.lockPinInput, "4812") << "typed right after the failure, without a click";
 }
 
+// "Cancel this send" drops the send that waited for the unlock and leaves
+// the screen ready: the PIN typed right after it, without a click, lands in
+// the PIN field and is drawn there.
+TEST_F(LockScreen, CancellingTheWaitingSendLeavesThePinFieldReady) {
+    connect(true);
+    writeVaultFile();
+    app.walletState.locked = false;
+    node.fail("z_sendmany", -13, "Error: Please enter the wallet passphrase with walletpassphrase first.");
+    bool answered = false;
+    std::string text;
+    app.sendTransaction("t1SourceOfTheSend", "t1Recipient", 1.25, 0.0001, "", [&](bool, const std::string& t) {
+        answered = true;
+        text = t;
+    });
+    ASSERT_TRUE(eventually([&] {
+        harness.runFrame(ui);
+        return app.lockScreenHitAreas.cancelSendMax.x > 0.0f;
+    }));
+    harness.runFrames(2, ui);
+    ASSERT_TRUE(app.lockScreenPinMode);
+    ASSERT_TRUE(qt::textDrawn(harness.drawData(), "Cancel this send"));
+
+    harness.click(test::centreOf(app.lockScreenHitAreas.cancelSendMin, app.lockScreenHitAreas.cancelSendMax), ui);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(text, send_rules::kSendCancelled);
+    harness.runFrame(ui);
+    EXPECT_TRUE(lockWindowActive()) << "still locked";
+    EXPECT_FALSE(qt::textDrawn(harness.drawData(), "Cancel this send"));
+
+    harness.typeText(kPin, ui);
+    EXPECT_STREQ(app.lockPinInput, kPin) << "typed right after the cancel, without a click";
+    harness.runFrame(ui);
+    EXPECT_TRUE(qt::textDrawn(harness.drawData(), std::string(std::strlen(kPin), '*'))) << "the field shows it";
+    EXPECT_EQ(node.count("z_sendmany"), 1) << "nothing more went out";
+}
+
 TEST_F(LockScreen, ThePoolMinerOrAnUnlockedWalletShowsNoLockScreen) {
     harness.runFrames(2, ui);
     EXPECT_TRUE(lockWindowActive());

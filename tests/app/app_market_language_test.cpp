@@ -5,13 +5,16 @@
 #include "app/app.h"
 #include "harness/imgui_harness.h"
 #include "i18n/i18n.h"
+#include "rpc/rpc_worker.h"
 #include "test_support.h"
+#include "test_wait.h"
 #include "ui/pages/market/market_common.h"
 #include "ui/pages/market/market_page.h"
 #include "ui/pages/market/portfolio_manager.h"
 #include "ui/theme/typography.h"
 #include "ui/widgets/layout_tokens.h"
 #include "ui/widgets/picker_common.h"
+#include "util/outside_url.h"
 #include "util/settings.h"
 #include "widgets/widget_test_util.h"
 
@@ -19,8 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +34,9 @@ namespace {
 
 namespace fx = test::market;
 
-constexpr const char* kOffline = "Price fetch failed: Couldn't resolve host name (HTTP 0)";
+// An offline start: the transfer library's text is outside text, kept as it came.
+constexpr const char* kOfflineText = "Couldn't resolve host name";
+const PriceFailure kOffline{PriceFailureKind::Transfer, kOfflineText, 0};
 
 bool overlap(const ImVec2& aMin, const ImVec2& aMax, const ImVec2& bMin, const ImVec2& bMax) {
     return aMin.x < bMax.x && bMin.x < aMax.x && aMin.y < bMax.y && bMin.y < aMax.y;
@@ -108,12 +115,14 @@ TEST_F(MarketInTheWindow, AFailedFetchKeepsClearOfTheRangeChipsInEveryLanguage) 
         const test::DrawnTextBox* error = nullptr;
         const test::DrawnTextBox* shown = nullptr;
         for (const test::DrawnTextBox& b : boxes) {
-            if (b.text.rfind("Price fetch failed", 0) == 0) error = &b;
+            if (b.text.find(kOfflineText) != std::string::npos) error = &b;
             if (b.text == status) shown = &b;
         }
         ASSERT_NE(error, nullptr) << joined(texts(boxes));
         ASSERT_NE(shown, nullptr) << joined(texts(boxes));
-        EXPECT_EQ(error->text, kOffline) << "room enough for the whole text at 1280 x 800";
+        EXPECT_TRUE(error->text.ends_with(std::string(kOfflineText) + " (HTTP 0)"))
+            << error->text << ": room enough for the whole text at 1280 x 800";
+        EXPECT_EQ(error->text.find("Price fetch") == 0, code == "en") << error->text;
         EXPECT_LE(error->max.x, 1280.0f);
         for (int i = 0; i < 5; ++i) {
             ImVec2 min, max;
@@ -130,22 +139,67 @@ TEST_F(MarketInTheWindow, AFailedFetchKeepsClearOfTheRangeChipsInEveryLanguage) 
 // still keeps clear of the chips.
 TEST_F(MarketInTheWindow, AFailureTooLongForItsLineIsShortenedOnIt) {
     app.walletState.market = MarketInfo{};
-    std::string longError = kOffline;
-    for (int i = 0; i < 40; ++i) longError += " and then some";
-    app.walletState.setPriceError(longError, "2025-03-01 09:30:00");
+    std::string longText = kOfflineText;
+    for (int i = 0; i < 12; ++i) longText += " and then some";
+    app.walletState.setPriceError(PriceFailure{PriceFailureKind::Transfer, longText, 0}, "2025-03-01 09:30:00");
     ASSERT_TRUE(util::I18n::instance().loadLanguage("de"));
     const std::vector<test::DrawnTextBox> boxes = draw(NavPage::Market);
     const test::DrawnTextBox* error = nullptr;
     for (const test::DrawnTextBox& b : boxes) {
-        if (b.text.rfind("Price fetch failed", 0) == 0) error = &b;
+        if (b.text.rfind("Kursabruf fehlgeschlagen: Couldn't", 0) == 0) error = &b;
     }
-    ASSERT_NE(error, nullptr);
-    EXPECT_LT(error->text.size(), longError.size());
+    ASSERT_NE(error, nullptr) << joined(texts(boxes));
+    EXPECT_LT(error->text.size(), longText.size());
     EXPECT_TRUE(error->text.ends_with(ui::kEllipsis)) << error->text;
     EXPECT_LE(error->max.x, 1280.0f);
     ImVec2 min, max;
     ASSERT_TRUE(harness.itemRect("market-interval0", min, max));
     EXPECT_LE(error->max.y, min.y);
+}
+
+// A failed price fetch in the user's language: our own words from the
+// language table, the transfer library's text and the status as they came.
+// The first through the App's own price job against a service that cannot be
+// reached; the others as the job hands them over.
+TEST_F(MarketInTheWindow, AFailedFetchIsToldInTheUsersLanguage) {
+    app.walletState.market = MarketInfo{};
+    app.settings->fetch_prices = true;
+    util::setSimWebBaseForTesting("http://127.0.0.1:9");  // a closed port: the service cannot be reached
+    app.rpcWorker = std::make_unique<rpc::RPCWorker>();
+    app.rpcWorker->start();
+    app.refreshPrice();
+    ASSERT_TRUE(test::waitUntil([&] {
+        app.rpcWorker->drainResults();
+        return !app.walletState.market.priceLoading;
+    }));
+    ASSERT_EQ(app.walletState.market.priceError, "Price fetch failed: Couldn't connect to server (HTTP 0)")
+        << "the log's English";
+
+    struct Case {
+        const char* language;
+        std::optional<PriceFailure> failure;  // none: the App's own
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"ja", std::nullopt, "価格の取得に失敗しました: Couldn't connect to server (HTTP 0)"},
+        {"ja", PriceFailure{PriceFailureKind::NoPrice, "", 0}, "価格の取得で有効な価格が返されませんでした"},
+        {"de", PriceFailure{PriceFailureKind::Status, "", 503},
+         "Kursabruf fehlgeschlagen: Der Dienst antwortete mit HTTP 503"},
+        {"de", PriceFailure{PriceFailureKind::NoPrice, "", 0}, "Der Kursabruf lieferte keinen verwertbaren Kurs"},
+        {"ko", PriceFailure{PriceFailureKind::Transfer, kOfflineText, 0},
+         "시세를 가져오지 못했습니다: Couldn't resolve host name (HTTP 0)"},
+        {"ko", PriceFailure{PriceFailureKind::Unrecognized, "", 0}, "시세 조회 응답을 인식할 수 없습니다"},
+        {"ko", PriceFailure{PriceFailureKind::Error, "bad_alloc", 0}, "시세 조회 오류: bad_alloc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + ": " + c.shown);
+        if (c.failure) app.walletState.setPriceError(*c.failure, "2025-03-01 09:30:00");
+        ASSERT_TRUE(util::I18n::instance().loadLanguage(c.language));
+        const std::vector<std::string> runs = texts(draw(NavPage::Market));
+        EXPECT_TRUE(std::find(runs.begin(), runs.end(), c.shown) != runs.end()) << joined(runs);
+        EXPECT_FALSE(anyHas(runs, "Price fetch")) << joined(runs);
+        EXPECT_TRUE(anyHas(runs, util::tr("market_price_unavailable"))) << joined(runs);
+    }
 }
 
 // The range of the service's 24-hour change, in German as the other ranges

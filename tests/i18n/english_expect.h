@@ -242,6 +242,9 @@ inline constexpr Formatted kFormatted[] = {
      "p"},
     {2474, "wallets_some_set_aside",
      "Some details in your list of wallets could not be read and were left out. The list as it was is kept as %s.", "p"},
+    {2477, "market_price_transfer_failed", "Price fetch failed: %s (HTTP %ld)", "pli"},
+    {2478, "market_price_http_failed", "Price fetch failed: OK (HTTP %ld)", "li"},
+    {2479, "market_price_error", "Price fetch error: %s", "p"},
 };
 
 struct Position { std::size_t position; const char* key; };

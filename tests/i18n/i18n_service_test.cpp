@@ -288,6 +288,30 @@ TEST_F(I18nTest, CarriedTextsAreTheBuildsLanguageFiles) {
     }
 }
 
+// A failed price fetch is told in our own words in every carried language,
+// the short ones too: none keeps the English "Price fetch", and each keeps
+// the outside text's and the status's places (its conversions).
+TEST_F(I18nTest, ThePriceFailuresAreInEveryCarriedLanguage) {
+    const char* keys[] = {"market_price_failed",        "market_price_no_transfer", "market_price_transfer_failed",
+                          "market_price_http_failed",   "market_price_error",       "market_price_unknown_error",
+                          "market_price_unrecognized",  "market_price_not_usable"};
+    for (const char* key : keys) {
+        SCOPED_TRACE(key);
+        const std::string en = english(key);
+        ASSERT_EQ(en.rfind("Price fetch", 0), 0u) << en;
+        for (std::size_t i = 0; i < quorvex::i18n::kEmbeddedLanguageCount; ++i) {
+            const auto& lang = quorvex::i18n::kEmbeddedLanguages[i];
+            SCOPED_TRACE(lang.code);
+            ASSERT_TRUE(I18n::instance().loadLanguage(lang.code));
+            const std::string text = tr(key);
+            EXPECT_NE(text, key) << "missing";
+            EXPECT_EQ(text.find("Price"), std::string::npos) << text;
+            EXPECT_EQ(text.find("fetch"), std::string::npos) << text;
+            EXPECT_EQ(I18n::formatSignature(text), I18n::formatSignature(en)) << text;
+        }
+    }
+}
+
 TEST(CarriedTextChecker, SentenceRule) {
     EXPECT_TRUE(isEnglishSentence("Check the pool connection"));
     EXPECT_TRUE(isEnglishSentence("%d blocks left to scan"));

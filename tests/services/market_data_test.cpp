@@ -214,6 +214,61 @@ TEST(PriceJob, ClosedPortGivesATransferErrorWithStatusZero) {
               "Price fetch failed: Couldn't connect to server (HTTP 0)");
 }
 
+// Each failure keeps its parts for the header to tell in the user's
+// language: our own words as a kind, the outside text as it came (printable
+// and bounded) and the status; its English text is the one the log writes.
+// A price leaves no failure behind in the wallet picture.
+TEST(PriceJob, AFailureKeepsItsPartsAndTheOutsideTextBounded) {
+    const std::string longText = std::string(300, 'x') + "\n\x1b[31m";
+    struct Case {
+        const char* name;
+        NRS::WebTransfer transfer;
+        PriceFailure failure;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"no transfer handle", [] { return std::optional<PriceFetchResponse>(); },
+         {PriceFailureKind::NoTransfer, "", 0}, "Price fetch failed: failed to initialize curl"},
+        {"no network",
+         [] { return std::optional<PriceFetchResponse>(PriceFetchResponse{false, 0, "", "Couldn't connect to server"}); },
+         {PriceFailureKind::Transfer, "Couldn't connect to server", 0},
+         "Price fetch failed: Couldn't connect to server (HTTP 0)"},
+        {"a transfer text with control characters",
+         [] { return std::optional<PriceFetchResponse>(PriceFetchResponse{false, 200, "", "Timeout\x07 was\nreached"}); },
+         {PriceFailureKind::Transfer, "Timeout wasreached", 200}, "Price fetch failed: Timeout wasreached (HTTP 200)"},
+        {"429", [] { return std::optional<PriceFetchResponse>(reply(429, "")); }, {PriceFailureKind::Status, "", 429},
+         "Price fetch failed: OK (HTTP 429)"},
+        {"another coin", [] { return std::optional<PriceFetchResponse>(reply(200, R"({"bitcoin":{"usd":1}})")); },
+         {PriceFailureKind::Unrecognized, "", 0}, "Price fetch returned an unrecognized response"},
+        {"no usable price", [] { return std::optional<PriceFetchResponse>(reply(200, R"({"quorvex-2":{}})")); },
+         {PriceFailureKind::NoPrice, "", 0}, "Price fetch returned no usable price"},
+        {"a long exception text",
+         [&longText]() -> std::optional<PriceFetchResponse> { throw std::runtime_error(longText); },
+         {PriceFailureKind::Error, std::string(200, 'x'), 0}, "Price fetch error: " + std::string(200, 'x')},
+        {"other exception", []() -> std::optional<PriceFetchResponse> { throw 7; },
+         {PriceFailureKind::UnknownError, "", 0}, "Price fetch error: unknown exception"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PriceRefreshResult result = NRS::fetchPrice(c.transfer, kFetchTime);
+        ASSERT_FALSE(result.value.has_value());
+        EXPECT_EQ(result.failure, c.failure);
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(priceFailureText(result.failure), c.error);
+
+        WalletState state;
+        state.setPriceError(result.failure, result.failedAt);
+        EXPECT_EQ(state.market.priceError, c.error);
+        EXPECT_EQ(state.market.priceFailure, c.failure);
+        state.applyPrice(MarketInfo{}, kMinute);
+        EXPECT_EQ(state.market.priceFailure, std::nullopt);
+    }
+    // The outside parts go in as arguments: a per cent sign in them is text.
+    const PriceFailure percent{PriceFailureKind::Transfer, "100% %s %n", 503};
+    EXPECT_EQ(priceFailureText(percent, "Kursabruf fehlgeschlagen: %s (HTTP %ld)"),
+              "Kursabruf fehlgeschlagen: 100% %s %n (HTTP 503)");
+}
+
 TEST(MarketChart, PointsOfTheReply) {
     struct Case {
         const char* name;

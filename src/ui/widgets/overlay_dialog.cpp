@@ -333,7 +333,10 @@ bool BeginOverlayDialog(const OverlayDialogSpec& spec) {
     g_state.measuringClipPushed = false;
 
     if (card.measuring) {
-        // Drawn, laid out and measured, but invisible.
+        // Drawn, laid out and measured, but invisible: the next frames must
+        // come without waiting for input, or the card shows only when the
+        // mouse moves.
+        SetAnimationFlag();
         const ImVec2 p = ImGui::GetWindowPos();
         ImGui::PushClipRect(p, p, false);
         g_state.measuringClipPushed = true;

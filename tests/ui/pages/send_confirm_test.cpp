@@ -496,6 +496,19 @@ protected:
 
     void click(const ImVec2& min, const ImVec2& max) { imgui.click(test::centreOf(min, max), ui); }
 
+    // The error card's Copy Error as drawn: a run in the card with the word
+    // "Error" that is not the card's own text ("Error: ...").
+    bool copyErrorDrawn() {
+        const SendPageRecord& r = lastSendPage();
+        for (const test::DrawnTextBox& b : test::drawnTextBoxes(imgui.drawData())) {
+            const bool inCard = b.min.x >= r.errorMin.x && b.max.x <= r.errorMax.x && b.min.y >= r.errorMin.y &&
+                                b.max.y <= r.errorMax.y;
+            if (inCard && b.text.find("Error") != std::string::npos && b.text.find("Error:") == std::string::npos)
+                return true;
+        }
+        return false;
+    }
+
     // Types into the coin amount field as a user does, then lets it go.
     void typeAmount(const char* text) {
         click(lastSendPage().amountMin, lastSendPage().amountMax);
@@ -773,11 +786,38 @@ TEST_F(SendConfirm, ASendCancelledOnTheLockScreenSaysSoOnItsCard) {
     EXPECT_EQ(lastSendPage().statusCard, sr::StatusCard::Error);
     EXPECT_TRUE(test::textDrawn(imgui.drawData(), "Send cancelled: nothing was sent."));
     EXPECT_FALSE(test::textDrawn(imgui.drawData(), "Error: Send cancelled"));
+    // No error to copy: the card offers Dismiss only.
+    EXPECT_FALSE(copyErrorDrawn());
+    EXPECT_TRUE(test::textDrawn(imgui.drawData(), "Dismiss"));
+    EXPECT_EQ(lastSendPage().copyErrorMax.x, 0.0f);
+    const SendPageRecord& r = lastSendPage();
+    EXPECT_GT(r.dismissMin.x, r.errorMin.x);
+    EXPECT_LT(r.dismissMin.x, r.errorMin.x + 0.25f * (r.errorMax.x - r.errorMin.x)) << "at the row's start";
+    click(r.dismissMin, r.dismissMax);
+    imgui.runFrames(1, ui);
+    EXPECT_EQ(lastSendPage().statusCard, sr::StatusCard::None);
 
-    // Any other failure is an error again.
+    // Any other failure is an error again, with its Copy Error.
     sr::applySendResult(sendForm(), false, "Insufficient funds", clock, texts);
     EXPECT_FALSE(sendForm().lastCancelled);
     EXPECT_EQ(sendForm().statusText, "Error: Insufficient funds");
+    imgui.runFrames(2, ui);
+    EXPECT_TRUE(copyErrorDrawn());
+
+    // So is a send refused at the confirmation after a cancelled one.
+    sr::applySendResult(sendForm(), false, std::string(::quorvex::send_rules::kSendCancelled), clock, texts);
+    imgui.runFrames(2, ui);
+    ASSERT_FALSE(copyErrorDrawn());
+    click(lastSendPage().dismissMin, lastSendPage().dismissMax);
+    imgui.runFrames(1, ui);
+    openPopup();
+    app.walletState.syncing = true;
+    click(lastSendConfirm().confirmMin, lastSendConfirm().confirmMax);
+    click(lastSendConfirm().cancelMin, lastSendConfirm().cancelMax);
+    imgui.runFrames(2, ui);
+    EXPECT_EQ(sendForm().statusText, "Cannot send now \xE2\x80\x94 check connection, sync, and available balance.");
+    EXPECT_FALSE(sendForm().lastCancelled);
+    EXPECT_TRUE(copyErrorDrawn());
 }
 
 // A memo of the symbols people type is drawn as typed in the memo field, the

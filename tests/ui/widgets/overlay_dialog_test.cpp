@@ -178,13 +178,18 @@ TEST_F(OverlayTest, MeasuringFramesShowNothingOfTheCard) {
     };
     std::vector<std::size_t> inContent;
     std::vector<std::size_t> onScrim;
+    std::vector<bool> asksForFrames;
     for (int i = 0; i < 3; ++i) {
+        ui::ClearAnimationFlag();
         h.runFrame(ui);
         ASSERT_NE(content, nullptr);
         inContent.push_back(colours(content));
         onScrim.push_back(colours(content->ParentWindow));
+        asksForFrames.push_back(ui::AnimationFlagSet());
     }
     EXPECT_EQ(inContent, (std::vector<std::size_t>{0, 0, inContent[2]}));
+    // An invisible card gets the frames it needs without waiting for input.
+    EXPECT_EQ(asksForFrames, (std::vector<bool>{true, true, false}));
     EXPECT_GT(inContent[2], 2u) << "header, title, text and button once settled";
     // The scrim's own background first, then the card on it.
     EXPECT_EQ(onScrim[0], onScrim[1]);

@@ -247,13 +247,14 @@ void RenderMarketHeader(const MarketPageContext& c) {
             ImFont* caption = typo.getFont(TypeStyle::Caption);
             const float capSize = fontPx(caption);
             const float ex = left + textWidthIn(sub1, text) + m.md;
+            const std::string whole = mr::priceErrorText(market);
             // A text of four characters or fewer stays whole however narrow.
-            const std::string error = fitTextFromEnd(market.priceError, caption, capSize, x + W - m.lg - ex, 4);
+            const std::string error = fitTextFromEnd(whole, caption, capSize, x + W - m.lg - ex, 4);
             const ImVec2 emin(ex, baseline - capSize);
             drawText(dl, caption, emin, cs.warning, error);
-            if (error != market.priceError &&
+            if (error != whole &&
                 IsMouseHoveringRectUnblocked(emin, ImVec2(ex + textWidthIn(caption, error), baseline))) {
-                Tooltip("%s", market.priceError.c_str());
+                Tooltip("%s", whole.c_str());
             }
         }
     }

@@ -254,6 +254,12 @@ UpdatedLine updatedLine(const std::string& lastGood, const std::string& failedAt
     return line;
 }
 
+std::string priceErrorText(const MarketInfo& market) {
+    if (!market.priceFailure) return market.priceError;
+    const PriceFailure& failure = *market.priceFailure;
+    return services::priceFailureText(failure, util::tr(services::priceFailureKey(failure.kind)));
+}
+
 std::string changePillText(double changePercent, const std::string& label) {
     return formatChangePercent(changePercent) + " " + label;
 }

@@ -108,6 +108,11 @@ struct UpdatedLine {
 };
 UpdatedLine updatedLine(const std::string& lastGood, const std::string& failedAt);
 
+// The failed price fetch beside the status, in the user's language: our own
+// words from the language table, the outside text and the status as they
+// came. A failure known only as a text is that text.
+std::string priceErrorText(const MarketInfo& market);
+
 // The change pill: formatChangePercent, a blank and the label.
 std::string changePillText(double changePercent, const std::string& label);
 // The pill's label, followed by " · " and the source when there is one.

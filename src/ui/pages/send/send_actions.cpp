@@ -233,13 +233,16 @@ void errorCard(SendFormState& form, float x, float y, float width, ImFont* body,
         ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, size("error-btn-rounding") * s);
         ImFont* font = schemaButtonFont();
         char label[96];
-        std::snprintf(label, sizeof label, "%s##CopyError", tr("send_copy_error"));
-        if (GlassSmallButton(label, font)) {
-            ImGui::SetClipboardText(form.statusText.c_str());
-            NotificationManager::instance().info(tr("send_error_copied"));
+        // A cancelled send has no error to copy: only Dismiss.
+        if (!form.lastCancelled) {
+            std::snprintf(label, sizeof label, "%s##CopyError", tr("send_copy_error"));
+            if (GlassSmallButton(label, font)) {
+                ImGui::SetClipboardText(form.statusText.c_str());
+                NotificationManager::instance().info(tr("send_error_copied"));
+            }
+            rememberItem(rec.copyErrorMin, rec.copyErrorMax);
+            ImGui::SameLine();
         }
-        rememberItem(rec.copyErrorMin, rec.copyErrorMax);
-        ImGui::SameLine();
         std::snprintf(label, sizeof label, "%s##DismissError", tr("send_dismiss"));
         if (GlassSmallButton(label, font)) {
             form.lastSucceeded = false;

@@ -183,6 +183,7 @@ void confirm(App* app, SendFormState& form) {
     if (sr::confirmRefused(w.connected, w.syncing, form.amount, form.fee, balance)) {
         form.statusText = tr("send_cannot_send_now");
         form.lastSucceeded = false;
+        form.lastCancelled = false;  // an error again, whatever came before
         form.resultTime = now;
         return;
     }

@@ -106,6 +106,24 @@ protected:
         imgui.click(test::centreOf(d.closeMin, d.closeMax), ui);
         EXPECT_FALSE(st().detail.detailOpen) << "closed by its visible button";
     }
+    // Frames as the App's loop draws them without input until done() holds
+    // and nothing more is on its way: one when answers wait to be applied,
+    // and on while something on screen asks for frames (bounded).
+    bool framesWithoutInput(const std::function<bool()>& done, int seconds = 60) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        bool wantsFrame = true;  // the frame of the last input's own answers
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (wantsFrame || sim.app.hasPendingRpcWork()) {
+                ClearAnimationFlag();
+                imgui.runFrame(ui);
+                wantsFrame = AnimationFlagSet();
+                continue;
+            }
+            if (done() && sim.app.rpcWorker->pendingTaskCount() == 0) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
     // Frames for about the given time (the node answers meanwhile).
     double drawFor(double seconds) {
         const auto start = std::chrono::steady_clock::now();
@@ -225,6 +243,35 @@ TEST_F(ExplorerPageNode, SearchingHeightsHashesAndTransactions) {
     search("");
     ASSERT_TRUE(drawUntil([&] { return firstRowHeight() == 26; }));
     EXPECT_EQ(st().searchTargetHeight, -1);
+}
+
+// The page's first search, a transaction id, does what any later one does:
+// its block opens with the transaction's row expanded, drawn in the frames the
+// App's loop draws once no more input comes (one for each batch of answers,
+// more only while something on screen asks for them).
+TEST_F(ExplorerPageNode, TheFirstSearchOfATransactionOpensItsBlock) {
+    connect();
+    const std::string paid =
+        sim.node().call("sim_credit", json::array({sim.node().call("getnewaddress"), "2.0"})).get<std::string>();
+    ASSERT_TRUE(drawUntil([&] { return sim.app.walletState.blocks == 26 && allRowsLoaded() && settled(); }));
+
+    for (const char* round : {"first", "second"}) {
+        SCOPED_TRACE(round);
+        search(paid);
+        ASSERT_TRUE(framesWithoutInput([&] { return !st().detail.lookupPending && !st().detail.detailLoading; }));
+        EXPECT_EQ(layout().error, "");
+        ASSERT_TRUE(st().detail.detailOpen);
+        EXPECT_TRUE(test::textDrawn(imgui.drawData(), "Block #26")) << test::drawnText(imgui.drawData());
+        ASSERT_GE(st().detail.expandedTx, 0);
+        EXPECT_EQ(st().detail.block.txids[static_cast<std::size_t>(st().detail.expandedTx)], paid);
+        const auto& lines = lastExplorerDetailLayout().expandedLines;
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), paid);
+        EXPECT_TRUE(test::textDrawn(imgui.drawData(), paid)) << "the expanded row shows the transaction";
+        EXPECT_TRUE(layout().rows.front().found);
+        imgui.pressKey(ImGuiKey_Escape, ui);
+        ASSERT_FALSE(st().detail.detailOpen);
+    }
 }
 
 TEST_F(ExplorerPageNode, TheMempoolCellCountsAnUnconfirmedPayment) {

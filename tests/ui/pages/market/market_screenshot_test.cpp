@@ -194,16 +194,25 @@ TEST_F(MarketPageScreenshot, WideInDarkAndLightWithEveryStyle) {
 }
 
 // An offline start at the page's size in a 1280 x 800 window: no price
-// ever came, and the failure stands beside the status above the range chips.
-TEST_F(MarketPageScreenshot, OfflineInEnglishAndGerman) {
+// ever came, and the failure stands beside the status above the range chips,
+// in the user's language around the transfer library's own text.
+TEST_F(MarketPageScreenshot, OfflineInEnglishGermanJapaneseAndKorean) {
     openPage(1100, 740);
     app.walletState.market = MarketInfo{};
-    app.walletState.setPriceError("Price fetch failed: Couldn't resolve host name (HTTP 0)", "2025-03-01 09:30:00");
+    app.walletState.setPriceError(PriceFailure{PriceFailureKind::Transfer, "Couldn't resolve host name", 0},
+                                  "2025-03-01 09:30:00");
     const auto english = page("market_page_offline.png", 0, false);
     ASSERT_TRUE(util::I18n::instance().loadLanguage("de"));
     const auto german = page("market_page_offline_de.png", 0, false);
+    ASSERT_TRUE(util::I18n::instance().loadLanguage("ja"));
+    const auto japanese = page("market_page_offline_ja.png", 0, false);
+    app.walletState.setPriceError(PriceFailure{PriceFailureKind::NoPrice, "", 0}, "2025-03-01 09:30:00");
+    ASSERT_TRUE(util::I18n::instance().loadLanguage("ko"));
+    const auto korean = page("market_page_no_price_ko.png", 0, false);
     util::I18n::instance().loadLanguage("en");
     EXPECT_NE(english, german);
+    EXPECT_NE(german, japanese);
+    EXPECT_NE(japanese, korean);
 }
 
 // The node's total refused before any good one came: a dash in each of the
