@@ -10,9 +10,11 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -97,7 +99,7 @@ protected:
         std::string output;  // standard output
         std::string errors;  // standard error
     };
-    static constexpr int kNoMountNamespace = 0x7e00;  // exit code 126 as a wait status
+    static constexpr int kNoNamespace = 0x7e00;  // exit code 126 as a wait status
 
     fs::path outputFile() const { return home.path() / "terminal-out.txt"; }
     fs::path errorFile() const { return home.path() / "terminal-err.txt"; }
@@ -124,9 +126,19 @@ protected:
         return collect(pid);
     }
 
-    // The program with its data folder mounted read-only in a mount
-    // namespace of its own; ends with 126 when no such namespace can be had.
-    Outcome runReadOnly(std::map<std::string, std::string> env) {
+    // How the data folder is made unwritable for the started program alone.
+    enum class Unwritable {
+        // Mounted read-only in a mount namespace of its own.
+        ReadOnlyMount,
+        // Mode 0500, as a backup restore leaves it. The program runs as the
+        // folder's owner without root's override: as uid 1000 of a user
+        // namespace of its own, whose capabilities end at the exec.
+        OwnerReadOnly,
+    };
+
+    // The program on a data folder it cannot write; ends with 126 when no
+    // namespace of its own can be had.
+    Outcome runUnwritable(Unwritable how, std::map<std::string, std::string> env) {
         env["HOME"] = home.str();
         env["XDG_CONFIG_HOME"] = (home.path() / ".config").string();
         env["QUORVEX_NO_DIALOGS"] = "1";
@@ -148,20 +160,38 @@ protected:
         const std::string outPath = outputFile().string();
         const std::string errPath = errorFile().string();
 
+        const std::string uidMap = "1000 " + std::to_string(::geteuid()) + " 1";
+        const std::string gidMap = "1000 " + std::to_string(::getegid()) + " 1";
         const pid_t pid = ::fork();
         if (pid == 0) {
             // Only system calls from here to exec.
             const int o = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
             const int e = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
             if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(125);
-            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-                ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
-                ::_exit(126);
+            if (how == Unwritable::ReadOnlyMount) {
+                if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                    ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                    ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+                    ::_exit(126);
+            } else {
+                if (::unshare(CLONE_NEWUSER) != 0 || !writeText("/proc/self/setgroups", "deny") ||
+                    !writeText("/proc/self/uid_map", uidMap.c_str()) || !writeText("/proc/self/gid_map", gidMap.c_str()))
+                    ::_exit(126);
+            }
             ::execve(argv[0], argv, envp.data());
             ::_exit(127);
         }
         return collect(pid);
+    }
+
+    // For a forked child before exec: system calls only.
+    static bool writeText(const char* path, const char* text) {
+        const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const ssize_t n = static_cast<ssize_t>(std::strlen(text));
+        const bool ok = ::write(fd, text, static_cast<std::size_t>(n)) == n;
+        ::close(fd);
+        return ok;
     }
 
     static int occurrences(const std::string& text, const std::string& part) {
@@ -207,15 +237,23 @@ TEST_F(Program, SecondInstanceEndsWithOneWithoutBlocking) {
 // A data folder that cannot be written (restored read-only from a backup)
 // was reported as another copy running. Now the start says which folder
 // and why, once, and ends with 1 before it writes anything, with or without
-// the lock file of an earlier run. Root ignores a folder's mode, so the
-// folder is made read-only by a mount of its own, in a mount namespace of
-// the started program's own.
+// the lock file of an earlier run: a folder of mode 0500, and one on a
+// read-only mount.
 TEST_F(Program, AReadOnlyDataFolderIsNamedWithItsReason) {
     struct Case {
         const char* name;
+        Unwritable how;
         bool lockFileLeft;
+        const char* reason;
     };
-    for (const Case& c : {Case{"a fresh folder", false}, Case{"the lock file of an earlier run", true}}) {
+    const Case cases[] = {
+        {"mode 0500, a fresh folder", Unwritable::OwnerReadOnly, false, "Permission denied"},
+        {"mode 0500, the lock file of an earlier run", Unwritable::OwnerReadOnly, true, "Permission denied"},
+        {"a read-only mount, a fresh folder", Unwritable::ReadOnlyMount, false, "Read-only file system"},
+        {"a read-only mount, the lock file of an earlier run", Unwritable::ReadOnlyMount, true,
+         "Read-only file system"},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(dataDir());
         fs::create_directories(dataDir());
@@ -223,13 +261,15 @@ TEST_F(Program, AReadOnlyDataFolderIsNamedWithItsReason) {
         test::writeFile(stdoutLog(), "an earlier run\n");
         if (c.lockFileLeft) test::writeFile(dataDir() / "corvalune.lock", "");
         const std::vector<std::string> before = listing(dataDir());
+        if (c.how == Unwritable::OwnerReadOnly) fs::permissions(dataDir(), fs::perms(0500));
 
-        const Outcome out = runReadOnly({{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
-        if (out.status == kNoMountNamespace) GTEST_SKIP() << "no mount namespace of its own here";
+        const Outcome out = runUnwritable(c.how, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+        fs::permissions(dataDir(), fs::perms(0700));
+        if (out.status == kNoNamespace) GTEST_SKIP() << "no namespace of its own here";
         EXPECT_TRUE(exitedWith(out.status, 1)) << out.status << "\n" << out.output << out.errors;
-        const std::string message = "Corvalune cannot write to its data folder " + dataDir().string() +
-                                    ": Read-only file system.\nMake the folder writable for your user and start "
-                                    "Corvalune again.";
+        const std::string message = "Corvalune cannot write to its data folder " + dataDir().string() + ": " +
+                                    c.reason +
+                                    ".\nMake the folder writable for your user and start Corvalune again.";
         EXPECT_EQ(occurrences(out.errors, message), 1) << out.errors;
         EXPECT_EQ(occurrences(out.errors + out.output, "Corvalune cannot write"), 1) << "one message";
         EXPECT_EQ(out.errors.find("Another instance"), std::string::npos) << out.errors;
