@@ -225,7 +225,7 @@ const std::vector<Row>& rows() {
     return table;
 }
 
-constexpr int kShards = 16;
+constexpr int kShards = 32;
 
 class ThemeLimits : public ::testing::TestWithParam<int> {
 protected:
