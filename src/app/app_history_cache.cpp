@@ -44,9 +44,12 @@ bool App::ensureTransactionCacheUnlocked(const std::string& identity) {
 }
 
 void App::announceTransactionCacheReplaced() {
-    // The cache replaces a damaged file once per run, so this comes once.
+    // The cache replaces a damaged file once per run, so this comes once;
+    // a file of a newer format is not called damaged.
     if (transactionHistoryCache.takeReplacedNotice())
-        ui::NotificationManager::instance().warning(util::tr("history_cache_replaced"));
+        ui::NotificationManager::instance().warning(util::tr(transactionHistoryCache.replacedNewerFormat()
+                                                                 ? "history_cache_newer_format"
+                                                                 : "history_cache_replaced"));
 }
 
 void App::loadTransactionHistoryCache() {

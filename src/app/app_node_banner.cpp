@@ -2,6 +2,7 @@
 // overlay drawn in place of a page while the node is not ready (or, after a
 // wallet repair, the repair screen). The decisions live in status_rules.
 #include "app/app.h"
+#include "app/main_window_rules.h"
 #include "app/node_rules.h"
 #include "app/status_rules.h"
 
@@ -122,9 +123,12 @@ void App::renderNodeStatusBanner() {
     ImFont* iconFont = ui::IconFont(ui::IconSize::Small);
     ImFont* body2 = styleFont(ui::TypeStyle::Body2);
     const float lineHeight = std::max(ui::FontDrawSize(iconFont), ui::FontDrawSize(body2));
-    const float height = std::max({2.0f * sm + lineHeight,
-                                   bannerSize("height", 30.0f) * ui::Layout::vScale(ImGui::GetContentRegionAvail().y),
-                                   bannerSize("min-height", 26.0f) * dp});
+    // A band over the page: the page keeps the rest.
+    const float height = main_window_rules::bandIn(
+        std::max({2.0f * sm + lineHeight,
+                  bannerSize("height", 30.0f) * ui::Layout::vScale(ImGui::GetContentRegionAvail().y),
+                  bannerSize("min-height", 26.0f) * dp}),
+        ImGui::GetContentRegionAvail().y);
 
     ImGui::PushStyleColor(ImGuiCol_ChildBg, withAlpha(accent, banner.error ? 0x33 : 0x26));
     const bool visible = ImGui::BeginChild("##NodeStatusBanner", ImVec2(0.0f, height), ImGuiChildFlags_None,

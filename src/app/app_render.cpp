@@ -190,7 +190,7 @@ void App::render() {
     drawHeaderBand(*this, m, scale);
 
     // 9. Heights.
-    const float contentH = mw::contentHeight(ImGui::GetContentRegionAvail().y, m.statusBarHeight,
+    float contentH = mw::contentHeight(ImGui::GetContentRegionAvail().y, m.statusBarHeight,
                                              ImGui::GetStyle().ItemSpacing.y, m.contentMarginTop,
                                              m.contentMarginBottom);
 
@@ -269,6 +269,8 @@ void App::render() {
     const mw::ContentSpan span = mw::contentSpan(ImGui::GetContentRegionAvail().x, m.contentMaxWidth);
     if (span.offsetX > 0.0f) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + span.offsetX);
     const float contentTop = ImGui::GetCursorScreenPos().y;
+    contentH = mw::contentHeightAbove(contentH, contentTop,
+                                      windowPos.y + windowSize.y - m.statusBarHeight - m.paddingBottom);
     ImGuiWindowFlags contentFlags = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
     if (translucent) contentFlags |= ImGuiWindowFlags_NoBackground;
     ImGui::BeginChild("##ContentArea", ImVec2(span.width, contentH), ImGuiChildFlags_None, contentFlags);

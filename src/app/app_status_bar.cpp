@@ -1,6 +1,7 @@
 // The status bar at the bottom of the main window and its alert-history
 // popup. What the bar shows is decided in status_rules; this file draws it.
 #include "app/app.h"
+#include "app/main_window_rules.h"
 #include "app/status_rules.h"
 
 #include "i18n/i18n.h"
@@ -138,7 +139,9 @@ void App::renderStatusBar() {
     const double now = uiTime();
 
     const ui::WindowStyle windowStyle = schema.window(kSection, "window");
-    const float height = (windowStyle.height > 0.0f ? windowStyle.height : 30.0f) * dp;
+    // The band the frame left for it (an eighth of the main window at most).
+    const float height = main_window_rules::bandIn((windowStyle.height > 0.0f ? windowStyle.height : 30.0f) * dp,
+                                                   ImGui::GetWindowHeight());
     const ImVec2 padding(windowStyle.padding.x * dp, windowStyle.padding.y * dp);
     const float iconTextGap = sizeOr("icon-text-gap", 4.0f) * dp;
     const float sectionGap = sizeOr("section-gap", 16.0f) * dp;

@@ -43,8 +43,12 @@ FrameMetrics fitFrameToWindow(FrameMetrics m, float width, float height) {
     m.windowPadY = std::min(m.windowPadY, down);
     m.paddingBottom = std::clamp(m.paddingBottom, -down, down);
     m.statusBarHeight = std::min(m.statusBarHeight, down);
+    m.contentMarginTop = std::clamp(m.contentMarginTop, -m.windowPadY, down);
+    m.contentMarginBottom = std::clamp(m.contentMarginBottom, -down, down);
     return m;
 }
+
+float bandIn(float size, float extent) { return std::clamp(size, 0.0f, std::max(0.0f, extent) * kBandShare); }
 
 float sidebarWidthInWindow(float target, float windowWidth) {
     return std::min(target, std::max(0.0f, windowWidth) / 3.0f);
@@ -54,6 +58,10 @@ float sidebarWidthInWindow(float target, float windowWidth) {
 
 float contentHeight(float available, float statusBarHeight, float itemSpacingY, float marginTop, float marginBottom) {
     return available - statusBarHeight - itemSpacingY - marginTop - marginBottom;
+}
+
+float contentHeightAbove(float height, float top, float statusBarTop) {
+    return std::clamp(height, 0.0f, std::max(0.0f, statusBarTop - top));
 }
 
 float sidebarHeight(float windowY, float windowHeight, float statusBarHeight, float paddingBottom, float cursorY) {

@@ -58,11 +58,15 @@ struct FrameMetrics {
 FrameMetrics resolveFrameMetrics(const FrameSchema& raw, float scale, float styleWindowPadX, float styleWindowPadY);
 
 // The frame's bands in a window of width x height: a theme may name any size
-// a window holds, but the window padding, the padding below and the status
-// bar each take at most an eighth of the window, so the sidebar always has
-// room on screen.
+// a window holds, but the window padding, the padding below, the status bar
+// and the content area's margins each take at most an eighth of the window,
+// so the sidebar and the page always have room on screen. A margin above
+// may pull the page up into the header band, never above the window.
 inline constexpr float kBandShare = 1.0f / 8.0f;
 FrameMetrics fitFrameToWindow(FrameMetrics m, float width, float height);
+// A band of this size in an extent this long (a window's or a page's height,
+// never below zero): at most an eighth of it, never negative.
+float bandIn(float size, float extent);
 // The sidebar's width in a window this wide: at most a third of it.
 float sidebarWidthInWindow(float target, float windowWidth);
 
@@ -70,6 +74,10 @@ float sidebarWidthInWindow(float target, float windowWidth);
 
 // Content height below the header: what is left above the status bar.
 float contentHeight(float available, float statusBarHeight, float itemSpacingY, float marginTop, float marginBottom);
+// The same kept between the content's top and the status bar's top (screen
+// y): what reaches under the status bar cannot be clicked, and a page of
+// negative height draws nothing at all.
+float contentHeightAbove(float height, float top, float statusBarTop);
 // From the cursor down to the status bar, and never past the window's
 // bottom. No minimum holds it longer: what reaches under the status bar
 // cannot be clicked, and the items shrink to fit instead.

@@ -138,6 +138,10 @@ SidebarRoom fitSidebar(PlanInput in, float width, SidebarMargins margins) {
     margins.vertical = std::min(margins.vertical, down);
     in.stripHeight = std::min(in.stripHeight, down);
     in.bottomPadding = std::min(in.bottomPadding, down);
+    // A gap or a section label between items is no taller than an item: the
+    // shrink below then leaves the items their share.
+    for (float* v : {&in.buttonSpacing, &in.sectionGap, &in.navGap, &in.sectionLabelHeight})
+        *v = std::clamp(*v, 0.0f, std::max(0.0f, in.itemHeight));
     const Plan plan = planVertical(in);
     if (in.height > 0.0f && plan.panelHeight > in.height) {
         // Between the margins, so that the exit strip covers no item.

@@ -107,9 +107,11 @@ struct SidebarRoom {
 // A theme's sizes fitted to a sidebar of width x in.height, so every item
 // stays on it: each margin and inset takes at most an eighth of the width,
 // the strips, the padding below and the vertical margin at most an eighth of
-// the height, and when the items would still reach below the sidebar every
-// height of the plan shrinks alike until they fit between the vertical
-// margins (the plan's height is then that room).
+// the height, each gap between items (spacing, section and nav gaps, a
+// section label) at least 0 and at most an item's height, and when the
+// items would still reach below the sidebar every height of the plan
+// shrinks alike until they fit between the vertical margins (the plan's
+// height is then that room).
 SidebarRoom fitSidebar(PlanInput in, float width, SidebarMargins margins);
 
 struct PanelSpan {

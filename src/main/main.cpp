@@ -1,9 +1,10 @@
 // Program entry: prepares, in a fixed order, everything the frame loop needs
-// (data folder, logs, crash handler, single-instance lock, SDL, the
+// (data folder, single-instance lock, logs, crash handler, SDL, the
 // borderless window with its OpenGL context, ImGui, fonts, acrylic, icon,
 // style, window size and the App), or runs the seed-creation self-test.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,12 @@ constexpr const char* kGraphicsErrorTitle = "Corvalune - Graphics Error";
 util::SingleInstance g_singleInstance("corvalune");
 // ImGui keeps a pointer to these characters for the whole run.
 std::string g_imguiIniPath;
+
+// What a start that cannot write its data folder says, once.
+std::string unwritableFolderText(const std::string& dataDir, const std::string& why) {
+    return std::string(kProgramName) + " cannot write to its data folder " + dataDir + ": " + why +
+           ".\nMake the folder writable for your user and start " + kProgramName + " again.";
+}
 
 std::string checkLogText(const std::string& dataDir) {
     return "Please check the debug log at\n" + dataDir + "/quorvex-debug.log";
@@ -180,7 +187,29 @@ int main(int argc, char** argv) {
         platform::showFatalError(kProgramName, error);
         return 1;
     }
-    // 2-4. Logs, standard streams, crash handler.
+    // 2. One instance per user, before any log is opened: a refused start
+    // must leave the running copy's logs as they are. The self-test takes
+    // no lock. Refusals are told on the terminal and in one box.
+    const bool selfTest = daemon::isSeedCreateSmokeRequested();
+    if (!selfTest) {
+        std::string why;
+        if (!g_singleInstance.tryAcquire()) {
+            if (g_singleInstance.heldElsewhere()) {
+                QLOG("Please close the existing instance first.\n");
+                platform::showNotice(kProgramName, std::string("Another instance of ") + kProgramName +
+                                                       " is already running.\nPlease close it first.");
+                return 1;
+            }
+            why = std::strerror(g_singleInstance.failure());
+        } else {
+            util::Platform::canWriteIn(dataDir, &why);
+        }
+        if (!why.empty()) {
+            platform::showFatalError(kProgramName, unwritableFolderText(dataDir, why));
+            return 1;
+        }
+    }
+    // 3-4. Logs, standard streams, crash handler.
     util::Logger::instance().init(dataDir + "/quorvex-debug.log");
     platform::redirectStdStreams(dataDir + "/quorvex-stdout.log");
     platform::installCrashHandler(dataDir + "/quorvex-crash.log");
@@ -203,16 +232,7 @@ int main(int argc, char** argv) {
     rpc::RPCClient::globalInit();
 
     // 8. Seed-creation self-test instead of the window.
-    if (daemon::isSeedCreateSmokeRequested()) return daemon::runSeedCreateSmoke();
-
-    // 9. One instance per user.
-    if (!g_singleInstance.tryAcquire()) {
-        std::fprintf(stderr, "Another instance of %s is already running.\n", kProgramName);
-        QLOG("Please close the existing instance first.\n");
-        platform::showNotice(kProgramName, std::string("Another instance of ") + kProgramName +
-                                               " is already running.\nPlease close it first.");
-        return 1;
-    }
+    if (selfTest) return daemon::runSeedCreateSmoke();
 
     // 10. SDL. A wallet keeps no screen awake; SDL's default would also reset
     // the X idle timer every 30 s, which idle mining reads.

@@ -28,6 +28,9 @@ constexpr const char* kSnapshotsTable =
     "NOT NULL,tip_height INTEGER NOT NULL,tip_hash TEXT NOT NULL,updated_at INTEGER NOT NULL,nonce BLOB NOT "
     "NULL,ciphertext BLOB NOT NULL)";
 constexpr int kSchemaVersion = 1;
+// Begins every reason that is a file this version cannot write rather than a
+// damaged one.
+constexpr std::string_view kNewerFormat = "of a newer format: ";
 constexpr unsigned long long kArgonOps = 2;
 constexpr std::size_t kArgonMemory = 64ull * 1024 * 1024;
 
@@ -221,7 +224,7 @@ std::string TransactionHistoryCache::damageOfOpenFile() {
         Statement shape(db_, kShapeChecks[i]);
         if (!shape) return std::string("unexpected tables: ") + sqlite3_errmsg(db_);
         if (const std::string column = requiredForeignColumn(db_, i); !column.empty())
-            return std::string("of a newer format: ") + kShapeTables[i] + "." + column + " must be given a value";
+            return std::string(kNewerFormat) + kShapeTables[i] + "." + column + " must be given a value";
     }
     return {};
 }
@@ -235,10 +238,15 @@ void TransactionHistoryCache::noteWriteFailure() {
     // Our writes replace whole rows of our own tables: a constraint they
     // break (a CHECK, a trigger, a column of a newer format) is the file's.
     if (db_ && damageSeen_.empty() && (sqlite3_errcode(db_) & 0xff) == SQLITE_CONSTRAINT) {
-        damageSeen_ = std::string("cannot be written: ") + sqlite3_errmsg(db_);
+        damageSeen_ = std::string(kNewerFormat) + "refuses our rows: " + sqlite3_errmsg(db_);
         return;
     }
     noteFailure();
+}
+
+void TransactionHistoryCache::noteWriteNotTaken(const char* table) {
+    if (db_ && damageSeen_.empty())
+        damageSeen_ = std::string(kNewerFormat) + "ignores the rows written into " + table;
 }
 
 bool TransactionHistoryCache::replaceDamaged(const std::string& reason) {
@@ -259,6 +267,7 @@ bool TransactionHistoryCache::replaceDamaged(const std::string& reason) {
              reason.c_str(), error.c_str());
         return false;
     }
+    replacedNewerFormat_ = reason.rfind(kNewerFormat, 0) == 0;
     db_ = util::openPrivateDatabase(path_, "transaction history cache");
     const std::string freshDamage = db_ ? damageOfOpenFile() : std::string("cannot be opened");
     if (!freshDamage.empty() || !prepare()) {
@@ -270,8 +279,14 @@ bool TransactionHistoryCache::replaceDamaged(const std::string& reason) {
         replacedNotice_ = keptAs;
         return false;
     }
-    QLOG("[WARN] Transaction history cache was damaged (%s); kept it as %s and started a fresh one\n", reason.c_str(),
-         keptAs.c_str());
+    if (replacedNewerFormat_) {
+        QLOG("[WARN] Transaction history cache is of a newer format this version cannot write (%s); kept it as %s "
+             "and started a fresh one\n",
+             reason.substr(kNewerFormat.size()).c_str(), keptAs.c_str());
+    } else {
+        QLOG("[WARN] Transaction history cache was damaged (%s); kept it as %s and started a fresh one\n",
+             reason.c_str(), keptAs.c_str());
+    }
     replacedNotice_ = keptAs;
     // The key in use stays good: its salt goes into the fresh file, so what
     // the next store seals opens again after a restart.
@@ -347,6 +362,11 @@ std::vector<unsigned char> TransactionHistoryCache::getOrCreateSalt(const std::s
     Statement st(db_, "INSERT OR REPLACE INTO transaction_history_keys (wallet_hash, salt) VALUES (?, ?)");
     if (!st || !st.text(1, hash) || !st.blob(2, salt) || st.step() != SQLITE_DONE) {
         noteWriteFailure();
+        return {};
+    }
+    // A salt that was not kept would seal snapshots no later start can open.
+    if (sqlite3_changes(db_) == 0) {
+        noteWriteNotTaken("transaction_history_keys");
         return {};
     }
     return salt;
@@ -476,6 +496,13 @@ bool TransactionHistoryCache::store(const std::string& identity, int tipHeight, 
         forgetStoredDigest();
         return false;
     }
+    // A file whose triggers drop or rewrite our rows completes the statement
+    // and keeps its old snapshot: only reading the row back tells.
+    if (sqlite3_changes(db_) == 0 || !rowHolds(hash, nonce, ciphertext)) {
+        noteWriteNotTaken("transaction_history_snapshots");
+        forgetStoredDigest();
+        return false;
+    }
     pruneOtherWallets(hash);
     storedHash_ = hash;
     storedDigest_ = digest;
@@ -483,6 +510,12 @@ bool TransactionHistoryCache::store(const std::string& identity, int tipHeight, 
     // every store, and the file alone holds the snapshot.
     sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     return true;
+}
+
+bool TransactionHistoryCache::rowHolds(const std::string& hash, const std::vector<unsigned char>& nonce,
+                                       const std::vector<unsigned char>& ciphertext) {
+    Row row;
+    return readRow(hash, row) && row.nonce == nonce && row.ciphertext == ciphertext;
 }
 
 bool TransactionHistoryCache::readRow(const std::string& hash, Row& row) {

@@ -10,8 +10,11 @@
 // The file is an outside format: statements, key derivation and snapshot JSON
 // must not change. Main thread only; nothing here throws.
 //
-// A damaged file (not a database, malformed, tables of another shape, or
-// of a newer format that the cache cannot write) is set aside once per run as "<path>.corrupt-<unix seconds>", with one log line,
+// A damaged file (not a database, malformed, tables of another shape), or
+// one of a newer format that the cache cannot write (a column it does not
+// fill, a constraint that refuses its rows, triggers that drop them: a store
+// that does not read back), is set aside once per run as
+// "<path>.corrupt-<unix seconds>", with one log line,
 // and a fresh file started that the next store fills; damaged again in the
 // same run, the cache stays closed until the program starts again.
 #include "services/wallet_records.h"
@@ -99,6 +102,10 @@ public:
     // Where a damaged file was kept once it was replaced, given out once:
     // the caller tells the user. Empty when it could not be moved.
     std::optional<std::string> takeReplacedNotice();
+    // The file set aside was not damaged but of a newer format that this
+    // version cannot write (a column it does not fill, a constraint that
+    // refuses its rows, triggers that drop them).
+    bool replacedNewerFormat() const { return replacedNewerFormat_; }
 
 private:
     struct Row {
@@ -121,6 +128,11 @@ private:
     // As noteFailure, and a write the file refuses (a broken constraint)
     // counts as damage too: the file is of a shape the cache cannot write.
     void noteWriteFailure();
+    // A write the statement reported done that the table did not take.
+    void noteWriteNotTaken(const char* table);
+    // The wallet's row holds exactly this nonce and ciphertext.
+    bool rowHolds(const std::string& hash, const std::vector<unsigned char>& nonce,
+                  const std::vector<unsigned char>& ciphertext);
     // Closes, sets the damaged file aside and opens a fresh one (once per run).
     bool replaceDamaged(const std::string& reason);
     bool createTables();
@@ -141,6 +153,7 @@ private:
     sqlite3* db_ = nullptr;
     std::string path_;
     bool replaced_ = false;    // a damaged file was set aside in this run
+    bool replacedNewerFormat_ = false;  // ... and it was of a newer format
     bool unusable_ = false;    // damaged again or not movable: closed for the run
     std::string damageSeen_;   // damage a statement met, settled by the next open
     std::optional<std::string> replacedNotice_;

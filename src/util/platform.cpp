@@ -213,6 +213,18 @@ bool Platform::ensureDirectory(const std::string& path, std::string* error) {
     return true;
 }
 
+bool Platform::canWriteIn(const std::string& folder, std::string* reason) {
+    std::string probe;
+    const int fd = openUniqueTemp((fs::path(folder) / ".write-probe").string(), probe);
+    if (fd < 0) {
+        if (reason) *reason = std::strerror(errno);
+        return false;
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
 bool Platform::writeFileAtomic(const std::string& path, const std::string& content) {
     fs::path target(path);
     std::string parent = target.parent_path().string();

@@ -61,6 +61,10 @@ public:
 
     // Creates the folder tree (new folders 0700). True when it exists afterwards.
     static bool ensureDirectory(const std::string& path, std::string* error = nullptr);
+    // Whether a file can be made in the folder: a private file of a unique
+    // name is created and removed again. False with the system's reason
+    // ("Read-only file system", "Permission denied", ...).
+    static bool canWriteIn(const std::string& folder, std::string* reason = nullptr);
     // Replaces the file through a temporary file of its own beside it (0600,
     // a unique name per write), fsync and rename. True when the file now
     // holds exactly content; false leaves the target intact.

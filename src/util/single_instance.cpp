@@ -19,8 +19,11 @@ std::string SingleInstance::lockPath() const { return Platform::getConfigDir() +
 
 bool SingleInstance::tryAcquire() {
     if (locked_) return true;
+    heldElsewhere_ = false;
+    failure_ = 0;
     // The name becomes a file name; nothing may lead it out of the folder.
     if (name_.empty() || name_.find('/') != std::string::npos || name_ == "." || name_ == "..") {
+        failure_ = EINVAL;
         QLOG("Failed to create mutex: %lu\n", static_cast<unsigned long>(EINVAL));
         return false;
     }
@@ -28,8 +31,16 @@ bool SingleInstance::tryAcquire() {
     const std::string path = lockPath();
     // O_NOFOLLOW: a link planted in place of the lock file is refused, not followed.
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // A lock file left in a folder that can no longer be written still locks
+    // (a lock needs no write access), so a copy already running is still seen.
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        const int refused = errno;
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) errno = refused;
+    }
     if (fd < 0) {
-        QLOG("Failed to create mutex: %lu\n", static_cast<unsigned long>(errno));
+        failure_ = errno;
+        QLOG("Failed to create mutex: %lu\n", static_cast<unsigned long>(failure_));
         return false;
     }
     int rc;
@@ -37,12 +48,13 @@ bool SingleInstance::tryAcquire() {
         rc = ::flock(fd, LOCK_EX | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
-        int err = errno;
+        failure_ = errno;
         ::close(fd);
-        if (err == EWOULDBLOCK) {
+        if (failure_ == EWOULDBLOCK) {
+            heldElsewhere_ = true;
             QLOG("Another instance of %s is already running (mutex exists)\n", name_.c_str());
         } else {
-            QLOG("Failed to create mutex: %lu\n", static_cast<unsigned long>(err));
+            QLOG("Failed to create mutex: %lu\n", static_cast<unsigned long>(failure_));
         }
         return false;
     }

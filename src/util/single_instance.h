@@ -19,12 +19,19 @@ public:
     void release();
 
     bool isLocked() const { return locked_; }
+    // After a refused tryAcquire: another process holds the lock (true), or
+    // the lock file could not be had at all (false; failure() says why).
+    bool heldElsewhere() const { return heldElsewhere_; }
+    // The errno of the last failed tryAcquire; 0 after a success.
+    int failure() const { return failure_; }
     // The lock file: the program data folder joined with name + ".lock".
     std::string lockPath() const;
 
 private:
     std::string name_;
     bool locked_ = false;
+    bool heldElsewhere_ = false;
+    int failure_ = 0;
     int fd_ = -1;
 };
 

@@ -799,19 +799,24 @@ std::string fontsSection(double scale, double size) {
     return text;
 }
 
-// The sidebar's sizes, the main window's padding and the page's margins.
-std::string frameSections(double v) {
+// The sidebar's sizes, the main window's padding and the page's margins:
+// across the window v, down it (heights, tops, bottoms, y's) down.
+std::string frameSections(double v, double down) {
     const std::string n = std::to_string(v);
+    const std::string d = std::to_string(down);
     std::string text = "[components.sidebar]\n";
-    for (const char* key : {"width", "collapsed-width", "item-height", "min-height", "glass-margin-y", "glass-margin-left",
-                            "glass-margin-right", "strip-height", "nav-gap", "section-gap", "button-spacing",
-                            "button-pad-expanded", "button-pad-collapsed", "bottom-padding", "section-label-pad-bottom"})
+    for (const char* key : {"width", "collapsed-width", "glass-margin-left", "glass-margin-right", "nav-gap",
+                            "section-gap", "button-spacing", "button-pad-expanded", "button-pad-collapsed"})
         text += std::string(key) + " = { size = " + n + " }\n";
-    text += "[components.main-window]\nwindow = { padding = [" + n + ", " + n + "] }\npadding-bottom = { size = " + n +
-            " }\n[components.content-area]\nmargin-top = { size = " + n + " }\nmargin-bottom = { size = " + n +
-            " }\n[components.status-bar]\nwindow = { height = " + n + " }\n";
+    for (const char* key : {"item-height", "min-height", "glass-margin-y", "strip-height", "bottom-padding",
+                            "section-label-pad-bottom"})
+        text += std::string(key) + " = { size = " + d + " }\n";
+    text += "[components.main-window]\nwindow = { padding = [" + n + ", " + d + "] }\npadding-bottom = { size = " + d +
+            " }\n[components.content-area]\nmargin-top = { size = " + d + " }\nmargin-bottom = { size = " + d +
+            " }\n[components.status-bar]\nwindow = { height = " + d + " }\n";
     return text;
 }
+std::string frameSections(double v) { return frameSections(v, v); }
 
 struct ThemeRow {
     const char* what;
@@ -851,13 +856,23 @@ const std::vector<ThemeRow>& themeRows() {
              EXPECT_FLOAT_EQ(ui::UISchema::instance().get("fonts", "h1").size, 64.0f);
          },
          ""},
-        {"the largest sizes a window holds: 1280 everywhere", "roomy",
-         [](World& w) { placeTheme(w, "roomy", "Roomy", "", frameSections(1280.0)); },
+        {"the largest sizes a window holds: 1280 across, 800 down", "roomy",
+         [](World& w) { placeTheme(w, "roomy", "Roomy", "", frameSections(1280.0, 800.0)); },
          [](World&, App&) {
              EXPECT_FLOAT_EQ(ui::UISchema::instance().get("components.sidebar", "width").size, 1280.0f)
                  << "the theme's own";
+             EXPECT_FLOAT_EQ(ui::UISchema::instance().get("components.content-area", "margin-top").size, 800.0f);
          },
          ""},
+        {"heights of 1280: more than the window holds", "tall",
+         [](World& w) { placeTheme(w, "tall", "Tall", "", frameSections(1280.0)); },
+         [](World&, App&) {
+             EXPECT_FLOAT_EQ(ui::UISchema::instance().get("components.sidebar", "width").size, 1280.0f)
+                 << "a width of the window stands";
+             EXPECT_FLOAT_EQ(ui::UISchema::instance().get("components.content-area", "margin-top").size, 6.0f)
+                 << "the base theme's";
+         },
+         "[UISchema] Warning: theme 'Tall' has 11 unusable number(s) (first: components."},
         {"background image: an absolute path to a private picture", "photo",
          [](World& w) {
              w.write(privatePhoto(), "JPEG");

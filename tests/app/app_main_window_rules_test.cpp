@@ -107,6 +107,56 @@ TEST(MainWindowRules, TheFramesBandsFitTheWindow) {
     EXPECT_FLOAT_EQ(mw::sidebarWidthInWindow(140.0f, 0.0f), 0.0f);
 }
 
+// The content area's margins are bands too: a theme's margin of a window's
+// height (or 700) once pushed every page, Settings included, below the
+// window, and one of minus that pulled it above. Each now takes at most an
+// eighth of the window, a margin above never lifts the page past the
+// window's top, and the page between them never reaches under the status
+// bar nor has a negative height.
+TEST(MainWindowRules, TheContentAreasMarginsFitTheWindow) {
+    struct Case {
+        const char* name;
+        float top, bottom;        // as the theme gives them
+        float fitTop, fitBottom;  // in a 1280 x 800 window with a 36 px band
+    };
+    const Case cases[] = {
+        {"the built-in margins", 6.0f, -39.0f, 6.0f, -39.0f},
+        {"an eighth of the window", 100.0f, 100.0f, 100.0f, 100.0f},
+        {"700", 700.0f, 700.0f, 100.0f, 100.0f},
+        {"a window's height", 800.0f, 1280.0f, 100.0f, 100.0f},
+        {"minus a window's height: the page up to the window's top", -800.0f, -1280.0f, -36.0f, -100.0f},
+        {"below zero", -1.0f, -1.0f, -1.0f, -1.0f},
+    };
+    for (const Case& c : cases) {
+        mw::FrameMetrics m;
+        m.windowPadY = 36.0f;
+        m.contentMarginTop = c.top;
+        m.contentMarginBottom = c.bottom;
+        const mw::FrameMetrics f = mw::fitFrameToWindow(m, 1280.0f, 800.0f);
+        EXPECT_FLOAT_EQ(f.contentMarginTop, c.fitTop) << c.name;
+        EXPECT_FLOAT_EQ(f.contentMarginBottom, c.fitBottom) << c.name;
+    }
+    // A window of no height holds no margin at all.
+    mw::FrameMetrics m;
+    m.contentMarginTop = 50.0f;
+    m.contentMarginBottom = -50.0f;
+    const mw::FrameMetrics none = mw::fitFrameToWindow(m, 1280.0f, -5.0f);
+    EXPECT_FLOAT_EQ(none.contentMarginTop, 0.0f);
+    EXPECT_FLOAT_EQ(none.contentMarginBottom, 0.0f);
+
+    // The page from its top to the status bar's top, never below zero.
+    EXPECT_FLOAT_EQ(mw::contentHeightAbove(715.0f, 48.0f, 770.0f), 715.0f) << "the built-in frame as it was";
+    EXPECT_FLOAT_EQ(mw::contentHeightAbove(900.0f, 48.0f, 770.0f), 722.0f);
+    EXPECT_FLOAT_EQ(mw::contentHeightAbove(-560.0f, 48.0f, 770.0f), 0.0f);
+    EXPECT_FLOAT_EQ(mw::contentHeightAbove(100.0f, 800.0f, 770.0f), 0.0f);
+
+    // Other bands (the status bar's, a banner's, a page's margin) the same way.
+    EXPECT_FLOAT_EQ(mw::bandIn(30.0f, 800.0f), 30.0f);
+    EXPECT_FLOAT_EQ(mw::bandIn(800.0f, 800.0f), 100.0f);
+    EXPECT_FLOAT_EQ(mw::bandIn(-20.0f, 800.0f), 0.0f);
+    EXPECT_FLOAT_EQ(mw::bandIn(30.0f, -1.0f), 0.0f);
+}
+
 TEST(MainWindowRules, HeightsAndContentWidth) {
     // 800-high window, 36 px bands: 728 available.
     EXPECT_FLOAT_EQ(mw::contentHeight(728.0f, 30.0f, 4.0f, 6.0f, -39.0f), 727.0f);

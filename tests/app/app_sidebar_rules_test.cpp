@@ -188,8 +188,8 @@ TEST(SidebarRules, PanelSpan) {
 
 // A theme's sizes on a sidebar of 140 x 700: what fits stays as it is; the
 // margins, insets, strips and padding give way to an eighth of the sidebar,
-// and a plan still taller than the sidebar shrinks whole until it fits, so
-// every item stays on the sidebar.
+// the gaps to an item's height, and a plan still taller than the sidebar
+// shrinks whole until it fits, so every item stays on the sidebar.
 TEST(SidebarRules, AThemesSizesFitTheSidebar) {
     struct Case {
         const char* name;
@@ -222,6 +222,28 @@ TEST(SidebarRules, AThemesSizesFitTheSidebar) {
         EXPECT_NEAR(plan.panelHeight, 700.0f - 2.0f * 700.0f / 8.0f, 0.05f) << "the whole plan between the margins";
         EXPECT_LE(plan.rowTop[static_cast<std::size_t>(NavPage::Settings)] + plan.itemHeight, plan.panelHeight);
         EXPECT_GT(plan.itemHeight, 10.0f) << "items that can still be hit";
+    }
+
+    // Gaps (and section labels) of a window's width beside the built-in
+    // items once left the items a pixel or two; gaps below zero laid them
+    // over each other. A gap now lies between 0 and an item's height.
+    for (const float gap : {1280.0f, 800.0f, -1.0f, -1280.0f}) {
+        SCOPED_TRACE(gap);
+        sr::PlanInput in = builtinPlan(700.0f, true);
+        in.buttonSpacing = in.sectionGap = in.navGap = in.sectionLabelHeight = gap;
+        const sr::SidebarRoom room = sr::fitSidebar(in, 140.0f, {6.0f, 2.0f, 6.0f, 8.0f, 14.0f});
+        const sr::Plan plan = sr::planVertical(room.plan);
+        for (float v : {room.plan.buttonSpacing, room.plan.sectionGap, room.plan.navGap, room.plan.sectionLabelHeight}) {
+            EXPECT_GE(v, 0.0f);
+            EXPECT_LE(v, room.plan.itemHeight);
+        }
+        EXPECT_GE(plan.itemHeight, 12.0f) << "items that can still be hit";
+        EXPECT_LE(plan.rowTop[static_cast<std::size_t>(NavPage::Settings)] + plan.itemHeight, plan.panelHeight);
+        for (std::size_t i = 1; i < plan.rowTop.size(); ++i) {
+            if (plan.rowTop[i] > 0.0f && plan.rowTop[i - 1] > 0.0f) {
+                EXPECT_GE(plan.rowTop[i] - plan.rowTop[i - 1], plan.itemHeight) << "row " << i << " overlaps no other";
+            }
+        }
     }
 }
 

@@ -110,18 +110,49 @@ std::string newerFormatCache(const std::filesystem::path& scratch) {
     return test::readFile(file);
 }
 
+// A newer version's cache whose triggers silently drop every row this
+// version writes: each statement completes, nothing changes.
+std::string ignoringCache(const std::filesystem::path& scratch) {
+    const std::string file = (scratch / "ignoring.sqlite").string();
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    for (const char* sql :
+         {"CREATE TABLE transaction_history_keys (wallet_hash TEXT PRIMARY KEY,salt BLOB NOT NULL)",
+          "CREATE TABLE transaction_history_snapshots (wallet_hash TEXT PRIMARY KEY,schema_version INTEGER NOT NULL,"
+          "tip_height INTEGER NOT NULL,tip_hash TEXT NOT NULL,updated_at INTEGER NOT NULL,nonce BLOB NOT NULL,"
+          "ciphertext BLOB NOT NULL)",
+          "CREATE TRIGGER keys_v2 BEFORE INSERT ON transaction_history_keys BEGIN SELECT RAISE(IGNORE); END",
+          "CREATE TRIGGER snapshots_v2 BEFORE INSERT ON transaction_history_snapshots BEGIN SELECT RAISE(IGNORE); END"})
+        sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return test::readFile(file);
+}
+
 // A cache file of random bytes once logged SQL errors at every refresh and
-// never worked again; one of a newer format failed every store without a
-// word while the chain moved on. Now either is set aside once, with one log
-// line and one notice, and a fresh cache fills from the node.
+// never worked again; one of a newer format failed every store, or (with
+// triggers that ignore our rows) took none, without a word while the chain
+// moved on. Now each is set aside once, with one log line and one notice
+// that says what it was, and a fresh cache fills from the node.
 TEST(HistoryCacheSim, ACacheThatCannotBeUsedIsSetAsideOnceAndAFreshOneFillsFromTheNode) {
     std::string random(256 * 1024, '\0');
     randombytes_buf(random.data(), random.size());
     test::TempDir scratch;
+    const std::string damaged = "The transaction history cache was damaged. It was kept aside and a fresh one "
+                                "started; your history is read again from the node.";
+    const std::string newer = "The transaction history cache is of a newer format that this version cannot write. It "
+                              "was kept aside and a fresh one started; your history is read again from the node.";
     const struct {
         const char* name;
         std::string bytes;
-    } cases[] = {{"random bytes", random}, {"a newer format", newerFormatCache(scratch.path())}};
+        std::string line;    // the log line's start
+        std::string notice;  // the one warning
+    } cases[] = {
+        {"random bytes", random, "Transaction history cache was damaged", damaged},
+        {"a newer format", newerFormatCache(scratch.path()),
+         "Transaction history cache is of a newer format this version cannot write", newer},
+        {"a newer format whose triggers ignore our rows", ignoringCache(scratch.path()),
+         "Transaction history cache is of a newer format this version cannot write (ignores the rows written into", newer},
+    };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         ui::NotificationManager::instance().clearHistory();
@@ -157,18 +188,24 @@ TEST(HistoryCacheSim, ACacheThatCannotBeUsedIsSetAsideOnceAndAFreshOneFillsFromT
                 kept.push_back(e.path());
         }
         ASSERT_EQ(kept.size(), 1u);
-        EXPECT_EQ(test::readFile(kept[0]), k.bytes);
+        if (k.line.find("ignores") == std::string::npos) {
+            EXPECT_EQ(test::readFile(kept[0]), k.bytes) << "kept as it was";
+        } else {
+            // Opened and written to before it showed what it does: its
+            // journal setting changed, its triggers are there.
+            EXPECT_NE(test::readFile(kept[0]).find("CREATE TRIGGER snapshots_v2"), std::string::npos);
+        }
         const auto lines = log.lines();
         const auto countWith = [&](const std::string& part) {
             return std::count_if(lines.begin(), lines.end(),
                                  [&](const std::string& l) { return l.find(part) != l.npos; });
         };
-        EXPECT_EQ(countWith("Transaction history cache was damaged"), 1);
+        EXPECT_EQ(countWith(k.line), 1);
+        EXPECT_EQ(countWith("Transaction history cache was damaged") + countWith("Transaction history cache is of"), 1)
+            << "one line";
         EXPECT_EQ(countWith("Transaction history cache SQL error"), 0);
-        EXPECT_EQ(test::toastCount(ui::NotificationType::Warning,
-                                   "The transaction history cache was damaged. It was kept aside and a fresh one "
-                                   "started; your history is read again from the node."),
-                  1);
+        EXPECT_EQ(test::toastCount(ui::NotificationType::Warning, k.notice), 1);
+        EXPECT_EQ(test::toastCount(ui::NotificationType::Warning, k.notice == newer ? damaged : newer), 0);
 
         // The fresh file holds what the node gave: a new App reads it back,
         // the later payment too.

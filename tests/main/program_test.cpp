@@ -2,12 +2,19 @@
 // its window, renders, runs the screenshot sweep from the environment (the
 // short form over every registered surface in one theme is the CI sweep),
 // ends with 0 on SIGTERM after its ordered shutdown, and a second copy ends
-// with 1 at once without waiting on a dialog.
+// with 1 at once without waiting on a dialog or touching the first's logs,
+// as a start on a data folder it cannot write does, naming the folder.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -19,6 +26,7 @@
 #include "app/app.h"
 #include "shell_test_support.h"
 #include "test_support.h"
+#include "util/logger.h"
 #include "util/settings.h"
 #include "util/single_instance.h"
 
@@ -36,6 +44,11 @@ protected:
     fs::path stdoutLog() const { return dataDir() / "quorvex-stdout.log"; }
 
     pid_t start(std::map<std::string, std::string> env, std::vector<std::string> args = {}) {
+        return startWith(std::move(env), std::move(args), nullptr);
+    }
+
+    pid_t startWith(std::map<std::string, std::string> env, std::vector<std::string> args,
+                    posix_spawn_file_actions_t* actions) {
         env["HOME"] = home.str();
         env["XDG_CONFIG_HOME"] = (home.path() / ".config").string();
         env["QUORVEX_NO_DIALOGS"] = "1";
@@ -44,7 +57,7 @@ protected:
         if (!env.count("QUORVEX_WIN_GEOM")) env["QUORVEX_WIN_GEOM"] = "";
         env["QUORVEX_SEED_CREATE_SMOKE"] = "";
         args.insert(args.begin(), (test::binDir() / "corvalune").string());
-        return test::spawnProcess(args, env);
+        return test::spawnProcess(args, env, actions);
     }
 
     // A start that never presents its first frame fails with the log and
@@ -79,22 +92,190 @@ protected:
     }
 
     static bool exitedWith(int status, int code) { return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == code; }
+
+    // A run that ends by itself, with what it wrote to its terminal.
+    struct Outcome {
+        int status = -1;
+        std::string output;  // standard output
+        std::string errors;  // standard error
+    };
+    static constexpr int kNoNamespace = 0x7e00;  // exit code 126 as a wait status
+
+    fs::path outputFile() const { return home.path() / "terminal-out.txt"; }
+    fs::path errorFile() const { return home.path() / "terminal-err.txt"; }
+
+    Outcome collect(pid_t pid) {
+        Outcome out;
+        if (pid <= 0) {
+            ADD_FAILURE() << "the program did not start";
+            return out;
+        }
+        out.status = finish(pid, 30s);
+        out.output = test::readWholeFile(outputFile());
+        out.errors = test::readWholeFile(errorFile());
+        return out;
+    }
+
+    Outcome run(std::map<std::string, std::string> env, std::vector<std::string> args = {}) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outputFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, errorFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const pid_t pid = startWith(std::move(env), std::move(args), &actions);
+        posix_spawn_file_actions_destroy(&actions);
+        return collect(pid);
+    }
+
+    // How the data folder is made unwritable for the started program alone.
+    enum class Unwritable {
+        // Mounted read-only in a mount namespace of its own.
+        ReadOnlyMount,
+        // Mode 0500, as a backup restore leaves it. The program runs as the
+        // folder's owner without root's override: as uid 1000 of a user
+        // namespace of its own, whose capabilities end at the exec.
+        OwnerReadOnly,
+    };
+
+    // The program on a data folder it cannot write; ends with 126 when no
+    // namespace of its own can be had.
+    Outcome runUnwritable(Unwritable how, std::map<std::string, std::string> env) {
+        env["HOME"] = home.str();
+        env["XDG_CONFIG_HOME"] = (home.path() / ".config").string();
+        env["QUORVEX_NO_DIALOGS"] = "1";
+        env["QUORVEX_SEED_CREATE_SMOKE"] = "";
+        std::vector<std::string> envStrings;
+        for (char** e = environ; e && *e; ++e) {
+            const std::string entry = *e;
+            const std::string key = entry.substr(0, entry.find('='));
+            if (!env.count(key)) envStrings.push_back(entry);
+        }
+        for (const auto& [k, v] : env)
+            if (!v.empty()) envStrings.push_back(k + "=" + v);
+        std::vector<char*> envp;
+        for (auto& e : envStrings) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string program = (test::binDir() / "corvalune").string();
+        char* argv[] = {program.data(), nullptr};
+        const std::string folder = dataDir().string();
+        const std::string outPath = outputFile().string();
+        const std::string errPath = errorFile().string();
+
+        const std::string uidMap = "1000 " + std::to_string(::geteuid()) + " 1";
+        const std::string gidMap = "1000 " + std::to_string(::getegid()) + " 1";
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // Only system calls from here to exec.
+            const int o = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            const int e = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(125);
+            if (how == Unwritable::ReadOnlyMount) {
+                if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                    ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                    ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+                    ::_exit(126);
+            } else {
+                if (::unshare(CLONE_NEWUSER) != 0 || !writeText("/proc/self/setgroups", "deny") ||
+                    !writeText("/proc/self/uid_map", uidMap.c_str()) || !writeText("/proc/self/gid_map", gidMap.c_str()))
+                    ::_exit(126);
+            }
+            ::execve(argv[0], argv, envp.data());
+            ::_exit(127);
+        }
+        return collect(pid);
+    }
+
+    // For a forked child before exec: system calls only.
+    static bool writeText(const char* path, const char* text) {
+        const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const ssize_t n = static_cast<ssize_t>(std::strlen(text));
+        const bool ok = ::write(fd, text, static_cast<std::size_t>(n)) == n;
+        ::close(fd);
+        return ok;
+    }
+
+    static int occurrences(const std::string& text, const std::string& part) {
+        int n = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+        return n;
+    }
+
+    // Every file in the folder with its size and content.
+    static std::vector<std::string> listing(const fs::path& folder) {
+        std::vector<std::string> out;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            out.push_back(entry.path().string() + "=" + test::readWholeFile(entry.path()));
+        std::sort(out.begin(), out.end());
+        return out;
+    }
 };
 
+// A second start on a folder in use ends with 1 at once, says so once on its
+// terminal and touches nothing of the first: its stdout log is not emptied,
+// its debug log neither written nor rolled over.
 TEST_F(Program, SecondInstanceEndsWithOneWithoutBlocking) {
     const test::ScopedHome scoped(home.path());
     util::SingleInstance first("corvalune");
     ASSERT_TRUE(first.tryAcquire());
+    const std::string firstStdout = "the first copy's output\n";
+    const std::string firstDebug = std::string(util::Logger::kRolloverBytes + 1, 'd');
+    test::writeFile(stdoutLog(), firstStdout);
+    test::writeFile(debugLog(), firstDebug);
 
     // No display and dialogs off: nothing may wait for a person.
-    const pid_t pid = start({{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, {"qrvx:zs1example?amount=1"});
-    ASSERT_GT(pid, 0);
-    const int status = finish(pid, 30s);
-    EXPECT_TRUE(exitedWith(status, 1)) << status;
-    EXPECT_NE(test::readWholeFile(stdoutLog()).find("Another instance of Corvalune is already running."),
-              std::string::npos);
-    EXPECT_NE(test::readWholeFile(debugLog()).find("Please close the existing instance first."), std::string::npos);
+    const Outcome out = run({{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, {"qrvx:zs1example?amount=1"});
+    EXPECT_TRUE(exitedWith(out.status, 1)) << out.status;
+    EXPECT_EQ(test::readWholeFile(stdoutLog()), firstStdout) << "byte for byte";
+    EXPECT_TRUE(test::readWholeFile(debugLog()) == firstDebug) << "the debug log as it was";
+    EXPECT_FALSE(fs::exists(dataDir() / "quorvex-debug.log.1")) << "not rolled over";
+    EXPECT_EQ(occurrences(out.errors, "Another instance of Corvalune is already running.\nPlease close it first."), 1)
+        << out.errors;
+    EXPECT_NE(out.output.find("Please close the existing instance first."), std::string::npos) << out.output;
     EXPECT_TRUE(first.isLocked());
+}
+
+// A data folder that cannot be written (restored read-only from a backup)
+// was reported as another copy running. Now the start says which folder
+// and why, once, and ends with 1 before it writes anything, with or without
+// the lock file of an earlier run: a folder of mode 0500, and one on a
+// read-only mount.
+TEST_F(Program, AReadOnlyDataFolderIsNamedWithItsReason) {
+    struct Case {
+        const char* name;
+        Unwritable how;
+        bool lockFileLeft;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"mode 0500, a fresh folder", Unwritable::OwnerReadOnly, false, "Permission denied"},
+        {"mode 0500, the lock file of an earlier run", Unwritable::OwnerReadOnly, true, "Permission denied"},
+        {"a read-only mount, a fresh folder", Unwritable::ReadOnlyMount, false, "Read-only file system"},
+        {"a read-only mount, the lock file of an earlier run", Unwritable::ReadOnlyMount, true,
+         "Read-only file system"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dataDir());
+        fs::create_directories(dataDir());
+        test::writeFile(dataDir() / "settings.json", R"({"settings_version": "2.0.2"})");
+        test::writeFile(stdoutLog(), "an earlier run\n");
+        if (c.lockFileLeft) test::writeFile(dataDir() / "corvalune.lock", "");
+        const std::vector<std::string> before = listing(dataDir());
+        if (c.how == Unwritable::OwnerReadOnly) fs::permissions(dataDir(), fs::perms(0500));
+
+        const Outcome out = runUnwritable(c.how, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+        fs::permissions(dataDir(), fs::perms(0700));
+        if (out.status == kNoNamespace) GTEST_SKIP() << "no namespace of its own here";
+        EXPECT_TRUE(exitedWith(out.status, 1)) << out.status << "\n" << out.output << out.errors;
+        const std::string message = "Corvalune cannot write to its data folder " + dataDir().string() + ": " +
+                                    c.reason +
+                                    ".\nMake the folder writable for your user and start Corvalune again.";
+        EXPECT_EQ(occurrences(out.errors, message), 1) << out.errors;
+        EXPECT_EQ(occurrences(out.errors + out.output, "Corvalune cannot write"), 1) << "one message";
+        EXPECT_EQ(out.errors.find("Another instance"), std::string::npos) << out.errors;
+        EXPECT_EQ(listing(dataDir()), before) << "nothing written";
+        EXPECT_EQ(test::readWholeFile(stdoutLog()), "an earlier run\n");
+    }
 }
 
 TEST_F(Program, RendersAndSavesTheSweepScreenshot) {

@@ -493,13 +493,14 @@ TEST_F(HistoryCache, ADamagedFileIsSetAsideOnceAndAFreshOneTakesTheStore) {
         const char* name;
         std::string bytes;
         bool withWal;
+        bool newerFormat = false;  // said so, not called damaged
     };
     const Case cases[] = {
         {"random bytes", random, false},
         {"random bytes and a stale journal", random, true},
         {"a database header cut short", std::string("SQLite format 3\0", 16) + random.substr(0, 84), false},
         {"tables of another shape", shape, false},
-        {"a required column of a newer format", newer, false},
+        {"a required column of a newer format", newer, false, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -525,9 +526,13 @@ TEST_F(HistoryCache, ADamagedFileIsSetAsideOnceAndAFreshOneTakesTheStore) {
             EXPECT_NE(test::readFile(path() + "-wal"), "not a journal");
         }
         EXPECT_EQ(modeOf(path()), 0600u);
-        EXPECT_EQ(linesWith(log, "Transaction history cache was damaged"), 1);
+        EXPECT_EQ(linesWith(log, k.newerFormat ? "Transaction history cache is of a newer format this version cannot "
+                                                 "write (transaction_history_snapshots.origin must be given a value)"
+                                               : "Transaction history cache was damaged"),
+                  1);
         EXPECT_EQ(linesWith(log, "kept it as " + kept[0] + " and started a fresh one"), 1);
         EXPECT_EQ(linesWith(log, "SQL error"), 0);
+        EXPECT_EQ(cache.replacedNewerFormat(), k.newerFormat);
         EXPECT_EQ(cache.takeReplacedNotice(), kept[0]);
         EXPECT_EQ(cache.takeReplacedNotice(), std::nullopt) << "told once";
     }
@@ -557,12 +562,15 @@ TEST_F(HistoryCache, AFileThatRefusesOurRowsIsSetAsideOnceAndTheNextStoreFillsAF
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_NE(test::readFile(kept[0]).find("CHECK (schema_version >= 2)"), std::string::npos)
             << "the refusing file was kept";
+        EXPECT_TRUE(cache.replacedNewerFormat());
         EXPECT_EQ(cache.takeReplacedNotice(), kept[0]);
         EXPECT_EQ(cache.takeReplacedNotice(), std::nullopt) << "told once";
         for (int i = 0; i < 3; ++i) EXPECT_TRUE(cache.store(kIdentityA, 11 + i, "tip", kRows, 1700000001, {}));
     }
     EXPECT_EQ(keptAside(path()).size(), 1u);
-    EXPECT_EQ(linesWith(log, "Transaction history cache was damaged (cannot be written: CHECK constraint failed"), 1);
+    EXPECT_EQ(linesWith(log, "Transaction history cache is of a newer format this version cannot write (refuses our "
+                             "rows: CHECK constraint failed"),
+              1);
     EXPECT_EQ(linesWith(log, "SQL error"), 0);
 
     TransactionHistoryCache again(path());
@@ -570,6 +578,82 @@ TEST_F(HistoryCache, AFileThatRefusesOurRowsIsSetAsideOnceAndTheNextStoreFillsAF
     const auto snapshot = again.load(kIdentityA, 13, "tip");
     ASSERT_TRUE(snapshot.loaded);
     EXPECT_EQ(snapshot.transactions.size(), kRows.size());
+}
+
+// A file whose triggers drop or rewrite the rows this version writes: every
+// statement completes, and the cache once stayed at its old tip without a
+// word while the chain moved on. A write that does not read back is a file
+// this version cannot write: set aside once, said to be of a newer format,
+// and the next store fills a fresh one that a restart reads.
+TEST_F(HistoryCache, AFileThatIgnoresOurWritesIsSetAsideOnceAsOfANewerFormat) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> sql;  // run on a file this version wrote at tip 9
+        bool unlockRefused;            // the salt cannot be kept: the first unlock fails
+        const char* table;
+    };
+    const Case cases[] = {
+        {"snapshot inserts ignored",
+         {"CREATE TRIGGER keep_old BEFORE INSERT ON transaction_history_snapshots BEGIN SELECT RAISE(IGNORE); END"},
+         false, "transaction_history_snapshots"},
+        {"snapshot rows rewritten after the insert",
+         {"CREATE TRIGGER rewrite AFTER INSERT ON transaction_history_snapshots BEGIN UPDATE "
+          "transaction_history_snapshots SET ciphertext = x'00112233445566778899aabbccddeeff00' WHERE wallet_hash = "
+          "NEW.wallet_hash; END"},
+         false, "transaction_history_snapshots"},
+        {"salt inserts ignored",
+         {"DELETE FROM transaction_history_keys",
+          "CREATE TRIGGER keep_keys BEFORE INSERT ON transaction_history_keys BEGIN SELECT RAISE(IGNORE); END"},
+         true, "transaction_history_keys"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::filesystem::remove_all(dir_.path());
+        {
+            TransactionHistoryCache made(path());
+            ASSERT_TRUE(made.unlock(kIdentityA, kPassphrase));
+            ASSERT_TRUE(made.store(kIdentityA, 9, "old", kRows, 1700000000, {}));
+        }
+        {
+            Db db(path());
+            for (const std::string& sql : k.sql) ASSERT_TRUE(db.exec(sql)) << sql;
+        }
+        test::LogCapture log;
+        {
+            TransactionHistoryCache cache(path());
+            if (k.unlockRefused) {
+                EXPECT_FALSE(cache.unlock(kIdentityA, kPassphrase));
+            } else {
+                ASSERT_TRUE(cache.unlock(kIdentityA, kPassphrase));
+                EXPECT_FALSE(cache.store(kIdentityA, 10, "tip", kRows, 1700000001, {})) << "not taken";
+            }
+            EXPECT_EQ(cache.takeReplacedNotice(), std::nullopt) << "nothing set aside yet";
+            ASSERT_TRUE(cache.unlock(kIdentityA, kPassphrase));
+            ASSERT_TRUE(cache.store(kIdentityA, 10, "tip", kRows, 1700000001, {}));
+            for (int i = 0; i < 3; ++i) EXPECT_TRUE(cache.store(kIdentityA, 11 + i, "tip", kRows, 1700000002, {}));
+
+            const auto kept = keptAside(path());
+            ASSERT_EQ(kept.size(), 1u);
+            EXPECT_NE(test::readFile(kept[0]).find("CREATE TRIGGER"), std::string::npos) << "the file with its triggers";
+            EXPECT_TRUE(cache.replacedNewerFormat());
+            EXPECT_EQ(cache.takeReplacedNotice(), kept[0]);
+            EXPECT_EQ(cache.takeReplacedNotice(), std::nullopt) << "told once";
+        }
+        EXPECT_EQ(keptAside(path()).size(), 1u);
+        EXPECT_EQ(linesWith(log, std::string("Transaction history cache is of a newer format this version cannot write "
+                                             "(ignores the rows written into ") +
+                                     k.table + ")"),
+                  1);
+        EXPECT_EQ(linesWith(log, "damaged"), 0);
+        EXPECT_EQ(linesWith(log, "SQL error"), 0);
+
+        TransactionHistoryCache again(path());
+        ASSERT_TRUE(again.unlock(kIdentityA, kPassphrase));
+        const auto snapshot = again.load(kIdentityA, 13, "tip");
+        ASSERT_TRUE(snapshot.loaded) << "the fresh file holds the last store";
+        EXPECT_EQ(snapshot.tipHeight, 13);
+        EXPECT_EQ(snapshot.transactions.size(), kRows.size());
+    }
 }
 
 // Damaged again in the same run: nothing more is set aside or logged; the

@@ -3,6 +3,8 @@
 #include "ui/theme/theme_materials.h"
 #include "ui/theme/ui_schema.h"
 
+#include <algorithm>
+
 namespace quorvex::ui {
 
 namespace {
@@ -18,39 +20,47 @@ float extraNumber(const ElementStyle& style, const char* key, float fallback) {
     return it == style.extraNumbers.end() ? fallback : it->second;
 }
 
+// ImGui's own paddings, spacings, roundings and borders sit around and
+// between every widget: beyond a small share of what the window holds in
+// their direction they leave the widgets no room at all.
+constexpr float kStyleShare = 1.0f / 32.0f;
+float across(float v) { return std::clamp(v, 0.0f, UISchema::kMaxSize * kStyleShare); }
+float down(float v) { return std::clamp(v, 0.0f, UISchema::kMaxHeight * kStyleShare); }
+ImVec2 pair(float x, float y) { return ImVec2(across(x), down(y)); }
+
 // Steps shared by the theme style and the fixed dark style: rounding,
 // title alignment, spacing, borders and anti-aliasing.
 void applySizes(ImGuiStyle& style, ImVec2 titleAlign, float frameBorderDefault) {
     UISchema& schema = UISchema::instance();
 
     const ElementStyle& radius = schema.get("style", "border-radius");
-    style.WindowRounding = extraNumber(radius, "window", 6.0f);
-    style.ChildRounding = extraNumber(radius, "child", 4.0f);
-    style.FrameRounding = extraNumber(radius, "frame", 4.0f);
-    style.PopupRounding = extraNumber(radius, "popup", 4.0f);
-    style.ScrollbarRounding = extraNumber(radius, "scrollbar", 4.0f);
-    style.GrabRounding = extraNumber(radius, "grab", 4.0f);
-    style.TabRounding = extraNumber(radius, "tab", 4.0f);
+    style.WindowRounding = down(extraNumber(radius, "window", 6.0f));
+    style.ChildRounding = down(extraNumber(radius, "child", 4.0f));
+    style.FrameRounding = down(extraNumber(radius, "frame", 4.0f));
+    style.PopupRounding = down(extraNumber(radius, "popup", 4.0f));
+    style.ScrollbarRounding = down(extraNumber(radius, "scrollbar", 4.0f));
+    style.GrabRounding = down(extraNumber(radius, "grab", 4.0f));
+    style.TabRounding = down(extraNumber(radius, "tab", 4.0f));
 
     style.WindowTitleAlign = titleAlign;
 
-    style.WindowPadding = ImVec2(schema.lookupStyleFloat("window-padding-x", 10.0f),
-                                 schema.lookupStyleFloat("window-padding-y", 10.0f));
-    style.FramePadding = ImVec2(schema.lookupStyleFloat("frame-padding-x", 8.0f),
-                                schema.lookupStyleFloat("frame-padding-y", 4.0f));
-    style.ItemSpacing = ImVec2(schema.lookupStyleFloat("item-spacing-x", 8.0f),
-                               schema.lookupStyleFloat("item-spacing-y", 6.0f));
-    style.ItemInnerSpacing = ImVec2(schema.lookupStyleFloat("item-inner-spacing-x", 6.0f),
-                                    schema.lookupStyleFloat("item-inner-spacing-y", 4.0f));
-    style.IndentSpacing = schema.lookupStyleFloat("indent-spacing", 20.0f);
-    style.ScrollbarSize = schema.lookupStyleFloat("scrollbar-size", 6.0f);
-    style.GrabMinSize = schema.lookupStyleFloat("grab-min-size", 8.0f);
+    style.WindowPadding = pair(schema.lookupStyleFloat("window-padding-x", 10.0f),
+                               schema.lookupStyleFloat("window-padding-y", 10.0f));
+    style.FramePadding = pair(schema.lookupStyleFloat("frame-padding-x", 8.0f),
+                              schema.lookupStyleFloat("frame-padding-y", 4.0f));
+    style.ItemSpacing = pair(schema.lookupStyleFloat("item-spacing-x", 8.0f),
+                             schema.lookupStyleFloat("item-spacing-y", 6.0f));
+    style.ItemInnerSpacing = pair(schema.lookupStyleFloat("item-inner-spacing-x", 6.0f),
+                                  schema.lookupStyleFloat("item-inner-spacing-y", 4.0f));
+    style.IndentSpacing = across(schema.lookupStyleFloat("indent-spacing", 20.0f));
+    style.ScrollbarSize = across(schema.lookupStyleFloat("scrollbar-size", 6.0f));
+    style.GrabMinSize = down(schema.lookupStyleFloat("grab-min-size", 8.0f));
 
     const ElementStyle& border = schema.get("style", "border-width");
-    style.WindowBorderSize = extraNumber(border, "window", 1.0f);
-    style.ChildBorderSize = extraNumber(border, "child", 1.0f);
-    style.PopupBorderSize = extraNumber(border, "popup", 1.0f);
-    style.FrameBorderSize = extraNumber(border, "frame", frameBorderDefault);
+    style.WindowBorderSize = down(extraNumber(border, "window", 1.0f));
+    style.ChildBorderSize = down(extraNumber(border, "child", 1.0f));
+    style.PopupBorderSize = down(extraNumber(border, "popup", 1.0f));
+    style.FrameBorderSize = down(extraNumber(border, "frame", frameBorderDefault));
 
     style.AntiAliasedLines = true;
     style.AntiAliasedFill = true;

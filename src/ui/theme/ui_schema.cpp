@@ -126,11 +126,31 @@ std::string dottedName(std::string_view section, std::string_view key) {
 // (megabytes, seconds) and keep a wider bound.
 constexpr double kMaxFigure = 100000.0;
 
-bool unusableNumber(std::string_view section, std::string_view key, double v) {
+// Whether the size at this dotted place runs down the window, by its name,
+// or for a plain size, thickness, radius or opacity by its element's name.
+bool runsDown(std::string_view where) {
+    std::string_view name = where;
+    std::size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos) {
+        const std::string_view last = name.substr(dot + 1);
+        if ((last == "size" || last == "thickness" || last == "radius" || last == "opacity")) {
+            name = name.substr(0, dot);
+            dot = name.rfind('.');
+        }
+    }
+    if (dot != std::string_view::npos) name = name.substr(dot + 1);
+    const auto has = [&](std::string_view part) { return name.find(part) != std::string_view::npos; };
+    return has("height") || has("top") || has("bottom") || name == "y" ||
+           (name.size() > 2 && name.substr(name.size() - 2) == "-y");
+}
+
+// down: the size runs down the window (see runsDown), or is the second of a
+// pair such as [width, height] or a padding [x, y].
+bool unusableNumber(std::string_view section, std::string_view key, double v, bool down) {
     if (!std::isfinite(v)) return true;
     if (section == "fonts") return v == 0.0 || v > (key == "scale" ? UISchema::kMaxFontScale : UISchema::kMaxFontSize);
     if (section == "business" || section == "security") return std::fabs(v) > kMaxFigure;
-    return std::fabs(v) > UISchema::kMaxSize;
+    return std::fabs(v) > (down ? UISchema::kMaxHeight : UISchema::kMaxSize);
 }
 
 std::optional<double> numberOf(const toml::node& node) {
@@ -158,8 +178,11 @@ bool dropUnusable(toml::table& table, std::string_view section, const std::strin
 bool arrayHoldsUnusable(toml::array& array, std::string_view section, std::string_view key, const std::string& path,
                         int depth, UnusableNumbers& found) {
     bool holds = false;
-    for (toml::node& element : array) {
-        if (const std::optional<double> v = numberOf(element); v && unusableNumber(section, key, *v)) {
+    const bool pair = array.size() == 2 && numberOf(*array.get(0)) && numberOf(*array.get(1));
+    for (std::size_t i = 0; i < array.size(); ++i) {
+        toml::node& element = *array.get(i);
+        const bool down = (pair && i == 1) || runsDown(path);
+        if (const std::optional<double> v = numberOf(element); v && unusableNumber(section, key, *v, down)) {
             found.note(path, *v);
             holds = true;
         } else if (toml::table* t = element.as_table()) {
@@ -194,7 +217,7 @@ bool dropUnusable(toml::table& table, std::string_view section, const std::strin
         const std::string_view inSection = section.empty() ? std::string_view(k.str()) : section;
         bool bad = false;
         if (const std::optional<double> v = numberOf(node)) {
-            bad = unusableNumber(inSection, key, *v);
+            bad = unusableNumber(inSection, key, *v, runsDown(where));
             if (bad) found.note(where, *v);
         } else if (toml::table* t = node.as_table()) {
             bad = dropUnusable(*t, inSection, where, depth + 1, found);

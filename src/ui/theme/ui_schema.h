@@ -170,12 +170,15 @@ public:
 
     // Reading order of the flat sections.
     // What a 1280 x 800 window holds: the largest type size and type scale
-    // a font is built at (a few times the base's 20 and 1.0), and the
-    // largest size of anything else. A theme's larger ones are left out at
-    // load, and the base theme's values stand.
+    // a font is built at (a few times the base's 20 and 1.0), the largest
+    // height (a size whose name says it runs down the window: a height, a
+    // top, a bottom, a y, the second of a pair) and the largest size of
+    // anything else. A theme's larger ones are left out at load, and the
+    // base theme's values stand.
     static constexpr float kMaxFontSize = 64.0f;
     static constexpr float kMaxFontScale = 2.0f;
     static constexpr float kMaxSize = 1280.0f;
+    static constexpr float kMaxHeight = 800.0f;
     static const char* const kNestedSections[5];
     static const char* const kFlatSections[23];
 

@@ -101,6 +101,21 @@ TEST(SettingsPageRules, ComboRowsTakeTwoColumnsFrom460Dp) {
     }
 }
 
+// The refresh button beside the Theme list: a theme's width of minus a
+// window once widened the list past the window, one of a window's width left
+// the list a pixel.
+TEST(SettingsPageRules, TheRefreshButtonLeavesTheThemeListItsRoom) {
+    struct Case {
+        float wanted, label, column, width;
+    };
+    const Case cases[] = {
+        {90, 70, 396, 90},  // the built-in width
+        {1280, 70, 396, 132}, {-1280, 70, 396, 70}, {0, 70, 396, 70}, {90, 70, -5, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(rules::refreshButtonWidth(c.wanted, c.label, c.column), c.width) << c.wanted << " " << c.column;
+}
+
 // ---- the edit copy ----
 
 // What the page applies live, recorded.

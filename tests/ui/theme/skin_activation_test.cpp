@@ -147,10 +147,11 @@ TEST_F(SkinActivation, UnusableNumbersOfAThemeLeaveTheBaseValues) {
     EXPECT_EQ(schema.themeName(), "Evil[31m Theme");
 }
 
-// The bounds are what a 1280 x 800 window holds: a size up to the window, a
-// type size up to 64 and a type scale up to 2 stay the theme's; one beyond
-// takes the base theme's value with the one warning. The figures of
-// [business] and [security] are no sizes.
+// The bounds are what a 1280 x 800 window holds: a size up to the window in
+// its direction (a height, a top, a bottom or a y up to its 800, anything
+// else up to its 1280), a type size up to 64 and a type scale up to 2 stay
+// the theme's; one beyond takes the base theme's value with the one warning.
+// The figures of [business] and [security] are no sizes.
 TEST_F(SkinActivation, ThemeNumbersUpToWhatAWindowHoldsStand) {
     struct Case {
         const char* section;
@@ -165,6 +166,15 @@ TEST_F(SkinActivation, ThemeNumbersUpToWhatAWindowHoldsStand) {
         {"sidebar", "width = -1280.0", "width", -1280.0f, true},
         {"sidebar", "width = -1281.0", "width", 0.0f, false},
         {"sidebar", "width = 99999.0", "width", 0.0f, false},
+        {"sidebar", "min-height = 800.0", "min-height", 800.0f, true},
+        {"sidebar", "min-height = 800.5", "min-height", 0.0f, false},
+        {"sidebar", "min-height = -800.0", "min-height", -800.0f, true},
+        {"sidebar", "min-height = -801.0", "min-height", 0.0f, false},
+        {"content-area", "margin-top = 1280.0", "margin-top", 0.0f, false},
+        {"content-area", "margin-top = 700.0", "margin-top", 700.0f, true},
+        {"content-area", "margin-bottom = { size = -1280.0 }", "margin-bottom", 0.0f, false},
+        {"status-bar", "padding-y = 801.0", "padding-y", 0.0f, false},
+        {"status-bar", "padding-x = 1000.0", "padding-x", 1000.0f, true},
         {"fonts", "h1 = 64.0", "h1", 64.0f, true},
         {"fonts", "h1 = 64.5", "h1", 0.0f, false},
         {"fonts", "h1 = 200.0", "h1", 0.0f, false},

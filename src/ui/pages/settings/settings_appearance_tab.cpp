@@ -75,6 +75,9 @@ void themeCombo(const Tab& t) {
     const std::string preview = active ? active->name : std::string("Quorvex");
     const bool open = ImGui::BeginCombo("##Theme", preview.c_str());
     if (!open) {
+        // Read before the list opens: its window then holds the last item.
+        layoutRecord().themeComboMin = ImGui::GetItemRectMin();
+        layoutRecord().themeComboMax = ImGui::GetItemRectMax();
         hoverTip("tt_theme_hotkey");
         return;
     }
@@ -181,7 +184,9 @@ void themeLanguageCard(const Tab& t) {
     const float rowHeight = ImGui::GetFrameHeight();
     const float rowGap = schemaSize("combo-row-gap") * t.dp;
     const ImVec2 origin = ImGui::GetCursorScreenPos();
-    const float refreshWidth = schemaSize("refresh-btn-width") * t.dp;
+    const float refreshLabel = ImGui::CalcTextSize(tr("refresh")).x + 2.0f * ImGui::GetStyle().FramePadding.x;
+    const float refreshWidth =
+        rules::refreshButtonWidth(schemaSize("refresh-btn-width") * t.dp, refreshLabel, columns.width);
     ImDrawList* dl = ImGui::GetWindowDrawList();
 
     for (int i = 0; i < 4; ++i) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/main_window_rules.h"
 #include "ui/pages/chat/chat_settings_panel.h"
 #include "i18n/i18n.h"
 #include "ui/pages/settings/settings_page_rules.h"
@@ -163,7 +164,8 @@ void drawBody(App* app, SettingsPageState& st, float dp, bool lowSpec) {
         if (!shader.ready && !GetOverlayState().scrimCapturing) shaderGaveUp = true;
     }
 
-    const float topMargin = schemaSize("top-margin") * dp;
+    // A band above the tabs' content, as the frame's bands: the rest is the page's.
+    const float topMargin = main_window_rules::bandIn(schemaSize("top-margin") * dp, size.y);
     if (topMargin > 0.0f) ImGui::Dummy(ImVec2(0.0f, topMargin));
     drawActiveTab(app, st);
 

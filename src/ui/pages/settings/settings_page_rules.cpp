@@ -46,4 +46,8 @@ ComboColumns comboColumns(float innerWidth, float gap, float dp) {
     return c;
 }
 
+float refreshButtonWidth(float wanted, float labelWidth, float columnWidth) {
+    return std::clamp(wanted > 0.0f ? wanted : labelWidth, 0.0f, std::max(0.0f, columnWidth) / 3.0f);
+}
+
 }  // namespace quorvex::ui::settings_rules

@@ -41,5 +41,9 @@ struct ComboColumns {
     float width = 0.0f;
 };
 ComboColumns comboColumns(float innerWidth, float gap, float dp);
+// The refresh button beside the Theme list, whatever width a theme names:
+// its label's width when the theme names none above 0, and at most a third
+// of the list's column, so the list keeps the rest.
+float refreshButtonWidth(float wanted, float labelWidth, float columnWidth);
 
 }  // namespace quorvex::ui::settings_rules
