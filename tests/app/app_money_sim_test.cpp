@@ -353,7 +353,8 @@ TEST_F(MoneyOnSimNode, AlikeOutputsOfOneTransactionAddUp) {
     EXPECT_EQ(ui::lastTransactionsPageLayout().cardTotal[1], sent);
     EXPECT_EQ(ui::lastTransactionsPageLayout().cardTotal[0], cardTotal("+", units(5.0) + units(0.5) + units(0.5)))
         << "the funding and the payments from outside";
-    EXPECT_EQ(ui::lastTransactionsPageLayout().cardCount[0], ui::summaryCardCountText(4));
+    EXPECT_EQ(ui::lastTransactionsPageLayout().cardCount[0], ui::summaryCardCountText(3))
+        << "three transactions, one of them paying two addresses";
 }
 
 // A payment still in the memory pool shows when it came: the home page's
