@@ -12,19 +12,21 @@ include(${CMAKE_CURRENT_LIST_DIR}/EmbedFiles.cmake)
 # Ranges (hexadecimal, inclusive) the typography code takes from each font;
 # typography.cpp holds the same lists. Geometric shapes (25A0-25FF) join the
 # text faces for the small triangles some texts use; the currency symbols
-# (20A0-20CF: the euro and its kin) are what users type in memos and names.
+# (20A0-20CF: the euro and its kin) are what users type in memos and names,
+# and so are the letterlike symbols (2100-214F: the trademark sign, numero,
+# degrees Celsius), drawn by the face where it has them.
 # The replacement character (FFFD) is what a face draws for a character no
 # source of it has: never a "?" that reads like typed text.
-set(QUORVEX_FONT_TEXT_RANGES "20-FF,100-24F,370-3FF,400-4FF,500-52F,2000-206F,20A0-20CF,2190-21FF,2200-22FF,25A0-25FF,2600-26FF,FFFD")
+set(QUORVEX_FONT_TEXT_RANGES "20-FF,100-24F,370-3FF,400-4FF,500-52F,2000-206F,20A0-20CF,2100-214F,2190-21FF,2200-22FF,25A0-25FF,2600-26FF,FFFD")
 # Roboto lacks arrows, most maths operators and the shapes, DejaVu Sans Mono
 # much of the punctuation: DejaVu Sans fills them in. Symbols (2600-26FF) stay
 # with the emoji fonts merged after the face.
 set(QUORVEX_FONT_FALLBACK_EXCLUDE "2600-26FF")
-# Symbols, dingbats (check marks, stars, arrows) and the punctuation a face may
-# still lack, merged last into every text face: what the emoji fonts do not
-# draw (every style but the emoji ones, and the colour emoji's gaps) comes
-# from here.
-set(QUORVEX_FONT_SYMBOL_RANGES "2000-206F,2600-27BF,2B00-2BFF")
+# Symbols, dingbats (check marks, stars, arrows) and the punctuation and
+# letterlike symbols a face may still lack, merged last into every text face:
+# what the emoji fonts do not draw (every style but the emoji ones, and the
+# colour emoji's gaps) comes from here.
+set(QUORVEX_FONT_SYMBOL_RANGES "2000-206F,2100-214F,2600-27BF,2B00-2BFF")
 set(QUORVEX_FONT_CJK_RANGES "2E80-2FDF,3000-30FF,3100-312F,31F0-31FF,3400-4DBF,4E00-9FFF,AC00-D7AF,FF00-FFEF")
 set(QUORVEX_FONT_EMOJI_RANGES "2600-27BF,2B00-2BFF,1F000-1FAFF")
 set(QUORVEX_FONT_ICON_RANGES "E000-F8FF")

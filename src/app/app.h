@@ -276,6 +276,11 @@ public:
     // A warning toast, once, when the address book could not be read and
     // was set aside.
     void announceAddressBookKeptAside();
+    // Once a frame (app_address_book.cpp): the address book loaded or
+    // written on its worker; a write that failed is told with its reason.
+    void takeAddressBookNews();
+    // True while the address book's worker holds something for the frame.
+    bool hasAddressBookNews() const;
     // Mirrors every log line and every warning or error toast to receiver
     // until the App is destroyed.
     void installConsoleMirror(ConsoleMirror::Receiver receiver);
@@ -1690,6 +1695,9 @@ public:
     // Rows the history lacks for impossible amounts (txid and type).
     std::unordered_set<std::string> impossibleRowKeys;
     std::size_t impossibleUnspentEntries = 0;  // of the last address result
+    // Entries of the last address result that are no address of this coin
+    // (in the address lists, or holders of unspent outputs).
+    std::size_t notAddressEntries = 0;
     // Something impossible came from the node (what, in words).
     void noteImpossibleFigures(const std::string& what);
     // Leaves out rows that cannot be money and notes them.

@@ -92,6 +92,7 @@ void App::update() {
     // Without a light-wallet backend the controller never exists.
     if (liteController) updateLiteWallet();
     tasks.reapFinished();
+    takeAddressBookNews();
 
     // The chat pumps, then the seed reminders and probes, the seed-migration
     // and wallet-recovery results, and the sweep-status poll of the seed

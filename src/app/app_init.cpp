@@ -333,8 +333,9 @@ bool App::init() {
         tryConnect();
     }
 
-    addressBook.load();
-    announceAddressBookKeptAside();
+    // Read on the book's worker: a large book never holds the first frame.
+    // The frames take it (and say what was set aside) once it is read.
+    addressBook.loadInBackground();
     walletIndex.load();
 
     checkBundledDaemonUpdate();

@@ -9,6 +9,8 @@
 #include "ui/widgets/notifications.h"
 #include "util/logger.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <ctime>
 
@@ -46,15 +48,13 @@ void App::leaveOutImpossibleRows(std::vector<TransactionInfo>& rows, bool carrie
 void App::raiseFigureNoticeIfDue() {
     if (!services::figureNoticeDue(figureNotice, unixNow())) return;
     figureNotice.raised = true;
-    const std::size_t leftOut = impossibleRowKeys.size() + impossibleUnspentEntries;
+    const std::size_t amounts = impossibleRowKeys.size() + impossibleUnspentEntries;
     QLOG("[App] The node's money figures are refused: %s\n", figureTrouble.c_str());
     char text[512];
-    if (leftOut > 0) {
-        std::snprintf(text, sizeof text, util::tr(leftOut == 1 ? "node_figures_left_out_one" : "node_figures_left_out"),
-                      static_cast<int>(leftOut));
-    } else {
-        std::snprintf(text, sizeof text, "%s", util::tr("node_figures_inconsistent"));
-    }
+    const int all = static_cast<int>(std::min<std::size_t>(amounts + notAddressEntries, INT_MAX));
+    std::snprintf(text, sizeof text, util::tr(services::figureNoticeKey(amounts, notAddressEntries)), all,
+                  static_cast<int>(std::min<std::size_t>(amounts, INT_MAX)),
+                  static_cast<int>(std::min<std::size_t>(notAddressEntries, INT_MAX)));
     ui::NotificationManager::instance().warning(text);
 }
 
@@ -63,6 +63,7 @@ void App::resetFigureChecks() {
     figureTrouble.clear();
     impossibleRowKeys.clear();
     impossibleUnspentEntries = 0;
+    notAddressEntries = 0;
 }
 
 }  // namespace quorvex

@@ -92,13 +92,18 @@ void App::applyAddressRefreshResult(AddressRefreshResult&& result, std::size_t c
     if (result.fetchMs > 0.0) lastAddressRefreshMs = result.fetchMs;
     const std::vector<ShieldedNote> notes = std::move(result.shieldedNotes);
     const bool listsOk = result.listsOk;
-    impossibleUnspentEntries = result.impossibleEntries + result.madeUpHolders;
+    impossibleUnspentEntries = result.impossibleEntries;
+    notAddressEntries = result.madeUpHolders + result.madeUpListed;
     if (result.impossibleEntries > 0) {
         noteImpossibleFigures(std::to_string(result.impossibleEntries) + " unspent entries with impossible amounts");
     }
     if (result.madeUpHolders > 0) {
         noteImpossibleFigures(std::to_string(result.madeUpHolders) +
                               " holders of unspent outputs that are no address of this coin");
+    }
+    if (result.madeUpListed > 0) {
+        noteImpossibleFigures(std::to_string(result.madeUpListed) +
+                              " entries of the address lists that are no address of this coin");
     }
     raiseFigureNoticeIfDue();
     walletState.applyAddressRefresh(std::move(result));
@@ -151,7 +156,11 @@ void App::updateWalletIndexEntry(bool touchLastOpened) {
     facts.file = settings->active_wallet_file;
     facts.connected = walletState.connected;
     facts.walletHash = walletHash();
-    facts.totalBalance = walletState.totalBalance;
+    // A total the node's figures never gave (refused, or not read yet) is
+    // no balance: the stored one stays.
+    if (walletState.lastCoreRefresh > 0 && !walletState.balanceFiguresRefused) {
+        facts.totalBalance = walletState.totalBalance;
+    }
     facts.addressCount = static_cast<std::int64_t>(addressCount(walletState));
     facts.fileSize = walletFileSize(facts.file);
     if (touchLastOpened) facts.openedAt = unixNow();

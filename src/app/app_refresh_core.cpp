@@ -183,6 +183,7 @@ void App::applyWarmupPoll(const WarmupPollResult& result) {
 void App::applyCoreRefresh(const CoreRefreshResult& result) {
     try {
         const std::int64_t now = unixNow();
+        const bool balancesKnown = walletState.lastCoreRefresh > 0;
         walletState.applyCoreRefresh(result, now);
         if (result.balanceFault != services::FigureFault::None) {
             noteImpossibleFigures(std::string("balances with ") + services::figureFaultText(result.balanceFault));
@@ -191,6 +192,8 @@ void App::applyCoreRefresh(const CoreRefreshResult& result) {
         // The pending outgoing sends stay taken off the fresh totals (only
         // fresh ones: a result without balances left the old figures).
         if (result.balancesValid) reapplyPendingSendAdjustments(true);
+        // The connection's first good total reaches the wallet index at once.
+        if (!balancesKnown && walletState.lastCoreRefresh > 0) updateWalletIndexEntry(false);
         if (result.balanceFetchMs > 0.0) lastBalanceFetchMs = result.balanceFetchMs;
 
         services::CoreStepFacts facts;

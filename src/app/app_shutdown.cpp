@@ -154,6 +154,8 @@ void App::shutdownSynchronously() {
     }
     if (rpcClient) rpcClient->disconnect();
     if (fastRpcClient) fastRpcClient->disconnect();
+    // The last change to the contacts reaches the disk before the end.
+    (void)addressBook.finishWrites();
 }
 
 }  // namespace quorvex

@@ -540,6 +540,11 @@ void App::restoreSweepState() {
 
 void App::installSweepDemoContacts() {
     namespace demo = sweep_demo;
+    // The demonstration stands in for a book that has loaded.
+    if (addressBook.loading()) {
+        addressBook.waitForWorker();
+        takeAddressBookNews();
+    }
     if (!sweepSavedContacts) sweepSavedContacts = addressBook.entries;
     // The open wallet's scope key as the contacts page scopes a contact (the
     // wallet hash without settings).

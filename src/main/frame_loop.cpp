@@ -90,6 +90,7 @@ PendingWork pendingWork(const App& app) {
     w.pendingOperations = app.hasPendingOperations();
     w.transactionRefresh = app.isTransactionRefreshInFlight();
     w.activeToasts = ui::NotificationManager::instance().hasActiveToasts();
+    w.storeResults = app.hasAddressBookNews();
     return w;
 }
 

@@ -127,7 +127,7 @@ bool isSavableWindowSize(Size logical) { return logical.w >= kMinWindowWidth && 
 
 bool idleWantsFrame(const PendingWork& work, std::int64_t msSinceLastFrame, bool lowSpec) {
     if (work.rpcWork || work.sendSubmitting || work.pendingSends > 0 || work.pendingOperations ||
-        work.transactionRefresh || work.activeToasts) {
+        work.transactionRefresh || work.activeToasts || work.storeResults) {
         return true;
     }
     return msSinceLastFrame >= (lowSpec ? kIdleHeartbeatLowSpecMs : kIdleHeartbeatMs);

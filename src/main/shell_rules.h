@@ -99,6 +99,7 @@ struct PendingWork {
     bool pendingOperations = false;
     bool transactionRefresh = false;
     bool activeToasts = false;
+    bool storeResults = false;  // a store's worker finished a load or a write
 };
 inline constexpr std::int64_t kIdleHeartbeatMs = 2000;
 inline constexpr std::int64_t kIdleHeartbeatLowSpecMs = 5000;

@@ -37,7 +37,7 @@ WalletIndexEntry walletIndexEntryFor(const WalletIndexEntry* existing, const Wal
     if (entry.name.empty()) entry.name = facts.file;
     if (facts.connected && !facts.walletHash.empty()) {
         entry.identity = facts.walletHash;
-        entry.balance = facts.totalBalance;
+        if (facts.totalBalance) entry.balance = *facts.totalBalance;
         entry.addresses = facts.addressCount;
         entry.syncedHere = true;
     }

@@ -57,7 +57,10 @@ struct WalletIndexFacts {
     std::string file;  // the active wallet file; not empty
     bool connected = false;
     std::string walletHash;  // empty while the wallet has no addresses
-    double totalBalance = 0.0;
+    // Only a figure the node's balances gave on this connection: none before
+    // they are read, and none while they are refused (then the entry keeps
+    // the last good one, or none).
+    std::optional<double> totalBalance;
     std::int64_t addressCount = 0;
     std::optional<std::int64_t> fileSize;  // when the file exists in the node data folder
     std::optional<std::int64_t> openedAt;  // Unix seconds, when the open time is to be recorded

@@ -92,4 +92,11 @@ bool figureNoticeDue(const FigureNotice& n, std::int64_t now) {
     return n.historyChecked || now - n.troubleSince >= kFigureNoticeWaitSeconds;
 }
 
+const char* figureNoticeKey(std::size_t impossibleAmounts, std::size_t notAddresses) {
+    if (impossibleAmounts > 0 && notAddresses > 0) return "node_figures_left_out_both";
+    if (notAddresses > 0) return notAddresses == 1 ? "node_figures_no_address_one" : "node_figures_no_address";
+    if (impossibleAmounts > 0) return impossibleAmounts == 1 ? "node_figures_left_out_one" : "node_figures_left_out";
+    return "node_figures_inconsistent";
+}
+
 }  // namespace quorvex::services

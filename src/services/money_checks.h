@@ -63,5 +63,11 @@ inline constexpr std::int64_t kFigureNoticeWaitSeconds = 30;
 // transaction result has been checked since (the notice then counts the rows
 // it left out) or the wait for one is over.
 bool figureNoticeDue(const FigureNotice& notice, std::int64_t now);
+// The notice's text key for what was left out: entries with impossible
+// amounts, entries that are no address of this coin, both, or nothing (the
+// figures alone were refused). Every text takes the same three numbers, in
+// this order: all left out, those with impossible amounts, those that are
+// no address.
+const char* figureNoticeKey(std::size_t impossibleAmounts, std::size_t notAddresses);
 
 }  // namespace quorvex::services

@@ -193,7 +193,10 @@ public:
     // "z_listaddresses" (with "z_validateaddress" for shielded addresses not
     // in ownership), "z_listunspent" (else "z_getbalance" per address),
     // "getaddressesbyaccount" and "listunspent". Failed calls are logged and
-    // leave their part empty; a failed list also clears listsOk.
+    // leave their part empty; a failed list also clears listsOk. A listed
+    // entry that is no address of its kind (shielded: Bech32 with its
+    // checksum and a Sapling prefix; transparent: Base58Check) is left out
+    // and counted, and costs no ownership question.
     static AddressRefreshResult fetchAddresses(RefreshRpcGateway& gateway, const OwnershipMap& ownership);
     // Sets balance and confirmedBalance of every entry from an unspent-output
     // array: entries need an "address" text and a numeric "amount"; one
@@ -211,8 +214,9 @@ public:
     // preferred; amounts that cannot be money left out); none for another answer.
     static std::vector<ShieldedNote> parseShieldedNotes(const nlohmann::json& reply);
     // A "getaddressesbyaccount" array as transparent entries; a non-array
-    // gives none, an element that is no text throws.
-    static std::vector<AddressInfo> parseAddressList(const nlohmann::json& reply);
+    // gives none, an element that is no text throws. Texts that are no
+    // transparent address of this coin are left out and counted in leftOut.
+    static std::vector<AddressInfo> parseAddressList(const nlohmann::json& reply, std::size_t* leftOut = nullptr);
 
     // ---- Transactions: fetch and parse ----
     // The readers below never throw: a reply of another shape adds nothing.

@@ -133,11 +133,18 @@ std::vector<ShieldedNote> NetworkRefreshService::parseShieldedNotes(const json& 
     return notes;
 }
 
-std::vector<AddressInfo> NetworkRefreshService::parseAddressList(const json& reply) {
+std::vector<AddressInfo> NetworkRefreshService::parseAddressList(const json& reply, std::size_t* leftOut) {
     std::vector<AddressInfo> list;
     if (!reply.is_array()) return list;
     list.reserve(reply.size());
-    for (const json& element : reply) list.emplace_back(element.get<std::string>());
+    for (const json& element : reply) {
+        std::string text = element.get<std::string>();
+        if (!util::isTransparentAddress(text)) {
+            if (leftOut) ++*leftOut;
+            continue;
+        }
+        list.emplace_back(std::move(text));
+    }
     return list;
 }
 
@@ -150,7 +157,14 @@ AddressRefreshResult NetworkRefreshService::fetchAddresses(RefreshRpcGateway& ga
         const json list = gateway.call("z_listaddresses", json::array());
         if (list.is_array()) {
             for (const json& element : list) {
-                AddressInfo entry(element.get<std::string>());
+                std::string text = element.get<std::string>();
+                // A text that is no shielded address of this coin is none of
+                // the wallet's, and not worth asking the node about.
+                if (!util::isShieldedAddress(text)) {
+                    ++result.madeUpListed;
+                    continue;
+                }
+                AddressInfo entry(std::move(text));
                 entry.type = kShielded;
                 if (const auto known = ownership.find(entry.address); known != ownership.end()) {
                     entry.spendable = known->second;
@@ -185,7 +199,8 @@ AddressRefreshResult NetworkRefreshService::fetchAddresses(RefreshRpcGateway& ga
 
     // 4. Transparent addresses.
     try {
-        result.tAddresses = parseAddressList(gateway.call("getaddressesbyaccount", json::array({""})));
+        const json listed = gateway.call("getaddressesbyaccount", json::array({""}));
+        result.tAddresses = parseAddressList(listed, &result.madeUpListed);
     } catch (const std::exception& e) {
         QLOG("getaddressesbyaccount error: %s\n", e.what());
         result.listsOk = false;

@@ -93,6 +93,9 @@ struct AddressRefreshResult {
     // Holders of unspent outputs that are no address of this coin, left out
     // of the address list.
     std::size_t madeUpHolders = 0;
+    // Entries of the node's address lists that are no address of their kind,
+    // left out of the lists.
+    std::size_t madeUpListed = 0;
 };
 
 // Mining job. The getmininginfo figures count only with hasMiningInfo.

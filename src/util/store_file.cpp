@@ -152,23 +152,114 @@ bool readStoreFile(const std::string& path, nlohmann::json& root, bool* repaired
     return true;
 }
 
-bool writeStoreFile(const std::string& path, const std::string& text, std::string& unreadableFile, const char* name) {
-    if (!unreadableFile.empty() && unreadableFile == path) {
-        std::string keptAs, error;
-        if (!setAsideUnreadable(path, &keptAs, &error)) {
-            QLOG("Could not set aside unreadable %s %s: %s\n", name, path.c_str(), error.c_str());
+namespace {
+
+// A temporary file beside dest holding text, flushed to the disk. Empty on
+// failure (nothing is left behind), with the reason in error.
+std::string writeTemporary(const std::string& dest, const std::string& text, std::string& error) {
+    const std::string parent = std::filesystem::path(dest).parent_path().string();
+    if (!parent.empty() && !pathExists(parent)) (void)Platform::ensureDirectory(parent);
+    std::string tmp = dest + ".tmp-XXXXXX";
+    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return {};
+    }
+    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
+    int err = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        error = err ? std::strerror(err) : "short write";
+        return {};
+    }
+    return tmp;
+}
+
+// Keeps the file at path under a free "<path>.corrupt-<unix seconds>" name
+// while path still holds it: a second name for the same file, so path is
+// never without a book and the rename that follows replaces it in one step.
+// Where the file system has no such names, the file is renamed instead.
+bool keepUnderSecondName(const std::string& path, std::string& keptAs, bool& renamed, std::string& error) {
+    renamed = false;
+    const std::string base = corruptBase(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string target = attempt == 0 ? base : base + "-" + std::to_string(attempt);
+        if (gSetAsideFault != 0) {
+            error = std::strerror(gSetAsideFault);
             return false;
         }
-        if (!keptAs.empty()) {
-            std::string title = name;
-            title[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(title[0])));
-            QLOG("%s: unreadable file kept as %s\n", title.c_str(), keptAs.c_str());
+        // A link is kept as a link: linkat without AT_SYMLINK_FOLLOW.
+        if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), 0) == 0) {
+            keptAs = target;
+            return true;
         }
+        if (errno == EEXIST) continue;
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != EXDEV) break;
+        if (renameNoReplace(path, target)) {
+            keptAs = target;
+            renamed = true;
+            return true;
+        }
+        if (errno == EEXIST) continue;
+        break;
+    }
+    error = errno == EEXIST ? "no free name to keep the file under" : std::strerror(errno);
+    return false;
+}
+
+}  // namespace
+
+bool writeStoreFile(const std::string& path, const std::string& text, std::string& unreadableFile, const char* name,
+                    std::string* error) {
+    std::string title = name;
+    if (!title.empty()) title[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(title[0])));
+    // A file the last load could not read stays where it is until its
+    // replacement is on the disk; then it is kept under a name of its own and
+    // path itself becomes the new file (a link to it is kept, not followed).
+    const bool keepOld = !unreadableFile.empty() && unreadableFile == path && pathExists(path);
+    if (!keepOld && unreadableFile == path) unreadableFile.clear();
+    const std::string dest = keepOld ? path : linkTarget(path);
+    std::string reason;
+    const std::string tmp = writeTemporary(dest, text, reason);
+    if (tmp.empty()) {
+        QLOG("Could not write %s: %s\n", name, path.c_str());
+        QLOG("%s left as it was: %s\n", title.c_str(), reason.c_str());
+        if (error) *error = reason;
+        return false;
+    }
+    std::string keptAs;
+    bool renamedAside = false;
+    if (keepOld && !keepUnderSecondName(path, keptAs, renamedAside, reason)) {
+        ::unlink(tmp.c_str());
+        QLOG("Could not set aside unreadable %s %s: %s\n", name, path.c_str(), reason.c_str());
+        if (error) *error = reason;
+        return false;
+    }
+    if (::rename(tmp.c_str(), dest.c_str()) != 0) {
+        reason = std::strerror(errno);
+        ::unlink(tmp.c_str());
+        // The old file stays the store: its second name goes, or, renamed aside, it comes back.
+        if (!keptAs.empty() && renamedAside) (void)renameNoReplace(keptAs, path);
+        if (!keptAs.empty() && !renamedAside) ::unlink(keptAs.c_str());
+        QLOG("Could not write %s: %s\n", name, path.c_str());
+        QLOG("%s left as it was: %s\n", title.c_str(), reason.c_str());
+        if (error) *error = reason;
+        return false;
+    }
+    if (!keptAs.empty()) {
+        // Both names of the file until the rename above; from here only the kept one.
+        QLOG("%s: unreadable file kept as %s\n", title.c_str(), keptAs.c_str());
         unreadableFile.clear();
     }
-    if (!Platform::writeFileAtomic(linkTarget(path), text)) {
-        QLOG("Could not write %s: %s\n", name, path.c_str());
-        return false;
+    const std::string parent = std::filesystem::path(dest).parent_path().string();
+    const int dfd = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
     }
     return true;
 }

@@ -41,10 +41,14 @@ bool pathExists(const std::string& path);
 bool readStoreFile(const std::string& path, nlohmann::json& root, bool* repairedBytes = nullptr,
                    std::string* bytes = nullptr);
 
-// Writes a store's text atomically. A file that the last load could not read
-// is set aside first so this save never replaces it. `name` is the store's
-// name in the log ("address book"); false (after logging) on failure.
-bool writeStoreFile(const std::string& path, const std::string& text, std::string& unreadableFile, const char* name);
+// Writes a store's text atomically: the whole text goes to a temporary file
+// beside it first, so a write that fails (a full disk) leaves the file as it
+// was. A file that the last load could not read is kept under
+// "<path>.corrupt-<unix seconds>" only once its replacement is written, so
+// path is never left without a store. `name` is the store's name in the log
+// ("address book"); false (after logging) on failure, error getting why.
+bool writeStoreFile(const std::string& path, const std::string& text, std::string& unreadableFile, const char* name,
+                    std::string* error = nullptr);
 
 // Tests: every set-aside rename fails with this errno (0: off), as a file
 // that cannot be moved would (an immutable file, a read-only folder).

@@ -29,8 +29,10 @@ TEST(AddressRefreshSim, NewAddressChangesTheIdentity) {
     ASSERT_TRUE(sim.startNode());
     const std::string first = sim.node().call("z_getnewaddress").get<std::string>();
     sim.app.tryConnect();
+    // The balances too: only a total the node's figures gave is stored.
     ASSERT_TRUE(sim.pumpUntil([&] {
-        return sim.app.walletState.lastAddressRefresh > 0 && !sim.app.walletState.zAddresses.empty();
+        return sim.app.walletState.lastAddressRefresh > 0 && !sim.app.walletState.zAddresses.empty() &&
+               sim.app.walletState.lastCoreRefresh > 0;
     }));
     ASSERT_EQ(sim.app.walletState.zAddresses[0].address, first);
     EXPECT_TRUE(sim.app.walletState.zAddresses[0].spendable);

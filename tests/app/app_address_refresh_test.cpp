@@ -9,6 +9,7 @@
 #include "rpc/rpc_client.h"
 #include "rpc/rpc_worker.h"
 #include "app/history_cache_rules.h"
+#include "services/money_checks.h"
 #include "services/transaction_history_cache.h"
 #include "test_support.h"
 #include "util/platform.h"
@@ -33,6 +34,9 @@ namespace {
 
 // A transparent address of this coin that the account does not list.
 const std::string kHolder = test::transparentLike(0x3c);
+// The stand-in node's own addresses.
+const std::string kZa = test::saplingLike("zs", 1), kZb = test::saplingLike("zs", 2);
+const std::string kR1 = test::transparentLike(0x1d);
 
 using json = nlohmann::json;
 using services::NetworkRefreshService;
@@ -213,6 +217,7 @@ TEST_F(AddressStep, WalletIndexEntryFollowsTheWallet) {
     std::ofstream(util::Platform::getDaemonDataDir() + "wallet.dat") << std::string(1234, 'w');
 
     app_.walletState.totalBalance = 6.25;
+    app_.walletState.lastCoreRefresh = 1;  // the node's balances were read
     apply(resultWith({"zs1a"}, {"R1", "R2"}));
     const std::string hash = app_.walletHash();
     ASSERT_EQ(hash.size(), 64u);
@@ -246,6 +251,46 @@ TEST_F(AddressStep, WalletIndexEntryFollowsTheWallet) {
     app_.settings->active_wallet_file.clear();
     app_.updateWalletIndexEntry(true);
     EXPECT_FALSE(std::filesystem::exists(WalletIndex::getDefaultPath()));
+}
+
+// A total the node's figures never gave is no balance: while they are
+// refused (or not read yet) the entry keeps what it held, "never seen" or the
+// last good figure; the connection's first good total is stored at once.
+TEST_F(AddressStep, ARefusedTotalIsNeverStored) {
+    WalletState& w = app_.walletState;
+    apply(resultWith({"zs1a"}, {"R1"}));
+    EXPECT_EQ(savedIndex().find("wallet.dat")->balance, -1.0) << "not read yet";
+
+    CoreRefreshResult refused;
+    refused.chainValid = true;
+    refused.blocks = 10;
+    refused.balanceFault = services::FigureFault::TotalNotParts;
+    app_.applyCoreRefresh(refused);
+    ASSERT_TRUE(w.balanceFiguresRefused);
+    apply(resultWith({"zs1a"}, {"R1", "R2"}));
+    WalletIndexEntry entry = *savedIndex().find("wallet.dat");
+    EXPECT_EQ(entry.balance, -1.0) << "refused: nothing stored";
+    EXPECT_EQ(entry.addresses, 3) << "the rest of the entry follows the wallet";
+    EXPECT_TRUE(entry.syncedHere);
+
+    // A good figure from before stays while the node's are refused.
+    app_.walletIndex.find("wallet.dat")->balance = 2.5;
+    ASSERT_TRUE(app_.walletIndex.save());
+    apply(resultWith({"zs1a"}, {"R1"}));
+    EXPECT_EQ(savedIndex().find("wallet.dat")->balance, 2.5);
+
+    // The first good total of the connection is stored without waiting for
+    // the next address result.
+    CoreRefreshResult good;
+    good.balancesValid = true;
+    good.shielded = 1.25;
+    good.transparent = 0.5;
+    good.total = 1.75;
+    good.chainValid = true;
+    good.blocks = 10;
+    app_.applyCoreRefresh(good);
+    ASSERT_FALSE(w.balanceFiguresRefused);
+    EXPECT_EQ(savedIndex().find("wallet.dat")->balance, 1.75);
 }
 
 TEST_F(AddressStep, NoAddressesNoHash) {
@@ -282,11 +327,11 @@ protected:
               if (req.method == "z_listaddresses" && failListOnce_.exchange(false)) {
                   TestNode::replyRaw(res, 500, R"({"result":null,"error":{"code":-1,"message":"busy"},"id":1})");
               } else if (req.method == "z_listaddresses") {
-                  TestNode::reply(res, json::array({"zs1a", "zs1b"}));
+                  TestNode::reply(res, json::array({kZa, kZb}));
               } else if (req.method == "z_validateaddress") {
-                  TestNode::reply(res, {{"isvalid", true}, {"ismine", req.params[0] == "zs1a"}});
+                  TestNode::reply(res, {{"isvalid", true}, {"ismine", req.params[0] == kZa}});
               } else if (req.method == "getaddressesbyaccount") {
-                  TestNode::reply(res, json::array({"R1"}));
+                  TestNode::reply(res, json::array({kR1}));
               } else if (req.method == "listunspent" && holderCoins_.load()) {
                   // Coins at an address the account does not list (the node
                   // mines to a key of its pool).
@@ -321,7 +366,7 @@ protected:
         TransactionInfo row;
         row.txid = "t1";
         app_.walletState.transactions = {row};
-        app_.shieldedScanHeights = {{"zs1a", 10}, {"zs1b", 11}};
+        app_.shieldedScanHeights = {{kZa, 10}, {kZb, 11}};
         app_.shieldedScanCursor = 1;
         app_.shieldedHistoryLoaded = true;
         app_.storeTransactionHistoryCache();
@@ -381,7 +426,7 @@ TEST_F(AddressJob, OneFailedListKeepsTheIdentityScanAndHistoryCache) {
     EXPECT_EQ(app_.walletState.tAddresses.size(), 1u);
     EXPECT_EQ(app_.shieldedScanCursor, 1u);
     EXPECT_TRUE(app_.shieldedHistoryLoaded);
-    EXPECT_EQ(app_.shieldedScanHeights, (std::unordered_map<std::string, int>{{"zs1a", 10}, {"zs1b", 11}}));
+    EXPECT_EQ(app_.shieldedScanHeights, (std::unordered_map<std::string, int>{{kZa, 10}, {kZb, 11}}));
     EXPECT_FALSE(app_.fullTransactionRefreshRequested);
 
     // The snapshot still opens under the same wallet, with its rows and heights.

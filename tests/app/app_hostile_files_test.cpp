@@ -94,6 +94,9 @@ public:
         };
         app->textures.release = [](ImTextureID) {};
         started = app->init();
+        // The book is read on its worker; the first frames take it.
+        app->addressBook.waitForWorker();
+        app->takeAddressBookNews();
         return app;
     }
 
@@ -237,6 +240,9 @@ Row keptSettings(const char* name, const std::string& text, std::function<void(W
                 EXPECT_EQ(keptText(World::settingsFile()), text) << "kept as it was";
             }};
 }
+const std::string kNewerBook = R"({"entries": [{"label": "Ana", "address": "t1ana", "phone": "+33 1 23 45 67 89",
+                                                "tags": ["family", {"since": 2019}]}],
+                                    "groups": [{"name": "family", "members": ["t1ana"]}]})";
 const std::string kAddress = "zs1jose0000000000000000000000000000000000000000000000000000000000000000000";
 
 const std::vector<Row>& rows() {
@@ -440,6 +446,30 @@ const std::vector<Row>& rows() {
          },
          [](World&) { return std::vector<std::string>{}; },
          {}},
+        {"addressbook.json: members of a newer version, of a contact and of the book",
+         [](World& w) { w.write(World::bookFile(), kNewerBook); },
+         [](World&, App& app) { EXPECT_EQ(labelsOf(app), std::vector<std::string>{"Ana"}); },
+         [](World&) { return std::vector<std::string>{}; },
+         {"Address book loaded: 1 entries\n"},
+         [](World& w, App& app) {
+             addDee(w, app);
+             // An edit hands over the five fields only, as the contact editor does.
+             AddressBookEntry renamed;
+             renamed.label = "Ana B.";
+             renamed.address = "t1ana";
+             EXPECT_TRUE(app.addressBook.update(0, renamed));
+         },
+         [](World&, App& app) {
+             EXPECT_EQ(labelsOf(app), (std::vector<std::string>{"Ana B.", "Dee"}));
+             const auto saved = nlohmann::json::parse(test::readFile(World::bookFile()));
+             EXPECT_EQ(saved.at("groups"), nlohmann::json::parse(R"([{"name": "family", "members": ["t1ana"]}])"));
+             const auto& ana = saved.at("entries").at(0);
+             EXPECT_EQ(ana.at("label"), "Ana B.");
+             EXPECT_EQ(ana.at("tags"), nlohmann::json::parse(R"(["family", {"since": 2019}])"));
+             EXPECT_EQ(ana.at("phone"), "+33 1 23 45 67 89");
+             EXPECT_FALSE(saved.at("entries").at(1).contains("tags"));
+             EXPECT_TRUE(World::keptAside(World::bookFile()).empty());
+         }},
     };
     return table;
 }

@@ -543,8 +543,8 @@ TEST_F(MoneyOnSimNode, MadeUpHoldersOfCoinsAreNotTheWalletsAddresses) {
     node.call("sim_credit", json::array({t, 2.0}));
     ASSERT_EQ(node.call("listunspent", json::array({0})).size(), static_cast<std::size_t>(kMadeUp + 1));
     sim.app.tryConnect();
-    const std::string notice = "The node's money figures are inconsistent; " + std::to_string(kMadeUp) +
-                               " entries with impossible amounts were left out.";
+    const std::string notice = "The node's answers are inconsistent; " + std::to_string(kMadeUp) +
+                               " entries that are no address of this coin were left out.";
     ASSERT_TRUE(sim.pumpUntil(
         [&] {
             return !sim.app.walletState.tAddresses.empty() &&

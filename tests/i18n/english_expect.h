@@ -226,6 +226,18 @@ inline constexpr Formatted kFormatted[] = {
     {2465, "node_figures_left_out_one",
      "The node's money figures are inconsistent; %d entry with an impossible amount was left out.", "i"},
     {2467, "baltab_zaddr_count", "%d Z-addr", "i"},
+    {2468, "node_figures_no_address",
+     "The node's answers are inconsistent; %d entries that are no address of this coin were left out.", "i"},
+    {2469, "node_figures_no_address_one",
+     "The node's answers are inconsistent; %d entry that is no address of this coin was left out.", "i"},
+    {2470, "node_figures_left_out_both",
+     "The node's answers are inconsistent; %d entries were left out: %d with impossible amounts and %d that are no "
+     "address of this coin.",
+     "iii"},
+    {2472, "contacts_not_written",
+     "The address book could not be saved to %s: %s. That file is left as it was; your changes stay while the wallet "
+     "is open and are saved with your next change or when it closes.",
+     "pp"},
 };
 
 struct Position { std::size_t position; const char* key; };

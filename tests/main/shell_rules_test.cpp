@@ -173,6 +173,9 @@ TEST(ShellFrameLoop, IdleDecision) {
     w = {};
     w.sendSubmitting = true;
     EXPECT_TRUE(idleWantsFrame(w, 0, false));
+    w = {};
+    w.storeResults = true;
+    EXPECT_TRUE(idleWantsFrame(w, 0, false)) << "a loaded address book is shown without waiting for input";
 }
 
 TEST(ShellFrameLoop, TranslucencyAndClearAlpha) {

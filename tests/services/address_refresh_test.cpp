@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,16 +29,20 @@ const json kUnspentParams = json::array({0, 9999999, false});
 
 AddressInfo addr(const std::string& a) { return AddressInfo(a); }
 
+// Addresses of this coin's forms (the job leaves out listed texts that are none).
+const std::string kZa = test::saplingLike("zs", 1), kZb = test::saplingLike("zs", 2), kZc = test::saplingLike("zs", 3);
+const std::string kT = test::transparentLike(0x1c), kR1 = test::transparentLike(0x1d), kR2 = test::transparentLike(0x1e);
+
 // A node with two shielded and one transparent address.
 ScriptedGateway twoShieldedNode() {
     ScriptedGateway g;
-    g.on("z_listaddresses", json::array(), json::array({"zs1a", "zs1b"}));
-    g.on("z_validateaddress", json::array({"zs1a"}), {{"isvalid", true}, {"ismine", true}});
-    g.on("z_validateaddress", json::array({"zs1b"}), {{"isvalid", true}, {"ismine", false}});
+    g.on("z_listaddresses", json::array(), json::array({kZa, kZb}));
+    g.on("z_validateaddress", json::array({kZa}), {{"isvalid", true}, {"ismine", true}});
+    g.on("z_validateaddress", json::array({kZb}), {{"isvalid", true}, {"ismine", false}});
     g.on("z_listunspent", kUnspentParams,
-         json::array({{{"address", "zs1a"}, {"amount", 1.25}, {"confirmations", 2}, {"locked", false}}}));
-    g.on("getaddressesbyaccount", json::array({""}), json::array({"R1t"}));
-    g.on("listunspent", json::array({0}), json::array({{{"address", "R1t"}, {"amount", 4.0}, {"confirmations", 0}}}));
+         json::array({{{"address", kZa}, {"amount", 1.25}, {"confirmations", 2}, {"locked", false}}}));
+    g.on("getaddressesbyaccount", json::array({""}), json::array({kT}));
+    g.on("listunspent", json::array({0}), json::array({{{"address", kT}, {"amount", 4.0}, {"confirmations", 0}}}));
     return g;
 }
 
@@ -86,20 +91,66 @@ TEST(ParseUnspent, SumsPerAddress) {
 }
 
 TEST(ParseAddressList, TextsOnly) {
-    const std::vector<AddressInfo> list = NetworkRefreshService::parseAddressList(json::array({"R1", "R2"}));
+    const std::vector<AddressInfo> list = NetworkRefreshService::parseAddressList(json::array({kR1, kR2}));
     ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list[1].address, "R2");
+    EXPECT_EQ(list[1].address, kR2);
     EXPECT_EQ(list[1].type, "transparent");
     EXPECT_TRUE(list[1].spendable);
     EXPECT_TRUE(NetworkRefreshService::parseAddressList(json::object()).empty());
-    EXPECT_ANY_THROW(NetworkRefreshService::parseAddressList(json::array({"R1", 3})));
+    EXPECT_ANY_THROW(NetworkRefreshService::parseAddressList(json::array({kR1, 3})));
+}
+
+// Only Base58Check texts of a 21-byte payload are transparent addresses:
+// the rest are left out and counted.
+TEST(ParseAddressList, TextsThatAreNoTransparentAddressAreLeftOutAndCounted) {
+    const std::string broken = kR1.substr(0, kR1.size() - 1) + (kR1.back() == 'z' ? "y" : "z");
+    const json reply = json::array({"t1Hostile00000000000000000000000001", kR1, broken, kZa, "", kR1 + "\n",
+                                    test::transparentLike(0x1c, 22), kR2});
+    std::size_t leftOut = 0;
+    const std::vector<AddressInfo> list = NetworkRefreshService::parseAddressList(reply, &leftOut);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].address, kR1);
+    EXPECT_EQ(list[1].address, kR2);
+    EXPECT_EQ(leftOut, 6u);
+}
+
+// Texts in the node's lists of shielded and transparent addresses that are
+// no address of this coin are none of the wallet's: left out, counted, and
+// never asked about (each used to cost a "z_validateaddress" every refresh).
+TEST(FetchAddresses, ListedTextsThatAreNoAddressAreLeftOutUnasked) {
+    const std::string zBroken = kZb.substr(0, kZb.size() - 1) + (kZb.back() == 'q' ? "p" : "q");
+    const std::string testnet = test::saplingLike("ztestsapling", 4);
+    std::string upper = kZc;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    ScriptedGateway g = twoShieldedNode();
+    g.on("z_listaddresses", json::array(),
+         json::array({kZa, "zs1hostile" + std::string(68, '0'), zBroken, kT, "", test::saplingLike("zc", 5), kZb,
+                      testnet, upper, kZa + " "}));
+    g.on("z_validateaddress", json::array({testnet}), {{"isvalid", true}, {"ismine", true}});
+    g.on("z_validateaddress", json::array({upper}), {{"isvalid", true}, {"ismine", true}});
+    g.on("getaddressesbyaccount", json::array({""}),
+         json::array({"t1Hostile" + std::string(26, '0'), kT, kZc, "R"}));
+    const AddressRefreshResult r = NetworkRefreshService::fetchAddresses(g, {});
+    std::vector<std::string> shielded;
+    for (const AddressInfo& a : r.zAddresses) shielded.push_back(a.address);
+    EXPECT_EQ(shielded, (std::vector<std::string>{kZa, kZb, testnet, upper}));
+    ASSERT_EQ(r.tAddresses.size(), 1u);
+    EXPECT_EQ(r.tAddresses[0].address, kT);
+    EXPECT_EQ(r.madeUpListed, 6u + 3u);
+    EXPECT_TRUE(r.listsOk) << "a list with such texts is still read";
+    std::vector<std::string> asked;
+    for (const std::string& call : g.calls)
+        if (call.rfind("z_validateaddress", 0) == 0) asked.push_back(call);
+    EXPECT_EQ(asked, (std::vector<std::string>{"z_validateaddress[\"" + kZa + "\"]", "z_validateaddress[\"" + kZb + "\"]",
+                                               "z_validateaddress[\"" + testnet + "\"]",
+                                               "z_validateaddress[\"" + upper + "\"]"}));
 }
 
 TEST(FetchAddresses, CallOrderAndResult) {
     ScriptedGateway g = twoShieldedNode();
     const AddressRefreshResult r = NetworkRefreshService::fetchAddresses(g, {});
     const std::vector<std::string> calls = {
-        "z_listaddresses[]",           R"(z_validateaddress["zs1a"])", R"(z_validateaddress["zs1b"])",
+        "z_listaddresses[]",           "z_validateaddress[\"" + kZa + "\"]", "z_validateaddress[\"" + kZb + "\"]",
         "z_listunspent[0,9999999,false]", R"(getaddressesbyaccount[""])", "listunspent[0]"};
     EXPECT_EQ(g.calls, calls);
     EXPECT_TRUE(r.listsOk);
@@ -201,13 +252,13 @@ TEST(FetchAddresses, Ownership) {
     const Case cases[] = {
         {"node says not mine", {}, [](ScriptedGateway&) {}, false, 2},
         {"reply without ismine: not owned", {},
-         [](ScriptedGateway& g) { g.on("z_validateaddress", json::array({"zs1b"}), {{"isvalid", true}}); }, false, 2},
+         [](ScriptedGateway& g) { g.on("z_validateaddress", json::array({kZb}), {{"isvalid", true}}); }, false, 2},
         {"ismine as text: not owned", {},
-         [](ScriptedGateway& g) { g.on("z_validateaddress", json::array({"zs1b"}), {{"ismine", "true"}}); }, false, 2},
+         [](ScriptedGateway& g) { g.on("z_validateaddress", json::array({kZb}), {{"ismine", "true"}}); }, false, 2},
         {"failed call: owned", {},
-         [](ScriptedGateway& g) { g.failNode("z_validateaddress", json::array({"zs1b"}), -5, "Invalid"); }, true, 2},
-        {"known addresses are not asked", {{"zs1a", true}, {"zs1b", true}}, [](ScriptedGateway&) {}, true, 0},
-        {"only the new one is asked", {{"zs1a", true}}, [](ScriptedGateway&) {}, false, 1},
+         [](ScriptedGateway& g) { g.failNode("z_validateaddress", json::array({kZb}), -5, "Invalid"); }, true, 2},
+        {"known addresses are not asked", {{kZa, true}, {kZb, true}}, [](ScriptedGateway&) {}, true, 0},
+        {"only the new one is asked", {{kZa, true}}, [](ScriptedGateway&) {}, false, 1},
     };
     for (const Case& c : cases) {
         test::LogCapture log;
@@ -229,10 +280,10 @@ TEST(FetchAddresses, UnspentFallsBackToGetBalance) {
     test::LogCapture log;
     ScriptedGateway g = twoShieldedNode();
     g.failNode("z_listunspent", kUnspentParams, -32601, "Method not found");
-    g.on("z_getbalance", json::array({"zs1a", 0}), 3.0);
-    g.on("z_getbalance", json::array({"zs1a", 1}), 1.0);
-    g.on("z_getbalance", json::array({"zs1b", 0}), 2.5);
-    g.on("z_getbalance", json::array({"zs1b", 1}), json());  // null: the unconfirmed figure
+    g.on("z_getbalance", json::array({kZa, 0}), 3.0);
+    g.on("z_getbalance", json::array({kZa, 1}), 1.0);
+    g.on("z_getbalance", json::array({kZb, 0}), 2.5);
+    g.on("z_getbalance", json::array({kZb, 1}), json());  // null: the unconfirmed figure
     const AddressRefreshResult r = NetworkRefreshService::fetchAddresses(g, {});
     EXPECT_TRUE(log.has("z_listunspent unavailable (Method not found), falling back to z_getbalance\n"));
     ASSERT_EQ(r.zAddresses.size(), 2u);
@@ -264,7 +315,7 @@ TEST(FetchAddresses, FailedListsClearListsOk) {
         {"shielded list fails", [](ScriptedGateway& g) { g.failTransport("z_listaddresses", json::array()); }, 0, 1,
          false, "z_listaddresses error: RPC request failed: Couldn't connect to server\n", false},
         {"a non-text element keeps the entries before it",
-         [](ScriptedGateway& g) { g.on("z_listaddresses", json::array(), json::array({"zs1a", 5, "zs1c"})); }, 1, 1,
+         [](ScriptedGateway& g) { g.on("z_listaddresses", json::array(), json::array({kZa, 5, kZc})); }, 1, 1,
          false, nullptr, false},
         {"shielded list not an array",
          [](ScriptedGateway& g) { g.on("z_listaddresses", json::array(), json::object()); }, 0, 1, true, nullptr},
@@ -272,7 +323,7 @@ TEST(FetchAddresses, FailedListsClearListsOk) {
          [](ScriptedGateway& g) { g.failNode("getaddressesbyaccount", json::array({""}), -1, "boom"); }, 2, 0, false,
          "getaddressesbyaccount error: boom\n", true, false},
         {"a bad transparent element empties the list",
-         [](ScriptedGateway& g) { g.on("getaddressesbyaccount", json::array({""}), json::array({"R1", false})); }, 2,
+         [](ScriptedGateway& g) { g.on("getaddressesbyaccount", json::array({""}), json::array({kR1, false})); }, 2,
          0, false, nullptr, true, false},
         {"transparent balances fail: lists stand",
          [](ScriptedGateway& g) { g.failNode("listunspent", json::array({0}), -1, "nope"); }, 2, 1, true,
@@ -299,11 +350,11 @@ TEST(FetchAddresses, FailedListsClearListsOk) {
 TEST(FetchAddresses, NotesFromUnspentObjects) {
     ScriptedGateway g = twoShieldedNode();
     g.on("z_listunspent", kUnspentParams,
-         json::array({{{"address", "zs1a"}, {"amount", 0.5}, {"confirmations", 4}, {"rawconfirmations", 9}},
-                      {{"address", "zs1a"}, {"amount", 0.25}, {"confirmations", 4}, {"rawconfirmations", 1.5}},
+         json::array({{{"address", kZa}, {"amount", 0.5}, {"confirmations", 4}, {"rawconfirmations", 9}},
+                      {{"address", kZa}, {"amount", 0.25}, {"confirmations", 4}, {"rawconfirmations", 1.5}},
                       {{"locked", true}},
-                      {{"address", "zs1a"}, {"amount", "1"}, {"locked", true}},
-                      {{"address", "zs1a"}, {"amount", 1e308}},
+                      {{"address", kZa}, {"amount", "1"}, {"locked", true}},
+                      {{"address", kZa}, {"amount", 1e308}},
                       "not an object"}));
     const AddressRefreshResult r = NetworkRefreshService::fetchAddresses(g, {});
     ASSERT_EQ(r.shieldedNotes.size(), 3u);
@@ -449,6 +500,16 @@ TEST(WalletIndexEntryRule, LaysFactsOverTheEntry) {
     EXPECT_EQ(kept.lastOpened, 5);
     EXPECT_EQ(kept.size, 10);
     EXPECT_FALSE(kept.syncedHere);
+
+    // No total the node's figures gave (refused, or not read): the stored
+    // balance stays, the rest follows the wallet.
+    WalletIndexFacts refused = connected;
+    refused.totalBalance.reset();
+    const WalletIndexEntry kept2 = walletIndexEntryFor(&known, refused);
+    EXPECT_EQ(kept2.balance, 1.0);
+    EXPECT_EQ(kept2.identity, connected.walletHash);
+    EXPECT_EQ(kept2.addresses, 3);
+    EXPECT_EQ(walletIndexEntryFor(nullptr, refused).balance, -1.0);
 
     connected.connected = false;
     EXPECT_EQ(walletIndexEntryFor(&known, connected).identity, "old");

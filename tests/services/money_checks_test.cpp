@@ -142,5 +142,21 @@ TEST(MoneyChecks, TheNoticeIsDueOnceAfterTheHistoryWasChecked) {
     for (const Case& c : cases) EXPECT_EQ(figureNoticeDue(c.notice, c.now), c.due) << c.what;
 }
 
+// The notice names what it left out: amounts, entries that are no address,
+// or both; one entry in the singular.
+TEST(MoneyChecks, TheNoticeNamesWhatWasLeftOut) {
+    struct Case {
+        std::size_t amounts, notAddresses;
+        const char* key;
+    };
+    const Case cases[] = {
+        {0, 0, "node_figures_inconsistent"},   {1, 0, "node_figures_left_out_one"},
+        {2, 0, "node_figures_left_out"},       {0, 1, "node_figures_no_address_one"},
+        {0, 2000, "node_figures_no_address"},  {1, 1, "node_figures_left_out_both"},
+        {3, 1000, "node_figures_left_out_both"},
+    };
+    for (const Case& c : cases) EXPECT_STREQ(figureNoticeKey(c.amounts, c.notAddresses), c.key) << c.amounts << " " << c.notAddresses;
+}
+
 }  // namespace
 }  // namespace quorvex::services

@@ -8,7 +8,8 @@
 // outside), /proc shows only its own processes, and it runs under a small init
 // process. When the program ends, or when this launcher is killed, the init
 // ends too and the kernel kills every process left in the namespace: nodes,
-// miners and their children, whatever session or group they moved to.
+// miners and their children, whatever session or group they moved to. The
+// program finds QUORVEX_TEST_OWN_MOUNTS=1 there: what it mounts stays its own.
 //
 // Where namespaces are not allowed, the program runs as a child of this
 // launcher, which becomes the reaper of orphaned descendants and kills the
@@ -115,7 +116,11 @@ void dieWithParent(int parentAlive) {
 
     pid_t program = ::fork();
     if (program < 0) die("fork");
-    if (program == 0) execProgram(argv);
+    if (program == 0) {
+        // What the program mounts stays in this namespace (a test's small disk).
+        ::setenv("QUORVEX_TEST_OWN_MOUNTS", "1", 1);
+        execProgram(argv);
+    }
     for (;;) {
         int status = 0;
         pid_t pid = ::waitpid(-1, &status, 0);

@@ -3,11 +3,13 @@
 #include "util/address_book.h"
 #include "util/platform.h"
 
+#include "address_book_gate.h"
 #include "log_capture.h"
 #include "store_test_util.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <string>
@@ -388,4 +390,127 @@ TEST_F(AddressBookTest, InvalidUtf8IsRefusedAndLaterSavesStillWork) {
     book.entries.push_back(entry("bad \xff label", "zs1x"));
     EXPECT_FALSE(book.save());
     EXPECT_TRUE(log_.hasPrefix("Error saving address book: "));
+}
+
+// A newer version's members, of a contact and of the whole book, go back into
+// the file on every save: after an add, an edit (which hands over the five
+// fields only, as the contact editor does), a remove and a load.
+TEST_F(AddressBookTest, MembersOfANewerVersionAreKept) {
+    writeBook(R"({"entries":[{"address":"zs1ana","label":"Ana","tags":["family",{"since":2019}],"phone":"+33 1 23",
+                              "notes":"n","scope":"global","rank":1.5},
+                             {"address":"zs1ben","label":"Ben","x-note":null}],
+                  "groups":[{"name":"family","members":["zs1ana"]}],"version":2})");
+    AddressBook book;
+    ASSERT_TRUE(book.load());
+    ASSERT_EQ(book.entries.size(), 2u);
+    EXPECT_EQ(book.entries[0].label, "Ana");
+    ASSERT_TRUE(book.add(entry("Dee", "zs1dee")));
+    ASSERT_TRUE(book.update(0, entry("Ana B.", "zs1ana")));
+    ASSERT_TRUE(book.add(entry("Eve", "zs1eve")));
+    ASSERT_TRUE(book.remove(3));
+
+    const auto saved = nlohmann::json::parse(qt::readFile(file()));
+    EXPECT_EQ(saved.at("groups"), nlohmann::json::parse(R"([{"name":"family","members":["zs1ana"]}])"));
+    EXPECT_EQ(saved.at("version"), 2);
+    const auto& list = saved.at("entries");
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0], nlohmann::json::parse(R"({"address":"zs1ana","label":"Ana B.","notes":"","scope":"global",
+                                                 "tags":["family",{"since":2019}],"phone":"+33 1 23","rank":1.5})"));
+    EXPECT_EQ(list[1], nlohmann::json::parse(R"({"address":"zs1ben","label":"Ben","notes":"","scope":"global",
+                                                 "x-note":null})"));
+    EXPECT_EQ(list[2], nlohmann::json::parse(R"({"address":"zs1dee","label":"Dee","notes":"","scope":"global"})"));
+
+    AddressBook again;
+    ASSERT_TRUE(again.load());
+    ASSERT_TRUE(again.save());
+    EXPECT_EQ(nlohmann::json::parse(qt::readFile(file())), saved) << "a second round trip changes nothing";
+}
+
+// The book loaded in the background: the load runs on the worker (held here
+// at its gate), the book says it is loading, and a contact added meanwhile
+// is neither written alone over the file nor lost: it follows the loaded ones.
+TEST_F(AddressBookTest, AContactAddedWhileTheBookLoadsFollowsTheLoadedOnes) {
+    const std::string before = R"({"entries":[{"address":"zs1ana","label":"Ana"},{"address":"zs1ben","label":"Ben"}]})";
+    writeBook(before);
+    qt::AddressBookGate gate("load");
+    AddressBook book;
+    book.loadInBackground();
+    ASSERT_TRUE(gate.waitUntilHeld());
+    EXPECT_TRUE(book.loading());
+    EXPECT_FALSE(book.takeBackgroundNews().loaded);
+    ASSERT_TRUE(book.add(entry("Dee", "zs1dee")));
+    EXPECT_EQ(book.lastChange, AddressBook::Change::Saved);
+    ASSERT_TRUE(book.add(entry("Ana again", "zs1ana")));  // the loaded Ana is not known yet
+    EXPECT_EQ(qt::readFile(file()), before) << "nothing is written before the load";
+
+    gate.release();
+    book.waitForWorker();
+    const AddressBook::BackgroundNews news = book.takeBackgroundNews();
+    EXPECT_TRUE(news.loaded);
+    EXPECT_FALSE(book.loading());
+    std::vector<std::string> labels;
+    for (const auto& e : book.entries) labels.push_back(e.label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Ana", "Ben", "Dee", "Ana again"}));
+    book.waitForWorker();
+    EXPECT_FALSE(book.takeBackgroundNews().saveFailed);
+    AddressBook reread;
+    ASSERT_TRUE(reread.load());
+    EXPECT_EQ(reread.entries.size(), 4u);
+    EXPECT_TRUE(logged("Address book: a contact added while the book loaded shares its address with a loaded one; "
+                       "both are kept\n"));
+}
+
+// Writes on the worker come in the order of the changes; a copy that waits
+// while another is written is replaced by a newer one, so the last write
+// holds every change and the file is never written from an older copy.
+TEST_F(AddressBookTest, BackgroundWritesKeepTheirOrderAndTheNewestWins) {
+    AddressBook book;
+    book.loadInBackground();
+    book.waitForWorker();
+    EXPECT_TRUE(book.takeBackgroundNews().loaded);
+    qt::AddressBookGate gate("save");
+    ASSERT_TRUE(book.add(entry("A", "zs1a")));
+    ASSERT_TRUE(gate.waitUntilHeld());  // the first write waits at the gate
+    ASSERT_TRUE(book.add(entry("B", "zs1b")));
+    ASSERT_TRUE(book.add(entry("C", "zs1c")));
+    ASSERT_TRUE(book.remove(0));
+    EXPECT_FALSE(fs::exists(file())) << "the frame wrote nothing";
+    gate.release();
+    book.waitForWorker();
+    const AddressBook::BackgroundNews news = book.takeBackgroundNews();
+    EXPECT_EQ(news.writesFinished, 2u) << "the first copy, then only the newest";
+    EXPECT_FALSE(news.saveFailed);
+    EXPECT_EQ(log_.count("Address book saved: 1 entries\n"), 1);
+    EXPECT_EQ(log_.count("Address book saved: 2 entries\n"), 1);
+    AddressBook reread;
+    ASSERT_TRUE(reread.load());
+    ASSERT_EQ(reread.entries.size(), 2u);
+    EXPECT_EQ(reread.entries[0].label, "B");
+    EXPECT_EQ(reread.entries[1].label, "C");
+}
+
+// A write that fails on the worker says why, and the book tries once more
+// when it finishes (the user may have made room by then).
+TEST_F(AddressBookTest, AFailedBackgroundWriteSaysWhyAndIsTriedAgainAtTheEnd) {
+    qt::writeFile(tmp_.path() / "occupied", "x");
+    const std::string blocked = (tmp_.path() / "occupied" / "addressbook.json").string();
+    AddressBook book;
+    book.loadInBackground();
+    book.waitForWorker();
+    (void)book.takeBackgroundNews();
+    book.path = blocked;
+    ASSERT_TRUE(book.add(entry("x", "zs1x")));
+    book.waitForWorker();
+    const AddressBook::BackgroundNews news = book.takeBackgroundNews();
+    ASSERT_TRUE(news.saveFailed);
+    EXPECT_EQ(news.saveFailed->path, blocked);
+    EXPECT_EQ(news.saveFailed->reason, "Not a directory");
+    EXPECT_EQ(book.entries.size(), 1u) << "the change stays in memory";
+    EXPECT_EQ(log_.count("Could not write address book: " + blocked + "\n"), 1);
+
+    const AddressBook::BackgroundNews last = book.finishWrites();
+    ASSERT_TRUE(last.saveFailed);
+    EXPECT_EQ(log_.count("Could not write address book: " + blocked + "\n"), 2) << "tried once more";
+    EXPECT_TRUE(logged("Address book: changes of this session could not be written to " + blocked +
+                       ": Not a directory\n"));
 }

@@ -188,6 +188,39 @@ TEST(SimWallet, MadeUpHoldersAreNamedOnlyInListunspent) {
     EXPECT_EQ(n.call("listunspent", {0}).size(), 3u);
 }
 
+// Made-up entries in the address lists: texts of neither form, after the
+// wallet's own; the node counts the calls it was given.
+TEST(SimWallet, MadeUpAddressesAreListedAndCallsCounted) {
+    TempDir tmp;
+    SimNode n{tmp / "n"};
+    n.env["QUORVEX_SIM_MADEUP_ADDRESSES"] = "2";
+    ASSERT_TRUE(n.start());
+    const std::string z = n.call("z_getnewaddress");
+    const std::string t = n.call("getnewaddress");
+    const json zs = n.call("z_listaddresses");
+    ASSERT_EQ(zs.size(), 3u);
+    EXPECT_EQ(zs[0], z);
+    const json ts = n.call("getaddressesbyaccount", {""});
+    ASSERT_EQ(ts.size(), 3u);
+    EXPECT_EQ(ts[0], t);
+    for (std::size_t i = 1; i < 3; ++i) {
+        const std::string madeZ = zs[i], madeT = ts[i];
+        EXPECT_EQ(madeZ.rfind("zs1hostile", 0), 0u) << madeZ;
+        EXPECT_EQ(madeZ.size(), 78u);
+        EXPECT_EQ(n.call("z_validateaddress", {madeZ})["isvalid"], false) << madeZ;
+        EXPECT_EQ(madeT.rfind("t1Hostile", 0), 0u) << madeT;
+        EXPECT_EQ(n.call("validateaddress", {madeT})["isvalid"], false) << madeT;
+    }
+    EXPECT_EQ(n.call("sim_callcount", {"z_validateaddress"}), 2);
+    EXPECT_EQ(n.call("sim_callcount", {"z_listaddresses"}), 1);
+    EXPECT_EQ(n.call("sim_callcount", {"z_sendmany"}), 0);
+    EXPECT_EQ(n.call("sim_callcount")["getnewaddress"], 1);
+    EXPECT_FALSE(n.call("sim_callcount").contains("sim_callcount")) << "control calls are not counted";
+    EXPECT_EQ(n.call("sim_madeupaddresses", {0}), 0);
+    EXPECT_EQ(n.call("z_listaddresses").size(), 1u);
+    EXPECT_EQ(n.call("getaddressesbyaccount", {""}).size(), 1u);
+}
+
 TEST(SimWallet, SeveralOutputsToOneShieldedAddress) {
     TwoWallets w;
     w.start();

@@ -1,7 +1,8 @@
 // The contacts page in its cards view with a badge, an icon and a picture
 // avatar, on a real OpenGL context (Xvfb + llvmpipe) with the wallet's fonts,
 // theme and the shell's textures. Saved as contacts_cards.png (and the list
-// and table views beside it) in the test's HOME for a person to look at.
+// and table views beside it, and contacts_loading.png while the book is
+// read) in the test's HOME for a person to look at.
 #include <gtest/gtest.h>
 
 #include <stb_image_write.h>
@@ -14,6 +15,7 @@
 
 #include "../../main/gl_wallet_look.h"
 #include "../../main/gl_shot_save.h"
+#include "address_book_gate.h"
 #include "app/app.h"
 #include "dialog_shot_support.h"
 #include "main/textures.h"
@@ -119,6 +121,18 @@ TEST_F(ContactsScreenshot, CardsWithBadgeIconAndPictureAvatars) {
     app.settings->contacts_view_mode = ui::ContactsTable;
     app.settings->contacts_avatar_shape = ui::AvatarSquare;
     shoot("contacts_table.png");
+}
+
+// While the book is read on its worker (held here), the page says so in its
+// empty state and its count line.
+TEST_F(ContactsScreenshot, WhileTheBookLoads) {
+    app.addressBook.entries.clear();
+    ui::contactsPageState().selectedIndex = -1;
+    test::AddressBookGate gate("load");
+    app.addressBook.loadInBackground();
+    ASSERT_TRUE(gate.waitUntilHeld());
+    shoot("contacts_loading.png");
+    EXPECT_TRUE(ui::lastContactsLayout().emptyState);
 }
 
 }  // namespace

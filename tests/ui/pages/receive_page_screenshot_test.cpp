@@ -128,4 +128,34 @@ TEST_F(ReceiveScreenshot, TheZFilterWithoutAShieldedAddress) {
     EXPECT_GT(ui::lastReceiveLayout().offerMax.x, ui::lastReceiveLayout().offerMin.x);
 }
 
+// A wallet without an address in a 1280 x 800 window: what the home page
+// says, with both kinds of address to make.
+TEST(ReceiveScreenshotNoAddress, AWalletWithoutAnAddress) {
+    test::GlTestWindow window;
+    if (!window.open(1280, 800, "receive page")) GTEST_SKIP() << "no OpenGL 3.3 core context: " << window.error();
+    ASSERT_TRUE(test::loadWalletLook(window));
+    test::resetReceiveWorld();
+    App app;
+    app.settings = std::make_unique<Settings>();
+    app.walletState.connected = true;
+    app.walletState.lastAddressRefresh = 1700000000;
+    for (int i = 0; i < 8; ++i) {
+        window.render([&] {
+            test::drawShotBackdrop(1280, 800);
+            ImGui::SetNextWindowPos(ImVec2(16, 16));
+            ImGui::SetNextWindowSize(ImVec2(1248, 768));
+            ImGui::Begin("receive", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+            ui::RenderReceiveTab(&app);
+            ImGui::End();
+        });
+    }
+    const std::vector<std::uint8_t> rgba = window.readBackBuffer();
+    const std::string path = test::screenshotPath("receive_no_address.png");
+    ASSERT_NE(stbi_write_png(path.c_str(), 1280, 800, 4, rgba.data(), 1280 * 4), 0);
+    std::cout << "receive_no_address.png: " << path << "\n";
+    EXPECT_EQ(ui::lastReceiveLayout().view, ui::ReceiveLayout::NoAddresses);
+    EXPECT_GT(ui::lastReceiveLayout().newTMax.x, ui::lastReceiveLayout().newTMin.x);
+    test::resetReceiveWorld();
+}
+
 }  // namespace

@@ -362,6 +362,30 @@ TEST_F(ReceivePage, WaitingCardWhenDisconnectedAndSkeletonWithoutAddresses) {
     EXPECT_EQ(lastReceiveLayout().view, ReceiveLayout::Card);
 }
 
+// The node's lists read and empty: not "Loading addresses..." for good, but
+// what the home page says, with its two buttons.
+TEST_F(ReceivePage, AWalletWithoutAnAddressSaysSoAndOffersBothKinds) {
+    app.walletState.connected = true;
+    imgui.runFrames(2, ui);
+    ASSERT_EQ(lastReceiveLayout().view, ReceiveLayout::Skeleton) << "the lists are not read yet";
+    EXPECT_TRUE(test::textDrawn(ImGui::GetDrawData(), "Loading addresses..."));
+
+    app.walletState.lastAddressRefresh = 1700000000;
+    imgui.runFrames(2, ui);
+    const ReceiveLayout& r = lastReceiveLayout();
+    ASSERT_EQ(r.view, ReceiveLayout::NoAddresses);
+    EXPECT_EQ(r.emptyText, "No addresses yet");
+    EXPECT_TRUE(test::textDrawn(ImGui::GetDrawData(), "No addresses yet"));
+    EXPECT_TRUE(test::textDrawn(ImGui::GetDrawData(), "New Z-Address"));
+    EXPECT_TRUE(test::textDrawn(ImGui::GetDrawData(), "New T-Address"));
+    EXPECT_FALSE(test::textDrawn(ImGui::GetDrawData(), "Loading addresses"));
+    EXPECT_EQ(test::CountingGpu::instance().created, 0) << "no QR without an address";
+
+    ASSERT_GT(r.newTMax.x, r.newTMin.x);
+    imgui.click(test::centreOf(r.newTMin, r.newTMax), ui);
+    EXPECT_TRUE(receiveSelectionState().generating) << "a transparent address is asked for";
+}
+
 TEST_F(ReceivePage, PicksTheHighestBalanceAndRebuildsTheQrOnlyWhenThePayloadChanges) {
     connectWithAddresses();
     imgui.runFrames(5, ui);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -12,8 +13,10 @@
 #include <imgui_internal.h>
 
 #include "../../util/text_rules_support.h"
+#include "address_book_gate.h"
 #include "app/app.h"
 #include "harness/imgui_harness.h"
+#include "i18n/i18n.h"
 #include "ui/pages/send/send_page.h"
 #include "ui/pages/send/send_rules.h"
 #include "ui/theme/builtin_ui_schema.h"
@@ -21,6 +24,7 @@
 #include "ui/widgets/layout_tokens.h"
 #include "util/address_book.h"
 #include "util/payment_uri.h"
+#include "test_support.h"
 
 namespace quorvex::ui {
 namespace {
@@ -641,6 +645,34 @@ TEST_F(SendPage, AnEmptyWalletShowsOnlyTheCardThatLeadsToReceive) {
     EXPECT_FALSE(lastSendPage().walletEmptyCard) << "never while disconnected";
     EXPECT_TRUE(lastSendPage().formCard);
     EXPECT_EQ(sendForm().sourcePreview, "Not connected to daemon...");
+}
+
+// While the address book is read (held on its worker here) the picker says
+// so, not that there are no contacts; once it is read, they are listed.
+TEST_F(SendPage, TheContactPickerSaysWhileTheBookLoads) {
+    test::TempDir home;
+    test::ScopedHome scoped(home.path());
+    std::filesystem::create_directories(std::filesystem::path(AddressBook::getDefaultPath()).parent_path());
+    test::writeFile(AddressBook::getDefaultPath(), R"({"entries": [{"label": "Alice", "address": ")" +
+                                                       kShieldedOther + R"("}]})");
+    test::AddressBookGate gate("load");
+    app.addressBook.loadInBackground();
+    ASSERT_TRUE(gate.waitUntilHeld());
+    imgui.runFrames(2, ui);
+    imgui.click(test::centreOf(lastSendPage().contactsMin, lastSendPage().contactsMax), ui);
+    imgui.runFrames(2, ui);
+    // Up to its ellipsis, which the test's plain font does not draw.
+    const std::string loading = std::string(util::tr("contacts_loading")).substr(0, 16);
+    ASSERT_EQ(loading, "Loading contacts");
+    EXPECT_TRUE(test::textDrawn(imgui.drawData(), loading));
+    EXPECT_FALSE(test::textDrawn(imgui.drawData(), util::tr("address_book_empty")));
+
+    gate.release();
+    app.addressBook.waitForWorker();
+    EXPECT_TRUE(app.addressBook.takeBackgroundNews().loaded);
+    imgui.runFrames(2, ui);
+    EXPECT_TRUE(test::textDrawn(imgui.drawData(), "Alice"));
+    EXPECT_FALSE(test::textDrawn(imgui.drawData(), loading));
 }
 
 }  // namespace

@@ -282,6 +282,39 @@ TEST_F(TypographyTest, SymbolsPeopleTypeAreDrawnInEveryFontAndTheRestAsTheReplac
     typo_.colorEmoji = false;
 }
 
+// The letterlike symbols (the trademark sign, numero, degrees Celsius, the
+// rest of U+2100-U+214F) are drawn in every style and the mono face under
+// either font loader, never as the replacement. The trademark sign is the
+// face's own where the face has one: raised to the capitals' top and smaller
+// than they are, as the face draws it beside its text.
+TEST_F(TypographyTest, LetterlikeSymbolsAreDrawnInEveryFont) {
+    for (const bool colour : {false, true}) {
+        SCOPED_TRACE(colour ? "colour emoji (FreeType)" : "monochrome emoji (stb_truetype)");
+        typo_.colorEmoji = colour;
+        ASSERT_TRUE(typo_.reload(harness_.io(), 1.0f));
+        for (const auto& [name, f] : everyFace()) {
+            ASSERT_NE(f, nullptr) << name;
+            ImFontBaked* baked = f->GetFontBaked(f->LegacySize);
+            for (ImWchar cp = 0x2100; cp <= 0x214F; ++cp) {
+                const ImFontGlyph* g = baked->FindGlyph(cp);
+                ASSERT_NE(g, nullptr) << name << " U+" << std::hex << cp;
+                EXPECT_EQ(static_cast<unsigned>(g->Codepoint), static_cast<unsigned>(cp))
+                    << name << " U+" << std::hex << cp << " is drawn as U+" << g->Codepoint;
+                EXPECT_TRUE(g->Visible) << name << " U+" << std::hex << cp;
+                EXPECT_GT(g->AdvanceX, 0.0f) << name << " U+" << std::hex << cp;
+            }
+            const ImFontGlyph* capital = baked->FindGlyphNoFallback('H');
+            const ImFontGlyph* tm = baked->FindGlyphNoFallback(0x2122);
+            ASSERT_NE(capital, nullptr) << name;
+            ASSERT_NE(tm, nullptr) << name;
+            EXPECT_NEAR(tm->Y0, capital->Y0, 1.0f) << name << ": the sign stands at the capitals' top";
+            EXPECT_LT(tm->Y1 - tm->Y0, 0.6f * (capital->Y1 - capital->Y0)) << name << ": smaller than a capital";
+            EXPECT_LT(tm->Y1, capital->Y1 - 0.3f * (capital->Y1 - capital->Y0)) << name << ": raised off the line";
+        }
+    }
+    typo_.colorEmoji = false;
+}
+
 // No translation shows a missing-glyph box: every character of every
 // carried language file is in the text fonts (Latin and Cyrillic faces, the
 // CJK face cut from these same files).

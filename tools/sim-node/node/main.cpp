@@ -132,6 +132,7 @@ int main(int argc, char** argv) {
     node.longestChainOverride = static_cast<int>(o.getSimInt("LONGEST_CHAIN", 0));
     node.pruneBelow = static_cast<int>(o.getSimInt("PRUNE_BELOW", 0));
     node.madeUpHolders = o.getSimInt("MADEUP_HOLDERS", 0);
+    node.madeUpAddresses = o.getSimInt("MADEUP_ADDRESSES", 0);
     node.ignoreStop = static_cast<int>(o.getSimInt("IGNORE_STOP", 0));
     node.abruptStop = o.getSimBool("ABRUPT_STOP", false);
     int peers = static_cast<int>(o.getSimInt("PEERS", 3));

@@ -213,6 +213,20 @@ void registerControlMethods(Node& node) {
                return json(count);
            });
 
+    n->add("sim_madeupaddresses", "Simulator", "sim_madeupaddresses ( count )\n\nz_listaddresses and getaddressesbyaccount also list count texts that are no address (0: none).",
+           [n](const json& p) {
+               const int64_t count = intParam(p, 0, 0);
+               if (count < 0 || count > 1000000) throw RpcError(RPC_INVALID_PARAMETER, "Invalid count");
+               n->madeUpAddresses = count;
+               return json(count);
+           });
+
+    n->add("sim_callcount", "Simulator", "sim_callcount ( \"method\" )\n\nHow often the method was called since start; without one, every method's count.",
+           [n](const json& p) {
+               const std::string method = strParam(p, 0);
+               return method.empty() ? n->callCounts() : json(n->callCount(method));
+           });
+
     n->add("sim_setlongestchain", "Simulator", "sim_setlongestchain height\n\nPretends the network is at that height (0: our own).",
            [n](const json& p) {
                n->longestChainOverride = static_cast<int>(intParam(p, 0, 0));

@@ -137,9 +137,26 @@ void Node::clearSteer(const std::string& method) {
     }
 }
 
+int64_t Node::callCount(const std::string& method) {
+    std::lock_guard<std::mutex> lk(countMu_);
+    auto it = calls_.find(method);
+    return it == calls_.end() ? 0 : it->second;
+}
+
+json Node::callCounts() {
+    std::lock_guard<std::mutex> lk(countMu_);
+    json out = json::object();
+    for (auto& [name, n] : calls_) out[name] = n;
+    return out;
+}
+
 json Node::call(const std::string& method, const json& params, std::string& malform) {
     auto it = methods_.find(method);
     bool control = startsWith(method, "sim_") && it != methods_.end();
+    if (!control) {
+        std::lock_guard<std::mutex> lk(countMu_);
+        ++calls_[method];
+    }
     // Like the real node, warm-up is answered before the method is even looked up.
     std::string phrase;
     if (!control && method != "stop" && inWarmup(&phrase)) throw RpcError(RPC_IN_WARMUP, phrase);

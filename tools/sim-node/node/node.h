@@ -132,6 +132,13 @@ public:
     // listunspent also names this many outputs of 0.001 held by made-up
     // holders ("t1Hostile...", no address of any coin), as a hostile node may.
     std::atomic<int64_t> madeUpHolders{0};
+    // z_listaddresses and getaddressesbyaccount also list this many texts
+    // that are no address ("zs1hostile...", "t1Hostile..."), as a hostile
+    // node may.
+    std::atomic<int64_t> madeUpAddresses{0};
+    // How often each method (sim_ methods aside) was called since start.
+    int64_t callCount(const std::string& method);
+    json callCounts();
     std::function<std::string()> minerAddress; // the wallet installs its own
     std::function<void()> tick;                // the wallet's timers (operations, relock)
     std::function<void(int)> rescanHook;       // a rescan from a height: the wallet looks again
@@ -180,6 +187,9 @@ private:
 
     std::mutex steerMu_;
     std::map<std::string, SteerEntry> fail_, delay_, malform_;
+
+    std::mutex countMu_;
+    std::map<std::string, int64_t> calls_;
 
     std::mutex rescanMu_;
     bool rescanOn_ = false;

@@ -61,6 +61,14 @@ void SimWallet::registerMethods() {
               json out = json::array();
               for (auto& z : w->zkeys)
                   if (!z.viewOnly || watch) out.push_back(z.address);
+              // Made-up entries: "o" and "i" are no Bech32 letters, so no
+              // checksum can hold.
+              const int64_t madeUp = w->node.madeUpAddresses.load();
+              for (int64_t i = 0; i < madeUp; ++i) {
+                  char text[80];
+                  std::snprintf(text, sizeof text, "zs1hostile%068lld", static_cast<long long>(i));
+                  out.push_back(text);
+              }
               return out;
           });
 
@@ -70,8 +78,16 @@ void SimWallet::registerMethods() {
               std::string account = strParam(p, 0);
               Lock lk(w->mu);
               json out = json::array();
-              if (account.empty())
+              if (account.empty()) {
                   for (auto& t : w->tkeys) out.push_back(t.address);
+                  // Made-up entries: a 0 is no Base58 digit.
+                  const int64_t madeUp = w->node.madeUpAddresses.load();
+                  for (int64_t i = 0; i < madeUp; ++i) {
+                      char text[40];
+                      std::snprintf(text, sizeof text, "t1Hostile%026lld", static_cast<long long>(i));
+                      out.push_back(text);
+                  }
+              }
               return out;
           });
 

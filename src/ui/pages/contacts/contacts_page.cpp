@@ -350,8 +350,10 @@ void drawEmptyState(const Frame& f, float areaH) {
         dl->AddText(big, bigSize, ImVec2(origin.x + (width - gs.x) * 0.5f, y), cs.onSurfaceDisabled, kGlyphContacts);
         y += gs.y + 8.0f * f.s;
     }
-    const char* message =
-        f.app->addressBook.entries.empty() ? tr("address_book_empty") : tr("contacts_search_no_match");
+    // While the book is read, an empty list says so rather than that there are no contacts.
+    const char* message = f.app->addressBook.loading()         ? tr("contacts_loading")
+                          : f.app->addressBook.entries.empty() ? tr("address_book_empty")
+                                                               : tr("contacts_search_no_match");
     ImFont* body = styleFont(TypeStyle::Body2);
     const float bodySize = FontDrawSize(body);
     if (body) {
@@ -521,6 +523,10 @@ void drawContextMenu(Frame& f) {
 }
 
 void drawCountLine(const Frame& f) {
+    if (f.app->addressBook.loading()) {
+        ImGui::TextDisabled("%s", tr("contacts_loading"));
+        return;
+    }
     const std::size_t n = f.app->addressBook.entries.size();
     char text[160];
     std::snprintf(text, sizeof text, tr(n == 1 ? "address_book_count_one" : "address_book_count"), n);

@@ -135,6 +135,31 @@ std::string walletValueText(double usdValue) {
     return buf;
 }
 
+WalletTotalTexts walletTotalTexts(bool known, std::int64_t totalUnits, std::int64_t shieldedUnits,
+                                  std::int64_t transparentUnits, double usdPrice, double btcPrice) {
+    WalletTotalTexts t;
+    char buf[160];
+    if (!known) {
+        t.value = std::string("$") + kDash + " USD";
+        t.total = std::string(kDash) + " QRVX";
+        t.split = std::string("Z ") + kDash + "  \xC2\xB7  T " + kDash;
+        return t;
+    }
+    const double total = unitsToCoins(totalUnits);
+    t.value = walletValueText(usdPrice * total);
+    if (btcPrice > 0.0) {
+        std::snprintf(buf, sizeof buf, "\xE2\x89\x88 %.8f BTC", btcPrice * total);
+        t.btc = buf;
+    }
+    std::snprintf(buf, sizeof buf, "%.8f %s", total, "QRVX");
+    t.total = buf;
+    std::snprintf(buf, sizeof buf, "Z %.4f  \xC2\xB7  T %.4f", unitsToCoins(shieldedUnits),
+                  unitsToCoins(transparentUnits));
+    t.split = buf;
+    t.ratioBar = totalUnits > 0;
+    return t;
+}
+
 std::string editorLabel(const PortfolioEditorState& e) {
     const std::string text = bufferText(e.label, sizeof e.label);
     std::size_t begin = 0, end = text.size();

@@ -95,6 +95,19 @@ double shieldedRatio(std::int64_t shieldedUnits, std::int64_t totalUnits);
 // "$%.2f USD" from 1 up, "$%.6f USD" below.
 std::string walletValueText(double usdValue);
 
+// The value block's figures of the wallet's totals. A total the node's
+// figures did not give (refused, with no good one before) is shown as "—"
+// in each figure's place, with no BTC value and no shielded share.
+struct WalletTotalTexts {
+    std::string value;  // "$… USD" (only with a USD price)
+    std::string btc;    // "≈ %.8f BTC", empty without a BTC price or a total
+    std::string total;  // "%.8f QRVX"
+    std::string split;  // "Z %.4f  ·  T %.4f"
+    bool ratioBar = false;  // a total above 0 to share out
+};
+WalletTotalTexts walletTotalTexts(bool known, std::int64_t totalUnits, std::int64_t shieldedUnits,
+                                  std::int64_t transparentUnits, double usdPrice, double btcPrice);
+
 // ---- The editor ----
 
 inline constexpr std::size_t kLabelBytes = 63;

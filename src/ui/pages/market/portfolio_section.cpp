@@ -257,37 +257,38 @@ void drawValueBlock(const MarketPageContext& c, float x, float y, float W) {
     const float sub1Size = fontPx(sub1), body2Size = fontPx(body2), capSize = fontPx(caption);
     const float R = x + W;
     const std::int64_t totalUnits = pr::coinUnits(w.totalBalance);
-    const double total = pr::unitsToCoins(totalUnits);
+    const std::int64_t shieldedUnits = pr::coinUnits(w.shieldedBalance);
+    // Refused figures with no good one before: a dash in each figure's place.
+    const bool known = !w.balanceFiguresRefused;
+    const pr::WalletTotalTexts texts = pr::walletTotalTexts(known, totalUnits, shieldedUnits,
+                                                            pr::coinUnits(w.transparentBalance), market.usd, market.btc);
     char buf[160];
 
     if (!(market.usd > 0.0)) {
         drawText(dl, sub1, sub1Size, ImVec2(x, y), cs.onSurfaceDisabled, tr("market_no_price"));
     } else {
-        const std::string value = pr::walletValueText(market.usd * total);
-        DrawTextWithShadow(dl, sub1, sub1Size, ImVec2(x, y), cs.success, value.c_str(), 1.0f, 1.0f);
+        DrawTextWithShadow(dl, sub1, sub1Size, ImVec2(x, y), known ? cs.success : cs.onSurfaceDisabled,
+                           texts.value.c_str(), 1.0f, 1.0f);
         const float baseline = y + (sub1Size - capSize);
         const double change = market.change24h;
         if (change != 0.0) {
             std::snprintf(buf, sizeof buf, "%s %s", formatChangePercent(change).c_str(), tr("market_24h_change"));
             const bool down = change < 0.0 || std::isnan(change);
-            drawText(dl, caption, capSize, ImVec2(x + widthAt(sub1, sub1Size, value) + m.md, baseline),
+            drawText(dl, caption, capSize, ImVec2(x + widthAt(sub1, sub1Size, texts.value) + m.md, baseline),
                      down ? cs.error : cs.success, buf);
         }
-        if (market.btc > 0.0) {
-            std::snprintf(buf, sizeof buf, "\xE2\x89\x88 %.8f BTC", market.btc * total);
-            drawText(dl, caption, capSize, ImVec2(R - widthAt(caption, capSize, buf), baseline), cs.onSurfaceMedium, buf);
+        if (!texts.btc.empty()) {
+            drawText(dl, caption, capSize, ImVec2(R - widthAt(caption, capSize, texts.btc), baseline),
+                     cs.onSurfaceMedium, texts.btc);
         }
     }
 
     const float y2 = y + sub1Size + m.sm;
-    std::snprintf(buf, sizeof buf, "%.8f %s", total, "QRVX");
-    drawText(dl, body2, body2Size, ImVec2(x, y2), cs.onSurface, buf);
-    const std::int64_t shieldedUnits = pr::coinUnits(w.shieldedBalance);
-    std::snprintf(buf, sizeof buf, "Z %.4f  \xC2\xB7  T %.4f", pr::unitsToCoins(shieldedUnits),
-                  pr::unitsToCoins(pr::coinUnits(w.transparentBalance)));
-    drawText(dl, caption, capSize, ImVec2(R - widthAt(caption, capSize, buf), y2 + 2.0f * s), cs.onSurfaceDisabled, buf);
+    drawText(dl, body2, body2Size, ImVec2(x, y2), known ? cs.onSurface : cs.onSurfaceDisabled, texts.total);
+    drawText(dl, caption, capSize, ImVec2(R - widthAt(caption, capSize, texts.split), y2 + 2.0f * s),
+             cs.onSurfaceDisabled, texts.split);
 
-    if (totalUnits <= 0) return;
+    if (!texts.ratioBar) return;
     const double ratio = pr::shieldedRatio(shieldedUnits, totalUnits);
     const float Z = W * static_cast<float>(ratio);
     const float T = W - Z;

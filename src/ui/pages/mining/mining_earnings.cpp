@@ -307,9 +307,9 @@ void detailsCard(Ctx& c, const er::EarningsSummary& sum, double estimate, bool e
     // The columns end where the pill begins, so a long sub-text never runs under it.
     const float colW = std::max(0.0f, rec.filterMin.x - c.sm - (x + pad)) * 0.25f;
     const float top = y + pad * 0.5f;
-    rec.todayText = signedCoins("+", sum.today.coins());
-    rec.yesterdayText = signedCoins("+", sum.yesterday.coins());
-    rec.allTimeText = signedCoins("+", sum.allTime.coins());
+    rec.todayText = er::earnedText(sum.today.coins(), 4);
+    rec.yesterdayText = er::earnedText(sum.yesterday.coins(), 4);
+    rec.allTimeText = er::earnedText(sum.allTime.coins(), 4);
     rec.estimateText = estimateShown ? signedCoins("~", estimate) : std::string(tr("grpc_na"));
     statColumn(c, x + pad, colW, top, tr("mining_today"), rec.todayText, c.cs->success, countText(sum.today.count));
     statColumn(c, x + pad + colW, colW, top, tr("mining_yesterday"), rec.yesterdayText, c.cs->onSurface,
@@ -430,7 +430,7 @@ void recentCard(Ctx& c, const std::vector<RecentEarning>& recent) {
         dl->AddText(v.caption, c.captionSize, ImVec2(gx + textWidth(iconSmall, iconSmallSize, kGlyphBlock) + 8.0f * v.dp, ty),
                     c.cs->onSurfaceDisabled, ageText);
         char amount[64];
-        std::snprintf(amount, sizeof(amount), "+%.8f %s", e.amount, kCoinTicker);
+        std::snprintf(amount, sizeof(amount), "%s %s", er::earnedText(e.amount, 8).c_str(), kCoinTicker);
         dl->AddText(v.caption, c.captionSize, ImVec2(min.x + pad + (rowW - 2.0f * pad) * 0.35f, ty), c.cs->success,
                     amount);
         char status[48];

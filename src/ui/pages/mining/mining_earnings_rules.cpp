@@ -25,6 +25,15 @@ std::int64_t localMidnight(std::int64_t now) {
 
 double Period::coins() const { return util::fromBaseUnits(units); }
 
+std::string earnedText(double coins, int decimals) {
+    char digits[64];
+    std::snprintf(digits, sizeof digits, "%.*f", std::clamp(decimals, 0, 8), coins);
+    std::string text = digits;
+    if (text.find_first_of("123456789") != std::string::npos) return "+" + text;
+    if (!text.empty() && text.front() == '-') text.erase(0, 1);
+    return text;
+}
+
 bool isSoloEarning(const TransactionInfo& tx) {
     return tx.type == "generate" || tx.type == "immature" || tx.type == "mined";
 }

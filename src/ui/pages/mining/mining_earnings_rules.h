@@ -47,6 +47,10 @@ bool isPoolEarning(const TransactionInfo& tx);
 EarningsSummary summarizeEarnings(const std::vector<TransactionInfo>& txs, int filter, bool poolMode,
                                   std::int64_t midnight);
 
+// An earning as "+" and its coins with decimals digits after the point; a
+// figure that reads zero has no sign ("0.0000").
+std::string earnedText(double coins, int decimals);
+
 // Coins a day at the hashrate against the network's; 0 when unknown.
 double estimateDailyCoins(double hashrate, double networkHashrate, double blockReward);
 

@@ -151,6 +151,46 @@ void drawSkeleton(const Metrics& m) {
     ImGui::Dummy(ImVec2(w, h));
 }
 
+// Connected, the node's lists read, and none of them holds an address: what
+// the home page says, with its two ways to make one (the same App actions).
+void drawNoAddressesCard(App* app, const Metrics& m, float vs) {
+    const ColorScheme& cs = GetColorScheme();
+    const Typography& typo = Typography::instance();
+    ReceiveLayout& record = layoutRecord();
+    const ReceiveSelectionState& sel = receiveSelectionState();
+    ImFont* sub = typo.getFont(TypeStyle::Subtitle1);
+    const float subSize = FontDrawSize(sub);
+    ImFont* bf = buttonFont();
+    const float buttonH = ImGui::GetFrameHeight();
+    const float w = ImGui::GetContentRegionAvail().x;
+    const float h = std::max({rs("empty-state-height") * vs * m.s, rs("empty-state-min-height"),
+                              m.xl + subSize + m.md + buttonH + m.xl});
+    const ImVec2 p0 = ImGui::GetCursorScreenPos();
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    DrawGlassPanel(dl, p0, ImVec2(p0.x + w, p0.y + h), cardSpec(m.s));
+    record.emptyText = util::tr("no_addresses_yet");
+    dl->AddText(sub, subSize, ImVec2(p0.x + m.xl, p0.y + m.xl), cs.onSurfaceMedium, record.emptyText.c_str());
+
+    const std::string zLabel = util::tr("new_z_address");
+    const std::string tLabel = util::tr("new_t_address");
+    const float widest = std::max(CalcTextSizeIn(bf, zLabel.c_str()).x, CalcTextSizeIn(bf, tLabel.c_str()).x);
+    const float buttonW = std::min((w - 2.0f * m.xl - m.md) * 0.5f, widest + 4.0f * m.md);
+    const float top = p0.y + m.xl + subSize + m.md;
+    // One address at a time: both wait while one is asked for.
+    ImGui::BeginDisabled(sel.generating || !app->walletState.connected);
+    ImGui::SetCursorScreenPos(ImVec2(p0.x + m.xl, top));
+    if (GlassButton((zLabel + "##recvEmptyZ").c_str(), ImVec2(buttonW, buttonH), bf)) requestNewReceiveAddress(app, true);
+    record.newZMin = ImGui::GetItemRectMin();
+    record.newZMax = ImGui::GetItemRectMax();
+    ImGui::SetCursorScreenPos(ImVec2(p0.x + m.xl + buttonW + m.md, top));
+    if (GlassButton((tLabel + "##recvEmptyT").c_str(), ImVec2(buttonW, buttonH), bf)) requestNewReceiveAddress(app, false);
+    record.newTMin = ImGui::GetItemRectMin();
+    record.newTMax = ImGui::GetItemRectMax();
+    ImGui::EndDisabled();
+    ImGui::SetCursorScreenPos(p0);
+    ImGui::Dummy(ImVec2(w, h));
+}
+
 // ---- Left column pieces ----
 
 void drawSwapIcon(ImDrawList* dl, float cx, float cy, float iconW, float s, ImU32 color) {
@@ -630,9 +670,13 @@ void RenderReceiveTab(App* app) {
     if (!w.connected) {
         record.view = ReceiveLayout::Waiting;
         drawWaitingCard(m, m.vs);
-    } else if (w.addresses.empty()) {
+    } else if (w.addresses.empty() && w.lastAddressRefresh == 0) {
+        // The node's lists are not read yet.
         record.view = ReceiveLayout::Skeleton;
         drawSkeleton(m);
+    } else if (w.addresses.empty()) {
+        record.view = ReceiveLayout::NoAddresses;
+        drawNoAddressesCard(app, m, m.vs);
     } else {
         record.view = ReceiveLayout::Card;
         drawMainCard(app, budget, m);

@@ -36,8 +36,11 @@ struct ReceiveSelectionState {
 
 // Where the last frame put things (tests).
 struct ReceiveLayout {
-    enum View : int { Nothing = 0, Waiting, Skeleton, Card };
+    enum View : int { Nothing = 0, Waiting, Skeleton, Card, NoAddresses };
     int view = Nothing;
+    // NoAddresses: the card's text and its two buttons.
+    std::string emptyText;
+    ImVec2 newZMin, newZMax, newTMin, newTMax;
     ImVec2 filterMin, filterMax;  // the three filter segments
     ImVec2 newMin, newMax;
     ImVec2 copyMin, copyMax;  // the picker's Copy

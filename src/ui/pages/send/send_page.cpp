@@ -136,7 +136,11 @@ void dropPastePreview(SendFormState& form) {
 void contactPicker(App* app, SendFormState& form) {
     if (!ImGui::BeginPopup("##ContactPickerPopup")) return;
     const auto& entries = app->addressBook.entries;
-    if (entries.empty()) ImGui::TextDisabled("%s", tr("address_book_empty"));
+    if (app->addressBook.loading()) {
+        ImGui::TextDisabled("%s", tr("contacts_loading"));
+    } else if (entries.empty()) {
+        ImGui::TextDisabled("%s", tr("address_book_empty"));
+    }
     // Only the rows in view: a book of any size costs a page of rows.
     ImGuiListClipper clipper;
     clipper.Begin(static_cast<int>(entries.size()));

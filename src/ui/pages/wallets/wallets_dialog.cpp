@@ -161,8 +161,11 @@ bool hasResult(const ProbeResult& r) {
            r.createdTime != 0 || r.seedKind != 0;
 }
 
-std::string detailsFor(App* app, const WalletRow& row, const ProbeResult& r) {
+std::string detailsFor(App* app, const WalletRow& row, const ProbeResult& r, bool active) {
     w::DetailsFacts f;
+    // The open wallet's total while the node's figures are refused is none:
+    // not the figure stored from before.
+    f.balanceRefused = active && app && app->walletState.connected && app->walletState.balanceFiguresRefused;
     f.outside = !row.inDataDir;
     f.folder = util::Platform::shownPath(row.folder);
     f.sizeText = util::Platform::formatFileSize(row.sizeBytes);
@@ -252,7 +255,7 @@ void drawCard(App* app, const WalletRow& row, const ProbeResult& r, bool active,
     }
 
     pushFont(caption);
-    const std::string details = w::cutToWidth(detailsFor(app, row, r), textRight - textX, textWidth);
+    const std::string details = w::cutToWidth(detailsFor(app, row, r, active), textRight - textX, textWidth);
     ImGui::SetCursorScreenPos(ImVec2(textX, min.y + height - 10.0f * s - ImGui::GetFontSize()));
     ImGui::PushStyleColor(ImGuiCol_Text, c.onSurfaceMedium);
     ImGui::TextUnformatted(details.c_str());

@@ -12,6 +12,7 @@ namespace {
 
 constexpr const char* kEllipsis = "\xE2\x80\xA6";
 constexpr const char* kSeparator = "  \xC2\xB7  ";
+constexpr const char* kDash = "\xE2\x80\x94";  // U+2014
 
 bool endsWithDat(std::string_view name) { return name.size() > 4 && name.ends_with(".dat"); }
 
@@ -151,7 +152,9 @@ std::string detailsLine(const DetailsFacts& f) {
         parts.push_back(buf);
         if (f.result.createdTime > 0) parts.push_back(f.createdWord + " " + f.createdText);
     }
-    if (f.hasIndexEntry && f.indexBalance >= 0.0) {
+    if (f.balanceRefused) {
+        parts.push_back(std::string(kDash) + " QRVX");
+    } else if (f.hasIndexEntry && f.indexBalance >= 0.0) {
         std::snprintf(buf, sizeof buf, "%.4f %s", f.indexBalance, "QRVX");
         parts.push_back(buf);
     }

@@ -69,6 +69,7 @@ struct DetailsFacts {
     bool hasIndexEntry = false;
     long long indexAddressCount = -1;  // below 0: unknown
     double indexBalance = -1.0;        // below 0: unknown
+    bool balanceRefused = false;       // the open wallet's figures are refused: "—" for its balance
     std::int64_t indexLastOpened = 0;  // Unix seconds, 0: never
     std::string lastOpenedText;        // time-ago text of indexLastOpened
     bool hasResult = false;

@@ -43,9 +43,12 @@ void fillSample(chat::ChatMessageList& list) {
     list.add(message("c1", "conversation-without-address", "", "", "lonely", 200));
 }
 
-AddressBook bookWithAlice() {
-    AddressBook book;
-    book.entries.push_back({"Alice", kAlice, "", "global", ""});
+// The book is no value to copy (it owns its writer); one is shared.
+const AddressBook& bookWithAlice() {
+    struct AliceBook : AddressBook {
+        AliceBook() { entries.push_back({"Alice", kAlice, "", "global", ""}); }
+    };
+    static const AliceBook book;
     return book;
 }
 

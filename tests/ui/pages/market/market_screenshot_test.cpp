@@ -206,6 +206,22 @@ TEST_F(MarketPageScreenshot, OfflineInEnglishAndGerman) {
     EXPECT_NE(english, german);
 }
 
+// The node's total refused before any good one came: a dash in each of the
+// portfolio's totals, no share bar, in a 1280 x 800 window.
+TEST_F(MarketPageScreenshot, RefusedTotals) {
+    openPage(1280, 800);
+    WalletState& w = app.walletState;
+    w.balanceFiguresRefused = true;
+    w.totalBalance = w.shieldedBalance = w.transparentBalance = 0.0;
+    const auto refused = page("market_page_refused.png", 0, false);
+    w.balanceFiguresRefused = false;
+    w.totalBalance = 12.5;
+    w.shieldedBalance = 10.0;
+    w.transparentBalance = 2.5;
+    const auto known = page("market_page_known.png", 0, false);
+    EXPECT_NE(refused, known);
+}
+
 TEST_F(MarketPageScreenshot, NarrowInDarkAndLightWithTheManager) {
     openPage(760, 900);
     const auto dark = page("market_page_narrow.png", 2, false);

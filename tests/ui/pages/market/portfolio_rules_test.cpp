@@ -113,6 +113,38 @@ TEST(PortfolioFigures, WalletValueLine) {
     EXPECT_EQ(pr::walletValueText(1234.567), "$1234.57 USD");
 }
 
+// A total the node's figures did not give reads "—" in each figure's place:
+// never a zero value, total or split, no BTC value and no share to draw.
+TEST(PortfolioFigures, WalletTotalsKnownAndRefused) {
+    const std::string dash = "\xE2\x80\x94";
+    struct Case {
+        const char* what;
+        bool known;
+        std::int64_t total, shielded, transparent;
+        double usd, btc;
+        std::string value, btc_, totalText, split;
+        bool bar;
+    };
+    const Case cases[] = {
+        {"refused", false, 0, 0, 0, 2.0, 0.00001, "$" + dash + " USD", "", dash + " QRVX",
+         "Z " + dash + "  \xC2\xB7  T " + dash, false},
+        {"refused, whatever the last figures held", false, 150000000, 100000000, 50000000, 2.0, 0.0,
+         "$" + dash + " USD", "", dash + " QRVX", "Z " + dash + "  \xC2\xB7  T " + dash, false},
+        {"known", true, 150000000, 100000000, 50000000, 2.0, 0.00001, "$3.00 USD", "\xE2\x89\x88 0.00001500 BTC",
+         "1.50000000 QRVX", "Z 1.0000  \xC2\xB7  T 0.5000", true},
+        {"known and empty", true, 0, 0, 0, 2.0, 0.0, "$0.000000 USD", "", "0.00000000 QRVX",
+         "Z 0.0000  \xC2\xB7  T 0.0000", false},
+    };
+    for (const Case& c : cases) {
+        const pr::WalletTotalTexts t = pr::walletTotalTexts(c.known, c.total, c.shielded, c.transparent, c.usd, c.btc);
+        EXPECT_EQ(t.value, c.value) << c.what;
+        EXPECT_EQ(t.btc, c.btc_) << c.what;
+        EXPECT_EQ(t.total, c.totalText) << c.what;
+        EXPECT_EQ(t.split, c.split) << c.what;
+        EXPECT_EQ(t.ratioBar, c.bar) << c.what;
+    }
+}
+
 TEST(PortfolioFigures, ChangeOnlyWhenAskedWithAMarketBasisAndNotZero) {
     MarketInfo m;
     m.usd = 0.05;

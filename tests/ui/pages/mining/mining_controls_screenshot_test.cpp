@@ -216,4 +216,35 @@ TEST(MiningControlsScreenshot, Earnings) {
     EXPECT_GT(detail(rgba, 1000, l.firstRowMin, l.firstRowMax), 200) << "the first recent row";
 }
 
+// Nothing earned yet, in a 1280 x 800 window: sums of 0.0000 with no sign.
+TEST(MiningControlsScreenshot, EarningsOfNothing) {
+    test::GlTestWindow window;
+    if (!window.open(1280, 800, "mining earnings")) GTEST_SKIP() << "no OpenGL 3.3 core context: " << window.error();
+    ASSERT_TRUE(test::loadWalletLook(window));
+    App app;
+    app.settings = std::make_unique<Settings>();
+    app.walletState.difficulty = 412345.6789;
+    app.walletState.miningBlocks = 3124310;
+    test::renderAndSaveShot(window, 6, "mining_earnings_nothing.png", [&] {
+        ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(1280, 800),
+                                                      ui::GetColorScheme().background | IM_COL32_A_MASK);
+        ImGui::SetNextWindowPos(ImVec2(16, 16));
+        ImGui::SetNextWindowSize(ImVec2(1248, 768));
+        ImGui::Begin("##PageContent", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+        const ui::Typography& typo = ui::Typography::instance();
+        ui::MiningEarningsView v;
+        v.drawList = ImGui::GetWindowDrawList();
+        v.caption = typo.getFont(ui::TypeStyle::Caption);
+        v.subtitle1 = typo.getFont(ui::TypeStyle::Subtitle1);
+        v.overline = typo.getFont(ui::TypeStyle::Overline);
+        v.width = ImGui::GetContentRegionAvail().x;
+        v.glass.rounding = 8.0f;
+        ui::renderMiningEarnings(app, v);
+        ImGui::End();
+    });
+    const ui::MiningEarningsLayout& l = ui::lastMiningEarningsLayout();
+    EXPECT_EQ(l.todayText, "0.0000");
+    EXPECT_EQ(l.allTimeText, "0.0000");
+}
+
 }  // namespace

@@ -135,6 +135,18 @@ TEST_F(EarningsRules, FiltersAndTheRecentList) {
     EXPECT_TRUE(s.recent.empty());
 }
 
+TEST(EarningsRulesPure, AnEarningThatReadsZeroHasNoSign) {
+    struct Case {
+        double coins;
+        int decimals;
+        const char* text;
+    };
+    const Case cases[] = {{0.0, 4, "0.0000"},         {0.00004, 4, "0.0000"},     {0.00005, 4, "+0.0001"},
+                          {2.0625, 4, "+2.0625"},     {-0.0, 4, "0.0000"},        {-0.00001, 4, "0.0000"},
+                          {0.00000001, 8, "+0.00000001"}, {0.0, 8, "0.00000000"}, {1.5625, 8, "+1.56250000"}};
+    for (const Case& c : cases) EXPECT_EQ(er::earnedText(c.coins, c.decimals), c.text) << c.coins;
+}
+
 TEST(EarningsRulesPure, DailyEstimate) {
     EXPECT_NEAR(er::estimateDailyCoins(1000.0, 100000.0, 1.5625), 9.0, 1e-9);
     EXPECT_EQ(er::estimateDailyCoins(1000.0, 0.0, 1.5625), 0.0);
@@ -300,6 +312,30 @@ TEST_F(MiningEarningsPanel, TheFilterCyclesAndNarrowsTheSums) {
     EXPECT_EQ(layout().allTimeText, "+0.5000");
     clickFilter();
     EXPECT_EQ(miningEarningsFilter(), 0);
+}
+
+// A wallet that has earned nothing: the sums read 0.0000 with no sign, on
+// the drawn page as in the record.
+TEST_F(MiningEarningsPanel, SumsOfNothingCarryNoSign) {
+    app.walletState.transactions.clear();
+    imgui.runFrames(2, ui);
+    EXPECT_EQ(layout().todayText, "0.0000");
+    EXPECT_EQ(layout().yesterdayText, "0.0000");
+    EXPECT_EQ(layout().allTimeText, "0.0000");
+    const std::vector<std::string> runs = test::drawnTextRuns();
+    int zeros = 0;
+    for (const std::string& run : runs) {
+        EXPECT_EQ(run.find("+0.0000"), std::string::npos) << run;
+        if (run.find("0.0000 (0 txn)") != std::string::npos) ++zeros;
+    }
+    EXPECT_EQ(zeros, 3) << "today, yesterday and all time";
+
+    // Earnings still carry theirs.
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    app.walletState.transactions = {tx("mined", 1.5625, now - 10, "", 3, "cc")};
+    imgui.runFrames(2, ui);
+    EXPECT_EQ(layout().allTimeText, "+1.5625");
+    EXPECT_TRUE(test::textDrawn(ImGui::GetDrawData(), "+1.56250000QRVX")) << "the recent block";
 }
 
 TEST_F(MiningEarningsPanel, TheRecentCardFollowsTheModeAndTheFilter) {

@@ -73,6 +73,17 @@ TEST(WalletsDialogScreenshot, DataFolderAndExtraFolder) {
     const int card = test::middleRowCardWidth(rgba, kWidth, kHeight);
     EXPECT_LE(card, 900);
     EXPECT_GT(card, 600);
+
+    // The open wallet while the node's figures are refused: its row reads a
+    // dash where its balance stood.
+    app.walletState.connected = true;
+    app.walletState.balanceFiguresRefused = true;
+    for (int i = 0; i < 4; ++i) window.render(frame);
+    const std::vector<std::uint8_t> refused = window.readBackBuffer();
+    const std::string refusedPath = test::screenshotPath("wallets-dialog-refused.png");
+    ASSERT_NE(stbi_write_png(refusedPath.c_str(), kWidth, kHeight, 4, refused.data(), kWidth * 4), 0);
+    std::cout << "wallets dialog, figures refused: " << refusedPath << "\n";
+    EXPECT_NE(refused, rgba);
     ui::WalletsDialog::close();
 }
 

@@ -137,6 +137,14 @@ TEST(WalletsRules, DetailsLine) {
     data.createdText = "Nov 2023";
     EXPECT_EQ(detailsLine(data), "1.2 MB" + dot + "12 Addresses" + dot + "7 txs" + dot + "created Nov 2023" + dot +
                                      "1.5000 QRVX" + dot + "3 days ago");
+    // The open wallet while the node's figures are refused: a dash, not the
+    // figure stored from before, with or without one.
+    DetailsFacts refused = data;
+    refused.balanceRefused = true;
+    EXPECT_EQ(detailsLine(refused), "1.2 MB" + dot + "12 Addresses" + dot + "7 txs" + dot + "created Nov 2023" + dot +
+                                        "\xE2\x80\x94 QRVX" + dot + "3 days ago");
+    refused.indexBalance = -1.0;
+    EXPECT_NE(detailsLine(refused).find(dot + "\xE2\x80\x94 QRVX" + dot), std::string::npos);
 
     DetailsFacts outside;
     outside.outside = true;
