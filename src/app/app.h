@@ -1804,6 +1804,9 @@ public:
 
     // ---- Transaction refresh bookkeeping ----
     int lastTransactionCount = -1;  // tip of the last full refresh, below 0 none
+    // The tip the transaction list was read at (a result applied, a snapshot
+    // loaded), kept when a refresh is asked for; below 0 none.
+    int transactionListTip = -1;
     bool shieldedScanIncomplete = false;  // a full refresh left shielded addresses unscanned
     std::size_t shieldedScanCursor = 0;  // index into zAddresses where the next full scan resumes
     services::ShieldedScanHeights shieldedScanHeights;  // height each shielded address was last scanned at

@@ -32,6 +32,7 @@ void App::resetConnectionState(const std::string& reason) {
     resetFigureChecks();
     transactionDetailCache.clear();
     lastTransactionCount = -1;
+    transactionListTip = -1;
     pendingOperationIds.clear();
     pendingSends.clear();
     // Each send completion still waiting hears the reason; taken out first,

@@ -9,6 +9,7 @@
 #include "i18n/i18n.h"
 #include "rpc/wipe.h"
 #include "services/money_checks.h"
+#include "services/transaction_refresh_rules.h"
 #include "ui/widgets/notifications.h"
 
 #include <ctime>
@@ -61,12 +62,15 @@ void App::loadTransactionHistoryCache() {
     announceTransactionCacheReplaced();
     if (!snapshot.loaded) return;
     walletState.transactions = std::move(snapshot.transactions);
-    // A snapshot of an earlier version may hold what the node got wrong then.
+    // A snapshot of an earlier version may hold what the node got wrong then,
+    // and outputs to one transparent address as rows of their own.
     services::dropImplausibleTransactions(walletState.transactions, nullptr);
+    services::combineRowsOfOneAddress(walletState.transactions);
     shieldedScanHeights = std::move(snapshot.shieldedScanHeights);
     pruneShieldedScanHeights();
     walletState.lastTransactionUpdate = snapshot.updatedAt;
     lastTransactionCount = snapshot.tipHeight;
+    transactionListTip = snapshot.tipHeight;
     transactionCacheLoaded = true;
     // The next transaction refresh is a full one that reconciles the list
     // with the node, and it comes at the next check.

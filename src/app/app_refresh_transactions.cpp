@@ -39,6 +39,7 @@ services::TransactionSnapshot takeSnapshot(const App& app) {
     s.shieldedScanHeights = app.shieldedScanHeights;
     s.scanCursor = app.shieldedScanCursor;
     s.confirmedSends = app.confirmedSends;
+    s.previousTip = app.transactionListTip;
     return s;
 }
 
@@ -101,6 +102,7 @@ void App::applyTransactionRefreshResult(TransactionRefreshResult&& result, bool 
     raiseFigureNoticeIfDue();
     harvestTransactionChat(result.transactions, std::move(result.chatMessages));
     walletState.applyTransactions(transactionDetailCache, sendsBeingEnriched, lastTransactionCount, result, unixNow());
+    transactionListTip = result.tipHeight;
     // Sends still running stay shown, whatever the listing knew of them.
     pending_send_rules::restoreOptimisticRows(walletState.transactions, pendingSends, pendingOperationIds);
     shieldedScanHeights = std::move(result.shieldedScanHeights);

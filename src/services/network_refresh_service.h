@@ -272,8 +272,9 @@ public:
     static TransactionRefreshResult fetchRecentTransactions(RefreshRpcGateway& gateway,
                                                             const TransactionSnapshot& snapshot, int tipHeight,
                                                             int pageSize);
-    // Appends the previous rows the result lacks (same txid and type): all of
-    // them with keepAll, else only shielded, memo and pending-send rows.
+    // Appends the previous rows the result lacks (same txid, type and
+    // address): all of them with keepAll, else only shielded, memo and
+    // pending-send rows.
     static void mergePreviousTransactions(TransactionRefreshResult& result,
                                           const std::vector<TransactionInfo>& previous, bool keepAll,
                                           const std::unordered_set<std::string>& pendingOperationIds);

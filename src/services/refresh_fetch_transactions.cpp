@@ -3,6 +3,7 @@
 // They read only their snapshot and build only their result.
 #include "services/network_refresh_service.h"
 
+#include "rpc/rpc_client.h"
 #include "services/json_fields.h"
 #include "services/transaction_refresh_rules.h"
 #include "util/logger.h"
@@ -24,6 +25,8 @@ using RefreshRpcGateway = NetworkRefreshService::RefreshRpcGateway;
 
 constexpr const char* kSend = "send";
 constexpr const char* kReceive = "receive";
+// The node's answer for a txid that is not the wallet's.
+constexpr int kUnknownTransaction = -5;
 
 // Rows are told apart by txid, type and address (a transaction may pay
 // several of the wallet's addresses, or several recipients); 0x1F cannot
@@ -148,6 +151,10 @@ void applyView(RefreshRpcGateway& gateway, const std::string& txid, bool sent, T
     if (sent && !hasRow(own, kSend)) {
         if (!haveReply) haveReply = NetworkRefreshService::fetchGetTransaction(gateway, txid, reply);
         NetworkRefreshService::ensureSendTransaction(own, txid, haveReply ? &reply : nullptr);
+        for (TransactionInfo& row : own) {
+            if (row.type == kSend && row.address.empty() && row.from_address.empty())
+                row.from_address = detail.fromAddress;
+        }
     }
 }
 
@@ -156,12 +163,13 @@ void applyView(RefreshRpcGateway& gateway, const std::string& txid, bool sent, T
 // lasts. Past the budget the pass still applies cached details, so that a
 // list that stands alone keeps their send rows and memos.
 void enrich(RefreshRpcGateway& gateway, const TransactionSnapshot& s, const CandidateTxids& candidates,
-            int viewBudget, RunRows& rows, TransactionRefreshResult& result) {
+            int viewBudget, RunRows& rows, TransactionRefreshResult& result, OutputReadings& readings) {
     int views = 0;
     for (const std::string& txid : candidates) {
         const bool sent = s.sentTxids.count(txid) > 0;
         const auto cached = s.detailCache.find(txid);
         if (cached != s.detailCache.end() && !(sent && cached->second.outputs.empty())) {
+            readings[txid] = OutputReading::Read;
             // Rows that only the detail gives (a send to someone else's
             // shielded address) take their time and confirmations from the
             // detail: while young, the node is asked again for them.
@@ -192,11 +200,19 @@ void enrich(RefreshRpcGateway& gateway, const TransactionSnapshot& s, const Cand
         ++views;
 
         json view;
+        // Only a node that answered tells what it does not know; a call that
+        // failed otherwise leaves what was known.
+        bool answered = true;
         try {
             view = gateway.call("z_viewtransaction", json::array({txid}));
+        } catch (const rpc::RpcError& e) {
+            answered = e.code() == kUnknownTransaction;
+            view = json();
         } catch (const std::exception&) {
+            answered = false;
             view = json();
         }
+        if (answered) readings[txid] = view.is_object() ? OutputReading::Read : OutputReading::Unknown;
         if (!view.is_object()) {
             if (!sent) continue;
             json reply;
@@ -208,8 +224,9 @@ void enrich(RefreshRpcGateway& gateway, const TransactionSnapshot& s, const Cand
         }
         // The node lists only the spends of the wallet's own notes: a view
         // with one is the wallet's send, also one made outside this program.
-        TransactionDetail detail = NetworkRefreshService::parseViewTransaction(view, sent || spendsOwnNotes(view));
-        rows.withTxid(txid, [&](std::vector<TransactionInfo>& own) { applyView(gateway, txid, sent, detail, own); });
+        const bool ownSend = sent || spendsOwnNotes(view);
+        TransactionDetail detail = NetworkRefreshService::parseViewTransaction(view, ownSend);
+        rows.withTxid(txid, [&](std::vector<TransactionInfo>& own) { applyView(gateway, txid, ownSend, detail, own); });
         // A send seen without its outputs is viewed again by a later run.
         if (!(sent && detail.outputs.empty())) result.details[txid] = std::move(detail);
     }
@@ -336,10 +353,18 @@ TransactionRefreshResult NetworkRefreshService::fetchTransactions(RefreshRpcGate
     for (const auto& [txid, detail] : s.detailCache) {
         if (!detail.outputs.empty()) candidates.insert(txid);
     }
-    enrich(gateway, s, candidates, viewBudget, rows, result);
+    // Sends known from before that no listing names (a move within one
+    // address, a payment to another shielded address) are looked at too.
+    for (std::string& txid : unsettledSendTxids(s)) candidates.insert(std::move(txid));
+    OutputReadings readings;
+    enrich(gateway, s, candidates, viewBudget, rows, result, readings);
 
     collectAll(result, memos);
 
+    combineRowsOfOneAddress(result.transactions);
+    if (keepSendsNotReadAgain(result.transactions, s.previousTransactions, readings, s.pendingOperationIds, tipHeight,
+                              s.previousTip))
+        result.carriesEarlierRows = true;
     if (!s.previousTransactions.empty()) {
         if (failed) {
             mergePreviousTransactions(result, s.previousTransactions, true, s.pendingOperationIds);
@@ -364,37 +389,34 @@ TransactionRefreshResult NetworkRefreshService::fetchRecentTransactions(RefreshR
     result.transactions = s.previousTransactions;
     result.carriesEarlierRows = true;
 
-    // The known rows by key, in list order; a listing may name one key more
-    // than once (two outputs to one address), and its n-th row is the n-th
-    // known one.
-    struct Known {
-        std::vector<std::size_t> at;
-        std::size_t taken = 0;
-    };
-    std::unordered_map<std::string, Known> index;
+    // The known rows by key: outputs to one address are one row of their sum.
+    combineRowsOfOneAddress(result.transactions);
+    std::unordered_map<std::string, std::size_t> index;
     index.reserve(result.transactions.size() + static_cast<std::size_t>(std::max(pageSize, 0)));
-    for (std::size_t i = 0; i < result.transactions.size(); ++i) index[rowKey(result.transactions[i])].at.push_back(i);
-    const auto takeKnown = [&](const std::string& key) -> std::optional<std::size_t> {
-        const auto it = index.find(key);
-        if (it == index.end() || it->second.taken >= it->second.at.size()) return std::nullopt;
-        return it->second.at[it->second.taken++];
-    };
+    for (std::size_t i = 0; i < result.transactions.size(); ++i) index.emplace(rowKey(result.transactions[i]), i);
 
     // A known row takes the fresh reading, an empty memo included; a row
     // known without an address takes the first reading that names one.
     auto mergeRows = [&](std::vector<TransactionInfo>&& fresh) {
+        combineRowsOfOneAddress(fresh);
         for (TransactionInfo& row : fresh) {
             const std::string key = rowKey(row);
-            std::optional<std::size_t> at = takeKnown(key);
-            if (!at && !row.address.empty()) at = takeKnown(rowKey(row.txid, row.type, std::string()));
-            if (!at) {
-                Known& added = index[key];
-                added.at.push_back(result.transactions.size());
-                added.taken = added.at.size();
+            auto at = index.find(key);
+            if (at == index.end() && !row.address.empty()) {
+                at = index.find(rowKey(row.txid, row.type, std::string()));
+                // That row is this one from now on.
+                if (at != index.end()) {
+                    const std::size_t position = at->second;
+                    index.erase(at);
+                    at = index.emplace(key, position).first;
+                }
+            }
+            if (at == index.end()) {
+                index.emplace(key, result.transactions.size());
                 result.transactions.push_back(std::move(row));
                 continue;
             }
-            TransactionInfo& known = result.transactions[*at];
+            TransactionInfo& known = result.transactions[at->second];
             known.type = std::move(row.type);
             known.amount = row.amount;
             // A reading without a time keeps the one known.
@@ -414,6 +436,12 @@ TransactionRefreshResult NetworkRefreshService::fetchRecentTransactions(RefreshR
         const json page = gateway.call("listtransactions", json::array({"", pageSize, 0}));
         std::vector<TransactionInfo> rows;
         parseListTransactionsPage(rows, candidates, page, s.miningAddresses);
+        // A full page may begin inside the oldest transaction it names: its
+        // sum there would be a part of it, so it waits for the full run.
+        if (page.is_array() && pageSize > 0 && page.size() >= static_cast<std::size_t>(pageSize) && !rows.empty()) {
+            const std::string cut = rows.front().txid;
+            std::erase_if(rows, [&](const TransactionInfo& r) { return r.txid == cut; });
+        }
         mergeRows(std::move(rows));
     } catch (const std::exception& e) {
         QLOG("recent listtransactions error: %s\n", e.what());
@@ -451,19 +479,17 @@ void NetworkRefreshService::mergePreviousTransactions(TransactionRefreshResult& 
                                                       const std::vector<TransactionInfo>& previous, bool keepAll,
                                                       const std::unordered_set<std::string>& pendingOperationIds) {
     result.carriesEarlierRows = true;
-    // How many rows of each key the fresh list has: an earlier row of a key
-    // joins only beyond them (two outputs to one address are two rows).
-    std::unordered_map<std::string, std::size_t> present;
-    present.reserve(result.transactions.size() + previous.size());
-    for (const TransactionInfo& row : result.transactions) ++present[rowKey(row)];
-    std::unordered_map<std::string, std::size_t> seen;
+    // A key the fresh list has is read afresh: outputs to one address are
+    // one row of their sum, so no earlier row of it joins.
+    std::unordered_set<std::string> present;
+    present.reserve(result.transactions.size());
+    for (const TransactionInfo& row : result.transactions) present.insert(rowKey(row));
     for (const TransactionInfo& row : previous) {
         const bool shielded = (!row.address.empty() && row.address.front() == 'z') ||
                               (!row.from_address.empty() && row.from_address.front() == 'z') || !row.memo.empty();
         const bool candidate = pendingOperationIds.count(row.txid) > 0 || keepAll || shielded;
-        if (!candidate) continue;
-        const std::string key = rowKey(row);
-        if (++seen[key] > present[key]) result.transactions.push_back(row);
+        if (!candidate || present.count(rowKey(row))) continue;
+        result.transactions.push_back(row);
     }
 }
 

@@ -63,6 +63,7 @@ struct TransactionSnapshot {
     std::size_t maxScanCalls = 0;  // 0: no limit
     int freshnessWindow = 0;       // blocks
     ConfirmedSends confirmedSends;
+    int previousTip = -1;  // the tip the previous list was read at; -1 unknown
 };
 
 }  // namespace services

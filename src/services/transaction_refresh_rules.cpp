@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <string_view>
 #include <unordered_map>
 
 namespace quorvex::services {
@@ -163,7 +165,13 @@ void completeSendRows(std::vector<TransactionInfo>& rows, const ConfirmedSends& 
                 continue;
             }
             const TransactionInfo* receipt = receiptFor(rows, group, send);
-            if (!receipt) continue;
+            if (!receipt) {
+                // Nothing left the wallet and no other address got it: the
+                // notes were cut anew where they were.
+                if (util::toBaseUnits(send.amount) == 0 && isShieldedText(send.from_address))
+                    send.address = send.from_address;
+                continue;
+            }
             send.address = receipt->address;
             send.amount = receipt->amount < 0.0 ? receipt->amount : -receipt->amount;
             if (send.memo.empty()) send.memo = receipt->memo;
@@ -180,6 +188,150 @@ void completeSendRows(std::vector<TransactionInfo>& rows, const ConfirmedSends& 
     }
     for (TransactionInfo& row : added) rows.push_back(std::move(row));
     spreadFees(rows);
+}
+
+namespace {
+
+std::string rowKey(const TransactionInfo& r) {
+    std::string key;
+    key.reserve(r.txid.size() + r.type.size() + r.address.size() + 2);
+    key.append(r.txid).push_back('\x1f');
+    key.append(r.type).push_back('\x1f');
+    key.append(r.address);
+    return key;
+}
+
+// Two amounts added in base units; one that is no number keeps the sum none,
+// so that the money check leaves the row out.
+double addAmounts(double a, double b) {
+    if (!std::isfinite(a) || !std::isfinite(b)) return std::numeric_limits<double>::quiet_NaN();
+    return util::fromBaseUnits(util::toBaseUnits(a) + util::toBaseUnits(b));
+}
+
+bool namesRecipient(const TransactionInfo& r) { return r.type == "send" && !r.address.empty(); }
+
+}  // namespace
+
+void combineRowsOfOneAddress(std::vector<TransactionInfo>& rows) {
+    // Each txid's rows chained in list order; keys are views into the rows,
+    // whose txids stay put, so a list of 100,000 rows costs no copies.
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::unordered_map<std::string_view, std::pair<std::size_t, std::size_t>> chain;  // first, last
+    chain.reserve(rows.size());
+    std::vector<std::size_t> next(rows.size(), kNone);
+    std::vector<char> drop(rows.size(), 0);
+    bool any = false;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const TransactionInfo& more = rows[i];
+        if (more.txid.empty()) continue;
+        const auto [it, first] = chain.try_emplace(more.txid, i, i);
+        if (first) continue;
+        std::size_t k = it->second.first;
+        while (k != kNone && (rows[k].type != more.type || rows[k].address != more.address)) k = next[k];
+        if (k == kNone) {
+            next[it->second.second] = i;
+            it->second.second = i;
+            continue;
+        }
+        TransactionInfo& kept = rows[k];
+        kept.amount = addAmounts(kept.amount, more.amount);
+        if (kept.timestamp == 0) kept.timestamp = more.timestamp;
+        kept.confirmations = std::max(kept.confirmations, more.confirmations);
+        if (kept.memo.empty()) kept.memo = more.memo;
+        if (kept.from_address.empty()) kept.from_address = more.from_address;
+        kept.fee = std::max(kept.fee, more.fee);
+        drop[i] = 1;
+        any = true;
+    }
+    if (!any) return;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (drop[i]) continue;
+        if (kept != i) rows[kept] = std::move(rows[i]);
+        ++kept;
+    }
+    rows.resize(kept);
+}
+
+bool keepSendsNotReadAgain(std::vector<TransactionInfo>& rows, const std::vector<TransactionInfo>& previous,
+                           const OutputReadings& readings, const std::unordered_set<std::string>& pendingOperationIds,
+                           int tip, int previousTip) {
+    const auto readingOf = [&](const std::string& txid) {
+        const auto it = readings.find(txid);
+        return it == readings.end() ? OutputReading::NotRead : it->second;
+    };
+    const auto mayJoin = [&](const TransactionInfo& p) {
+        return p.type == "send" && !p.txid.empty() && !pendingOperationIds.count(p.txid) &&
+               readingOf(p.txid) != OutputReading::Unknown;
+    };
+    // The txids of previous sends that may join; the fresh list is looked at
+    // only for those.
+    std::unordered_set<std::string_view> known;
+    for (const TransactionInfo& p : previous)
+        if (mayJoin(p)) known.insert(p.txid);
+    if (known.empty()) return false;
+
+    // What the fresh list tells of each of those txids.
+    struct Fresh {
+        int confirmations = 0;
+        std::int64_t timestamp = 0;
+        double fee = 0.0;
+        bool recipient = false;  // a send row names its recipient
+        bool any = false;
+    };
+    std::unordered_map<std::string_view, Fresh> fresh;
+    std::unordered_set<std::string> present;
+    for (const TransactionInfo& r : rows) {
+        if (!known.count(r.txid)) continue;
+        present.insert(rowKey(r));
+        Fresh& f = fresh[r.txid];
+        f.any = true;
+        f.confirmations = std::max(f.confirmations, r.confirmations);
+        if (f.timestamp == 0) f.timestamp = r.timestamp;
+        f.fee = std::max(f.fee, r.fee);
+        f.recipient = f.recipient || namesRecipient(r);
+    }
+
+    const int blocksSince = previousTip >= 0 && tip > previousTip ? tip - previousTip : 0;
+    std::vector<TransactionInfo> joining;
+    std::unordered_set<std::string> standIn;  // read txids whose recipient-less rows give way
+    for (const TransactionInfo& p : previous) {
+        if (!mayJoin(p)) continue;
+        const auto it = fresh.find(p.txid);
+        const Fresh f = it == fresh.end() ? Fresh{} : it->second;
+        if (readingOf(p.txid) == OutputReading::Read) {
+            if (p.address.empty() || f.recipient) continue;
+            standIn.insert(p.txid);
+        }
+        if (!present.insert(rowKey(p)).second) continue;
+        TransactionInfo row = p;
+        if (f.any) {
+            row.confirmations = std::max(row.confirmations, f.confirmations);
+            if (row.timestamp == 0) row.timestamp = f.timestamp;
+            if (row.fee == 0.0) row.fee = f.fee;
+        } else if (row.confirmations > 0) {
+            row.confirmations += blocksSince;
+        }
+        joining.push_back(std::move(row));
+    }
+    if (!standIn.empty()) {
+        std::erase_if(rows, [&](const TransactionInfo& r) {
+            return r.type == "send" && r.address.empty() && standIn.count(r.txid);
+        });
+    }
+    for (TransactionInfo& row : joining) rows.push_back(std::move(row));
+    return !joining.empty();
+}
+
+std::vector<std::string> unsettledSendTxids(const TransactionSnapshot& s) {
+    std::vector<std::string> out;
+    std::unordered_set<std::string> seen;
+    for (const TransactionInfo& r : s.previousTransactions) {
+        if (r.type != "send" || r.txid.empty() || s.settledTxids.count(r.txid) || s.pendingOperationIds.count(r.txid))
+            continue;
+        if (seen.insert(r.txid).second) out.push_back(r.txid);
+    }
+    return out;
 }
 
 void spreadFees(std::vector<TransactionInfo>& rows) { fillFees(rows, rows); }

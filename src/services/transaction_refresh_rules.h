@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -48,8 +49,43 @@ constexpr int kYoungRowConfirmations = 10;
 // or when nothing left the wallet (amount 0) any own receipt. A txid the
 // node lists nothing for gets no row. A send row without a recipient beside
 // one that tells the same amount with its recipient is the same move and
-// goes. Fees are spread over their txid's rows last.
+// goes. A send of nothing that still names no recipient, from one of the
+// wallet's shielded addresses, moved notes within that address (a note
+// split): the address is its recipient. Fees are spread over their txid's
+// rows last.
 void completeSendRows(std::vector<TransactionInfo>& rows, const ConfirmedSends& confirmed);
+
+// Rows of one transaction, kind and address are one row of their sum, to a
+// shielded address as to a transparent one (a listing names each output):
+// the first keeps its place and takes the others' amounts (added in base
+// units), a time, memo or sending address it lacks, the most confirmations
+// and the largest fee. Rows without a txid stay as they are.
+void combineRowsOfOneAddress(std::vector<TransactionInfo>& rows);
+
+// What a full run learnt of a transaction's outputs.
+enum class OutputReading {
+    NotRead,  // not looked at (settled, past the view budget, no answer)
+    Read,     // the node showed the transaction, or its cached detail applied
+    Unknown,  // the node answered that it does not know it
+};
+using OutputReadings = std::unordered_map<std::string, OutputReading>;
+
+// A send row the node tells again only through a view of its transaction (a
+// shielded output, a move within one address, what the user confirmed) is
+// not lost for want of that view. A previous "send" row whose row the fresh
+// list lacks (same txid, kind and address) joins it when the run did not
+// read its transaction; when it did, only rows that name a recipient the
+// fresh ones do not name (they then stand for its recipient-less rows).
+// Nothing joins of a transaction the node does not know, or of a pending
+// operation. A joining row takes the fresh rows' time, confirmations and fee
+// of its txid, or counts the blocks since previousTip. True when any joined.
+bool keepSendsNotReadAgain(std::vector<TransactionInfo>& rows, const std::vector<TransactionInfo>& previous,
+                           const OutputReadings& readings, const std::unordered_set<std::string>& pendingOperationIds,
+                           int tip, int previousTip);
+
+// The txids of previous "send" rows a run should look at again: those that
+// are neither settled nor pending operations.
+std::vector<std::string> unsettledSendTxids(const TransactionSnapshot& s);
 
 // Rows without a time take the time that a row of their txid had in the
 // previous list: a known time is never lost.

@@ -7,8 +7,11 @@
 // History, with one notice.
 #include "app_sim_fixture.h"
 
+#include "chat/chat_memo.h"
 #include "harness/imgui_harness.h"
+#include "i18n/i18n.h"
 #include "rpc/rpc_client.h"
+#include "rpc/rpc_worker.h"
 #include "ui/pages/balance/address_list.h"
 #include "services/money_checks.h"
 #include "ui/pages/balance/balance_page.h"
@@ -31,10 +34,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <functional>
+#include <map>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quorvex {
@@ -353,7 +360,8 @@ TEST_F(MoneyOnSimNode, AlikeOutputsOfOneTransactionAddUp) {
     EXPECT_EQ(ui::lastTransactionsPageLayout().cardTotal[1], sent);
     EXPECT_EQ(ui::lastTransactionsPageLayout().cardTotal[0], cardTotal("+", units(5.0) + units(0.5) + units(0.5)))
         << "the funding and the payments from outside";
-    EXPECT_EQ(ui::lastTransactionsPageLayout().cardCount[0], ui::summaryCardCountText(4));
+    EXPECT_EQ(ui::lastTransactionsPageLayout().cardCount[0], ui::summaryCardCountText(3))
+        << "three transactions, one of them paying two addresses";
 }
 
 // A payment still in the memory pool shows when it came: the home page's
@@ -568,6 +576,290 @@ TEST_F(MoneyOnSimNode, MadeUpHoldersOfCoinsAreNotTheWalletsAddresses) {
     // More refreshes say nothing more.
     ASSERT_TRUE(settle());
     EXPECT_EQ(test::toastCount(ui::NotificationType::Warning, notice), 1);
+}
+
+// ---- A restart keeps every row ----
+
+// Another wallet's addresses: a node of its own in dir, started for them and
+// stopped again.
+struct OtherWallet {
+    std::string z;
+    std::string z2;
+    std::string t;
+};
+OtherWallet otherWallet(const std::filesystem::path& dir) {
+    std::filesystem::create_directories(dir);
+    test::simnode::SimNode other(dir);
+    OtherWallet w;
+    if (!other.start()) return w;
+    w.z = other.call("z_getnewaddress").get<std::string>();
+    w.z2 = other.call("z_getnewaddress").get<std::string>();
+    w.t = other.call("getnewaddress").get<std::string>();
+    other.stop();
+    return w;
+}
+
+// An App of the test's own in the fixture's HOME, set up as App::init sets
+// up the connection, with the frame upkeep of AppSim.
+struct RestartedApp {
+    RestartedApp() {
+        app.settings = std::make_unique<Settings>();
+        app.settings->balance_layout = "classic";
+        app.rpcClient = std::make_unique<rpc::RPCClient>();
+        app.rpcWorker = std::make_unique<rpc::RPCWorker>();
+        app.rpcWorker->start();
+    }
+    bool pump(const std::function<bool()>& done, bool refreshStep = true, int seconds = 90) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        auto last = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (app.rpcWorker) app.rpcWorker->drainResults();
+            if (app.fastRpcWorker) app.fastRpcWorker->drainResults();
+            app.tasks.reapFinished();
+            const auto now = std::chrono::steady_clock::now();
+            if (refreshStep) app.runRefreshStep(std::min(std::chrono::duration<float>(now - last).count(), 0.25f));
+            last = now;
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
+    }
+    App app;
+};
+
+// What History shows: each row as "txid | kind | address | amount | fee",
+// sorted, and the three cards' counts and totals.
+struct HistoryReading {
+    std::vector<std::string> rows;
+    std::vector<std::string> cards;
+    std::int64_t net = 0;  // RECEIVED + MINED - SENT, base units
+
+    bool operator==(const HistoryReading&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const HistoryReading& h) {
+    for (const std::string& r : h.rows) out << "\n  " << r;
+    for (const std::string& c : h.cards) out << "\n  [" << c << "]";
+    return out << "\n  net " << h.net;
+}
+
+class HistoryAcrossARestart : public MoneyOnSimNode {
+protected:
+    HistoryReading readHistory(App& app) {
+        ui::transactionsPageState() = ui::TransactionsPageState{};
+        for (int i = 0; i < 2; ++i) draw([&] { ui::RenderTransactionsTab(&app); });
+        const ui::TransactionsPageLayout& page = ui::lastTransactionsPageLayout();
+        ui::TransactionModelCache& model = ui::transactionModelCache();
+        HistoryReading h;
+        for (const int index : page.visibleRows) {
+            const ui::TransactionRow& row = model.cachedRows()[static_cast<std::size_t>(index)];
+            const ui::TransactionRowView view = ui::transactionRowView(row, false, 0.0);
+            h.rows.push_back(row.txid + " | " + util::tr(view.typeLabelKey) + " | " + row.address + " | " +
+                             view.amountText + (row.fee > 0.0 ? " | fee " + ui::transactionDetailsFee(row.fee) : ""));
+        }
+        std::sort(h.rows.begin(), h.rows.end());
+        for (int k = 0; k < 3; ++k) h.cards.push_back(page.cardCount[k] + " " + page.cardTotal[k]);
+        const ui::TransactionSummary sum = model.summary(model.fingerprint(app.walletState), app.walletState.transactions);
+        h.net = units(sum.receivedTotal) + units(sum.minedTotal) - units(sum.sentTotal);
+        return h;
+    }
+
+    // Recent Sends as the send page draws them: "address amount".
+    std::vector<std::string> readRecentSends(App& app) {
+        for (int i = 0; i < 2; ++i) draw([&] { ui::RenderSendTab(&app); });
+        std::vector<std::string> out;
+        const ui::SendPageRecord& rec = ui::lastSendPage();
+        for (std::size_t i = 0; i < rec.recentAmounts.size(); ++i)
+            out.push_back(rec.recentAddresses[i] + " " + rec.recentAmounts[i]);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    // What the node holds: its total with immature mined coins, base units.
+    std::int64_t nodeHolds() {
+        test::simnode::SimNode& node = sim.node();
+        const std::int64_t total =
+            *util::parseCoinText(node.call("z_gettotalbalance", json::array({0}))["total"].get<std::string>());
+        return total + units(node.call("getwalletinfo")["immature_balance"].get<double>());
+    }
+
+    // A block that pays someone else, so that it adds no mined row.
+    void mineElsewhere() { sim.node().call("sim_mine", json::array({1, outside.t})); }
+
+    // A send made beside the wallet (as from the console), mined.
+    std::string consoleSend(const std::string& from, const json& recipients) {
+        test::simnode::SimNode& node = sim.node();
+        const std::string operation = node.call("z_sendmany", json::array({from, recipients, 1, 0.0001})).get<std::string>();
+        const json status = test::simnode::waitOp(node, operation);
+        EXPECT_EQ(status.value("status", std::string()), "success") << status.dump();
+        mineElsewhere();
+        return status.is_object() && status.contains("result") ? status["result"].value("txid", std::string()) : "";
+    }
+
+    // A send the App itself made (a chat message, a note split), ended and
+    // mined; its txid is the one the node lists anew among the sends from
+    // the reply address.
+    std::string appSend(const std::function<bool()>& start) {
+        test::simnode::SimNode& node = sim.node();
+        const auto sentFromReply = [&] {
+            std::set<std::string> txids;
+            for (const json& e : node.call("z_listsentbyaddress", json::array({reply, 0})))
+                txids.insert(e.value("txid", std::string()));
+            return txids;
+        };
+        const std::set<std::string> before = sentFromReply();
+        EXPECT_TRUE(start());
+        EXPECT_TRUE(sim.pumpUntil(
+            [&] { return sim.app.pendingOperations == 0 && sim.app.pendingOperationIds.empty(); }, 60));
+        std::string txid;
+        for (const std::string& t : sentFromReply())
+            if (!before.count(t)) txid = t;
+        EXPECT_FALSE(txid.empty());
+        mineElsewhere();
+        return txid;
+    }
+
+    std::string source;
+    std::string reply;
+    std::string t;
+    OtherWallet outside;
+};
+
+// The wallet's history after a restart is the history before it: the rows
+// from the cache, after the full refresh and after a block and the poll of
+// the newest rows, for every shape of transaction, and the cards add up to
+// what the node holds. A payment to a shielded and a transparent address of
+// another wallet in one transaction keeps both rows; a chat message and a
+// note split keep theirs with their fees; the split is a move within its
+// address, not a payment, and Recent Sends writes no sign on a zero.
+TEST_F(HistoryAcrossARestart, EveryRowAndSumSurviveARestart) {
+    test::simnode::SimNode& node = sim.node();
+    node.env["QUORVEX_SIM_OP_MS"] = "300";
+    ASSERT_TRUE(sim.startNode());
+    outside = otherWallet(AppSim::nodeDir().parent_path() / "wallet-2");
+    ASSERT_FALSE(outside.t.empty());
+    source = node.call("z_getnewaddress").get<std::string>();
+    reply = node.call("z_getnewaddress").get<std::string>();
+    t = node.call("getnewaddress").get<std::string>();
+    node.call("sim_credit", json::array({source, "20.0"}));
+    node.call("sim_credit", json::array({reply, "0.05"}));
+    node.call("sim_credit", json::array({t, "3.0"}));
+    sim.app.settings->chat_reply_zaddr = reply;
+    sim.app.setCurrentPage(NavPage::History);
+    sim.app.tryConnect();
+    ASSERT_TRUE(sim.pumpUntil([&] { return sim.app.walletState.connected && sim.app.walletState.zAddresses.size() == 2; }));
+    ASSERT_TRUE(settle());
+
+    // Every shape, one transaction each.
+    std::map<std::string, std::string> shape;
+    shape["z and t"] = consoleSend(source, json::array({{{"address", outside.z}, {"amount", 1.25}},
+                                                        {{"address", outside.t}, {"amount", 2.5}}}));
+    shape["two to one"] = consoleSend(source, json::array({{{"address", outside.z2}, {"amount", 0.75}},
+                                                           {{"address", outside.z2}, {"amount", 0.75}}}));
+    shape["shield"] = consoleSend(t, json::array({{{"address", source}, {"amount", 2.9999}}}));
+    ASSERT_TRUE(settle());
+    const std::string header = chat::composeChatHeader(reply, "cid-restart", "Cont", "", std::string(64, 'b'), 0);
+    shape["chat"] = appSend([&] { return sim.app.broadcastChatMemos({outside.z, header, "still there?"}, "local-1"); });
+    ASSERT_TRUE(settle());
+    shape["split"] = appSend([&] { return sim.app.broadcastSelfSplitNode(3); });
+    shape["to two own"] = node.call("sim_creditmany", json::array({json::array(
+                                      {{{"address", source}, {"amount", 0.125}}, {{"address", t}, {"amount", 0.375}}})}))
+                              .get<std::string>();
+    shape["two to own t"] = node.call("sim_creditmany", json::array({json::array(
+                                        {{{"address", t}, {"amount", 0.5}}, {{"address", t}, {"amount", 0.25}}})}))
+                                .get<std::string>();
+    node.call("sim_mine", json::array({1, t}));
+    for (const auto& [name, txid] : shape) ASSERT_FALSE(txid.empty()) << name;
+    ASSERT_TRUE(sim.pumpUntil(
+        [&] {
+            return std::all_of(shape.begin(), shape.end(), [&](const auto& entry) {
+                const auto& rows = sim.app.walletState.transactions;
+                return std::any_of(rows.begin(), rows.end(), [&](const TransactionInfo& r) {
+                    return r.txid == entry.second && r.confirmations > 0;
+                });
+            });
+        },
+        90));
+    ASSERT_TRUE(settle());
+
+    // Before: each shape as the user should read it.
+    const HistoryReading before = readHistory(sim.app);
+    const auto shown = [&](const std::string& name, const std::string& kind, const std::string& address,
+                           const std::string& amount) {
+        const std::string line = shape[name] + " | " + kind + " | " + address + " | " + amount;
+        return std::count(before.rows.begin(), before.rows.end(), line) == 1;
+    };
+    const std::string sentKind = util::tr("sent_type");
+    const std::string received = util::tr("recv_type");
+    const std::string moved = util::tr("shielded_type");
+    const std::string fee = " | fee 0.00010000 QRVX";
+    EXPECT_TRUE(shown("z and t", sentKind, outside.z, "-1.25000000" + fee)) << before;
+    EXPECT_TRUE(shown("z and t", sentKind, outside.t, "-2.50000000" + fee)) << before;
+    EXPECT_TRUE(shown("two to one", sentKind, outside.z2, "-1.50000000" + fee)) << before;
+    EXPECT_TRUE(shown("shield", moved, source, "2.99990000" + fee)) << before;
+    EXPECT_TRUE(shown("chat", sentKind, outside.z, "0.00000000" + fee)) << before;
+    EXPECT_TRUE(shown("split", moved, reply, "0.00000000" + fee)) << "a move within its address: " << before;
+    EXPECT_TRUE(shown("to two own", received, source, "+0.12500000")) << before;
+    EXPECT_TRUE(shown("to two own", received, t, "+0.37500000")) << before;
+    EXPECT_TRUE(shown("two to own t", received, t, "+0.75000000")) << "one row of the two outputs: " << before;
+    // Five sends (six rows), the three fundings and two payments from
+    // outside (six rows), one block: each card counts transactions.
+    const std::int64_t out = units(1.25) + units(2.5) + units(1.5) + 5 * units(0.0001);
+    const std::int64_t in = units(20.0) + units(0.05) + units(3.0) + units(0.5) + units(0.75);
+    EXPECT_EQ(before.cards, (std::vector<std::string>{ui::summaryCardCountText(5) + " " + cardTotal("+", in),
+                                                      ui::summaryCardCountText(5) + " " + cardTotal("-", out),
+                                                      ui::summaryCardCountText(1) + " " + cardTotal("+", units(3.0))}))
+        << before;
+    EXPECT_EQ(before.net, nodeHolds()) << before;
+
+    // Recent Sends: the payments, a chat message's zero without a sign, no
+    // move among them.
+    const std::vector<std::string> recent = readRecentSends(sim.app);
+    std::vector<std::string> payments = {outside.t + " -2.5000 QRVX", outside.z + " -1.2500 QRVX",
+                                         outside.z + " 0.0000 QRVX", outside.z2 + " -1.5000 QRVX"};
+    std::sort(payments.begin(), payments.end());
+    EXPECT_EQ(recent, payments);
+
+    // Quit: the cache stays, the node stops with the wallet and starts again.
+    sim.app.transactionHistoryCache.close();
+    sim.app.rpcWorker->stop();
+    node.stop();
+    ASSERT_TRUE(node.start());
+
+    RestartedApp second;
+    second.app.settings->chat_reply_zaddr = reply;
+    second.app.setCurrentPage(NavPage::History);
+    second.app.tryConnect();
+    // From the cache, before the node is asked for any transaction.
+    ASSERT_TRUE(second.pump([&] { return second.app.transactionCacheLoaded; }, false)) << second.app.connectionStatus;
+    EXPECT_EQ(readHistory(second.app), before) << "from the cache";
+
+    // The full refresh; then a block, the full refresh at the new tip and a poll.
+    const auto settleSecond = [&] {
+        second.app.refreshAllNow();
+        return second.pump([&] {
+            return !second.app.fullTransactionRefreshRequested && !second.app.addressRefreshRequested &&
+                   second.app.lastTransactionRefreshMs > 0.0 &&
+                   !second.app.refreshService.isInFlight(services::NetworkRefreshService::Job::Transactions);
+        });
+    };
+    ASSERT_TRUE(settleSecond());
+    EXPECT_EQ(readHistory(second.app), before) << "after the full refresh";
+    EXPECT_EQ(readRecentSends(second.app), recent);
+
+    mineElsewhere();
+    ASSERT_TRUE(second.pump([&] { return second.app.walletState.blocks == node.call("getblockcount").get<int>(); }));
+    ASSERT_TRUE(settleSecond());
+    second.app.refreshService.markDue(services::RefreshTimer::RecentPoll);
+    second.app.refreshRecentTransactionData();
+    ASSERT_FALSE(second.app.refreshService.isDue(services::RefreshTimer::RecentPoll)) << "the poll went out";
+    ASSERT_TRUE(second.pump(
+        [&] { return !second.app.refreshService.isInFlight(services::NetworkRefreshService::Job::Transactions); }));
+    const HistoryReading after = readHistory(second.app);
+    EXPECT_EQ(after, before) << "after a block and the poll";
+    EXPECT_EQ(after.net, nodeHolds());
+    EXPECT_EQ(readRecentSends(second.app), recent);
+    second.app.transactionHistoryCache.close();
 }
 
 }  // namespace

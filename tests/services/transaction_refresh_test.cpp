@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -464,21 +466,21 @@ TEST_F(FullRun, AReceiptAtEachShieldedAddressOfOneTransaction) {
     EXPECT_EQ(received, (std::map<std::string, double>{{"zs1a", 0.125}, {"zs1b", 0.5}}));
 }
 
-// A previous row joins only beyond the fresh rows of its key (txid, type,
-// address): two outputs to one address stay two rows, a receipt at another
-// address of the wallet stays, and merging again repeats nothing.
-TEST(MergePrevious, AKeyJoinsOnlyBeyondTheFreshRowsOfIt) {
+// A previous row joins only when the fresh list lacks its key (txid, type,
+// address): outputs to one address are one row, read afresh or carried, a
+// receipt at another address of the wallet stays, and merging again repeats
+// nothing.
+TEST(MergePrevious, AKeyJoinsOnlyWhenTheFreshListLacksIt) {
     TransactionRefreshResult r;
     r.transactions = {row("a", "receive", "R1", 5)};
     const std::vector<TransactionInfo> previous = {row("a", "receive", "R1", 4), row("a", "send", "R1", 4),
-                                                   row("b", "send", "R1", 3), row("b", "send", "R1", 2),
-                                                   row("a", "receive", "R2", 4)};
+                                                   row("b", "send", "R1", 3), row("a", "receive", "R2", 4)};
     NRS::mergePreviousTransactions(r, previous, true, {});
-    ASSERT_EQ(r.transactions.size(), 5u);
+    ASSERT_EQ(r.transactions.size(), 4u);
     EXPECT_EQ(r.transactions[0].timestamp, 5);  // the new row stays
+    EXPECT_EQ(r.transactions[1].type, "send");
     EXPECT_EQ(r.transactions[2].timestamp, 3);
-    EXPECT_EQ(r.transactions[3].timestamp, 2);
-    EXPECT_EQ(r.transactions[4].address, "R2");
+    EXPECT_EQ(r.transactions[3].address, "R2");
 
     TransactionRefreshResult again;
     again.transactions = {row("a", "receive", "R1", 5)};
@@ -520,8 +522,9 @@ TEST(RecentPoll, MergesByTxidAndType) {
 }
 
 // One transaction paying two of the wallet's transparent addresses, one of
-// them twice: each listed output stays a row of its own through the poll,
-// none takes another's amount, and the poll repeats none of them.
+// them twice: a row at each address, the twice-paid one of their sum, as a
+// shielded address's; none takes another's amount, and the poll repeats none
+// of them.
 TEST(RecentPoll, OutputsToSeveralAddressesOfOneTransactionKeepTheirRows) {
     const auto entry = [](const std::string& address, double amount) {
         json e = listEntry("t1", "receive", address, 12, 3);
@@ -531,6 +534,7 @@ TEST(RecentPoll, OutputsToSeveralAddressesOfOneTransactionKeepTheirRows) {
     const json listing = page({entry("R1", 0.5), entry("R2", 0.25), entry("R1", 0.125)});
     ScriptedGateway g;
     TransactionSnapshot s;
+    // Known as an earlier version kept them: each output a row.
     s.previousTransactions = {row("t1", "receive", "R1", 10, "", 0.5), row("t1", "receive", "R2", 10, "", 0.25),
                               row("t1", "receive", "R1", 10, "", 0.125)};
     g.on("listtransactions", json::array({"", 100, 0}), listing);
@@ -540,7 +544,7 @@ TEST(RecentPoll, OutputsToSeveralAddressesOfOneTransactionKeepTheirRows) {
         for (const TransactionInfo& t : result.transactions) out.emplace(t.address, t.amount);
         return out;
     };
-    const std::multiset<std::pair<std::string, double>> expected = {{"R1", 0.5}, {"R2", 0.25}, {"R1", 0.125}};
+    const std::multiset<std::pair<std::string, double>> expected = {{"R1", 0.625}, {"R2", 0.25}};
     EXPECT_EQ(amounts(r), expected);
     for (const TransactionInfo& t : r.transactions) EXPECT_EQ(t.timestamp, 12);
 
@@ -705,6 +709,20 @@ TEST(TransactionRefreshRules, SendRowsTellWhatMoved) {
         {"nothing left the wallet: the transparent receipt is where it went",
          {sendRow("moved", "", 0.0), row("moved", "receive", "R2own", 100, "", 4.0)},
          sendRow("moved", "R2own", -4.0)},
+        {"nothing left the wallet and nothing was received elsewhere: notes cut anew at their address",
+         {[] {
+             TransactionInfo r = sendRow("split", "", 0.0);
+             r.from_address = "zs1reply";
+             return r;
+         }()},
+         [] {
+             TransactionInfo w = sendRow("split", "zs1reply", 0.0);
+             w.from_address = "zs1reply";
+             return w;
+         }()},
+        {"a send of nothing whose source is not known keeps no recipient",
+         {sendRow("unsourced", "", 0.0)},
+         sendRow("unsourced", "", 0.0)},
         {"confirmed: the listing's send without recipient beside the recorded one is the same move, "
          "and the fee paid is the record's",
          {row("user-tz", "receive", "zs1own2", 100, "", 0.3), sendRow("user-tz", "", -0.3),
@@ -923,6 +941,171 @@ TEST(RecentPoll, AReadingWithoutTimeKeepsTheKnownOne) {
     ASSERT_NE(z1, nullptr);
     EXPECT_EQ(z1->timestamp, 333);
     EXPECT_EQ(z1->confirmations, 12);
+}
+
+// ---- What a restart keeps ----
+
+TransactionInfo atConf(TransactionInfo r, int confirmations, double fee = 0.0) {
+    r.confirmations = confirmations;
+    r.fee = fee;
+    return r;
+}
+
+// Outputs of one transaction to one address are one row of their sum, to a
+// transparent address as to a shielded one.
+TEST(TransactionRefreshRules, OutputsToOneAddressAreOneRowOfTheirSum) {
+    struct Case {
+        const char* what;
+        std::vector<TransactionInfo> rows;
+        std::vector<TransactionInfo> want;
+    };
+    TransactionInfo undated = atConf(row("t", "receive", "R1", 0, "", 0.5), 2);
+    TransactionInfo dated = atConf(row("t", "receive", "R1", 70, "memo", 0.25), 3, 0.0001);
+    TransactionInfo sum = atConf(row("t", "receive", "R1", 70, "memo", 0.75), 3, 0.0001);
+    const std::vector<Case> cases = {
+        {"two outputs to one transparent address",
+         {row("t", "receive", "R1", 9, "", 0.5), row("t", "receive", "R1", 9, "", 0.25)},
+         {row("t", "receive", "R1", 9, "", 0.75)}},
+        {"the first keeps its place, takes a time, memo, confirmations and fee it lacks", {undated, dated}, {sum}},
+        {"two payments to one outside address", {row("p", "send", "R9", 9, "", -0.75), row("p", "send", "R9", 9, "", -0.75)},
+         {row("p", "send", "R9", 9, "", -1.5)}},
+        {"sums in base units", {row("b", "receive", "R1", 9, "", 0.1), row("b", "receive", "R1", 9, "", 0.2)},
+         {row("b", "receive", "R1", 9, "", 0.3)}},
+        {"other addresses, kinds and transactions stay apart",
+         {row("t", "receive", "R1", 9), row("t", "receive", "R2", 9), row("t", "send", "R1", 9), row("u", "receive", "R1", 9)},
+         {row("t", "receive", "R1", 9), row("t", "receive", "R2", 9), row("t", "send", "R1", 9), row("u", "receive", "R1", 9)}},
+        {"rows without a txid stay", {row("", "send", "R1", 9), row("", "send", "R1", 9)},
+         {row("", "send", "R1", 9), row("", "send", "R1", 9)}},
+    };
+    for (const Case& c : cases) {
+        std::vector<TransactionInfo> rows = c.rows;
+        combineRowsOfOneAddress(rows);
+        EXPECT_EQ(rows, c.want) << c.what;
+    }
+    std::vector<TransactionInfo> garbled = {row("g", "receive", "R1", 9, "", 0.5),
+                                            row("g", "receive", "R1", 9, "", std::numeric_limits<double>::quiet_NaN())};
+    combineRowsOfOneAddress(garbled);
+    ASSERT_EQ(garbled.size(), 1u);
+    EXPECT_TRUE(std::isnan(garbled[0].amount)) << "a part that is no number leaves no amount to show";
+}
+
+// A send row that only a view of its transaction tells is kept when the run
+// did not read that transaction, and gives way to nothing but the node's own
+// answer.
+TEST(TransactionRefreshRules, SendsNotReadAgainAreKept) {
+    struct Case {
+        const char* what;
+        std::vector<TransactionInfo> fresh;
+        std::vector<TransactionInfo> previous;
+        OutputReadings readings;
+        std::vector<TransactionInfo> want;
+    };
+    const TransactionInfo toT = atConf(row("x", "send", "R2", 50, "", -2.5), 12, 0.0001);
+    const TransactionInfo toZ = atConf(row("x", "send", "zs2", 50, "", -1.25), 9, 0.0001);
+    const TransactionInfo split = atConf(row("s", "send", "zs1r", 60, "", 0.0), 7, 0.0001);
+    const TransactionInfo splitSeen = atConf(row("s", "send", "", 60, "", 0.0), 8, 0.0001);
+    // As the wallet showed it while its operation ran: no fee known yet.
+    const TransactionInfo splitSent = atConf(row("s", "send", "zs1r", 60, "", 0.0), 0);
+    const std::vector<Case> cases = {
+        {"not read: its shielded output joins with the fresh rows' confirmations",
+         {toT},
+         {atConf(toT, 9, 0.0001), toZ},
+         {},
+         {toT, atConf(toZ, 12, 0.0001)}},
+        {"not read and nothing fresh of it: the blocks since are counted", {}, {split}, {}, {atConf(split, 9, 0.0001)}},
+        {"the node does not know it", {}, {split}, {{"s", OutputReading::Unknown}}, {}},
+        {"read with its recipients: the node's word stands", {toT}, {toT, toZ}, {{"x", OutputReading::Read}}, {toT}},
+        {"read without a recipient: the known one stands for it",
+         {splitSeen},
+         {split},
+         {{"s", OutputReading::Read}},
+         {atConf(split, 8, 0.0001)}},
+        {"read: a known row without a recipient adds nothing", {}, {splitSeen}, {{"s", OutputReading::Read}}, {}},
+        {"read: the known row takes the fee the node tells",
+         {splitSeen},
+         {splitSent},
+         {{"s", OutputReading::Read}},
+         {atConf(split, 8, 0.0001)}},
+        {"receipts and pending operations are the merge's",
+         {},
+         {row("r", "receive", "zs1", 5), row("opid-1", "send", "zs9", 0)},
+         {},
+         {}},
+        {"a key the fresh list has is not repeated", {toZ}, {toZ}, {}, {toZ}},
+    };
+    for (const Case& c : cases) {
+        std::vector<TransactionInfo> rows = c.fresh;
+        const bool joined = keepSendsNotReadAgain(rows, c.previous, c.readings, {"opid-1"}, 102, 100);
+        EXPECT_EQ(rows, c.want) << c.what;
+        EXPECT_EQ(joined, rows != c.fresh) << c.what;
+    }
+}
+
+// After a restart the details of earlier runs are gone. A settled payment to
+// a shielded and a transparent address keeps its shielded row without a view;
+// a note split no listing names is viewed again and stays a move within its
+// address; one the node no longer knows goes.
+TEST_F(FullRun, ARestartedRunKeepsTheRowsOnlyViewsTold) {
+    s.shieldedAddresses = {"zs1a"};
+    s.freshnessWindow = 8;
+    s.previousTip = 99;
+    TransactionInfo toT = atConf(row("x", "send", "R2", 50, "", -2.5), 20, 0.0001);
+    TransactionInfo toZ = atConf(row("x", "send", "zs2", 50, "", -1.25), 20, 0.0001);
+    toZ.from_address = "zs1a";
+    TransactionInfo split = atConf(row("s", "send", "zs1a", 60, "", 0.0), 2, 0.0001);
+    split.from_address = "zs1a";
+    const TransactionInfo dropped = atConf(row("d", "send", "zs2", 70, "", -0.5), 0, 0.0001);
+    s.previousTransactions = {toT, toZ, split, dropped};
+    s.settledTxids = {"x"};
+    json listed = listEntry("x", "send", "R2", 50, 21);
+    listed["amount"] = -2.5;
+    listed["fee"] = -0.0001;
+    g.on("listtransactions", listParams(0), page({listed}));
+    g.on("z_listreceivedbyaddress", scanParams("zs1a"), json::array());
+    g.on("z_listsentbyaddress", scanParams("zs1a"), json::array());
+    // The split: its notes are the spending address's change, nothing left.
+    g.on("z_viewtransaction", json::array({"s"}),
+         {{"spends", json::array({{{"address", "zs1a"}, {"value", 0.05}}})},
+          {"outputs", json::array({{{"address", "zs1a"}, {"value", 0.001}, {"outgoing", false}},
+                                   {{"address", "zs1a"}, {"value", 0.0489}, {"outgoing", false}}})}});
+    g.on("gettransaction", json::array({"s"}), {{"time", 60}, {"confirmations", 3}, {"amount", 0.0}, {"fee", -0.0001}});
+    g.failNode("z_viewtransaction", json::array({"d"}), -5, "Invalid or non-wallet transaction id");
+    const TransactionRefreshResult r = run(100);
+
+    ASSERT_TRUE(r.scanComplete);
+    EXPECT_EQ(countCalls(g, "z_viewtransaction"), 2) << "the settled one is not viewed";
+    std::multiset<std::pair<std::string, double>> sends;
+    for (const TransactionInfo& t : r.transactions) sends.emplace(t.txid + " " + t.address, t.amount);
+    EXPECT_EQ(sends, (std::multiset<std::pair<std::string, double>>{{"x R2", -2.5}, {"x zs2", -1.25}, {"s zs1a", 0.0}}));
+    const auto shielded = std::find_if(r.transactions.begin(), r.transactions.end(),
+                                       [](const TransactionInfo& t) { return t.address == "zs2"; });
+    EXPECT_EQ(shielded->confirmations, 21) << "as the listing's row of its transaction";
+    EXPECT_EQ(shielded->from_address, "zs1a");
+    const TransactionInfo* moved = findRow(r, "s", "send");
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->from_address, "zs1a");
+    EXPECT_EQ(moved->fee, 0.0001);
+    EXPECT_TRUE(r.carriesEarlierRows);
+}
+
+// A full page of the poll may begin inside the oldest transaction it names:
+// that one's known sum is not replaced by a part of it.
+TEST(RecentPoll, APageCutInsideATransactionKeepsItsSum) {
+    ScriptedGateway g;
+    TransactionSnapshot s;
+    s.previousTransactions = {atConf(row("old", "receive", "R1", 10, "", 0.75), 4), atConf(row("new", "receive", "R2", 20, "", 1.0), 1)};
+    const auto entry = [](const std::string& txid, const std::string& address, double amount, std::int64_t time) {
+        json e = listEntry(txid, "receive", address, time, 5);
+        e["amount"] = amount;
+        return e;
+    };
+    // Two entries a page: the old one's second output is all that fits.
+    g.on("listtransactions", json::array({"", 2, 0}), page({entry("old", "R1", 0.25, 10), entry("new", "R2", 1.0, 20)}));
+    const TransactionRefreshResult r = NRS::fetchRecentTransactions(g, s, 100, 2);
+    ASSERT_NE(findRow(r, "old", "receive"), nullptr);
+    EXPECT_EQ(findRow(r, "old", "receive")->amount, 0.75);
+    EXPECT_EQ(findRow(r, "old", "receive")->confirmations, 4);
+    EXPECT_EQ(findRow(r, "new", "receive")->confirmations, 5) << "the rest of the page is read";
 }
 
 }  // namespace

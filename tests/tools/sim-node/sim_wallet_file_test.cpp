@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 
 using namespace quorvex::test;
 using namespace quorvex::test::simnode;
@@ -144,6 +145,46 @@ TEST(SimWalletFile, RestartKeepsEverything) {
     EXPECT_EQ(n.call("listtransactions", {"", 1000, 0}), txs);
     EXPECT_EQ(n.call("z_listreceivedbyaddress", {z[0], 0}), recv);
     EXPECT_EQ(n.call("z_exportkey", {z[0]}), zkey);
+    n.stop();
+}
+
+// What the wallet sent is read again after a restart as before it: a payment
+// to another wallet's shielded and transparent addresses keeps its outgoing
+// output in z_viewtransaction and its sends in z_listsentbyaddress, as a
+// real node recovers them with its outgoing viewing key.
+TEST(SimWalletFile, RestartKeepsWhatWasSent) {
+    TempDir tmp;
+    SimNode other(tmp / "other");
+    ASSERT_TRUE(other.start());
+    const std::string theirZ = other.call("z_getnewaddress");
+    const std::string theirT = other.call("getnewaddress");
+    other.stop();
+    SimNode n(tmp / "node");
+    fastWallet(n);
+    ASSERT_TRUE(n.start());
+    const std::string z = n.call("z_getnewaddress");
+    n.call("sim_credit", {z, 10.0});
+    const json op = n.call("z_sendmany", {z, json::array({{{"address", theirZ}, {"amount", 1.25}},
+                                                           {{"address", theirT}, {"amount", 2.5}}}),
+                                          1, 0.0001});
+    const json status = waitOp(n, op.get<std::string>());
+    ASSERT_EQ(status["status"], "success");
+    const std::string txid = status["result"]["txid"];
+    n.call("sim_mine", {8});
+    const json view = n.call("z_viewtransaction", {txid});
+    const json sent = n.call("z_listsentbyaddress", {z, 0});
+    const auto outgoing = [](const json& v) {
+        std::vector<std::string> out;
+        for (const json& o : v["outputs"])
+            if (o.value("outgoing", false)) out.push_back(o.value("address", "") + " " + o["value"].dump());
+        return out;
+    };
+    ASSERT_EQ(outgoing(view), std::vector<std::string>{theirZ + " 1.25"});
+    n.stop();
+    ASSERT_TRUE(n.start());
+    EXPECT_EQ(outgoing(n.call("z_viewtransaction", {txid})), outgoing(view));
+    EXPECT_EQ(n.call("z_viewtransaction", {txid}), view);
+    EXPECT_EQ(n.call("z_listsentbyaddress", {z, 0}), sent);
     n.stop();
 }
 

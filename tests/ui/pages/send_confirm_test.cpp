@@ -408,6 +408,16 @@ TEST(RecentSends, OnlyWhatWasSentInRowOrderAtLeastFourRows) {
     EXPECT_EQ(sr::recentRowLimit(230.0f, 22.0f), 10u) << "whole rows only";
 }
 
+// A recent send's amount carries its minus, but nothing is no money out: a
+// chat message's zero has no sign.
+TEST(RecentSends, AZeroHasNoSign) {
+    const std::pair<double, const char*> cases[] = {
+        {-1.25, "-1.2500 QRVX"}, {-0.0, "0.0000 QRVX"},       {0.0, "0.0000 QRVX"},
+        {-0.00004, "0.0000 QRVX"}, {-0.00005001, "-0.0001 QRVX"}, {2.5, "-2.5000 QRVX"},
+    };
+    for (const auto& [amount, text] : cases) EXPECT_EQ(sr::recentSendAmountText(amount), text) << amount;
+}
+
 TEST(Schema, EveryKeyTheActionsAndThePopupReadIsBuiltIn) {
     ASSERT_TRUE(UISchema::instance().loadFromString(std::string(builtinUiSchemaText()), "send-confirm-test"));
     UISchema& schema = UISchema::instance();

@@ -121,8 +121,9 @@ TEST(TxModelRows, MergeAndSummary) {
         TransactionSummary summary;
         OwnAddressSet own = {};
     };
-    // Summary fields: received, sent and mined counts, then their totals. A
-    // move between own addresses counts only its fee (none known here) as sent.
+    // Summary fields: received, sent and mined counts (transactions, not
+    // rows), then their totals. A move between own addresses counts only its
+    // fee (none known here) as sent.
     const std::vector<Case> cases = {
         {"empty list", {}, {}, {}},
         {"send + z-receive: one shield row, a move that sent nothing",
@@ -141,7 +142,7 @@ TEST(TxModelRows, MergeAndSummary) {
          {tx("a", "send", -3.0, 100, 1, "zsFrom"), tx("a", "receive", 1.0, 100, 1, "t1To"),
           tx("a", "receive", 2.0, 100, 1, "zsTo")},
          {{"send", 0, -1, -1}, {"receive", 1, -1, -1}, {"receive", 2, -1, -1}},
-         {2, 1, 0, 3.0, 3.0, 0.0}},
+         {1, 1, 0, 3.0, 3.0, 0.0}},
         {"t-receive / send / z-receive: the first receive plain, the rest merged",
          {tx("a", "receive", 1.0, 100, 1, "t1To"), tx("a", "send", -3.0, 100, 1, "zsFrom"),
           tx("a", "receive", 2.0, 100, 1, "zsTo")},
@@ -171,7 +172,7 @@ TEST(TxModelRows, MergeAndSummary) {
          {tx("a", "send", -1.0, 1, 1, "zs1"), tx("a", "receive", 1.0, 1, 1, "zs2"),
           tx("a", "send", -2.0, 1, 1, "zs1"), tx("a", "receive", 2.0, 1, 1, "zs3")},
          {{"shield", 0, 0, 1}, {"shield", 2, 2, 3}},
-         {0, 2, 0, 0.0, 0.0, 0.0}},
+         {0, 1, 0, 0.0, 0.0, 0.0}},
         {"a lone send to an own address is a move (the node lists no transparent receipt)",
          {tx("a", "send", -0.2, 1, 1, "t1Own")},
          {{"move", 0, -1, -1}},
@@ -247,6 +248,25 @@ TEST(TxModelRows, WhatEachKindOfRowAddsToTheCards) {
     EXPECT_EQ(sum.minedTotal, 3.0001);
 }
 
+// A card counts transactions, not rows: a payment to two of the wallet's
+// addresses is one received, a send to two recipients one sent, and a row
+// without a txid counts on its own.
+TEST(TxModelRows, CardsCountTransactionsNotRows) {
+    const OwnAddressSet own = {"zsOwn", "R1own"};
+    const std::vector<TransactionInfo> entries = {
+        tx("in", "receive", 0.125, 9, 1, "zsOwn"),     tx("in", "receive", 0.375, 9, 1, "R1own"),
+        tx("out", "send", -1.25, 9, 1, "zsPayee"),     tx("out", "send", -2.5, 9, 1, "R2payee"),
+        tx("", "send", -1.0, 9, 0, "zsPayee"),         tx("", "send", -1.0, 9, 0, "zsPayee"),
+        tx("g", "immature", 3.0, 9, 1, "R1own"),
+    };
+    const TransactionSummary sum = computeTransactionSummary(entries, &own);
+    EXPECT_EQ(sum.receivedCount, 1);
+    EXPECT_EQ(sum.sentCount, 3);
+    EXPECT_EQ(sum.minedCount, 1);
+    EXPECT_EQ(util::toBaseUnits(sum.receivedTotal), util::toBaseUnits(0.5));
+    EXPECT_EQ(util::toBaseUnits(sum.sentTotal), util::toBaseUnits(5.75));
+}
+
 // A transaction pays its fee once, whatever number of its outputs the node
 // lists: SENT adds what went out and one fee per transaction.
 TEST(TxModelRows, EachTransactionsFeeLeavesTheWalletOnce) {
@@ -258,7 +278,7 @@ TEST(TxModelRows, EachTransactionsFeeLeavesTheWalletOnce) {
         const char* what;
         std::vector<TransactionInfo> entries;
         std::int64_t sent;  // base units
-        int sentRows;
+        int sentCount;      // transactions, not rows
     };
     const OwnAddressSet own = {"zsOwn", "zsOther"};
     std::vector<TransactionInfo> split;
@@ -270,14 +290,14 @@ TEST(TxModelRows, EachTransactionsFeeLeavesTheWalletOnce) {
         {"one output", {withFee(tx("a", "send", -1.0, 9, 1, "zsPayee"), 0.0001)}, 100010000, 1},
         {"two recipients",
          {withFee(tx("b", "send", -1.0, 9, 1, "zsPayee"), 0.0001), withFee(tx("b", "send", -0.5, 9, 1, "t1Payee"), 0.0001)},
-         150010000, 2},
-        {"a note split into five notes at the wallet's own address", split, 10000, 5},
+         150010000, 1},
+        {"a note split into five notes at the wallet's own address", split, 10000, 1},
         {"an own move",
          {withFee(tx("m", "send", -0.5, 9, 1, "zsOther", "", "zsOwn"), 0.0001), tx("m", "receive", 0.5, 9, 1, "zsOther")},
          10000, 1},
         {"only one of its rows knows the fee",
          {withFee(tx("c", "send", -1.0, 9, 1, "zsPayee"), 0.0001), tx("c", "send", -2.0, 9, 1, "t1Payee")},
-         300010000, 2},
+         300010000, 1},
         {"two transactions pay two fees",
          {withFee(tx("d", "send", -1.0, 9, 1, "zsPayee"), 0.0001), withFee(tx("e", "send", -1.0, 9, 1, "zsPayee"), 0.0002)},
          200030000, 2},
@@ -288,7 +308,7 @@ TEST(TxModelRows, EachTransactionsFeeLeavesTheWalletOnce) {
     for (const Case& c : cases) {
         const TransactionSummary sum = computeTransactionSummary(c.entries, &own);
         EXPECT_EQ(util::toBaseUnits(sum.sentTotal), c.sent) << c.what;
-        EXPECT_EQ(sum.sentCount, c.sentRows) << c.what;
+        EXPECT_EQ(sum.sentCount, c.sentCount) << c.what;
         // The page's cache gives the same figure.
         TransactionModelCache cache;
         WalletState state;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "chat/chat_memo.h"
 #include "services/wallet_state.h"
@@ -279,11 +280,19 @@ TransactionSummary summarizeTransactionRows(const std::vector<TransactionRow>& r
     // A transaction pays its fee once, whatever number of its outputs the
     // node lists as rows (several recipients, a split into several notes).
     std::unordered_map<std::string_view, std::int64_t> feeByTxid;
+    // And a card counts it once, however many of its rows it adds; rows
+    // without a txid each count.
+    std::unordered_set<std::string_view> sentTxids;
+    std::unordered_set<std::string_view> receivedTxids;
+    std::unordered_set<std::string_view> minedTxids;
+    const auto count = [](bool counts, const std::string& txid, std::unordered_set<std::string_view>& seen) {
+        return counts && (txid.empty() || seen.insert(txid).second) ? 1 : 0;
+    };
     for (const TransactionRow& row : rows) {
         const RowContribution c = rowContribution(row);
-        out.sentCount += c.sentRow ? 1 : 0;
-        out.receivedCount += c.receivedRow ? 1 : 0;
-        out.minedCount += c.minedRow ? 1 : 0;
+        out.sentCount += count(c.sentRow, row.txid, sentTxids);
+        out.receivedCount += count(c.receivedRow, row.txid, receivedTxids);
+        out.minedCount += count(c.minedRow, row.txid, minedTxids);
         sent += c.sent;
         received += c.received;
         mined += c.mined;

@@ -93,7 +93,8 @@ std::uint64_t ownAddressKey(const WalletState& state);
 
 // Counts and sums (coins, from whole base units) for the RECEIVED, SENT and
 // MINED cards: the rows' contributions added up, each transaction's fee once
-// (the largest its rows know; rows without a txid each count their own).
+// (the largest its rows know; rows without a txid each count their own), and
+// each card's count the transactions it holds, not their rows.
 struct TransactionSummary {
     int receivedCount = 0;
     int sentCount = 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/send_rules.h"
+#include "ui/pages/history/tx_page_rules.h"
 #include "util/amount_address.h"
 #include "util/error_text.h"
 
@@ -171,6 +172,8 @@ std::size_t recentRowLimit(float height, float rowHeight) {
     const float fits = std::floor(std::max(height, rowHeight) / rowHeight);
     return std::max<std::size_t>(4, static_cast<std::size_t>(fits));
 }
+
+std::string recentSendAmountText(double amount) { return signedFigureText("-", amount, 4) + " QRVX"; }
 
 std::vector<std::size_t> recentSendIndices(const std::vector<TransactionRow>& rows, std::size_t limit) {
     std::vector<std::size_t> out;

@@ -120,5 +120,8 @@ std::size_t recentRowLimit(float height, float rowHeight);
 // Indices of the rows that paid someone else ("send"), in row order, at
 // most limit: a move between own addresses (a shielding too) is no send.
 std::vector<std::size_t> recentSendIndices(const std::vector<TransactionRow>& rows, std::size_t limit);
+// A recent send's amount, "-%.4f QRVX" of its size; one that prints as zero
+// (a chat message pays only its fee) has no sign.
+std::string recentSendAmountText(double amount);
 
 }  // namespace quorvex::ui::send_rules

@@ -36,7 +36,6 @@ constexpr const char* kRefreshGlyph = "\xEE\x97\x95";  // U+E5D5
 constexpr const char* kCheckGlyph = "\xEE\x97\x8A";    // U+E5CA
 constexpr const char* kErrorGlyph = "\xEE\x80\x80";    // U+E000
 constexpr const char* kSentGlyph = "\xEE\x82\xB2";     // U+E0B2
-constexpr const char* kTicker = "QRVX";
 
 int alphaOf(const char* key) { return std::clamp(static_cast<int>(size(key)), 0, 255); }
 
@@ -430,10 +429,10 @@ void RenderRecentSends(const WalletState& state, float width, ImFont* caption, A
         dl->AddText(caption, captionSize, ImVec2(x0, textY), cs.onSurfaceMedium, sentText);
         const std::string addr = util::truncateMiddle(tx.address, addrTrunc);
         dl->AddText(caption, captionSize, ImVec2(x0 + addrOffset, textY), cs.onSurfaceDisabled, addr.c_str());
-        char amount[64];
-        std::snprintf(amount, sizeof amount, "-%.4f %s", tx.amount < 0.0 ? -tx.amount : tx.amount, kTicker);
+        const std::string amountText = sr::recentSendAmountText(tx.amount);
+        const char* amount = amountText.c_str();
         rec.recentAddresses.push_back(tx.address);
-        rec.recentAmounts.push_back(amount);
+        rec.recentAmounts.push_back(amountText);
         dl->AddText(caption, captionSize,
                     ImVec2(p0.x + rw - amountMargin - measure(caption, captionSize, amount).x, textY), cs.error, amount);
         const std::string age = util::formatTimeAgoShort(static_cast<std::time_t>(tx.timestamp));
