@@ -388,13 +388,14 @@ void XmrigManager::sleepTick() {
 
 void XmrigManager::monitorLoop() {
     // Grace period: output only (an ended miner is reaped, not yet reported).
-    for (int i = 0; i < kGraceTicks && !stopFlag_; ++i) {
+    for (int i = 0; i < kGraceTicks && !stopFlag_;) {
         pollOutput();
         {
             std::lock_guard<std::mutex> lock(procMutex_);
             (void)processEndedLocked();
         }
         sleepTick();
+        if (!graceHeld_) ++i;
     }
     long tick = 0;
     while (!stopFlag_) {
