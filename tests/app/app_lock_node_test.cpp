@@ -208,12 +208,21 @@ protected:
         readEncryptionState();
     }
 
-    // Unlocked through the lock screen; it lasts until the test relocks the node.
+    // Unlocked through the lock screen; it lasts until the test relocks the
+    // node. Returns once the seed probes the unlock set off (calls that need
+    // the keys) have their answers, so a relock is met by what the test
+    // watches rather than by one of them.
     void unlockOnTheLockScreen() {
         ASSERT_TRUE(lockScreenShown());
         typeAndEnter(kPassphrase);
         ASSERT_TRUE(framesUntil([&] { return !app.walletState.locked; }));
         ASSERT_GT(nodeUnlockedUntil(), 0);
+        ASSERT_TRUE(framesUntil([&] {
+            return app.walletSeedStatus != WalletSeedStatus::NotProbed && app.settings->seed_backup_reminded &&
+                   !app.walletSeedStatusInFlight && !app.seedBackupReminderInFlight &&
+                   app.rpcWorker->pendingTaskCount() == 0 && !app.rpcWorker->hasPendingResults();
+        }));
+        ASSERT_FALSE(app.walletState.locked);
     }
 
     // The node locks its wallet again, drawing nothing: the App has not
@@ -294,7 +303,7 @@ TEST_F(NodeLocksItself, ASendAfterTheNodeRelockedWaitsForTheUnlockAndGoesOut) {
         ok = sent;
         text = t;
     });
-    ASSERT_TRUE(framesUntil([&] { return lockScreenShown(); }));
+    ASSERT_TRUE(framesUntil([&] { return lockScreenShown() && app.lockScreenHitAreas.cancelSendMax.x > 0.0f; }));
     EXPECT_FALSE(answered) << "the send waits: " << text;
     EXPECT_TRUE(app.isSendSubmitting());
     harness.runFrames(2, ui);
