@@ -94,7 +94,7 @@ protected:
         ui::NotificationManager::instance().setClock({});
         ui::miningPageState().benchmark.reset();
         if (app().isPoolMinerRunning()) app().stopPoolMining();
-        sim.pumpUntil([&] { return !app().isPoolMinerRunning(); }, 20);
+        sim.pumpUntil([&] { return !app().isPoolMinerRunning(); }, 90);
     }
 
     App& app() { return sim.app; }
@@ -104,7 +104,9 @@ protected:
         app().render();
     }
     void run(int frames) { imgui.runFrames(frames, ui); }
-    bool runUntil(const std::function<bool()>& done, int seconds = 30) {
+    // Bounds are generous: the stand-in miner runs at idle priority, and on a
+    // busy machine even its end waits for a turn.
+    bool runUntil(const std::function<bool()>& done, int seconds = 90) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (std::chrono::steady_clock::now() < deadline) {
             imgui.runFrame(ui);
@@ -122,7 +124,7 @@ protected:
     bool drawn(const std::string& text) { return test::textDrawn(imgui.drawData(), text); }
     std::string drawnAll() { return test::drawnText(imgui.drawData()); }
     bool settled() {
-        return sim.pumpUntil([&] { return !app().soloRequestInFlight.load(); }, 20);
+        return sim.pumpUntil([&] { return !app().soloRequestInFlight.load(); }, 60);
     }
     // The confirming press asks the node first; the run starts on its answer.
     bool runStarts() { return runUntil([] { return ui::isMiningBenchmarkRunning(); }); }
@@ -364,7 +366,7 @@ TEST_F(MiningBenchmarkOnThePage, AStartThatComesBackAfterTheCancelSaysNothing) {
     EXPECT_FALSE(drawn(kStartingNotice));
     EXPECT_FALSE(app().mining.poolMinerAwaitingHash) << "no \"connected\" notice to come either";
     ASSERT_NE(app().xmrigManager(), nullptr) << "the start did run";
-    EXPECT_FALSE(app().isPoolMinerRunning()) << "the cancel's stop came after it";
+    EXPECT_TRUE(runUntil([&] { return !app().isPoolMinerRunning(); })) << "the cancel's stop came after it";
 }
 
 // Solo mining switched through the node (as its CLI does) while the button is

@@ -195,6 +195,9 @@ TEST_F(SoloMining, InvalidPayoutStillStopsSoloMining) {
 class PoolMining : public ::testing::Test {
 protected:
     PoolMining() {
+        // No node here: the refresh step's connection attempts would fail and
+        // reset the wallet's state (its addresses) whenever the load lets them.
+        sim.runRefreshStep = false;
         app().settings->pool_url = "pool.example:3333";
         app().settings->pool_algo = "cn/r";
         app().settings->pool_worker.clear();
