@@ -409,12 +409,16 @@ void XmrigManager::monitorLoop() {
         }
         if (ended) {
             // Only a running miner ends "unexpectedly": a stop already under
-            // way has moved the state on.
-            State expected = State::Running;
-            if (state_.compare_exchange_strong(expected, State::Error)) {
-                QLOG("[ERROR] XmrigManager: process exited (code %d)\n", xmrig::exitCodeOf(status));
-                setLastError("xmrig process exited unexpectedly");
+            // way has moved the state on. The text goes in under the lock it
+            // is read with, so whoever sees Error reads why.
+            bool unexpected = false;
+            {
+                std::lock_guard<std::mutex> lock(errorMutex_);
+                State expected = State::Running;
+                unexpected = state_.compare_exchange_strong(expected, State::Error);
+                if (unexpected) lastError_ = "xmrig process exited unexpectedly";
             }
+            if (unexpected) QLOG("[ERROR] XmrigManager: process exited (code %d)\n", xmrig::exitCodeOf(status));
             break;
         }
         ++tick;

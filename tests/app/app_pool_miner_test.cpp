@@ -156,7 +156,7 @@ TEST_F(AppPoolMiner, MinerThatEndsIsReportedOnce) {
 
     miner.holdGracePeriodForTesting(false);
     ASSERT_TRUE(waitFor([&] { return miner.getState() == State::Error; }));
-    EXPECT_TRUE(log.has("[ERROR] XmrigManager: process exited (code 3)\n"));
+    EXPECT_TRUE(waitFor([&] { return log.has("[ERROR] XmrigManager: process exited (code 3)\n"); }));
     app.walletState.poolHashrate10s = 5;
     app.runStatusTick();
     EXPECT_FALSE(app.walletState.poolMining);
