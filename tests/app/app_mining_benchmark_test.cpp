@@ -313,7 +313,10 @@ TEST_F(MiningBenchmarkOnThePage, SoloMiningStoppedByARunComesBackAfterIt) {
         const json info = miningInfo();
         EXPECT_TRUE(info["generate"].get<bool>());
         EXPECT_EQ(info["genproclimit"], c.threads);
-        ASSERT_TRUE(runUntil([&] { return !app().isPoolMinerRunning(); })) << "the run's miner went";
+        // Gone from the wallet's picture too (its next status tick): the next
+        // case's presses read pool mining from there.
+        ASSERT_TRUE(runUntil([&] { return !app().isPoolMinerRunning() && !app().walletState.poolMining; }))
+            << "the run's miner went";
         if (c.notice) {
             run(2);
             EXPECT_TRUE(drawn(c.notice)) << drawnAll();
@@ -447,7 +450,7 @@ TEST_F(MiningBenchmarkOnThePage, MiningSwitchedOutsideWhileArmedIsFollowed) {
             app().stopMining();
             ASSERT_TRUE(settled());
         }
-        ASSERT_TRUE(runUntil([&] { return !app().isPoolMinerRunning(); }));
+        ASSERT_TRUE(runUntil([&] { return !app().isPoolMinerRunning() && !app().walletState.poolMining; }));
     }
 }
 

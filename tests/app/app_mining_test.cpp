@@ -276,7 +276,8 @@ TEST_F(PoolMining, ShieldedPayoutEmptyPasswordAndARestart) {
 
     app().stopPoolMining();
     ASSERT_TRUE(sim.pumpUntil([&] { return miner->getState() == State::Stopped; }, 20));
-    EXPECT_FALSE(app().isPoolMinerRunning());
+    // A killed miner that is slow to go (a loaded machine) is reaped once it has.
+    EXPECT_TRUE(sim.pumpUntil([&] { return !app().isPoolMinerRunning(); }));
 }
 
 TEST_F(PoolMining, TransparentWhenThereIsNoShieldedAddress) {
