@@ -506,6 +506,7 @@ void XmrigManager::terminateProcess(int timeoutMs) {
             std::lock_guard<std::mutex> lock(procMutex_);
             if (processEndedLocked()) break;
             if (std::chrono::steady_clock::now() >= deadline) {
+                QLOG("[WARN] XmrigManager: the miner did not end on SIGTERM; killing it\n");
                 ::kill(-pid_, SIGKILL);
                 break;
             }

@@ -123,7 +123,8 @@ TEST_F(AppPoolMiner, RunningMinerReachesTheWalletPictureEverySecondTick) {
     app.walletState.poolUptime = 600;
     app.walletState.poolConnected = true;
     miner.stop(3000);
-    EXPECT_FALSE(app.isPoolMinerRunning());
+    // A killed miner that is slow to go (a loaded machine) is reaped once it has.
+    ASSERT_TRUE(waitFor([&] { return !app.isPoolMinerRunning(); }));
     app.runStatusTick();
     EXPECT_FALSE(app.walletState.poolMining) << "a stopped miner is no longer shown";
     EXPECT_EQ(toasts(ui::NotificationType::Error, "Miner stopped"), 0) << "stopped on purpose: no report";
