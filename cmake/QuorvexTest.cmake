@@ -1,9 +1,12 @@
 # quorvex_add_test(<name> SOURCES a.cpp ... [LIBS lib ...] [LABELS label]
-#                  [RESOURCE_LOCK lock] [OWN_NETWORK] [TIMEOUT seconds] [ENV VAR=VALUE ...]
-#                  [PREFIX text])
+#                  [RESOURCE_LOCK lock] [OWN_NETWORK] [RUN_SERIAL] [TIMEOUT seconds]
+#                  [ENV VAR=VALUE ...] [PREFIX text])
 # One executable per call; each gtest case is registered with CTest. Every test
 # runs with HOME and XDG_CONFIG_HOME under its own scratch folder so no test
 # touches the user's real data. PREFIX goes before each registered case name.
+# RUN_SERIAL runs each case with no other test beside it: for the real miner,
+# which runs at idle priority and gets no time while other tests keep every
+# core busy.
 #
 # Every test process runs under quorvex-test-sandbox (tests/support): in its
 # own user, mount, PID and network namespaces, so its loopback ports (21769,
@@ -14,7 +17,7 @@
 # own network: where namespaces are not allowed it skips with the reason;
 # other tests then run as reaped children of the launcher.
 function(quorvex_add_test name)
-  cmake_parse_arguments(T "OWN_NETWORK" "RESOURCE_LOCK;TIMEOUT;PREFIX" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "OWN_NETWORK;RUN_SERIAL" "RESOURCE_LOCK;TIMEOUT;PREFIX" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} quorvex_test_support GTest::gtest GTest::gmock Threads::Threads quorvex_warnings)
   if(NOT T_TIMEOUT)
@@ -41,6 +44,9 @@ function(quorvex_add_test name)
   endif()
   if(T_RESOURCE_LOCK)
     list(APPEND props RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  endif()
+  if(T_RUN_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
   endif()
   set(prefix "")
   if(T_PREFIX)

@@ -1357,6 +1357,12 @@ public:
     // toasted on the main thread.
     void startMining(int threads);
     void stopMining();
+    // The node's own word on solo mining, for a decision the last refresh may
+    // be too old for (mining switched through the node's CLI): getmininginfo's
+    // "generate", put into walletState and handed to done on the main thread
+    // (nullopt: no readable answer). A solo request like the two above. False,
+    // and done is never called, when the node cannot be asked now.
+    bool readSoloMining(std::function<void(std::optional<bool>)> done);
     // Restarts a running miner with the current settings. announce false
     // leaves out the "Starting pool miner" and "connected" notices, for a
     // restart whose caller has just said so in a notice of its own;

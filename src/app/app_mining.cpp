@@ -8,6 +8,7 @@
 #include "rpc/call_source.h"
 #include "rpc/rpc_client.h"
 #include "rpc/rpc_worker.h"
+#include "services/json_fields.h"
 #include "ui/pages/mining/mining_texts.h"
 #include "ui/widgets/notifications.h"
 #include "mining/known_pools.h"
@@ -18,6 +19,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -89,6 +91,32 @@ void App::stopMining() {
     });
 }
 
+bool App::readSoloMining(std::function<void(std::optional<bool>)> done) {
+    if (!canReachNode(*this)) return false;
+    if (soloRequestInFlight.exchange(true)) return false;
+    rpc::RPCClient* client = interactiveRpc();
+    interactiveWorker()->post([this, client, done = std::move(done)]() mutable -> rpc::RPCWorker::MainThreadCallback {
+        std::optional<bool> generating;
+        try {
+            rpc::ScopedCallSource source("Mining tab / Benchmark start");
+            generating = services::json_fields::flag(client->call("getmininginfo", nlohmann::json::array()), "generate");
+        } catch (const std::exception& e) {
+            QLOG("Reading the node's mining failed: %s\n", e.what());
+        } catch (...) {
+            QLOG("Reading the node's mining failed\n");
+        }
+        return [this, generating, done = std::move(done)] {
+            soloRequestInFlight = false;
+            if (generating) {
+                walletState.generate = *generating;
+                if (!*generating) walletState.localHashrate = 0.0;
+            }
+            done(generating);
+        };
+    });
+    return true;
+}
+
 // ---- Pool mining ----
 
 void App::startPoolMining(int threads, bool announce) {
@@ -123,7 +151,8 @@ void App::startPoolMining(int threads, bool announce) {
 
     // The outcome travels back through the main lane's result queue.
     rpc::RPCWorker* relay = rpcWorker.get();
-    postMiningControl([this, &miner, relay, announce, cfg = std::move(cfg)] {
+    const std::uint64_t stopsBefore = mining.poolStopsRequested;
+    postMiningControl([this, &miner, relay, announce, stopsBefore, cfg = std::move(cfg)] {
         if (miner.isRunning()) miner.stop(3000);
         const bool ok = miner.start(cfg);
         std::string error = ok ? std::string() : miner.getLastError();
@@ -132,9 +161,16 @@ void App::startPoolMining(int threads, bool announce) {
             if (!ok) QLOG("[ERROR] Pool mining: %s\n", error.c_str());
             return;
         }
-        relay->post([this, ok, announce, error = std::move(error)]() -> rpc::RPCWorker::MainThreadCallback {
-            return [this, ok, announce, error] {
+        relay->post([this, ok, announce, stopsBefore, error = std::move(error)]() -> rpc::RPCWorker::MainThreadCallback {
+            return [this, ok, announce, stopsBefore, error] {
                 if (ok) {
+                    // Stopped since it was asked for (a cancelled run): saying
+                    // it starts would contradict what the stop said.
+                    if (mining.poolStopsRequested != stopsBefore) {
+                        mining.poolMinerAwaitingHash = false;
+                        QLOG("Pool miner started, but a stop was asked for since: no start notice\n");
+                        return;
+                    }
                     mining.poolMinerAwaitingHash = announce;
                     if (announce)
                         ui::NotificationManager::instance().info(
@@ -156,6 +192,7 @@ void App::startPoolMining(int threads, bool announce) {
 void App::stopPoolMining() {
     daemon::XmrigManager* miner = mining.manager.get();
     if (!miner) return;
+    ++mining.poolStopsRequested;
     // A miner that ended by itself (Error) is left as it is.
     postMiningControl([miner] {
         if (miner->isRunning()) miner->stop(3000);

@@ -19,6 +19,10 @@ struct MiningState {
     // A pool start succeeded: the first statistics with a connection or a
     // hash rate bring the "connected and hashing" toast.
     bool poolMinerAwaitingHash = false;
+    // Pool stops asked for so far (main thread). A start whose outcome comes
+    // back after a later stop was asked for tells nothing of its success:
+    // that miner is already on its way out.
+    std::uint64_t poolStopsRequested = 0;
 
     // The known pools' public hash rates and fees; init starts the first pass.
     util::PoolStatsService poolStats;

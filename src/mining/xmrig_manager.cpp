@@ -388,13 +388,14 @@ void XmrigManager::sleepTick() {
 
 void XmrigManager::monitorLoop() {
     // Grace period: output only (an ended miner is reaped, not yet reported).
-    for (int i = 0; i < kGraceTicks && !stopFlag_; ++i) {
+    for (int i = 0; i < kGraceTicks && !stopFlag_;) {
         pollOutput();
         {
             std::lock_guard<std::mutex> lock(procMutex_);
             (void)processEndedLocked();
         }
         sleepTick();
+        if (!graceHeld_) ++i;
     }
     long tick = 0;
     while (!stopFlag_) {
@@ -408,12 +409,16 @@ void XmrigManager::monitorLoop() {
         }
         if (ended) {
             // Only a running miner ends "unexpectedly": a stop already under
-            // way has moved the state on.
-            State expected = State::Running;
-            if (state_.compare_exchange_strong(expected, State::Error)) {
-                QLOG("[ERROR] XmrigManager: process exited (code %d)\n", xmrig::exitCodeOf(status));
-                setLastError("xmrig process exited unexpectedly");
+            // way has moved the state on. The text goes in under the lock it
+            // is read with, so whoever sees Error reads why.
+            bool unexpected = false;
+            {
+                std::lock_guard<std::mutex> lock(errorMutex_);
+                State expected = State::Running;
+                unexpected = state_.compare_exchange_strong(expected, State::Error);
+                if (unexpected) lastError_ = "xmrig process exited unexpectedly";
             }
+            if (unexpected) QLOG("[ERROR] XmrigManager: process exited (code %d)\n", xmrig::exitCodeOf(status));
             break;
         }
         ++tick;
@@ -501,6 +506,7 @@ void XmrigManager::terminateProcess(int timeoutMs) {
             std::lock_guard<std::mutex> lock(procMutex_);
             if (processEndedLocked()) break;
             if (std::chrono::steady_clock::now() >= deadline) {
+                QLOG("[WARN] XmrigManager: the miner did not end on SIGTERM; killing it\n");
                 ::kill(-pid_, SIGKILL);
                 break;
             }

@@ -112,6 +112,9 @@ public:
     void fetchPoolStatsForTesting() { fetchPoolStats(); }
     // The miner's process id while the manager holds one, else -1.
     pid_t processIdForTesting() const;
+    // While held, the grace period after a launch does not run out, so a
+    // test sees a miner that ends at once inside it however slow the machine.
+    void holdGracePeriodForTesting(bool hold) { graceHeld_ = hold; }
 
 private:
     bool buildConfigJson(const PoolConfig& cfg, const std::string& path);
@@ -159,6 +162,7 @@ private:
     std::mutex lifecycleMutex_;
     std::thread monitor_;
     std::atomic<bool> stopFlag_{false};
+    std::atomic<bool> graceHeld_{false};
     std::mutex wakeMutex_;
     std::condition_variable wakeCv_;
 };

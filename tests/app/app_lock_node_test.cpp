@@ -184,10 +184,10 @@ TEST_F(LockNode, ASeedPhraseTheConsoleRevealedLeavesWithTheLockAndItsCopyIsClear
     EXPECT_EQ(clipboard(), "");
 }
 
-// A node that relocks its wallet sooner than the wallet asked: every
-// walletpassphrase lasts at most six seconds there (long enough for the
-// unlock to be read back on a busy machine). A source address
-// holds coins from before the encryption.
+// A node that relocks its wallet sooner than the wallet asked: the test
+// relocks it on command once the unlock has been read back, so no clock
+// decides which comes first. A source address holds coins from before the
+// encryption.
 class NodeLocksItself : public qt::AppOwnNode {
 protected:
     void SetUp() override {
@@ -208,18 +208,28 @@ protected:
         readEncryptionState();
     }
 
-    // Unlocked through the lock screen; the node ends it after six seconds.
+    // Unlocked through the lock screen; it lasts until the test relocks the
+    // node. Returns once the seed probes the unlock set off (calls that need
+    // the keys) have their answers, so a relock is met by what the test
+    // watches rather than by one of them.
     void unlockOnTheLockScreen() {
         ASSERT_TRUE(lockScreenShown());
         typeAndEnter(kPassphrase);
         ASSERT_TRUE(framesUntil([&] { return !app.walletState.locked; }));
         ASSERT_GT(nodeUnlockedUntil(), 0);
+        ASSERT_TRUE(framesUntil([&] {
+            return app.walletSeedStatus != WalletSeedStatus::NotProbed && app.settings->seed_backup_reminded &&
+                   !app.walletSeedStatusInFlight && !app.seedBackupReminderInFlight &&
+                   app.rpcWorker->pendingTaskCount() == 0 && !app.rpcWorker->hasPendingResults();
+        }));
+        ASSERT_FALSE(app.walletState.locked);
     }
 
-    // Waits, drawing nothing, until the node has locked its wallet again:
-    // the App has not looked since.
-    void waitForTheNodeToRelock() {
-        ASSERT_TRUE(qt::waitUntil([&] { return nodeUnlockedUntil() == 0; }, 20));
+    // The node locks its wallet again, drawing nothing: the App has not
+    // looked since.
+    void relockTheNode() {
+        ASSERT_EQ(app.rpcClient->call("sim_relock", rpc::json::array()), true) << "it was unlocked";
+        ASSERT_EQ(nodeUnlockedUntil(), 0);
         ASSERT_FALSE(app.walletState.locked) << "the App has not read the node since";
     }
 
@@ -243,7 +253,6 @@ protected:
 
     static constexpr const char* kWaitingLine = "A send of 1.25000000 QRVX waits for the unlock and goes out after it.";
     qt::ScopedEnv control{"QUORVEX_SIM_CONTROL", "1"};
-    qt::ScopedEnv shortUnlock{"QUORVEX_SIM_UNLOCK_CAP", "6"};
     std::string from;
     std::string to;
     std::mutex sendsMutex;
@@ -263,7 +272,7 @@ TEST_F(NodeLocksItself, TheLockScreenReturnsWhenTheNodeRelocks) {
     rpc::RPCClient::setTraceEnabled(true);
     unlockOnTheLockScreen();
     ASSERT_FALSE(HasFatalFailure());
-    waitForTheNodeToRelock();
+    relockTheNode();
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(framesUntil([&] { return app.walletState.locked; }));
     EXPECT_TRUE(lockScreenShown());
@@ -283,7 +292,7 @@ TEST_F(NodeLocksItself, ASendAfterTheNodeRelockedWaitsForTheUnlockAndGoesOut) {
     traceSends();
     unlockOnTheLockScreen();
     ASSERT_FALSE(HasFatalFailure());
-    waitForTheNodeToRelock();
+    relockTheNode();
     ASSERT_FALSE(HasFatalFailure());
 
     bool answered = false;
@@ -294,15 +303,13 @@ TEST_F(NodeLocksItself, ASendAfterTheNodeRelockedWaitsForTheUnlockAndGoesOut) {
         ok = sent;
         text = t;
     });
-    ASSERT_TRUE(framesUntil([&] { return lockScreenShown(); }));
+    ASSERT_TRUE(framesUntil([&] { return lockScreenShown() && app.lockScreenHitAreas.cancelSendMax.x > 0.0f; }));
     EXPECT_FALSE(answered) << "the send waits: " << text;
     EXPECT_TRUE(app.isSendSubmitting());
     harness.runFrames(2, ui);
     EXPECT_TRUE(qt::textDrawn(harness.drawData(), kWaitingLine)) << "the lock screen tells of the send";
     EXPECT_GT(app.lockScreenHitAreas.cancelSendMax.x, 0.0f);
 
-    // This unlock lasts: the send has time to go out.
-    app.rpcClient->call("sim_setunlockcap", rpc::json::array({0}));
     typeAndEnter(kPassphrase);
     ASSERT_TRUE(framesUntil([&] { return answered; })) << "the send never ended";
     EXPECT_TRUE(ok) << text;
@@ -324,7 +331,7 @@ TEST_F(NodeLocksItself, CancellingTheWaitingSendOnTheLockScreenSendsNothing) {
     traceSends();
     unlockOnTheLockScreen();
     ASSERT_FALSE(HasFatalFailure());
-    waitForTheNodeToRelock();
+    relockTheNode();
     ASSERT_FALSE(HasFatalFailure());
 
     bool answered = false;
@@ -352,7 +359,6 @@ TEST_F(NodeLocksItself, CancellingTheWaitingSendOnTheLockScreenSendsNothing) {
     EXPECT_TRUE(lockScreenShown()) << "still locked: Cancel unlocks nothing";
 
     // The unlock sends nothing either.
-    app.rpcClient->call("sim_setunlockcap", rpc::json::array({0}));
     typeAndEnter(kPassphrase);
     ASSERT_TRUE(framesUntil([&] { return !app.walletState.locked; }));
     ASSERT_TRUE(framesUntil([&] {

@@ -9,6 +9,7 @@
 #include "daemon/embedded_resources.h"
 #include "harness/imgui_harness.h"
 #include "mining/xmrig_manager.h"
+#include "rpc/rpc_worker.h"
 #include "ui/pages/mining/mining_benchmark.h"
 #include "ui/pages/mining/mining_controls.h"
 #include "ui/pages/mining/mining_page_state.h"
@@ -17,6 +18,7 @@
 #include "ui/theme/typography.h"
 #include "ui/theme/ui_schema.h"
 #include "ui/widgets/layout_tokens.h"
+#include "ui/widgets/notifications.h"
 #include "ui/widgets/overlay_dialog.h"
 #include "ui/widgets/widget_fonts.h"
 
@@ -27,8 +29,10 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace quorvex {
 namespace {
@@ -38,6 +42,8 @@ using json = nlohmann::json;
 
 const char* const kStartLabel = "Mining tab / Start mining";
 const char* const kStopLabel = "Mining tab / Stop mining";
+const char* const kStartingNotice = "Starting pool miner \xE2\x80\x94 connecting to the pool\xE2\x80\xA6";
+const char* const kLeftThePage = "Benchmark cancelled \xE2\x80\x94 you left the Mining page";
 
 ImVec2 centre(ImVec2 min, ImVec2 max) { return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f); }
 
@@ -73,13 +79,22 @@ protected:
         st.pool_hugepages = false;
         st.savesHeld = true;
         app().walletState.encryptionStateKnown = true;
+        // The clocks the page and its notices read stand still: an armed
+        // button waits for its second press however slow the machine, and
+        // the newest notice is the one drawn, whenever it is read.
+        app().setUiClockForTesting([] { return 1000.0; });
+        const std::int64_t frozen = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count();
+        ui::NotificationManager::instance().setClock({[frozen] { return frozen; }, {}});
         app().setCurrentPage(NavPage::Mining);
         run(3);
     }
     void TearDown() override {
+        ui::NotificationManager::instance().setClock({});
         ui::miningPageState().benchmark.reset();
         if (app().isPoolMinerRunning()) app().stopPoolMining();
-        sim.pumpUntil([&] { return !app().isPoolMinerRunning(); }, 20);
+        sim.pumpUntil([&] { return !app().isPoolMinerRunning(); }, 90);
     }
 
     App& app() { return sim.app; }
@@ -89,7 +104,9 @@ protected:
         app().render();
     }
     void run(int frames) { imgui.runFrames(frames, ui); }
-    bool runUntil(const std::function<bool()>& done, int seconds = 30) {
+    // Bounds are generous: the stand-in miner runs at idle priority, and on a
+    // busy machine even its end waits for a turn.
+    bool runUntil(const std::function<bool()>& done, int seconds = 90) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (std::chrono::steady_clock::now() < deadline) {
             imgui.runFrame(ui);
@@ -107,8 +124,21 @@ protected:
     bool drawn(const std::string& text) { return test::textDrawn(imgui.drawData(), text); }
     std::string drawnAll() { return test::drawnText(imgui.drawData()); }
     bool settled() {
-        return sim.pumpUntil([&] { return !app().soloRequestInFlight.load(); }, 20);
+        return sim.pumpUntil([&] { return !app().soloRequestInFlight.load(); }, 60);
     }
+    // The confirming press asks the node first; the run starts on its answer.
+    bool runStarts() { return runUntil([] { return ui::isMiningBenchmarkRunning(); }); }
+    // Everything posted to the mining-control worker so far has run, and what
+    // it sent back through the main lane has been applied.
+    bool miningControlDone() {
+        std::atomic<bool> behind{false};
+        app().postMiningControl([&] { behind = true; });
+        if (!runUntil([&] { return behind.load(); })) return false;
+        std::atomic<bool> relayed{false};
+        app().rpcWorker->post([&]() -> rpc::RPCWorker::MainThreadCallback { return [&] { relayed = true; }; });
+        return runUntil([&] { return relayed.load(); });
+    }
+    static int startNotices() { return test::toastCount(ui::NotificationType::Info, kStartingNotice); }
     json miningInfo() { return sim.node().call("getmininginfo"); }
     // The arming warning for a whole run on this machine.
     static std::string warning(const char* key) {
@@ -174,7 +204,7 @@ TEST_F(MiningBenchmarkOnThePage, APressAfterMiningStartedWarnsAgainAndStartsNoth
 
         // The warning that fits was seen: now the press starts the run.
         click(benchButton());
-        EXPECT_TRUE(ui::isMiningBenchmarkRunning());
+        EXPECT_TRUE(runStarts());
 
         // Back to nothing mining for the next case: the cancel button (where
         // the start button was drawn a frame ago) brings back what mined,
@@ -262,15 +292,17 @@ TEST_F(MiningBenchmarkOnThePage, SoloMiningStoppedByARunComesBackAfterIt) {
         const int starts = trace.count(kStartLabel, "setgenerate");
         const int stops = trace.count(kStopLabel, "setgenerate");
 
+        const int notices = startNotices();
+
         click(benchButton());
         click(benchButton());
-        ASSERT_TRUE(ui::isMiningBenchmarkRunning());
+        ASSERT_TRUE(runStarts());
         ASSERT_TRUE(settled());
         EXPECT_EQ(trace.count(kStopLabel, "setgenerate"), stops + 1) << "the run stopped solo mining";
         EXPECT_FALSE(miningInfo()["generate"].get<bool>());
-        // The run's own miner, and the outcome of its start (its notice), so
-        // that what the end says is the newest thing shown.
-        ASSERT_TRUE(runUntil([&] { return app().isPoolMinerRunning() && app().mining.poolMinerAwaitingHash; }))
+        // The run's own miner, and the outcome of its start (its own notice,
+        // counted from here), so that what the end says comes after it.
+        ASSERT_TRUE(runUntil([&] { return app().isPoolMinerRunning() && startNotices() > notices; }))
             << "the run's own miner";
 
         c.end();
@@ -281,12 +313,144 @@ TEST_F(MiningBenchmarkOnThePage, SoloMiningStoppedByARunComesBackAfterIt) {
         const json info = miningInfo();
         EXPECT_TRUE(info["generate"].get<bool>());
         EXPECT_EQ(info["genproclimit"], c.threads);
-        ASSERT_TRUE(runUntil([&] { return !app().isPoolMinerRunning(); })) << "the run's miner went";
+        // Gone from the wallet's picture too (its next status tick): the next
+        // case's presses read pool mining from there.
+        ASSERT_TRUE(runUntil([&] { return !app().isPoolMinerRunning() && !app().walletState.poolMining; }))
+            << "the run's miner went";
         if (c.notice) {
             run(2);
             EXPECT_TRUE(drawn(c.notice)) << drawnAll();
         }
         ui::miningPageState().benchmark.reset();
+    }
+}
+
+
+// The run's start is held back (the mining-control worker is kept busy)
+// until after the user left the page: the start's outcome comes after the
+// cancel and says nothing, so the cancel's notice is the one drawn, and the
+// run's miner does not outlive it.
+TEST_F(MiningBenchmarkOnThePage, AStartThatComesBackAfterTheCancelSaysNothing) {
+    // Let go however the test ends: the App's end waits for its worker.
+    struct Gate {
+        std::promise<void> promise;
+        void open() {
+            try {
+                promise.set_value();
+            } catch (const std::future_error&) {
+            }
+        }
+        ~Gate() { open(); }
+    } release;
+    std::shared_future<void> held = release.promise.get_future().share();
+    std::atomic<bool> holding{false};
+    app().postMiningControl([held, &holding] {
+        holding = true;
+        held.wait();
+    });
+    ASSERT_TRUE(runUntil([&] { return holding.load(); }));
+    const int notices = startNotices();
+
+    click(benchButton());
+    click(benchButton());
+    ASSERT_TRUE(runStarts());
+    ASSERT_TRUE(runUntil([] { return ui::miningPageState().benchmark.phase == ui::MiningBenchmark::Stabilize; }))
+        << "the run asked for its miner";
+    app().setCurrentPage(NavPage::Overview);
+    run(3);
+    ASSERT_FALSE(ui::isMiningBenchmarkRunning());
+    EXPECT_TRUE(drawn(kLeftThePage)) << drawnAll();
+
+    release.open();
+    ASSERT_TRUE(miningControlDone()) << "the held start, its outcome and the cancel's stop";
+    run(3);
+    EXPECT_EQ(startNotices(), notices) << "no start notice after the cancel";
+    EXPECT_TRUE(drawn(kLeftThePage)) << drawnAll();
+    EXPECT_FALSE(drawn(kStartingNotice));
+    EXPECT_FALSE(app().mining.poolMinerAwaitingHash) << "no \"connected\" notice to come either";
+    ASSERT_NE(app().xmrigManager(), nullptr) << "the start did run";
+    EXPECT_TRUE(runUntil([&] { return !app().isPoolMinerRunning(); })) << "the cancel's stop came after it";
+}
+
+// Solo mining switched through the node (as its CLI does) while the button is
+// armed, before any refresh of the wallet has read it: the next press asks the
+// node, warns as fits what mines now and starts nothing; the press after that
+// starts a run that brings back only what it stopped. Read back from the
+// node's mining state and setgenerate calls.
+TEST_F(MiningBenchmarkOnThePage, MiningSwitchedOutsideWhileArmedIsFollowed) {
+    const std::string idle = warning("mining_benchmark_takes_secs_idle");
+    const std::string interrupts = warning("grpc_benchmark_takes_secs");
+    struct Case {
+        const char* name;
+        bool soloBefore;     // at the first press
+        const char* armed;   // its warning
+        json outside;        // setgenerate from outside, after it
+        const char* warned;  // the next press's warning
+        bool soloAfterRun;   // what the node does once the run is cancelled
+    };
+    const std::vector<Case> cases = {
+        {"solo stopped from outside", true, interrupts.c_str(), json::array({false}), idle.c_str(), false},
+        {"solo started from outside", false, idle.c_str(), json::array({true, 1}), interrupts.c_str(), true},
+    };
+    ui::MiningPageState& page = ui::miningPageState();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.runRefreshStep = true;
+        page.selectedThreads = 1;
+        if (c.soloBefore) {
+            app().startMining(1);
+            ASSERT_TRUE(settled());
+        }
+        ASSERT_TRUE(sim.pumpUntil([&] { return app().walletState.generate == c.soloBefore; }));
+        ASSERT_EQ(miningInfo()["generate"].get<bool>(), c.soloBefore);
+        run(3);
+        click(benchButton());
+        run(2);
+        ASSERT_TRUE(page.benchmarkArm.armed);
+        EXPECT_TRUE(drawn(c.armed)) << drawnAll();
+
+        // From outside, where no refresh of the wallet looks before the press.
+        sim.runRefreshStep = false;
+        ASSERT_TRUE(sim.pumpUntil(
+            [&] { return !app().refreshService.isInFlight(services::NetworkRefreshService::Job::Mining); }));
+        sim.node().call("setgenerate", c.outside);
+        run(3);
+        ASSERT_EQ(app().walletState.generate, c.soloBefore) << "the wallet has not read the node since";
+        const int starts = trace.count(kStartLabel, "setgenerate");
+        const int stops = trace.count(kStopLabel, "setgenerate");
+
+        click(benchButton());
+        ASSERT_TRUE(runUntil([&] { return drawn(c.warned); })) << drawnAll();
+        EXPECT_FALSE(ui::isMiningBenchmarkRunning());
+        EXPECT_TRUE(page.benchmarkArm.armed) << "armed again, by the warning that fits";
+        EXPECT_EQ(app().walletState.generate, !c.soloBefore) << "the node's answer";
+
+        // The press after that warning starts the run; it stops solo mining
+        // only when the node mines.
+        click(benchButton());
+        ASSERT_TRUE(runStarts());
+        EXPECT_EQ(page.benchmark.wasSoloMining, c.soloAfterRun);
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(trace.count(kStopLabel, "setgenerate"), stops + (c.soloAfterRun ? 1 : 0));
+        EXPECT_FALSE(miningInfo()["generate"].get<bool>());
+
+        click(benchButton());  // the cancel button, where the start button was
+        ASSERT_FALSE(ui::isMiningBenchmarkRunning());
+        ASSERT_TRUE(settled());
+        ASSERT_TRUE(miningControlDone());
+        EXPECT_EQ(trace.count(kStartLabel, "setgenerate"), starts + (c.soloAfterRun ? 1 : 0));
+        const json info = miningInfo();
+        EXPECT_EQ(info["generate"].get<bool>(), c.soloAfterRun) << info.dump();
+        if (c.soloAfterRun) {
+            EXPECT_EQ(info["genproclimit"], 1);
+        }
+
+        // Nothing mining for the next case.
+        if (info["generate"].get<bool>()) {
+            app().stopMining();
+            ASSERT_TRUE(settled());
+        }
+        ASSERT_TRUE(runUntil([&] { return !app().isPoolMinerRunning() && !app().walletState.poolMining; }));
     }
 }
 

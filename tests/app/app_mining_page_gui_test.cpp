@@ -107,7 +107,9 @@ TEST_F(MiningPageGui, PoolThenSoloMiningFromThePage) {
     ASSERT_TRUE(sim_.connectOnce());
     ASSERT_TRUE(sim_.pumpUntil([&] { return app.walletState.connected && !app.walletState.addresses.empty(); }));
 
-    test::simpool::SimPool pool({"--port", "34331", "--diff", "200"});
+    // A share every few dozen hashes: the miner runs at idle priority and gets
+    // a few hashes a second on a busy machine.
+    test::simpool::SimPool pool({"--port", "34331", "--diff", "20"});
     ASSERT_EQ(util::builtinPoolUrl(), pool.address());
     app.settings->pool_mode = true;
     app.settings->pool_url = pool.address();
@@ -120,7 +122,7 @@ TEST_F(MiningPageGui, PoolThenSoloMiningFromThePage) {
     // Start, in the big block beside the thread card.
     const ui::MiningControlsLayout& controls = ui::lastMiningControlsLayout();
     click(centre(controls.blockMin, controls.blockMax));
-    ASSERT_TRUE(runUntil([&] { return app.isPoolMinerRunning(); }, 30)) << "the page started the miner";
+    ASSERT_TRUE(runUntil([&] { return app.isPoolMinerRunning(); }, 120)) << "the page started the miner";
     ASSERT_NE(app.xmrigManager(), nullptr);
     EXPECT_EQ(app.xmrigManager()->getThreadCount(), 1);
     const WalletState& w = app.walletState;

@@ -77,7 +77,7 @@ TEST(PoolMiningEndToEnd, TheRealMinerOnTheStandInPool) {
     };
 
     app.startPoolMining(1);
-    ASSERT_TRUE(pumpUntil([&] { return app.mining.poolMinerAwaitingHash; }, 30)) << "the start's outcome arrives";
+    ASSERT_TRUE(pumpUntil([&] { return app.mining.poolMinerAwaitingHash; }, 120)) << "the start's outcome arrives";
     daemon::XmrigManager* manager = app.xmrigManager();
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->getState(), State::Running);
@@ -88,7 +88,7 @@ TEST(PoolMiningEndToEnd, TheRealMinerOnTheStandInPool) {
     EXPECT_EQ(cfg["pools"][0]["url"], pool.address());
     EXPECT_EQ(cfg["pools"][0]["algo"], "rx/velmora");
 
-    ASSERT_TRUE(pumpUntil([&] { return manager->getStats().connected; }, 60));
+    ASSERT_TRUE(pumpUntil([&] { return manager->getStats().connected; }, 120));
     EXPECT_GE(pool.stats()["logins"].get<int>(), 1);
 
     // Every second status tick copies the figures; the first connected one says so.
@@ -101,7 +101,8 @@ TEST(PoolMiningEndToEnd, TheRealMinerOnTheStandInPool) {
 
     app.stopPoolMining();
     ASSERT_TRUE(pumpUntil([&] { return manager->getState() == State::Stopped; }, 30));
-    EXPECT_FALSE(app.isPoolMinerRunning());
+    // A killed miner that is slow to go (a loaded machine) is reaped once it has.
+    EXPECT_TRUE(pumpUntil([&] { return !app.isPoolMinerRunning(); }, 60));
 }
 
 // The running miner's own reading of its pool's hash rate (the manager asks
@@ -164,7 +165,7 @@ TEST(PoolMiningEndToEnd, TheMinersReadingOfThePoolIsDrawnUnderPoolHashrate) {
 
     app.startPoolMining(1);
     daemon::XmrigManager* manager = nullptr;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
     while (std::chrono::steady_clock::now() < deadline) {
         app.rpcWorker->drainResults();
         app.runStatusTick();

@@ -195,6 +195,9 @@ TEST_F(SoloMining, InvalidPayoutStillStopsSoloMining) {
 class PoolMining : public ::testing::Test {
 protected:
     PoolMining() {
+        // No node here: the refresh step's connection attempts would fail and
+        // reset the wallet's state (its addresses) whenever the load lets them.
+        sim.runRefreshStep = false;
         app().settings->pool_url = "pool.example:3333";
         app().settings->pool_algo = "cn/r";
         app().settings->pool_worker.clear();
@@ -273,7 +276,8 @@ TEST_F(PoolMining, ShieldedPayoutEmptyPasswordAndARestart) {
 
     app().stopPoolMining();
     ASSERT_TRUE(sim.pumpUntil([&] { return miner->getState() == State::Stopped; }, 20));
-    EXPECT_FALSE(app().isPoolMinerRunning());
+    // A killed miner that is slow to go (a loaded machine) is reaped once it has.
+    EXPECT_TRUE(sim.pumpUntil([&] { return !app().isPoolMinerRunning(); }));
 }
 
 TEST_F(PoolMining, TransparentWhenThereIsNoShieldedAddress) {

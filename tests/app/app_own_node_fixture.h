@@ -83,6 +83,9 @@ protected:
         ASSERT_TRUE(app.rpcClient->connect(config.host, config.port, config.rpcuser, config.rpcpassword));
         app.rpcWorker = std::make_unique<rpc::RPCWorker>();
         app.rpcWorker->start();
+        // What the old lane still had in flight never reports back: each job
+        // may start again at once, as after the App's own reconnect.
+        app.refreshService.invalidateAll();
         app.walletState.connected = true;
     }
 

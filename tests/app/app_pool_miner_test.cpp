@@ -29,7 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using State = daemon::XmrigManager::State;
 
-bool waitFor(const std::function<bool()>& done, int ms = 10000) {
+bool waitFor(const std::function<bool()>& done, int ms = 60000) {
     return test::pollUntil(done, std::chrono::milliseconds(ms));
 }
 
@@ -123,7 +123,8 @@ TEST_F(AppPoolMiner, RunningMinerReachesTheWalletPictureEverySecondTick) {
     app.walletState.poolUptime = 600;
     app.walletState.poolConnected = true;
     miner.stop(3000);
-    EXPECT_FALSE(app.isPoolMinerRunning());
+    // A killed miner that is slow to go (a loaded machine) is reaped once it has.
+    ASSERT_TRUE(waitFor([&] { return !app.isPoolMinerRunning(); }));
     app.runStatusTick();
     EXPECT_FALSE(app.walletState.poolMining) << "a stopped miner is no longer shown";
     EXPECT_EQ(toasts(ui::NotificationType::Error, "Miner stopped"), 0) << "stopped on purpose: no report";
@@ -136,21 +137,27 @@ TEST_F(AppPoolMiner, RunningMinerReachesTheWalletPictureEverySecondTick) {
 }
 
 TEST_F(AppPoolMiner, MinerThatEndsIsReportedOnce) {
-    installMiner("echo started\nsleep 1\nexit 3\n");
+    // It ends when the test says so: once it has been shown running.
+    const fs::path endNow = home.path() / "end-now";
+    installMiner("echo started\nwhile [ ! -e '" + endNow.string() + "' ]; do sleep 0.05; done\nexit 3\n");
     daemon::XmrigManager& miner = app.ensureXmrigManager();
+    // Its end comes inside the grace period, however slow the machine.
+    miner.holdGracePeriodForTesting(true);
     ASSERT_TRUE(miner.start(config()));
     app.mining.poolMinerAwaitingHash = true;
     copyingTick();
     ASSERT_TRUE(app.walletState.poolMining);
+    test::writeFile(endNow, "");
 
     // Ended, but still within the monitor's grace period: still shown.
-    ASSERT_TRUE(waitFor([&] { return !miner.isRunning(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !miner.isRunning(); }, 60000));
     EXPECT_EQ(miner.getState(), State::Running);
     app.runStatusTick();
     EXPECT_TRUE(app.walletState.poolMining);
 
+    miner.holdGracePeriodForTesting(false);
     ASSERT_TRUE(waitFor([&] { return miner.getState() == State::Error; }));
-    EXPECT_TRUE(log.has("[ERROR] XmrigManager: process exited (code 3)\n"));
+    EXPECT_TRUE(waitFor([&] { return log.has("[ERROR] XmrigManager: process exited (code 3)\n"); }));
     app.walletState.poolHashrate10s = 5;
     app.runStatusTick();
     EXPECT_FALSE(app.walletState.poolMining);

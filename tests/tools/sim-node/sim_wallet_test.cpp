@@ -382,6 +382,7 @@ TEST(SimWallet, EncryptionLifecycle) {
     EXPECT_FALSE(n.call("getwalletinfo").contains("unlocked_until"));
     EXPECT_EQ(n.errorCode("walletpassphrase", {"x", 60}), -15);
     EXPECT_EQ(n.errorCode("walletlock"), -15);
+    EXPECT_EQ(n.errorCode("sim_relock"), -15);
 
     std::string reply = n.call("encryptwallet", {"correct horse"});
     EXPECT_NE(reply.find("wallet encrypted"), std::string::npos);
@@ -415,6 +416,13 @@ TEST(SimWallet, EncryptionLifecycle) {
     n.call("walletlock");
     EXPECT_EQ(n.call("getwalletinfo")["unlocked_until"], 0);
     EXPECT_EQ(n.errorCode("z_exportkey", {z}), -13);
+
+    // A relock on command ends a long unlock at once, as its time-out would.
+    n.call("walletpassphrase", {"correct horse", 600});
+    EXPECT_EQ(n.call("sim_relock"), true);
+    EXPECT_EQ(n.call("getwalletinfo")["unlocked_until"], 0);
+    EXPECT_EQ(n.errorCode("z_exportkey", {z}), -13);
+    EXPECT_EQ(n.call("sim_relock"), false) << "already locked";
 
     EXPECT_EQ(n.errorCode("walletpassphrasechange", {"wrong", "new pass"}), -14);
     n.call("walletpassphrasechange", {"correct horse", "new pass"});

@@ -441,6 +441,18 @@ void SimWallet::registerControl() {
               return json(nullptr);
           });
 
+    // The relock a time-out would bring, when the test says so rather than
+    // when a clock runs out.
+    n.add("sim_relock", "Simulator", "sim_relock\n\nLocks an encrypted wallet now, as the end of its unlock time-out does; true when it was unlocked.",
+          [w](const json&) {
+              Lock lk(w->mu);
+              if (!w->encrypted)
+                  throw RpcError(RPC_WALLET_WRONG_ENC_STATE, "Error: running with an unencrypted wallet, but sim_relock was called.");
+              const bool wasUnlocked = !w->locked();
+              w->lock();
+              return json(wasUnlocked);
+          });
+
     n.add("sim_setopms", "Simulator", "sim_setopms ms\n\nHow long an operation takes from queued to its end.",
           [w](const json& p) {
               Lock lk(w->mu);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,61 @@ cr::BenchmarkPressFacts benchmarkPressFacts(App& app, const MiningControlsView& 
     return f;
 }
 
+// Applies a press of the benchmark button decided on f.
+void applyBenchmarkPress(App& app, const cr::BenchmarkPressStep& step, const cr::BenchmarkPressFacts& f,
+                         MiningBenchmark& bench, cr::BenchmarkArm& arm, int selectedThreads, int hardwareThreads) {
+    switch (step.action) {
+    case cr::BenchmarkPress::NeedsPayout:
+        arm = {};
+        NotificationManager::instance().push(tr(step.textKey), NotificationType::Warning,
+                                             notificationDuration("duration-warning", 3.5f));
+        break;
+    case cr::BenchmarkPress::Arm:
+        bench.reset();
+        bench.start(hardwareThreads);
+        arm = {};
+        arm.armed = true;
+        arm.armedAt = app.uiTime();
+        arm.armedWith = f.now;
+        // Shown for as long as the next press would start the run.
+        NotificationManager::instance().push(benchmarkArmText(bench, step.textKey), NotificationType::Warning,
+                                             static_cast<float>(cr::kBenchmarkArmSeconds));
+        break;
+    case cr::BenchmarkPress::Start:
+        arm = {};
+        bench.wasPoolMining = f.now == cr::MiningNow::Pool;
+        bench.wasSoloMining = app.walletState.generate && !bench.wasPoolMining;
+        bench.phase = MiningBenchmark::StartStep;
+        bench.savedThreads = selectedThreads;
+        QLOG("[Mining] Benchmark started: %zu thread counts from %d, %s\n", bench.candidates.size(),
+             bench.candidates.empty() ? 0 : bench.candidates.front(),
+             bench.wasPoolMining ? "pool mining resumes after it"
+                                 : (bench.wasSoloMining ? "solo mining paused until it ends" : "nothing was mining"));
+        if (app.walletState.generate) stopSoloMining(app);
+        break;
+    }
+}
+
+// The confirming press asks the node first: solo mining switched from
+// outside since the first press (through its CLI) may not be in the last
+// refresh yet, and the run must follow the warning that fits and bring back
+// only what it stopped. The press is decided again on the node's answer,
+// with the facts of the moment it was made. False when the node cannot be
+// asked; the press is then decided on what the wallet knows.
+bool confirmWithTheNode(App& app, const cr::BenchmarkPressFacts& press, int hardwareThreads) {
+    return app.readSoloMining([&app, press, hardwareThreads](std::optional<bool>) {
+        MiningPageState& page = miningPageState();
+        cr::BenchmarkArm& arm = page.benchmarkArm;
+        if (!arm.confirming) return;  // dropped meanwhile: the page was left, or the mode switched
+        cr::BenchmarkPressFacts f = press;
+        f.poolMode = page.poolMode;
+        f.payoutAccepted = cr::payoutAccepted(page.payoutBuffer);
+        f.now = cr::miningNow(app.walletState.poolMining || app.isPoolMinerRunning(), app.walletState.generate);
+        applyBenchmarkPress(app, cr::benchmarkPress(f), f, page.benchmark, arm, page.selectedThreads,
+                            hardwareThreads);
+    });
+}
+
 // The benchmark item, right-aligned at right; leftLimit is where the row's
 // left part ends. Returns its left edge.
 float drawBenchmarkItem(Ctx& c, float right, float leftLimit) {
@@ -257,8 +313,9 @@ float drawBenchmarkItem(Ctx& c, float right, float leftLimit) {
     cr::BenchmarkArm& arm = *v.benchmarkArm;
     const cr::BenchmarkPressFacts press = benchmarkPressFacts(app, v);
     // Seen every frame: a start or stop of mining, or the few seconds gone,
-    // and the next press warns again.
-    if (arm.armed && !cr::benchmarkArmHolds(press)) arm = {};
+    // and the next press warns again. A press waiting for the node's word
+    // is decided by that word.
+    if (arm.armed && !arm.confirming && !cr::benchmarkArmHolds(press)) arm = {};
 
     if (bench.isRunning()) {
         // The cancel button sits left of the bar, inside the same free width.
@@ -315,37 +372,14 @@ float drawBenchmarkItem(Ctx& c, float right, float leftLimit) {
     const Hit h = benchButton(c, "##BenchStart", right, side, kGlyphSpeed,
                               payout ? c.cs->onSurfaceMedium : c.cs->onSurfaceDisabled,
                               payout ? "mining_benchmark_tooltip" : "mining_benchmark_needs_payout", payout);
-    if (!h.clicked) return right - side;
+    // One press at a time: the last one still waits for the node.
+    if (!h.clicked || arm.confirming) return right - side;
     const cr::BenchmarkPressStep step = cr::benchmarkPress(press);
-    switch (step.action) {
-    case cr::BenchmarkPress::NeedsPayout:
-        arm = {};
-        NotificationManager::instance().push(tr(step.textKey), NotificationType::Warning,
-                                             notificationDuration("duration-warning", 3.5f));
-        break;
-    case cr::BenchmarkPress::Arm:
-        bench.reset();
-        bench.start(v.hardwareThreads);
-        arm.armed = true;
-        arm.armedAt = app.uiTime();
-        arm.armedWith = press.now;
-        // Shown for as long as the next press would start the run.
-        NotificationManager::instance().push(benchmarkArmText(bench, step.textKey), NotificationType::Warning,
-                                             static_cast<float>(cr::kBenchmarkArmSeconds));
-        break;
-    case cr::BenchmarkPress::Start:
-        arm = {};
-        bench.wasPoolMining = press.now == cr::MiningNow::Pool;
-        bench.wasSoloMining = app.walletState.generate && !bench.wasPoolMining;
-        bench.phase = MiningBenchmark::StartStep;
-        bench.savedThreads = *v.selectedThreads;
-        QLOG("[Mining] Benchmark started: %zu thread counts from %d, %s\n", bench.candidates.size(),
-             bench.candidates.empty() ? 0 : bench.candidates.front(),
-             bench.wasPoolMining ? "pool mining resumes after it"
-                                 : (bench.wasSoloMining ? "solo mining paused until it ends" : "nothing was mining"));
-        if (app.walletState.generate) stopSoloMining(app);
-        break;
+    if (step.action == cr::BenchmarkPress::Start && confirmWithTheNode(app, press, v.hardwareThreads)) {
+        arm.confirming = true;
+        return right - side;
     }
+    applyBenchmarkPress(app, step, press, bench, arm, *v.selectedThreads, v.hardwareThreads);
     return right - side;
 }
 

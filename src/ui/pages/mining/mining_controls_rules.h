@@ -102,6 +102,9 @@ struct BenchmarkArm {
     bool armed = false;
     double armedAt = 0.0;
     MiningNow armedWith = MiningNow::Idle;
+    // The confirming press was made and waits for the node's word on its
+    // mining (a switch from outside may not be in the last refresh).
+    bool confirming = false;
 };
 
 struct BenchmarkPressFacts {
