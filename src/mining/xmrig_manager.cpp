@@ -39,7 +39,6 @@ constexpr int kGraceTicks = 30;          // 3 s of output only after the launch
 constexpr int kStatsEveryTicks = 20;     // 2 s
 constexpr int kPoolStatsEveryTicks = 300;  // 30 s
 constexpr int kStopPollMs = 20;
-constexpr int kKillWaitMs = 2000;
 constexpr long kStatsTotalMs = 2000;
 constexpr long kStatsConnectMs = 1000;
 constexpr long kPoolTotalMs = 5000;
@@ -175,7 +174,15 @@ pid_t XmrigManager::processIdForTesting() const {
 
 // ---- Process ----
 
+void XmrigManager::reapStraysLocked() {
+    std::erase_if(strays_, [](pid_t stray) {
+        const pid_t rc = ::waitpid(stray, nullptr, WNOHANG);
+        return rc == stray || (rc < 0 && errno == ECHILD);
+    });
+}
+
 bool XmrigManager::processEndedLocked() {
+    if (!strays_.empty()) reapStraysLocked();
     if (pid_ <= 0 || exited_) return true;
     siginfo_t info{};
     const int rc = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
@@ -372,6 +379,9 @@ bool XmrigManager::launchProcess(const std::string& executable, const std::strin
         return false;
     }
     std::lock_guard<std::mutex> lock(procMutex_);
+    // A killed miner that outlived the stop's wait keeps its id until it ends.
+    if (pid_ > 0 && !processEndedLocked()) strays_.push_back(pid_);
+    if (pipeFd_ >= 0) ::close(pipeFd_);
     pid_ = pid;
     exited_ = false;
     exitStatus_ = 0;
@@ -514,7 +524,7 @@ void XmrigManager::terminateProcess(int timeoutMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(kStopPollMs));
     }
     // After SIGKILL the end is near: wait for it (bounded) so nothing is left unreaped.
-    const auto killDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kKillWaitMs);
+    const auto killDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(killWaitMs_.load());
     for (;;) {
         {
             std::lock_guard<std::mutex> lock(procMutex_);

@@ -115,6 +115,8 @@ public:
     // While held, the grace period after a launch does not run out, so a
     // test sees a miner that ends at once inside it however slow the machine.
     void holdGracePeriodForTesting(bool hold) { graceHeld_ = hold; }
+    // How long a stop waits for a killed miner to end (a busy machine's slowness, made certain).
+    void setKillWaitForTesting(int ms) { killWaitMs_ = ms; }
 
 private:
     bool buildConfigJson(const PoolConfig& cfg, const std::string& path);
@@ -127,6 +129,7 @@ private:
     // Under procMutex_: whether the process has ended, reaping it (and
     // killing what is left of its group) when it has.
     bool processEndedLocked();
+    void reapStraysLocked();
     // SIGTERM to the miner's group, up to timeoutMs for the miner to end,
     // then SIGKILL; returns once it is reaped (or after a bounded wait).
     void terminateProcess(int timeoutMs);
@@ -157,6 +160,9 @@ private:
     bool exited_ = false;
     int exitStatus_ = 0;
     int pipeFd_ = -1;
+    // Killed miners that had not ended when the next one started: reaped as they end.
+    std::vector<pid_t> strays_;
+    std::atomic<int> killWaitMs_{2000};
 
     // start and stop one at a time.
     std::mutex lifecycleMutex_;

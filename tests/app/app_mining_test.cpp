@@ -263,7 +263,11 @@ TEST_F(PoolMining, ShieldedPayoutEmptyPasswordAndARestart) {
     ASSERT_TRUE(waitForToast(ui::NotificationType::Info, starting, 2));
     EXPECT_EQ(miner->getState(), State::Running);
     EXPECT_NE(miner->processIdForTesting(), firstPid);
-    EXPECT_EQ(::kill(firstPid, 0), -1) << "the first miner was stopped and reaped";
+    // Stopped and reaped, once it has ended (a killed miner may be slow to go on a busy machine).
+    EXPECT_TRUE(sim.pumpUntil([&] {
+        app().isPoolMinerRunning();
+        return ::kill(firstPid, 0) == -1;
+    })) << "the first miner was stopped and reaped";
     const json second = readConfig();
     EXPECT_EQ(second["pools"][0]["url"], util::builtinPoolUrl());
     EXPECT_EQ(second["pools"][0]["algo"], "rx/velmora") << "the built-in pool's algorithm";
