@@ -3,7 +3,9 @@
 // Settings, the page draws, its Theme list is on screen, opens on a click and
 // lets the user pick another theme. The limits are what such a window holds in the size's direction: a
 // height up to the window's 800, any other size up to its 1280, type up to
-// 64 px and its scale up to 2. Beyond them the base theme's value stands.
+// 64 px and its scale up to 2; the effects whose drawing grows with a number
+// (particles, glare discs, glow rings, line widths) have their own. Beyond
+// them the base theme's value stands.
 #include "app/app.h"
 #include "app/app_sidebar.h"
 #include "harness/imgui_harness.h"
@@ -61,6 +63,11 @@ bool runsDown(const std::string& name) {
 
 double limitFor(const std::vector<Step>& path) {
     const std::string& section = std::get<std::string>(path.front());
+    if (section == "effects" && path.size() > 1) {
+        for (const ui::UISchema::EffectLimit& e : ui::UISchema::kEffectLimits) {
+            if (std::get<std::string>(path[1]) == e.element) return e.limit;
+        }
+    }
     std::string key, owner;
     for (const Step& s : path) {
         if (const auto* k = std::get_if<std::string>(&s)) {
@@ -177,6 +184,15 @@ Row memberRow(const SizeMember& m, double sign) {
             !(fonts && sign < 0)};
 }
 
+// The smallest limit of any member: a value all of them take.
+double smallestLimit() {
+    double smallest = kWindowHeight;
+    for (const SizeMember& m : sizeMembers()) {
+        if (std::get<std::string>(m.path.front()) != "fonts") smallest = std::min(smallest, m.limit);
+    }
+    return smallest;
+}
+
 // Every member at once at the same value, or at its own limit (factor).
 Row everyMemberRow(const std::string& what, double value, double factor) {
     return {what,
@@ -188,7 +204,7 @@ Row everyMemberRow(const std::string& what, double value, double factor) {
                 }
                 return themeText(doc);
             },
-            std::abs(value) <= kWindowHeight};
+            factor != 0.0 || std::abs(value) <= smallestLimit()};
 }
 
 Row contentMarginRow(double value) {
@@ -372,6 +388,67 @@ TEST_P(ThemeLimits, SettingsDrawsAndItsThemeListAnswers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, ThemeLimits, ::testing::Range(0, kShards));
+
+class ThemeLimitValues : public ThemeLimits {
+protected:
+    // Every bounded effect at factor times its limit plus extra, besides
+    // the sizes of the document.
+    static std::string withEffects(toml::table doc, double factor, double extra) {
+        toml::table* effects = doc["effects"].as_table();
+        for (const ui::UISchema::EffectLimit& e : ui::UISchema::kEffectLimits) {
+            effects->insert_or_assign(std::string(e.element), toml::table{{"size", factor * e.limit + extra}});
+        }
+        return themeText(doc);
+    }
+    static void activate(const std::string& id, const std::string& text) {
+        const fs::path file = fs::path(util::Platform::getAppDataPath()) / "themes" / id / "theme.toml";
+        fs::create_directories(file.parent_path());
+        test::writeFile(file, text);
+        ui::SkinManager::instance().refresh();
+        ASSERT_TRUE(ui::SkinManager::instance().setActiveSkin(id));
+    }
+    static int themeWarnings(const test::LogCapture& log) {
+        int n = 0;
+        for (const std::string& line : log.lines()) n += line.rfind("[UISchema] Warning: theme ", 0) == 0;
+        return n;
+    }
+};
+
+// A theme with every number at its limit, the effects the built-in schema
+// does not name included, loads with those numbers in force and draws; one
+// beyond them leaves the base theme's, with one warning.
+TEST_F(ThemeLimitValues, EveryNumberAtItsLimitIsInForce) {
+    ui::UISchema& schema = ui::UISchema::instance();
+    const test::ImGuiHarness::Ui frame = [&] { app_->render(); };
+    {
+        toml::table doc = builtinDocument();
+        for (const SizeMember& m : sizeMembers()) {
+            if (std::get<std::string>(m.path.front()) != "fonts") setNumber(doc, m.path, m.limit);
+        }
+        test::LogCapture log;
+        activate("limit", withEffects(doc, 1.0, 0.0));
+        EXPECT_EQ(themeWarnings(log), 0);
+        for (const ui::UISchema::EffectLimit& e : ui::UISchema::kEffectLimits)
+            EXPECT_FLOAT_EQ(schema.get("effects", e.element).size, e.limit) << e.element;
+        EXPECT_FLOAT_EQ(schema.get("components.content-area", "margin-top").size, kWindowHeight) << "a size too";
+        harness_.runFrames(3, frame);
+        EXPECT_TRUE(test::textDrawn(harness_.drawData(), "Appearance")) << "Settings draws";
+    }
+    ASSERT_TRUE(ui::SkinManager::instance().setActiveSkin(ui::SkinManager::kBaseSkinId));
+    std::vector<float> base;
+    for (const ui::UISchema::EffectLimit& e : ui::UISchema::kEffectLimits)
+        base.push_back(schema.get("effects", e.element).size);
+    {
+        test::LogCapture log;
+        activate("beyond", withEffects(builtinDocument(), 1.0, 0.5));
+        EXPECT_EQ(themeWarnings(log), 1);
+        EXPECT_TRUE(log.containsText("has " + std::to_string(std::size(ui::UISchema::kEffectLimits)) + " unusable number(s)"));
+        for (std::size_t i = 0; i < std::size(ui::UISchema::kEffectLimits); ++i) {
+            const std::string_view name = ui::UISchema::kEffectLimits[i].element;
+            EXPECT_FLOAT_EQ(schema.get("effects", name).size, base[i]) << name << ": the base theme's";
+        }
+    }
+}
 
 // The table reaches every member of the schema that is a size.
 TEST(ThemeLimitsTable, HoldsEverySizeOfTheSchema) {

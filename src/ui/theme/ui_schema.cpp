@@ -144,13 +144,26 @@ bool runsDown(std::string_view where) {
            (name.size() > 2 && name.substr(name.size() - 2) == "-y");
 }
 
-// down: the size runs down the window (see runsDown), or is the second of a
-// pair such as [width, height] or a padding [x, y].
-bool unusableNumber(std::string_view section, std::string_view key, double v, bool down) {
-    if (!std::isfinite(v)) return true;
-    if (section == "fonts") return v == 0.0 || v > (key == "scale" ? UISchema::kMaxFontScale : UISchema::kMaxFontSize);
-    if (section == "business" || section == "security") return std::fabs(v) > kMaxFigure;
-    return std::fabs(v) > (down ? UISchema::kMaxHeight : UISchema::kMaxSize);
+std::string_view firstPart(std::string_view where) { return where.substr(0, where.find('.')); }
+
+std::string_view lastPart(std::string_view where) {
+    const std::size_t dot = where.rfind('.');
+    return dot == std::string_view::npos ? where : where.substr(dot + 1);
+}
+
+// The element of a number in a flat section: "effects.ember-rise-count.size"
+// is ember-rise-count's.
+std::string_view secondPart(std::string_view where) {
+    const std::size_t dot = where.find('.');
+    if (dot == std::string_view::npos) return {};
+    const std::string_view rest = where.substr(dot + 1);
+    return rest.substr(0, rest.find('.'));
+}
+
+// second: the number is the second of a pair such as [width, height] or a
+// padding [x, y], which runs down the window.
+bool unusableNumber(std::string_view where, double v, bool second) {
+    return !UISchema::themeNumberUsable(where, v, second);
 }
 
 std::optional<double> numberOf(const toml::node& node) {
@@ -175,20 +188,19 @@ bool dropUnusable(toml::table& table, std::string_view section, const std::strin
 
 // True when the array holds an unusable number, or a table that does (the
 // array then goes whole: its positions mean something).
-bool arrayHoldsUnusable(toml::array& array, std::string_view section, std::string_view key, const std::string& path,
-                        int depth, UnusableNumbers& found) {
+bool arrayHoldsUnusable(toml::array& array, std::string_view section, const std::string& path, int depth,
+                        UnusableNumbers& found) {
     bool holds = false;
     const bool pair = array.size() == 2 && numberOf(*array.get(0)) && numberOf(*array.get(1));
     for (std::size_t i = 0; i < array.size(); ++i) {
         toml::node& element = *array.get(i);
-        const bool down = (pair && i == 1) || runsDown(path);
-        if (const std::optional<double> v = numberOf(element); v && unusableNumber(section, key, *v, down)) {
+        if (const std::optional<double> v = numberOf(element); v && unusableNumber(path, *v, pair && i == 1)) {
             found.note(path, *v);
             holds = true;
         } else if (toml::table* t = element.as_table()) {
             holds = dropUnusable(*t, section, path, depth + 1, found) || holds;
         } else if (toml::array* inner = element.as_array()) {
-            holds = arrayHoldsUnusable(*inner, section, key, path, depth, found) || holds;
+            holds = arrayHoldsUnusable(*inner, section, path, depth, found) || holds;
         }
     }
     return holds;
@@ -217,12 +229,12 @@ bool dropUnusable(toml::table& table, std::string_view section, const std::strin
         const std::string_view inSection = section.empty() ? std::string_view(k.str()) : section;
         bool bad = false;
         if (const std::optional<double> v = numberOf(node)) {
-            bad = unusableNumber(inSection, key, *v, runsDown(where));
+            bad = unusableNumber(where, *v, false);
             if (bad) found.note(where, *v);
         } else if (toml::table* t = node.as_table()) {
             bad = dropUnusable(*t, inSection, where, depth + 1, found);
         } else if (toml::array* a = node.as_array()) {
-            bad = arrayHoldsUnusable(*a, inSection, key, where, depth, found);
+            bad = arrayHoldsUnusable(*a, inSection, where, depth, found);
         }
         if (!bad) continue;
         if (depth >= elements) goes = true;
@@ -253,6 +265,21 @@ const ElementStyle& emptyStyle() {
 }
 
 }  // namespace
+
+bool UISchema::themeNumberUsable(std::string_view where, double v, bool second) {
+    if (!std::isfinite(v)) return false;
+    const std::string_view section = firstPart(where);
+    const std::string_view key = lastPart(where);
+    if (section == "fonts") return v != 0.0 && v <= (key == "scale" ? kMaxFontScale : kMaxFontSize);
+    if (section == "business" || section == "security") return std::fabs(v) <= kMaxFigure;
+    if (section == "effects") {
+        const std::string_view element = secondPart(where);
+        for (const EffectLimit& e : kEffectLimits) {
+            if (e.element == element) return std::fabs(v) <= e.limit;
+        }
+    }
+    return std::fabs(v) <= (second || runsDown(where) ? kMaxHeight : kMaxSize);
+}
 
 // --- colours -------------------------------------------------------------
 

@@ -179,6 +179,24 @@ public:
     static constexpr float kMaxFontScale = 2.0f;
     static constexpr float kMaxSize = 1280.0f;
     static constexpr float kMaxHeight = 800.0f;
+    // Effect numbers whose drawing grows with them (particles times their
+    // size, glare discs, glow rings, line widths): a software renderer fills
+    // every pixel of them each frame. A theme may ask for several times what
+    // the shipped themes use, no more.
+    struct EffectLimit {
+        std::string_view element;
+        float limit;
+    };
+    static constexpr EffectLimit kEffectLimits[] = {
+        {"ember-rise-count", 64.0f},        {"ember-rise-particle-size", 16.0f}, {"sandstorm-count", 400.0f},
+        {"sandstorm-particle-size", 16.0f}, {"sandstorm-streak-length", 16.0f},  {"specular-glare-count", 4.0f},
+        {"specular-glare-radius", 1.0f},    {"glow-pulse-radius", 64.0f},        {"edge-trace-thickness", 16.0f},
+        {"gradient-border-thickness", 16.0f}};
+    // Whether a theme may give the number at this dotted place
+    // ("effects.ember-rise-count.size", "sidebar.width"): finite and within
+    // its limit above. second: the second of a pair ([width, height], a
+    // padding [x, y]), which runs down the window.
+    static bool themeNumberUsable(std::string_view where, double value, bool second);
     static const char* const kNestedSections[5];
     static const char* const kFlatSections[23];
 

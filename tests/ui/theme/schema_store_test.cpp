@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 
 #include "harness/imgui_harness.h"
@@ -605,3 +606,51 @@ TEST(Instance, IsOneStore) {
 }
 
 }  // namespace
+
+// The rule a theme's numbers are held to, by the number's dotted place.
+TEST(ThemeNumbers, UsableByTheirPlace) {
+    struct Case {
+        const char* where;
+        double value;
+        bool second;  // the second of a pair
+        bool usable;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"sidebar.width", 1280.0, false, true},
+        {"sidebar.width", -1280.5, false, false},
+        {"sidebar.width", inf, false, false},
+        {"sidebar.min-height", 800.0, false, true},
+        {"sidebar.min-height", 801.0, false, false},
+        {"components.content-area.margin-top.size", 801.0, false, false},
+        {"status-bar.padding", 801.0, true, false},
+        {"status-bar.padding", 801.0, false, true},
+        {"fonts.h1", 64.0, false, true},
+        {"fonts.h1", 0.0, false, false},
+        {"fonts.scale", 2.5, false, false},
+        {"business.ram-dataset-mb", 99999.0, false, true},
+        {"effects.ember-rise-count.size", 64.0, false, true},
+        {"effects.ember-rise-count.size", 65.0, false, false},
+        {"effects.ember-rise-count", 700.0, false, false},
+        {"effects.ember-rise-particle-size.size", 16.5, false, false},
+        {"effects.sandstorm-count.size", 400.0, false, true},
+        {"effects.sandstorm-count.size", -401.0, false, false},
+        {"effects.specular-glare-count.size", 5.0, false, false},
+        {"effects.specular-glare-radius.size", 1.0, false, true},
+        {"effects.glow-pulse-radius.size", 64.5, false, false},
+        {"effects.edge-trace-thickness.size", 16.0, false, true},
+        {"effects.gradient-border-thickness.size", 700.0, false, false},
+        {"effects.shimmer-width.size", 1280.0, false, true},
+        {"effects.hue-cycle-speed.size", 1281.0, false, false},
+        {"backdrop.noise-texture-size", 700.0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.where) + " = " + std::to_string(c.value));
+        EXPECT_EQ(UISchema::themeNumberUsable(c.where, c.value, c.second), c.usable);
+    }
+    for (const UISchema::EffectLimit& e : UISchema::kEffectLimits) {
+        const std::string where = "effects." + std::string(e.element) + ".size";
+        EXPECT_TRUE(UISchema::themeNumberUsable(where, e.limit, false)) << where;
+        EXPECT_FALSE(UISchema::themeNumberUsable(where, e.limit * 1.01 + 0.01, false)) << where;
+    }
+}

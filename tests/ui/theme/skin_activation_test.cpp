@@ -151,7 +151,10 @@ TEST_F(SkinActivation, UnusableNumbersOfAThemeLeaveTheBaseValues) {
 // its direction (a height, a top, a bottom or a y up to its 800, anything
 // else up to its 1280), a type size up to 64 and a type scale up to 2 stay
 // the theme's; one beyond takes the base theme's value with the one warning.
-// The figures of [business] and [security] are no sizes.
+// The figures of [business] and [security] are no sizes. Effects whose
+// drawing grows with a number (particles, glare discs, glow rings, line
+// widths) have their own, smaller bound; any other effect number is bounded
+// as a size.
 TEST_F(SkinActivation, ThemeNumbersUpToWhatAWindowHoldsStand) {
     struct Case {
         const char* section;
@@ -183,6 +186,30 @@ TEST_F(SkinActivation, ThemeNumbersUpToWhatAWindowHoldsStand) {
         {"fonts", "scale = 4.0", "scale", 0.0f, false},
         {"business", "ram-dataset-mb = 2080.0", "ram-dataset-mb", 2080.0f, true},
         {"security", "unlock-duration = 3600.0", "unlock-duration", 3600.0f, true},
+        {"effects", "ember-rise-count = { size = 64.0 }", "ember-rise-count", 64.0f, true},
+        {"effects", "ember-rise-count = { size = 64.5 }", "ember-rise-count", 0.0f, false},
+        {"effects", "ember-rise-count = { size = 700.0 }", "ember-rise-count", 0.0f, false},
+        {"effects", "ember-rise-particle-size = { size = 16.0 }", "ember-rise-particle-size", 16.0f, true},
+        {"effects", "ember-rise-particle-size = { size = 700.0 }", "ember-rise-particle-size", 0.0f, false},
+        {"effects", "sandstorm-count = { size = 400.0 }", "sandstorm-count", 400.0f, true},
+        {"effects", "sandstorm-count = { size = 401.0 }", "sandstorm-count", 0.0f, false},
+        {"effects", "sandstorm-particle-size = { size = 16.0 }", "sandstorm-particle-size", 16.0f, true},
+        {"effects", "sandstorm-particle-size = { size = 17.0 }", "sandstorm-particle-size", 0.0f, false},
+        {"effects", "sandstorm-streak-length = { size = 16.0 }", "sandstorm-streak-length", 16.0f, true},
+        {"effects", "sandstorm-streak-length = { size = 17.0 }", "sandstorm-streak-length", 0.0f, false},
+        {"effects", "specular-glare-count = { size = 4.0 }", "specular-glare-count", 4.0f, true},
+        {"effects", "specular-glare-count = { size = 5.0 }", "specular-glare-count", 0.0f, false},
+        {"effects", "specular-glare-radius = { size = 1.0 }", "specular-glare-radius", 1.0f, true},
+        {"effects", "specular-glare-radius = { size = 1.5 }", "specular-glare-radius", 0.0f, false},
+        {"effects", "glow-pulse-radius = { size = 64.0 }", "glow-pulse-radius", 64.0f, true},
+        {"effects", "glow-pulse-radius = { size = 65.0 }", "glow-pulse-radius", 0.0f, false},
+        {"effects", "edge-trace-thickness = { size = 16.0 }", "edge-trace-thickness", 16.0f, true},
+        {"effects", "edge-trace-thickness = { size = 17.0 }", "edge-trace-thickness", 0.0f, false},
+        {"effects", "gradient-border-thickness = { size = 16.0 }", "gradient-border-thickness", 16.0f, true},
+        {"effects", "gradient-border-thickness = { size = -17.0 }", "gradient-border-thickness", 0.0f, false},
+        {"effects", "shimmer-width = { size = 700.0 }", "shimmer-width", 700.0f, true},
+        {"effects", "hue-cycle-speed = { size = 700.0 }", "hue-cycle-speed", 700.0f, true},
+        {"effects", "sandstorm-speed = { size = 1281.0 }", "sandstorm-speed", 0.0f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.section) + ": " + c.line);
