@@ -28,20 +28,6 @@ constexpr const char* kReceive = "receive";
 // The node's answer for a txid that is not the wallet's.
 constexpr int kUnknownTransaction = -5;
 
-// Rows are told apart by txid, type and address (a transaction may pay
-// several of the wallet's addresses, or several recipients); 0x1F cannot
-// occur in any of them.
-std::string rowKey(const std::string& txid, const std::string& type, const std::string& address) {
-    std::string key;
-    key.reserve(txid.size() + type.size() + address.size() + 2);
-    key.append(txid).push_back('\x1f');
-    key.append(type).push_back('\x1f');
-    key.append(address);
-    return key;
-}
-
-std::string rowKey(const TransactionInfo& row) { return rowKey(row.txid, row.type, row.address); }
-
 bool hasRow(const std::vector<TransactionInfo>& rows, const char* type) {
     return std::any_of(rows.begin(), rows.end(), [&](const TransactionInfo& r) { return r.type == type; });
 }
@@ -393,17 +379,17 @@ TransactionRefreshResult NetworkRefreshService::fetchRecentTransactions(RefreshR
     combineRowsOfOneAddress(result.transactions);
     std::unordered_map<std::string, std::size_t> index;
     index.reserve(result.transactions.size() + static_cast<std::size_t>(std::max(pageSize, 0)));
-    for (std::size_t i = 0; i < result.transactions.size(); ++i) index.emplace(rowKey(result.transactions[i]), i);
+    for (std::size_t i = 0; i < result.transactions.size(); ++i) index.emplace(transactionRowKey(result.transactions[i]), i);
 
     // A known row takes the fresh reading, an empty memo included; a row
     // known without an address takes the first reading that names one.
     auto mergeRows = [&](std::vector<TransactionInfo>&& fresh) {
         combineRowsOfOneAddress(fresh);
         for (TransactionInfo& row : fresh) {
-            const std::string key = rowKey(row);
+            const std::string key = transactionRowKey(row);
             auto at = index.find(key);
             if (at == index.end() && !row.address.empty()) {
-                at = index.find(rowKey(row.txid, row.type, std::string()));
+                at = index.find(transactionRowKey(row.txid, row.type, std::string()));
                 // That row is this one from now on.
                 if (at != index.end()) {
                     const std::size_t position = at->second;
@@ -483,12 +469,12 @@ void NetworkRefreshService::mergePreviousTransactions(TransactionRefreshResult& 
     // one row of their sum, so no earlier row of it joins.
     std::unordered_set<std::string> present;
     present.reserve(result.transactions.size());
-    for (const TransactionInfo& row : result.transactions) present.insert(rowKey(row));
+    for (const TransactionInfo& row : result.transactions) present.insert(transactionRowKey(row));
     for (const TransactionInfo& row : previous) {
         const bool shielded = (!row.address.empty() && row.address.front() == 'z') ||
                               (!row.from_address.empty() && row.from_address.front() == 'z') || !row.memo.empty();
         const bool candidate = pendingOperationIds.count(row.txid) > 0 || keepAll || shielded;
-        if (!candidate || present.count(rowKey(row))) continue;
+        if (!candidate || present.count(transactionRowKey(row))) continue;
         result.transactions.push_back(row);
     }
 }

@@ -40,6 +40,17 @@ void fillFees(std::vector<TransactionInfo>& rows, const std::vector<TransactionI
     }
 }
 
+// The rows not marked in drop, in their order.
+void keepUnmarked(std::vector<TransactionInfo>& rows, const std::vector<char>& drop) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (drop[i]) continue;
+        if (kept != i) rows[kept] = std::move(rows[i]);
+        ++kept;
+    }
+    rows.resize(kept);
+}
+
 }  // namespace
 
 std::size_t fullScanCallsForPage(int page) { return page == kHistoryPage ? 8 : 4; }
@@ -177,29 +188,12 @@ void completeSendRows(std::vector<TransactionInfo>& rows, const ConfirmedSends& 
             if (send.memo.empty()) send.memo = receipt->memo;
         }
     }
-    if (std::find(drop.begin(), drop.end(), 1) != drop.end()) {
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (drop[i]) continue;
-            if (kept != i) rows[kept] = std::move(rows[i]);
-            ++kept;
-        }
-        rows.resize(kept);
-    }
+    if (std::find(drop.begin(), drop.end(), 1) != drop.end()) keepUnmarked(rows, drop);
     for (TransactionInfo& row : added) rows.push_back(std::move(row));
     spreadFees(rows);
 }
 
 namespace {
-
-std::string rowKey(const TransactionInfo& r) {
-    std::string key;
-    key.reserve(r.txid.size() + r.type.size() + r.address.size() + 2);
-    key.append(r.txid).push_back('\x1f');
-    key.append(r.type).push_back('\x1f');
-    key.append(r.address);
-    return key;
-}
 
 // Two amounts added in base units; one that is no number keeps the sum none,
 // so that the money check leaves the row out.
@@ -211,6 +205,15 @@ double addAmounts(double a, double b) {
 bool namesRecipient(const TransactionInfo& r) { return r.type == "send" && !r.address.empty(); }
 
 }  // namespace
+
+std::string transactionRowKey(const std::string& txid, const std::string& type, const std::string& address) {
+    std::string key;
+    key.reserve(txid.size() + type.size() + address.size() + 2);
+    key.append(txid).push_back('\x1f');
+    key.append(type).push_back('\x1f');
+    key.append(address);
+    return key;
+}
 
 void combineRowsOfOneAddress(std::vector<TransactionInfo>& rows) {
     // Each txid's rows chained in list order; keys are views into the rows,
@@ -243,14 +246,7 @@ void combineRowsOfOneAddress(std::vector<TransactionInfo>& rows) {
         drop[i] = 1;
         any = true;
     }
-    if (!any) return;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (drop[i]) continue;
-        if (kept != i) rows[kept] = std::move(rows[i]);
-        ++kept;
-    }
-    rows.resize(kept);
+    if (any) keepUnmarked(rows, drop);
 }
 
 bool keepSendsNotReadAgain(std::vector<TransactionInfo>& rows, const std::vector<TransactionInfo>& previous,
@@ -283,7 +279,7 @@ bool keepSendsNotReadAgain(std::vector<TransactionInfo>& rows, const std::vector
     std::unordered_set<std::string> present;
     for (const TransactionInfo& r : rows) {
         if (!known.count(r.txid)) continue;
-        present.insert(rowKey(r));
+        present.insert(transactionRowKey(r));
         Fresh& f = fresh[r.txid];
         f.any = true;
         f.confirmations = std::max(f.confirmations, r.confirmations);
@@ -303,7 +299,7 @@ bool keepSendsNotReadAgain(std::vector<TransactionInfo>& rows, const std::vector
             if (p.address.empty() || f.recipient) continue;
             standIn.insert(p.txid);
         }
-        if (!present.insert(rowKey(p)).second) continue;
+        if (!present.insert(transactionRowKey(p)).second) continue;
         TransactionInfo row = p;
         if (f.any) {
             row.confirmations = std::max(row.confirmations, f.confirmations);

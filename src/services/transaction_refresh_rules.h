@@ -62,6 +62,14 @@ void completeSendRows(std::vector<TransactionInfo>& rows, const ConfirmedSends& 
 // and the largest fee. Rows without a txid stay as they are.
 void combineRowsOfOneAddress(std::vector<TransactionInfo>& rows);
 
+// Rows are told apart by txid, type and address (a transaction may pay
+// several of the wallet's addresses, or several recipients); 0x1F cannot
+// occur in any of them.
+std::string transactionRowKey(const std::string& txid, const std::string& type, const std::string& address);
+inline std::string transactionRowKey(const TransactionInfo& row) {
+    return transactionRowKey(row.txid, row.type, row.address);
+}
+
 // What a full run learnt of a transaction's outputs.
 enum class OutputReading {
     NotRead,  // not looked at (settled, past the view budget, no answer)
