@@ -94,38 +94,36 @@ TEST(HistoryCacheSim, ARestartedAppShowsTheStoredHistoryBeforeAskingTheNode) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// A cache file made of these statements, as its bytes.
+std::string cacheOf(const std::filesystem::path& file, const std::vector<std::string>& statements) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    for (const std::string& sql : statements) sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return test::readFile(file);
+}
+
+const std::string kKeysTable = "CREATE TABLE transaction_history_keys (wallet_hash TEXT PRIMARY KEY,salt BLOB NOT NULL)";
+// The snapshots table of this version, without its closing parenthesis.
+const std::string kSnapshotsTable =
+    "CREATE TABLE transaction_history_snapshots (wallet_hash TEXT PRIMARY KEY,schema_version INTEGER NOT NULL,"
+    "tip_height INTEGER NOT NULL,tip_hash TEXT NOT NULL,updated_at INTEGER NOT NULL,nonce BLOB NOT NULL,"
+    "ciphertext BLOB NOT NULL";
+
 // A newer version's cache: its snapshots table has a column every row must
 // fill, which this version does not write.
 std::string newerFormatCache(const std::filesystem::path& scratch) {
-    const std::string file = (scratch / "newer.sqlite").string();
-    sqlite3* db = nullptr;
-    sqlite3_open(file.c_str(), &db);
-    for (const char* sql :
-         {"CREATE TABLE transaction_history_keys (wallet_hash TEXT PRIMARY KEY,salt BLOB NOT NULL)",
-          "CREATE TABLE transaction_history_snapshots (wallet_hash TEXT PRIMARY KEY,schema_version INTEGER NOT NULL,"
-          "tip_height INTEGER NOT NULL,tip_hash TEXT NOT NULL,updated_at INTEGER NOT NULL,nonce BLOB NOT NULL,"
-          "ciphertext BLOB NOT NULL,origin TEXT NOT NULL)"})
-        sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    return test::readFile(file);
+    return cacheOf(scratch / "newer.sqlite", {kKeysTable, kSnapshotsTable + ",origin TEXT NOT NULL)"});
 }
 
 // A newer version's cache whose triggers silently drop every row this
 // version writes: each statement completes, nothing changes.
 std::string ignoringCache(const std::filesystem::path& scratch) {
-    const std::string file = (scratch / "ignoring.sqlite").string();
-    sqlite3* db = nullptr;
-    sqlite3_open(file.c_str(), &db);
-    for (const char* sql :
-         {"CREATE TABLE transaction_history_keys (wallet_hash TEXT PRIMARY KEY,salt BLOB NOT NULL)",
-          "CREATE TABLE transaction_history_snapshots (wallet_hash TEXT PRIMARY KEY,schema_version INTEGER NOT NULL,"
-          "tip_height INTEGER NOT NULL,tip_hash TEXT NOT NULL,updated_at INTEGER NOT NULL,nonce BLOB NOT NULL,"
-          "ciphertext BLOB NOT NULL)",
-          "CREATE TRIGGER keys_v2 BEFORE INSERT ON transaction_history_keys BEGIN SELECT RAISE(IGNORE); END",
-          "CREATE TRIGGER snapshots_v2 BEFORE INSERT ON transaction_history_snapshots BEGIN SELECT RAISE(IGNORE); END"})
-        sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    return test::readFile(file);
+    return cacheOf(scratch / "ignoring.sqlite",
+                   {kKeysTable, kSnapshotsTable + ")",
+                    "CREATE TRIGGER keys_v2 BEFORE INSERT ON transaction_history_keys BEGIN SELECT RAISE(IGNORE); END",
+                    "CREATE TRIGGER snapshots_v2 BEFORE INSERT ON transaction_history_snapshots BEGIN SELECT "
+                    "RAISE(IGNORE); END"});
 }
 
 // A cache file of random bytes once logged SQL errors at every refresh and

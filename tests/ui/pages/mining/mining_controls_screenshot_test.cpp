@@ -168,6 +168,24 @@ TEST(MiningControlsScreenshot, BenchmarkWithoutAPayout) {
     EXPECT_GT(detail(rgba, 1280, l.benchButtonMin, l.benchButtonMax), 5) << "the dimmed glyph";
 }
 
+// The earnings panel alone, in a page window at pos of size.
+void drawEarnings(App& app, ImVec2 pos, ImVec2 size, bool miningActive) {
+    ImGui::SetNextWindowPos(pos);
+    ImGui::SetNextWindowSize(size);
+    ImGui::Begin("##PageContent", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+    const ui::Typography& typo = ui::Typography::instance();
+    ui::MiningEarningsView v;
+    v.drawList = ImGui::GetWindowDrawList();
+    v.caption = typo.getFont(ui::TypeStyle::Caption);
+    v.subtitle1 = typo.getFont(ui::TypeStyle::Subtitle1);
+    v.overline = typo.getFont(ui::TypeStyle::Overline);
+    v.width = ImGui::GetContentRegionAvail().x;
+    v.miningActive = miningActive;
+    v.glass.rounding = 8.0f;
+    ui::renderMiningEarnings(app, v);
+    ImGui::End();
+}
+
 TEST(MiningControlsScreenshot, Earnings) {
     test::GlTestWindow window;
     if (!window.open(1000, 420, "mining earnings")) GTEST_SKIP() << "no OpenGL 3.3 core context: " << window.error();
@@ -195,20 +213,7 @@ TEST(MiningControlsScreenshot, Earnings) {
     const auto rgba = test::renderAndSaveShot(window, 6, "mining_earnings.png", [&] {
         ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(1000, 420),
                                                       ui::GetColorScheme().background | IM_COL32_A_MASK);
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(1000, 420));
-        ImGui::Begin("##PageContent", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
-        const ui::Typography& typo = ui::Typography::instance();
-        ui::MiningEarningsView v;
-        v.drawList = ImGui::GetWindowDrawList();
-        v.caption = typo.getFont(ui::TypeStyle::Caption);
-        v.subtitle1 = typo.getFont(ui::TypeStyle::Subtitle1);
-        v.overline = typo.getFont(ui::TypeStyle::Overline);
-        v.width = ImGui::GetContentRegionAvail().x;
-        v.miningActive = true;
-        v.glass.rounding = 8.0f;
-        ui::renderMiningEarnings(app, v);
-        ImGui::End();
+        drawEarnings(app, ImVec2(0, 0), ImVec2(1000, 420), true);
     });
     const ui::MiningEarningsLayout& l = ui::lastMiningEarningsLayout();
     EXPECT_EQ(l.estimateText, "~9.0000");
@@ -228,19 +233,7 @@ TEST(MiningControlsScreenshot, EarningsOfNothing) {
     test::renderAndSaveShot(window, 6, "mining_earnings_nothing.png", [&] {
         ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(1280, 800),
                                                       ui::GetColorScheme().background | IM_COL32_A_MASK);
-        ImGui::SetNextWindowPos(ImVec2(16, 16));
-        ImGui::SetNextWindowSize(ImVec2(1248, 768));
-        ImGui::Begin("##PageContent", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
-        const ui::Typography& typo = ui::Typography::instance();
-        ui::MiningEarningsView v;
-        v.drawList = ImGui::GetWindowDrawList();
-        v.caption = typo.getFont(ui::TypeStyle::Caption);
-        v.subtitle1 = typo.getFont(ui::TypeStyle::Subtitle1);
-        v.overline = typo.getFont(ui::TypeStyle::Overline);
-        v.width = ImGui::GetContentRegionAvail().x;
-        v.glass.rounding = 8.0f;
-        ui::renderMiningEarnings(app, v);
-        ImGui::End();
+        drawEarnings(app, ImVec2(16, 16), ImVec2(1248, 768), false);
     });
     const ui::MiningEarningsLayout& l = ui::lastMiningEarningsLayout();
     EXPECT_EQ(l.todayText, "0.0000");
