@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../../main/gl_shot_save.h"
 #include "../../main/gl_wallet_look.h"
 #include "../../util/text_rules_support.h"
 #include "dialog_shot_support.h"
@@ -132,13 +133,7 @@ TEST(SendConfirmScreenshot, ACancelledSendsCard) {
         ui::RenderSendTab(&app);
         ImGui::End();
     };
-    const auto shoot = [&](const char* name) {
-        for (int i = 0; i < 10; ++i) window.render(frame);
-        const std::vector<std::uint8_t> rgba = window.readBackBuffer();
-        const std::string path = test::screenshotPath(name);
-        ASSERT_NE(stbi_write_png(path.c_str(), kW, kH, 4, rgba.data(), kW * 4), 0);
-        std::cout << "send cancelled: " << path << "\n";
-    };
+    const auto shoot = [&](const char* name) { test::renderAndSaveShot(window, 10, name, frame); };
     const sr::ResultTexts texts{"", "", "Error: %s", "Transaction failed", 4.0f, "Send cancelled: nothing was sent."};
     sr::applySendResult(form, false, std::string(::quorvex::send_rules::kSendCancelled), app.uiTime(), texts);
     shoot("send_cancelled_card.png");
